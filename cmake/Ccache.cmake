@@ -1,0 +1,10 @@
+# ccache speeds up rebuilds on the same machine; precompiled headers need its
+# sloppiness settings, or every compile using them would be a cache miss.
+find_program(ORV_CCACHE ccache)
+if(ORV_CCACHE)
+    set(ORV_LAUNCHER ${CMAKE_COMMAND} -E env
+        "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+        ${ORV_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${ORV_LAUNCHER})
+    set(CMAKE_C_COMPILER_LAUNCHER ${ORV_LAUNCHER})
+endif()

@@ -1,0 +1,31 @@
+# The environment every test runs in, so that results never depend on the
+# machine's display, scale, time zone or locale.
+set(ORV_TEST_ENV
+    QT_QPA_PLATFORM=offscreen
+    QT_SCALE_FACTOR=1
+    QT_FONT_DPI=96
+    TZ=UTC
+    LC_ALL=C.UTF-8)
+if(ORV_SANITIZE STREQUAL "address")
+    list(APPEND ORV_TEST_ENV
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+        "LSAN_OPTIONS=suppressions=${ORV_SUPPRESSIONS_DIR}/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${ORV_SUPPRESSIONS_DIR}/ubsan.supp")
+elseif(ORV_SANITIZE STREQUAL "thread")
+    list(APPEND ORV_TEST_ENV "TSAN_OPTIONS=suppressions=${ORV_SUPPRESSIONS_DIR}/tsan.supp:halt_on_error=1")
+endif()
+
+# orv_add_test_suite(name SOURCES... LIBS...): one GoogleTest executable whose
+# tests CTest runs one by one in the environment above.
+function(orv_add_test_suite name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE orv_test_main ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Test)
+    target_compile_definitions(${name} PRIVATE ORV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    orv_warnings(${name})
+    orv_use_pch(${name})
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${ORV_TEST_ENV}" TIMEOUT 300)
+endfunction()

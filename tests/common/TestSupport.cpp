@@ -1,0 +1,41 @@
+#include "TestSupport.h"
+
+#include <QDir>
+
+namespace orvtest {
+
+QString OutputDir()
+{
+    const QString dir = QStringLiteral(ORV_TEST_OUTPUT_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString SaveImage(const QImage& image, const QString& name)
+{
+    const QString path = OutputDir() + QLatin1Char('/') + name;
+    image.save(path);
+    return path;
+}
+
+QRect InkBounds(const QImage& image, QRgb background)
+{
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    int left = img.width(), top = img.height(), right = -1, bottom = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) != (background & 0xFFFFFF)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace orvtest

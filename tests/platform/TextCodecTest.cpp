@@ -1,0 +1,99 @@
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+struct DecodeCase
+{
+    const char* name;
+    QByteArray bytes;
+    QString text;
+    TTextEncoding encoding;
+};
+
+} // namespace
+
+TEST(TextCodec, DecodesByMarkThenUtf8ThenWindows1252)
+{
+    const QString umlauts = QString::fromUtf8("Grüße");
+    const DecodeCase cases[] = {
+        {"empty", QByteArray(), QString(), TTextEncoding::Ascii},
+        {"ascii", QByteArray("[Orv]\r\nA=1"), QStringLiteral("[Orv]\r\nA=1"), TTextEncoding::Ascii},
+        {"utf8 without mark", QByteArray("Gr\xC3\xBC\xC3\x9F" "e"), umlauts, TTextEncoding::Utf8},
+        {"utf8 with mark", QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e"), umlauts, TTextEncoding::Utf8Bom},
+        {"mark alone", QByteArray("\xEF\xBB\xBF"), QString(), TTextEncoding::Utf8Bom},
+        {"utf16 le", QByteArray("\xFF\xFEG\0r\0\xFC\0", 8), QString::fromUtf8("Grü"), TTextEncoding::Utf16LE},
+        {"utf16 be", QByteArray("\xFE\xFF\0G\0r\0\xFC", 8), QString::fromUtf8("Grü"), TTextEncoding::Utf16BE},
+        {"utf16 odd byte dropped", QByteArray("\xFF\xFEG\0r", 5), QStringLiteral("G"), TTextEncoding::Utf16LE},
+        {"latin1 umlauts", QByteArray("Gr\xFC\xDF" "e"), umlauts, TTextEncoding::Windows1252},
+        {"cp1252 euro and quotes", QByteArray("\x80 \x93x\x94 \x85"), QString::fromUtf8("€ “x” …"),
+         TTextEncoding::Windows1252},
+        {"cp1252 unassigned byte kept", QByteArray("\x81"), QString(QChar(0x81)), TTextEncoding::Windows1252},
+        {"truncated utf8 sequence", QByteArray("ab\xC3"), QString::fromUtf8("abÃ"), TTextEncoding::Windows1252},
+        {"overlong utf8 is not utf8", QByteArray("\xC0\xAF"), QString::fromUtf8("À¯"), TTextEncoding::Windows1252},
+        {"utf8 surrogate is not utf8", QByteArray("\xED\xA0\x80"), QString::fromUtf8("í\u00A0€"),
+         TTextEncoding::Windows1252},
+        {"4-byte utf8", QByteArray("\xF0\x9F\x98\x80"), QString::fromUtf8("😀"), TTextEncoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextEncoding detected{};
+        EXPECT_EQ(DecodeText(c.bytes, &detected), c.text);
+        EXPECT_EQ(detected, c.encoding);
+    }
+}
+
+TEST(TextCodec, EncodesAsciiBareAndEverythingElseAsUtf8WithMark)
+{
+    EXPECT_EQ(EncodeText(QStringLiteral("[Orv]\r\n")), QByteArray("[Orv]\r\n"));
+    EXPECT_EQ(EncodeText(QString()), QByteArray());
+    EXPECT_EQ(EncodeText(QString::fromUtf8("ü")), QByteArray("\xEF\xBB\xBF\xC3\xBC"));
+}
+
+TEST(TextCodec, EncodeThenDecodeRoundTripsRandomText)
+{
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> pick(0, 5);
+    for (int round = 0; round < 500; ++round) {
+        QString text;
+        const int length = round % 40;
+        for (int i = 0; i < length; ++i) {
+            switch (pick(rng)) {
+            case 0: text += QChar(u'a' + static_cast<char16_t>(rng() % 26)); break;
+            case 1: text += QChar(static_cast<char16_t>(0xA0 + rng() % 0x60)); break;
+            case 2: text += QChar(static_cast<char16_t>(0x4E00 + rng() % 0x100)); break;
+            case 3: text += QString::fromUtf8("😀"); break;
+            case 4: text += QStringLiteral("\r\n"); break;
+            default: text += QChar(u'0' + static_cast<char16_t>(rng() % 10)); break;
+            }
+        }
+        ASSERT_EQ(DecodeText(EncodeText(text)), text) << round;
+    }
+}
+
+TEST(TextCodec, Windows1252TableRoundTripsEveryByte)
+{
+    QByteArray all(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<char>(i);
+    const QString text = DecodeWindows1252(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(text.at(0x80), QChar(0x20AC));
+    EXPECT_EQ(text.at(0x9F), QChar(0x0178));
+    EXPECT_EQ(text.at(0xE4), QChar(0xE4));
+    EXPECT_EQ(EncodeWindows1252(text), all);
+    EXPECT_EQ(EncodeWindows1252(QString::fromUtf8("中")), QByteArray("?"));
+}
+
+TEST(TextCodec, Utf8Validation)
+{
+    EXPECT_TRUE(IsValidUtf8(QByteArray("plain")));
+    EXPECT_TRUE(IsValidUtf8(QByteArray("\xE4\xB8\xAD")));
+    EXPECT_FALSE(IsValidUtf8(QByteArray("\xE4\xB8")));
+    EXPECT_FALSE(IsValidUtf8(QByteArray("\xF4\x90\x80\x80"))); // past U+10FFFF
+    EXPECT_FALSE(IsValidUtf8(QByteArray("\xFF")));
+    EXPECT_FALSE(IsValidUtf8(QByteArray("\x80")));
+}
