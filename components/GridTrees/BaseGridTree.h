@@ -1,0 +1,344 @@
+#pragma once
+// The tree/grid control: a virtual tree of fixed-size node records with
+// per-node user data under one hidden root, with running totals (count and
+// height of every subtree) so that scrolling, painting and hit tests never
+// walk the whole tree. Methods are split over files by topic:
+// BaseGridTreeNodes.cpp (store, initialisation, visibility, update bracket),
+// BaseGridTreeWalks.cpp (navigation), BaseGridTreeSelection.cpp and
+// BaseGridTreeEvents.cpp (dispatchers and notifications).
+#include "components/GridTrees/GridTreeOptions.h"
+#include "components/GridTrees/GridTreeTypes.h"
+#include "components/GridTrees/NodeAllocator.h"
+#include "platform/Timers.h"
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <memory>
+#include <unordered_set>
+
+class TBaseGridTree : public QAbstractScrollArea
+{
+public:
+    // Timer ids of the tree window.
+    enum TTimerId
+    {
+        ExpandTimer = 1,
+        EditTimer = 2,
+        HeaderTimer = 3,
+        ScrollTimer = 4,
+        ChangeTimer = 5,
+        StructureChangeTimer = 6,
+        SearchTimer = 7,
+    };
+
+    explicit TBaseGridTree(QWidget* parent = nullptr, std::unique_ptr<TCustomGridTreeOptions> options = nullptr);
+    ~TBaseGridTree() override;
+
+    // --- Events (fired only when assigned) ---------------------------------------
+    std::function<void(TBaseGridTree*, int& nodeDataSize)> OnGetNodeDataSize;
+    std::function<void(TBaseGridTree*, PGridNode parent, PGridNode node, TGridNodeInitStates&)> OnInitNode;
+    std::function<void(TBaseGridTree*, PGridNode node, uint32_t& childCount)> OnInitChildren;
+    std::function<void(TBaseGridTree*, PGridNode node)> OnFreeNode;
+    std::function<void(TBaseGridTree*, PGridNode node)> OnChange;
+    std::function<void(TBaseGridTree*, PGridNode node, TChangeReason)> OnStructureChange;
+    std::function<void(TBaseGridTree*, TGridTreeStates enter, TGridTreeStates leave)> OnStateChange;
+    std::function<void(TBaseGridTree*, TVTUpdateState)> OnUpdating;
+    std::function<void(TBaseGridTree*, PGridNode oldNode, PGridNode newNode, TColumnIndex oldColumn,
+                       TColumnIndex newColumn, bool& allowed)>
+        OnFocusChanging;
+    std::function<void(TBaseGridTree*, PGridNode node, TColumnIndex column)> OnFocusChanged;
+    std::function<void(TBaseGridTree*, PGridNode node, int& height)> OnMeasureItem;
+    std::function<void(TBaseGridTree*, PGridNode node)> OnResetNode;
+    std::function<void(TBaseGridTree*, PGridNode node, bool& allowed)> OnExpanding;
+    std::function<void(TBaseGridTree*, PGridNode node)> OnExpanded;
+    std::function<void(TBaseGridTree*, PGridNode node, bool& allowed)> OnCollapsing;
+    std::function<void(TBaseGridTree*, PGridNode node)> OnCollapsed;
+
+    // --- Node store ----------------------------------------------------------------
+    // Appends a node to `parent` (nullptr: the root); nullptr on a read-only tree.
+    // With `userData`, the pointer is stored at the start of the node's data.
+    virtual PGridNode AddChild(PGridNode parent, void* userData = nullptr);
+    void DeleteNode(PGridNode node, bool reindex = true);
+    void DeleteChildren(PGridNode node, bool resetHasChildren = false);
+    virtual void Clear();
+    void* GetNodeData(PGridNode node) const;
+    template <typename T> T* GetNodeData(PGridNode node) const { return static_cast<T*>(GetNodeData(node)); }
+
+    virtual void BeginUpdate();
+    virtual void EndUpdate();
+    uint32_t UpdateCount() const { return FUpdateCount; }
+
+    uint32_t RootNodeCount() const { return FRoot->ChildCount; }
+    void SetRootNodeCount(uint32_t value);
+    uint32_t ChildCount(PGridNode node) const;
+    void SetChildCount(PGridNode node, uint32_t newChildCount);
+    // Number of nodes; initialises every node first.
+    uint32_t TotalCount();
+    // Number of nodes without initialising anything.
+    uint32_t TotalCountNoInit() const { return FRoot->TotalCount - 1; }
+    uint32_t VisibleCount() const { return FVisibleCount; }
+    int NodeDataSize() const { return FNodeDataSize; }
+    void SetNodeDataSize(int value);
+    uint16_t DefaultNodeHeight() const { return FDefaultNodeHeight; }
+    void SetDefaultNodeHeight(uint16_t value);
+    uint16_t NodeHeight(PGridNode node);
+    void SetNodeHeight(PGridNode node, uint16_t value);
+    // Position among the siblings; always right, also inside update brackets.
+    uint32_t GetNodeIndex(PGridNode node);
+    PGridNode RootNode() const { return FRoot; }
+    // Height of everything that can be scrolled.
+    uint32_t TotalHeight() const { return FRoot->TotalHeight - FRoot->NodeHeight; }
+
+    bool FullyVisible(PGridNode node) const;
+    bool VisiblePath(PGridNode node) const;
+    bool IsVisible(PGridNode node);
+    void SetIsVisible(PGridNode node, bool value);
+    bool IsEffectivelyFiltered(PGridNode node) const;
+    bool IsEffectivelyVisible(PGridNode node) const;
+    bool Expanded(PGridNode node) const { return node && node->Has(vsExpanded); }
+    void SetExpanded(PGridNode node, bool value);
+    bool HasChildren(PGridNode node) const { return node && node->Has(vsHasChildren); }
+    int CompareNodePositions(PGridNode node1, PGridNode node2, bool considerChildrenAbove = false);
+
+    virtual void InitNode(PGridNode node);
+    virtual void InitChildren(PGridNode node);
+    // Expands or collapses a node, creating its children on first expansion.
+    virtual void ToggleNode(PGridNode node);
+
+    // --- Walks ---------------------------------------------------------------------------
+    PGridNode GetFirst(bool considerChildrenAbove = false);
+    PGridNode GetFirstNoInit(bool considerChildrenAbove = false);
+    PGridNode GetFirstInitialized(bool considerChildrenAbove = false);
+    PGridNode GetFirstChild(PGridNode node);
+    PGridNode GetFirstChildNoInit(PGridNode node) const;
+    PGridNode GetLastChild(PGridNode node);
+    PGridNode GetLastChildNoInit(PGridNode node) const;
+    PGridNode GetLast(PGridNode node = nullptr, bool considerChildrenAbove = false);
+    PGridNode GetLastNoInit(PGridNode node = nullptr, bool considerChildrenAbove = false);
+    PGridNode GetNext(PGridNode node, bool considerChildrenAbove = false);
+    PGridNode GetNextNoInit(PGridNode node, bool considerChildrenAbove = false);
+    PGridNode GetNextInitialized(PGridNode node, bool considerChildrenAbove = false);
+    PGridNode GetPrevious(PGridNode node, bool considerChildrenAbove = false);
+    PGridNode GetPreviousNoInit(PGridNode node, bool considerChildrenAbove = false);
+    PGridNode GetNextSibling(PGridNode node);
+    PGridNode GetPreviousSibling(PGridNode node);
+    PGridNode GetNextVisible(PGridNode node, bool considerChildrenAbove = true);
+    PGridNode GetNextVisibleNoInit(PGridNode node, bool considerChildrenAbove = true);
+    PGridNode GetPreviousVisible(PGridNode node, bool considerChildrenAbove = true);
+    PGridNode GetPreviousVisibleNoInit(PGridNode node, bool considerChildrenAbove = true);
+    PGridNode GetFirstVisible(PGridNode node = nullptr, bool considerChildrenAbove = true, bool includeFiltered = false);
+    PGridNode GetFirstVisibleNoInit(PGridNode node = nullptr, bool considerChildrenAbove = true,
+                                    bool includeFiltered = false);
+    PGridNode GetFirstVisibleChild(PGridNode node, bool includeFiltered = false);
+    PGridNode GetFirstVisibleChildNoInit(PGridNode node, bool includeFiltered = false);
+    PGridNode GetLastVisible(PGridNode node = nullptr, bool considerChildrenAbove = true, bool includeFiltered = false);
+    PGridNode GetLastVisibleNoInit(PGridNode node = nullptr, bool considerChildrenAbove = true,
+                                   bool includeFiltered = false);
+    PGridNode GetLastVisibleChild(PGridNode node, bool includeFiltered = false);
+    PGridNode GetLastVisibleChildNoInit(PGridNode node, bool includeFiltered = false);
+    PGridNode GetNextVisibleSibling(PGridNode node, bool includeFiltered = false);
+    PGridNode GetNextVisibleSiblingNoInit(PGridNode node, bool includeFiltered = false);
+    PGridNode GetPreviousVisibleSibling(PGridNode node, bool includeFiltered = false);
+    PGridNode GetPreviousVisibleSiblingNoInit(PGridNode node, bool includeFiltered = false);
+    PGridNode GetVisibleParent(PGridNode node, bool includeFiltered = false);
+    PGridNode GetFirstSelected(bool considerChildrenAbove = false);
+    PGridNode GetNextSelected(PGridNode node, bool considerChildrenAbove = false);
+    PGridNode GetFirstCutCopy(bool considerChildrenAbove = false);
+    PGridNode GetNextCutCopy(PGridNode node, bool considerChildrenAbove = false);
+    uint32_t GetNodeLevel(PGridNode node) const;
+    bool HasAsParent(PGridNode node, PGridNode potentialParent) const;
+    TNodeArray GetSortedSelection(bool resolve);
+    TNodeArray GetSortedCutCopySet(bool resolve);
+
+    // --- Selection -------------------------------------------------------------------------
+    bool Selected(PGridNode node) const { return node && node->Has(vsSelected); }
+    void SetSelected(PGridNode node, bool value);
+    // Selected nodes, not counting entries marked for removal in an update bracket.
+    uint32_t SelectedCount() const { return FSelectionCount - FMarkedSelectionCount; }
+    void ClearSelection();
+    void SelectNodes(PGridNode startNode, PGridNode endNode, bool addOnly);
+    void ToggleSelection(PGridNode startNode, PGridNode endNode);
+    void UnselectNodes(PGridNode startNode, PGridNode endNode);
+    bool SelectionLocked() const { return FSelectionLocked; }
+    void SetSelectionLocked(bool value) { FSelectionLocked = value; }
+    PGridNode RangeAnchor() const { return FRangeAnchor; }
+    void MarkCutCopyNodes();
+    // The selection array as held: ascending node addresses.
+    const TNodeArray& SelectionArray() const { return FSelection; }
+
+    // Compacts `array` over its marked entries (pointer + 1); returns the new
+    // count, or -1 for an empty array.
+    static int PackArray(TNodeArray& array, int count);
+
+    // --- Focus --------------------------------------------------------------------------------
+    PGridNode FocusedNode() const { return FFocusedNode; }
+    void SetFocusedNode(PGridNode node) { DoFocusNode(node, true); }
+    TColumnIndex FocusedColumn() const { return FFocusedColumn; }
+    PGridNode HotNode() const { return FCurrentHotNode; }
+    PGridNode DropTargetNode() const { return FDropTargetNode; }
+
+    // --- States, options, misc ---------------------------------------------------------------
+    TGridTreeStates TreeStates() const { return FStates; }
+    bool InState(TGridTreeStates states) const { return (FStates & states) != 0; }
+    TCustomGridTreeOptions& TreeOptions() { return *FOptions; }
+    const TCustomGridTreeOptions& TreeOptions() const { return *FOptions; }
+    void SetTreeOptions(const TCustomGridTreeOptions& options) { FOptions->Assign(options); }
+    int ChangeDelay() const { return FChangeDelay; }
+    void SetChangeDelay(int value) { FChangeDelay = value; }
+    bool IsLoading() const { return FLoading; }
+    bool IsDestroying() const { return FDestroying; }
+
+    void BeginOperation();
+    void EndOperation();
+    bool OperationCanceled() const { return FOperationCount > 0 && FOperationCanceled; }
+    void CancelOperation() { FOperationCanceled = FOperationCount > 0; }
+
+    // Reserves per-node internal data (rounded up to 4 bytes); returns its
+    // offset. Only before any node exists.
+    uint32_t AllocateInternalDataArea(uint32_t size);
+
+    // --- Repaint hooks ---------------------------------------------------------------------------
+    virtual void Invalidate();
+    virtual void InvalidateNode(PGridNode node);
+    virtual void InvalidateToBottom(PGridNode node);
+    virtual void UpdateScrollBars(bool doRepaint);
+    // Cache hooks of the position cache (validated in the background).
+    virtual void InvalidateCache();
+    virtual void ValidateCache();
+    virtual void InterruptValidation();
+    // In-place editing hooks; without an edit running they succeed at once.
+    virtual bool CancelEditNode();
+    virtual bool EndEditNode();
+    // Scrolls a node into view; true when something scrolled.
+    virtual bool ScrollIntoView(PGridNode node, bool center, bool horizontally = false);
+
+    void DoStateChange(TGridTreeStates enter, TGridTreeStates leave = 0);
+
+protected:
+    // --- Dispatchers ------------------------------------------------------------------------------
+    virtual void DoChange(PGridNode node);
+    virtual void DoStructureChange(PGridNode node, TChangeReason reason);
+    virtual void DoFreeNode(PGridNode node);
+    virtual int DoGetNodeDataSize();
+    virtual void DoInitNode(PGridNode parent, PGridNode node, TGridNodeInitStates& initStates);
+    virtual void DoInitChildren(PGridNode node, uint32_t& childCount);
+    virtual void DoUpdating(TVTUpdateState state);
+    virtual bool DoFocusChanging(PGridNode oldNode, PGridNode newNode, TColumnIndex oldColumn,
+                                 TColumnIndex newColumn);
+    virtual void DoFocusChanged(PGridNode node, TColumnIndex column);
+    virtual void DoFocusNode(PGridNode node, bool ask);
+    virtual void DoMeasureItem(PGridNode node, int& height);
+    virtual bool DoExpanding(PGridNode node);
+    virtual void DoExpanded(PGridNode node);
+    virtual bool DoCollapsing(PGridNode node);
+    virtual void DoCollapsed(PGridNode node);
+    // Sorting hooks run after structure changes when the auto-sort option is on.
+    virtual void SortChildrenIfAutoSort(PGridNode node);
+    virtual void SortTreeIfAutoSort();
+    // Whether a column may take the focus; overridden once columns exist.
+    virtual bool ColumnAllowsFocus(TColumnIndex column) const;
+    // The header's main column, or NoColumn without columns.
+    virtual TColumnIndex MainColumn() const { return NoColumn; }
+    // The first visible column that may take the focus, or NoColumn.
+    virtual TColumnIndex FirstFocusableColumn() const { return NoColumn; }
+
+    // --- Notifications -----------------------------------------------------------------------------
+    void Change(PGridNode node);
+    void StructureChanged(PGridNode node, TChangeReason reason);
+    void AdviseChangeEvent(bool structureChange, PGridNode node, TChangeReason reason);
+
+    // --- Store internals ----------------------------------------------------------------------------
+    PGridNode MakeNewNode();
+    void InternalConnectNode(PGridNode node, PGridNode destination, TBaseGridTree* target, TVTNodeAttachMode mode);
+    void InternalDisconnectNode(PGridNode node, bool keepFocus, bool reindex = true);
+    void AdjustTotalCount(PGridNode node, int64_t value, bool relative = false);
+    void AdjustTotalHeight(PGridNode node, int64_t value, bool relative = false);
+    void FixupTotalCount(PGridNode node);
+    void FixupTotalHeight(PGridNode node);
+    void DetermineHiddenChildrenFlag(PGridNode node);
+    void DetermineHiddenChildrenFlagAllNodes();
+    uint32_t CountVisibleChildren(PGridNode node) const;
+    int GetLevelDifference(PGridNode node1, PGridNode node2) const;
+    void ResolveIndexes(PGridNode parent);
+    void ResolveAllIndexes();
+    // Forgets every pointer the tree keeps to a node that is going away.
+    void ForgetNode(PGridNode node);
+
+    // --- Selection internals --------------------------------------------------------------------------
+    bool InternalAddToSelection(PGridNode node, bool forceInsert);
+    bool InternalAddToSelection(TNodeArray& nodes, int count, bool forceInsert);
+    void InternalRemoveFromSelection(PGridNode node);
+    void InternalClearSelection();
+    void AddToSelection(PGridNode node);
+    void AddNodesToSelection(TNodeArray& nodes, int count, bool forceInsert);
+    void RemoveFromSelection(PGridNode node);
+    void ResetRangeAnchor();
+    void HandleClickSelection(PGridNode lastFocused, PGridNode newNode, Qt::KeyboardModifiers shift,
+                              bool dragPending);
+    bool FindNodeInSelection(PGridNode node, int& index, int lowBound, int highBound) const;
+    void CompactSelection();
+    void InternalCacheNode(PGridNode node);
+    void ClearTempCache();
+
+    void timerEvent(QTimerEvent* event) override;
+    virtual void ChangeOptions(TVTPaintOptions oldPaint, TVTPaintOptions newPaint);
+
+    friend class TCustomGridTreeOptions;
+
+    // --- Fields ------------------------------------------------------------------------------------------
+    PGridNode FRoot = nullptr;
+    TNodeAllocator FAllocator;
+    int FNodeDataSize = -1;
+    uint32_t FTotalInternalDataSize = 0;
+    uint16_t FDefaultNodeHeight = 18;
+    uint32_t FUpdateCount = 0;
+    uint32_t FVisibleCount = 0;
+    TGridTreeStates FStates = 0;
+    std::unique_ptr<TCustomGridTreeOptions> FOptions;
+    TTimerSet FTimers{this};
+    int FChangeDelay = 0;
+    bool FLoading = false;
+    bool FDestroying = false;
+    int FOperationCount = 0;
+    bool FOperationCanceled = false;
+
+    // Parents whose children's Index fields are stale after deletions.
+    std::unordered_set<PGridNode> FStaleIndexParents;
+
+    // Pointers to particular nodes; ForgetNode clears them when a node goes.
+    PGridNode FFocusedNode = nullptr;
+    PGridNode FRangeAnchor = nullptr;
+    PGridNode FLastChangedNode = nullptr;
+    PGridNode FCurrentHotNode = nullptr;
+    PGridNode FDropTargetNode = nullptr;
+    PGridNode FLastSelected = nullptr;
+    PGridNode FLastSearchNode = nullptr;
+    PGridNode FLastDragTarget = nullptr;
+    PGridNode FCheckNode = nullptr;
+    PGridNode FLastStructureChangeNode = nullptr;
+    TChangeReason FLastStructureChangeReason = crIgnore;
+    TColumnIndex FFocusedColumn = NoColumn;
+    TDropMode FLastDropMode = dmNowhere;
+
+    // Selection: ascending addresses; marked entries (pointer + 1) only
+    // inside update brackets, counted in FMarkedSelectionCount.
+    TNodeArray FSelection;
+    uint32_t FSelectionCount = 0;
+    uint32_t FMarkedSelectionCount = 0;
+    bool FSelectionLocked = false;
+    int FLastSelectionLevel = -1;
+    TNodeArray FTempNodeCache;
+    uint32_t FTempNodeCount = 0;
+};
+
+// True when `entry` of a node array is marked for removal.
+inline bool IsMarked(PGridNode entry)
+{
+    return (reinterpret_cast<uintptr_t>(entry) & 1) != 0;
+}
+
+inline PGridNode Marked(PGridNode node)
+{
+    return reinterpret_cast<PGridNode>(reinterpret_cast<uintptr_t>(node) | 1);
+}
