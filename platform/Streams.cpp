@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits>
 #include <unistd.h>
 
@@ -191,6 +192,13 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode) : FFileName(fil
     FHandle = ::open(path.constData(), flags | O_CLOEXEC);
     if (FHandle < 0)
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, SystemErrorText(errno)));
+    // A folder opens for reading here but is no file to read.
+    struct stat info{};
+    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, SystemErrorText(EISDIR)));
+    }
 }
 
 TFileStream::~TFileStream()

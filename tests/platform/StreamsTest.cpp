@@ -148,6 +148,7 @@ TEST(FileStream, OpenErrorsNameTheFile)
         EXPECT_TRUE(e.Message().contains(missing));
     }
     EXPECT_THROW(TFileStream(dir.filePath(QStringLiteral("no/such/folder/x")), fmCreate), EFCreateError);
+    EXPECT_THROW(TFileStream(dir.path(), fmOpenRead), EFOpenError); // a folder is no file
 }
 
 TEST(FileStream, SetSizeTruncates)
