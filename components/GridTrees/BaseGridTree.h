@@ -4,14 +4,18 @@
 // height of every subtree) so that scrolling, painting and hit tests never
 // walk the whole tree. Methods are split over files by topic:
 // BaseGridTreeNodes.cpp (store, initialisation, visibility, update bracket),
-// BaseGridTreeWalks.cpp (navigation), BaseGridTreeSelection.cpp and
-// BaseGridTreeEvents.cpp (dispatchers and notifications).
+// BaseGridTreeWalks.cpp (navigation), BaseGridTreeSelection.cpp,
+// BaseGridTreeEvents.cpp (dispatchers and notifications) and
+// BaseGridTreeColumns.cpp (header, columns and the focused column).
+#include "components/GridTrees/GridHeader.h"
 #include "components/GridTrees/GridTreeOptions.h"
 #include "components/GridTrees/GridTreeTypes.h"
 #include "components/GridTrees/NodeAllocator.h"
 #include "platform/Timers.h"
 
 #include <QAbstractScrollArea>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -215,6 +219,62 @@ public:
 
     void DoStateChange(TGridTreeStates enter, TGridTreeStates leave = 0);
 
+    // --- Header and columns (BaseGridTreeColumns.cpp) ------------------------------------------------
+    TVTHeader* Header() const { return FHeader.get(); }
+    // Moves the focus to another column of the focused row, if DoFocusChanging allows.
+    void SetFocusedColumn(TColumnIndex column);
+    TColumnIndex EditColumn() const { return FEditColumn; }
+    // Widest content of a column over the visible nodes, at least its caption's width.
+    virtual int GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWidth = false);
+    // Painting geometry: the client area and the horizontal offset as painting
+    // uses it (the positive amount scrolled).
+    virtual int ClientWidth() const;
+    virtual int ClientHeight() const;
+    virtual int EffectiveOffsetX() const;
+    virtual bool UseRightToLeftAlignment() const;
+    virtual int ComputeRTLOffset(bool excludeScrollBar = false) const;
+    // Places the header widget above the viewport with the header's height.
+    virtual void UpdateHeaderRect();
+    // Gives a header column's own check box its next state.
+    void UpdateColumnCheckState(TGridTreeColumn& column);
+    virtual TCheckState DetermineNextCheckState(TCheckType checkType, TCheckState checkState) const;
+
+    // Header and column events; the sender is the header except for the column clicks.
+    std::function<void(TVTHeader*, THeaderPaintInfo&, THeaderPaintElements)> OnAdvancedHeaderDraw;
+    std::function<void(TVTHeader*, QCursor&)> OnGetHeaderCursor;
+    std::function<void(TVTHeader*, const TVTHeaderHitInfo&)> OnHeaderClick;
+    std::function<void(TVTHeader*, const TVTHeaderHitInfo&)> OnHeaderDblClick;
+    std::function<void(TVTHeader*, TColumnIndex, TColumnPosition oldPosition)> OnHeaderDragged;
+    std::function<void(TVTHeader*, TColumnIndex, QPoint dropPosition)> OnHeaderDraggedOut;
+    std::function<void(TVTHeader*, TColumnIndex, bool& allowed)> OnHeaderDragging;
+    std::function<void(TVTHeader*, TCanvas&, TGridTreeColumn*, const QRect&, bool hover, bool pressed, TVTDropMarkMode)>
+        OnHeaderDraw;
+    std::function<void(TVTHeader*, THeaderPaintInfo&, THeaderPaintElements&)> OnHeaderDrawQueryElements;
+    std::function<void(TVTHeader*, Qt::MouseButton, TShiftState, int x, int y)> OnHeaderMouseDown;
+    std::function<void(TVTHeader*, TShiftState, int x, int y)> OnHeaderMouseMove;
+    std::function<void(TVTHeader*, Qt::MouseButton, TShiftState, int x, int y)> OnHeaderMouseUp;
+    std::function<void(TBaseGridTree*, TColumnIndex, TShiftState)> OnColumnClick;
+    std::function<void(TBaseGridTree*, TColumnIndex, TShiftState)> OnColumnDblClick;
+    std::function<void(TVTHeader*, TColumnIndex)> OnColumnResize;
+    std::function<void(TVTHeader*, QPoint, TColumnIndex, bool& allowed)> OnCanSplitterResizeColumn;
+    std::function<void(TVTHeader*, TColumnIndex, TShiftState)> OnBeforeColumnWidthTracking;
+    std::function<void(TVTHeader*, TColumnIndex, TShiftState, QPoint& trackPoint, QPoint, bool& allowed)>
+        OnColumnWidthTracking;
+    std::function<void(TVTHeader*, TColumnIndex)> OnAfterColumnWidthTracking;
+    std::function<void(TVTHeader*, TShiftState)> OnBeforeHeaderHeightTracking;
+    std::function<void(TVTHeader*, QPoint&, TShiftState, bool& allowed)> OnHeaderHeightTracking;
+    std::function<void(TVTHeader*)> OnAfterHeaderHeightTracking;
+    std::function<void(TVTHeader*, TColumnIndex, TShiftState, QPoint, bool& allowed)> OnColumnWidthDblClickResize;
+    std::function<void(TVTHeader*, QPoint&, TShiftState, bool& allowed)> OnHeaderHeightDblClickResize;
+    std::function<void(TVTHeader*, TSmartAutoFitType&)> OnBeforeAutoFitColumns;
+    std::function<void(TVTHeader*, TColumnIndex, TSmartAutoFitType&, bool& allowed)> OnBeforeAutoFitColumn;
+    std::function<void(TVTHeader*, TColumnIndex)> OnAfterAutoFitColumn;
+    std::function<void(TVTHeader*)> OnAfterAutoFitColumns;
+    std::function<void(TVTHeader*, TColumnIndex, bool& useSmartColumnWidth)> OnBeforeGetMaxColumnWidth;
+    std::function<void(TVTHeader*, TColumnIndex, int& maxWidth)> OnAfterGetMaxColumnWidth;
+    // Sender: the tree; node nullptr when the header asks.
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, QPoint, bool& askParent, QMenu*& menu)> OnGetPopupMenu;
+
 protected:
     // --- Dispatchers ------------------------------------------------------------------------------
     virtual void DoChange(PGridNode node);
@@ -236,12 +296,46 @@ protected:
     // Sorting hooks run after structure changes when the auto-sort option is on.
     virtual void SortChildrenIfAutoSort(PGridNode node);
     virtual void SortTreeIfAutoSort();
-    // Whether a column may take the focus; overridden once columns exist.
+    // Whether a column may take the focus: NoColumn while there are no columns.
     virtual bool ColumnAllowsFocus(TColumnIndex column) const;
     // The header's main column, or NoColumn without columns.
-    virtual TColumnIndex MainColumn() const { return NoColumn; }
+    virtual TColumnIndex MainColumn() const;
     // The first visible column that may take the focus, or NoColumn.
-    virtual TColumnIndex FirstFocusableColumn() const { return NoColumn; }
+    virtual TColumnIndex FirstFocusableColumn() const;
+
+    // --- Header and column dispatchers and hooks (BaseGridTreeColumns.cpp) ------------------------------
+    // Makes the columns of the header (the column class of this tree).
+    virtual std::unique_ptr<TGridTreeColumn> CreateColumn(TGridTreeColumns* owner);
+    virtual void MainColumnChanged();
+    // A column left the collection: the focused and the edit column follow.
+    virtual void ColumnDeleted(TColumnIndex index);
+    // The columns were renumbered by a move in the collection.
+    virtual void ColumnIndexChanged(TColumnIndex oldIndex, TColumnIndex newIndex);
+    virtual void DoAdvancedHeaderDraw(THeaderPaintInfo& paintInfo, THeaderPaintElements elements);
+    virtual void DoGetHeaderCursor(QCursor& cursor);
+    virtual void DoHeaderClick(const TVTHeaderHitInfo& hitInfo);
+    virtual void DoHeaderDblClick(const TVTHeaderHitInfo& hitInfo);
+    virtual void DoHeaderDragged(TColumnIndex column, TColumnPosition oldPosition);
+    virtual void DoHeaderDraggedOut(TColumnIndex column, QPoint dropPosition);
+    virtual bool DoHeaderDragging(TColumnIndex column);
+    virtual void DoHeaderDraw(TCanvas& canvas, TGridTreeColumn* column, const QRect& r, bool hover, bool pressed,
+                              TVTDropMarkMode dropMark);
+    virtual void DoHeaderDrawQueryElements(THeaderPaintInfo& paintInfo, THeaderPaintElements& elements);
+    virtual void DoHeaderMouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
+    virtual void DoHeaderMouseMove(TShiftState shift, int x, int y);
+    virtual void DoHeaderMouseUp(Qt::MouseButton button, TShiftState shift, int x, int y);
+    virtual void DoColumnClick(TColumnIndex column, TShiftState shift);
+    virtual void DoColumnDblClick(TColumnIndex column, TShiftState shift);
+    virtual void DoColumnResize(TColumnIndex column);
+    // Width of a node's content in a column; the string tree measures its text.
+    virtual int DoGetNodeWidth(PGridNode node, TColumnIndex column, TCanvas* canvas);
+
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    friend class TVTHeader;
+    friend class TGridTreeColumns;
+    friend class TGridTreeColumn;
 
     // --- Notifications -----------------------------------------------------------------------------
     void Change(PGridNode node);
@@ -320,6 +414,8 @@ protected:
     TChangeReason FLastStructureChangeReason = crIgnore;
     TColumnIndex FFocusedColumn = NoColumn;
     TDropMode FLastDropMode = dmNowhere;
+    TColumnIndex FEditColumn = NoColumn;
+    std::unique_ptr<TVTHeader> FHeader;
 
     // Selection: ascending addresses; marked entries (pointer + 1) only
     // inside update brackets, counted in FMarkedSelectionCount.
@@ -330,6 +426,42 @@ protected:
     int FLastSelectionLevel = -1;
     TNodeArray FTempNodeCache;
     uint32_t FTempNodeCount = 0;
+
+    // --- Position cache (BaseGridTreeCache.cpp) ------------------------------------------------------------
+public:
+    // One mark per CacheThreshold visible nodes: the node and its top.
+    struct TCacheEntry
+    {
+        PGridNode Node;
+        uint32_t AbsoluteTop;
+    };
+    static constexpr uint32_t CacheThreshold = 2000;
+
+    uint32_t CalculateCacheEntryCount() const;
+    // The nearest mark at or before a node / at or above a position, with its
+    // top in `currentPos`; nullptr and 0 when there is none.
+    PGridNode FindInPositionCache(PGridNode node, uint32_t& currentPos);
+    PGridNode FindInPositionCache(uint32_t position, uint32_t& currentPos) const;
+    const std::vector<TCacheEntry>& PositionCache() const { return FPositionCache; }
+    // Applies what the validation worker reported; normally reached through
+    // a queued call, and called directly by tests that run without an event loop.
+    void ProcessValidationReports();
+
+protected:
+    // Fills the cache; runs on the worker thread and reads stored links and
+    // heights only. True when it completed and stored at least one mark.
+    virtual bool DoValidateCache();
+
+    friend class TValidationWorker;
+
+    std::vector<TCacheEntry> FPositionCache;
+    uint32_t FStartIndex = 0;
+    std::atomic<bool> FStopValidationRequest{false};
+    uint64_t FValidationEpoch = 0;
+    // The worker's report, guarded by the worker's lock.
+    bool FReportPending = false;
+    uint64_t FReportEpoch = 0;
+    bool FReportCompleted = false;
 };
 
 // True when `entry` of a node array is marked for removal.

@@ -81,6 +81,9 @@ void TBaseGridTree::timerEvent(QTimerEvent* event)
     case StructureChangeTimer:
         DoStructureChange(FLastStructureChangeNode, FLastStructureChangeReason);
         break;
+    case HeaderTimer:
+        FHeader->HandleTimer();
+        break;
     default:
         QAbstractScrollArea::timerEvent(event);
         break;
@@ -137,11 +140,6 @@ void TBaseGridTree::DoCollapsed(PGridNode node)
 {
     if (OnCollapsed)
         OnCollapsed(this, node);
-}
-
-bool TBaseGridTree::ColumnAllowsFocus(TColumnIndex column) const
-{
-    return column == NoColumn;
 }
 
 bool TBaseGridTree::DoFocusChanging(PGridNode oldNode, PGridNode newNode, TColumnIndex oldColumn,
@@ -233,10 +231,14 @@ void TCustomGridTreeOptions::SetPaintOptions(TVTPaintOptions value)
 {
     if (value == FPaintOptions)
         return;
+    // The validation worker reads these while it walks the tree.
+    FOwner->InterruptValidation();
     const TVTPaintOptions old = FPaintOptions;
     FPaintOptions = value;
     if (!FOwner->IsLoading())
         FOwner->ChangeOptions(old, value);
+    if (FOwner->UpdateCount() == 0)
+        FOwner->ValidateCache();
 }
 
 void TCustomGridTreeOptions::SetAnimationOptions(TVTAnimationOptions value)

@@ -1,6 +1,7 @@
 // The node store: creating, connecting, deleting and counting nodes, their
 // initialisation on demand, visibility, and the update bracket.
 #include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridTreeWorker.h"
 
 #include <QScrollBar>
 
@@ -39,6 +40,7 @@ void GridTreeAssert(bool condition, const char* message)
 TBaseGridTree::TBaseGridTree(QWidget* parent, std::unique_ptr<TCustomGridTreeOptions> options)
     : QAbstractScrollArea(parent), FAllocator(sizeof(TGridNode))
 {
+    TValidationWorker::Acquire();
     FOptions = options ? std::move(options) : std::make_unique<TCustomGridTreeOptions>(this);
     // The root carries no user data, so it does not come from the allocator.
     FRoot = static_cast<PGridNode>(std::calloc(1, sizeof(TGridNode)));
@@ -51,14 +53,18 @@ TBaseGridTree::TBaseGridTree(QWidget* parent, std::unique_ptr<TCustomGridTreeOpt
     FRoot->Align = 50;
     FRoot->PrevSibling = FRoot;
     FRoot->NextSibling = FRoot;
+    FHeader = std::make_unique<TVTHeader>(this);
 }
 
 TBaseGridTree::~TBaseGridTree()
 {
     FDestroying = true;
     FTimers.KillAll();
+    // The worker must have let go of this tree before anything is freed.
+    TValidationWorker::Release(this);
     // Handlers may run while the nodes are freed; they see an intact tree.
     Clear();
+    FHeader.reset();
     std::free(FRoot);
 }
 
@@ -119,14 +125,14 @@ PGridNode TBaseGridTree::AddChild(PGridNode parent, void* userData)
     {
         TUpdateCountScope scope(FUpdateCount);
         SetChildCount(parent, parent->ChildCount + 1);
-        parent->States &= ~vsAllChildrenHidden;
+        parent->Exclude(vsAllChildrenHidden);
     }
     PGridNode result = parent->LastChild;
     bool noRoomForData = false;
     if (userData) {
         if (FNodeDataSize >= static_cast<int>(sizeof(void*))) {
             std::memcpy(GetNodeData(result), &userData, sizeof(void*));
-            result->States |= vsFreeEventRequired;
+            result->Include(vsFreeEventRequired);
         } else {
             noRoomForData = true;
         }
@@ -172,8 +178,8 @@ void TBaseGridTree::SetChildCount(PGridNode node, uint32_t newChildCount)
         if (node->LastChild)
             index = node->LastChild->Index + 1;
         else
-            node->States |= vsHasChildren;
-        node->States &= ~(vsAllChildrenHidden | vsHeightMeasured);
+            node->Include(vsHasChildren);
+        node->Exclude(vsAllChildrenHidden | vsHeightMeasured);
         const uint32_t added = newChildCount - node->ChildCount;
         int64_t heights = 0;
         for (uint32_t i = 0; i < added; ++i) {
@@ -288,7 +294,7 @@ uint16_t TBaseGridTree::NodeHeight(PGridNode node)
             DoMeasureItem(node, height);
             SetNodeHeight(node, static_cast<uint16_t>(std::clamp(height, 0, 0xFFFF)));
             if (node->Has(vsMultiline))
-                node->States |= vsHeightMeasured;
+                node->Include(vsHeightMeasured);
         }
     }
     return node->NodeHeight;
@@ -387,31 +393,33 @@ void TBaseGridTree::DeleteChildren(PGridNode node, bool resetHasChildren)
     if (node->ChildCount == 0 || (FOptions->MiscOptions() & toReadOnly && !FDestroying))
         return;
     GridTreeAssert(!InState(tsIterating), "Deleting nodes during tree iteration leads to invalid pointers.");
-    const int oldX = horizontalScrollBar()->value();
-    const int oldY = verticalScrollBar()->value();
+    // Offsets only matter for the repaint after an unbracketed change.
+    const bool bracketed = FUpdateCount > 0;
+    const int oldX = bracketed ? 0 : horizontalScrollBar()->value();
+    const int oldY = bracketed ? 0 : verticalScrollBar()->value();
     {
         TUpdateCountScope scope(FUpdateCount);
         InterruptValidation();
         const bool childrenCount = node == FRoot || (FullyVisible(node) && node->Has(vsExpanded) &&
                                                      !IsEffectivelyFiltered(node));
-        node->States |= vsClearing;
+        node->Include(vsClearing);
         PGridNode child = node->LastChild;
         while (child) {
             PGridNode previous = child->PrevSibling;
             if (childrenCount && IsEffectivelyVisible(child) && FVisibleCount > 0)
                 --FVisibleCount;
-            child->States |= vsDeleting;
+            child->Include(vsDeleting);
             if (previous)
                 previous->NextSibling = nullptr;
             DeleteNode(child, true);
             child = previous;
         }
         // The flag only has a meaning while there are children.
-        node->States &= ~(vsClearing | vsAllChildrenHidden);
+        node->Exclude(vsClearing | vsAllChildrenHidden);
         if (resetHasChildren)
-            node->States &= ~vsHasChildren;
+            node->Exclude(vsHasChildren);
         if (node != FRoot)
-            node->States &= ~vsExpanded;
+            node->Exclude(vsExpanded);
         node->ChildCount = 0;
         if (node == FRoot || node->Has(vsDeleting)) {
             node->TotalHeight = node->NodeHeight;
@@ -442,12 +450,14 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
     if (!node || node == FRoot || (FOptions->MiscOptions() & toReadOnly && !FDestroying))
         return;
     GridTreeAssert(!InState(tsIterating), "Deleting nodes during tree iteration leads to invalid pointers.");
+    InterruptValidation();
     PGridNode parent = node->Parent;
     const bool parentClearing = parent->Has(vsClearing);
     if (!parentClearing)
         StructureChanged(parent == FRoot ? nullptr : parent, crChildDeleted);
-    const int oldX = horizontalScrollBar()->value();
-    const int oldY = verticalScrollBar()->value();
+    const bool bracketed = FUpdateCount > 0;
+    const int oldX = bracketed ? 0 : horizontalScrollBar()->value();
+    const int oldY = bracketed ? 0 : verticalScrollBar()->value();
     if (node->Has(vsSelected)) {
         if (FUpdateCount == 0) {
             const bool wasSynch = InState(tsSynchMode);
@@ -555,6 +565,7 @@ void TBaseGridTree::InternalConnectNode(PGridNode node, PGridNode destination, T
     }
     if (mode == amNoWhere)
         return;
+    InterruptValidation();
     if (!destination)
         destination = FRoot;
     PGridNode parent;
@@ -623,24 +634,25 @@ void TBaseGridTree::InternalConnectNode(PGridNode node, PGridNode destination, T
     }
     }
     ++parent->ChildCount;
-    parent->States |= vsHasChildren;
+    parent->Include(vsHasChildren);
     AdjustTotalCount(parent, node->TotalCount, true);
     if (parent->Has(vsExpanded) && IsEffectivelyVisible(node))
         AdjustTotalHeight(parent, node->TotalHeight, true);
     if (FullyVisible(node) && !IsEffectivelyFiltered(node))
         FVisibleCount += CountVisibleChildren(node) + 1;
-    node->States &= ~vsTransientStates;
+    node->Exclude(vsTransientStates);
     if (parent != FRoot) {
         if (IsEffectivelyVisible(node))
-            parent->States &= ~vsAllChildrenHidden;
+            parent->Exclude(vsAllChildrenHidden);
         else if (parent->ChildCount == 1)
-            parent->States |= vsAllChildrenHidden;
+            parent->Include(vsAllChildrenHidden);
     }
 }
 
 void TBaseGridTree::InternalDisconnectNode(PGridNode node, bool keepFocus, bool reindex)
 {
     GridTreeAssert(node && node != FRoot, "Node must neither be nil nor the root node.");
+    InterruptValidation();
     if (node == FFocusedNode && !keepFocus) {
         DoFocusNode(nullptr, false);
         DoFocusChanged(FFocusedNode, FFocusedColumn);
@@ -649,7 +661,7 @@ void TBaseGridTree::InternalDisconnectNode(PGridNode node, bool keepFocus, bool 
         ResetRangeAnchor();
     PGridNode parent = node->Parent;
     if (!node->Has(vsDeleting)) {
-        node->States &= ~vsChecking;
+        node->Exclude(vsChecking);
         const bool parentWasExpanded = parent->Has(vsExpanded);
         if (FullyVisible(node) && !IsEffectivelyFiltered(node))
             FVisibleCount -= std::min(FVisibleCount, CountVisibleChildren(node) + 1);
@@ -659,9 +671,9 @@ void TBaseGridTree::InternalDisconnectNode(PGridNode node, bool keepFocus, bool 
             ResolveIndexes(parent);
         --parent->ChildCount;
         if (parent->ChildCount == 0) {
-            parent->States &= ~(vsAllChildrenHidden | vsHasChildren);
+            parent->Exclude(vsAllChildrenHidden | vsHasChildren);
             if (parent != FRoot)
-                parent->States &= ~vsExpanded;
+                parent->Exclude(vsExpanded);
         }
         AdjustTotalCount(parent, -int64_t(node->TotalCount), true);
         if (parentWasExpanded && IsEffectivelyVisible(node))
@@ -767,7 +779,7 @@ void TBaseGridTree::SetIsVisible(PGridNode node, bool value)
     // Counted before the flag changes and after, so that both directions
     // move the same amounts.
     if (value) {
-        node->States |= vsVisible;
+        node->Include(vsVisible);
         if (parent->Has(vsExpanded) && !IsEffectivelyFiltered(node))
             AdjustTotalHeight(parent, node->TotalHeight, true);
         if (VisiblePath(node) && !IsEffectivelyFiltered(node)) {
@@ -775,7 +787,7 @@ void TBaseGridTree::SetIsVisible(PGridNode node, bool value)
             needUpdate = true;
         }
         if (parent != FRoot)
-            parent->States &= ~vsAllChildrenHidden;
+            parent->Exclude(vsAllChildrenHidden);
     } else {
         if (parent->Has(vsExpanded) && !IsEffectivelyFiltered(node))
             AdjustTotalHeight(parent, -int64_t(node->TotalHeight), true);
@@ -783,7 +795,7 @@ void TBaseGridTree::SetIsVisible(PGridNode node, bool value)
             FVisibleCount -= std::min(FVisibleCount, CountVisibleChildren(node) + 1);
             needUpdate = true;
         }
-        node->States &= ~vsVisible;
+        node->Exclude(vsVisible);
         if (parent != FRoot) {
             if (FUpdateCount == 0)
                 DetermineHiddenChildrenFlag(parent);
@@ -809,9 +821,9 @@ void TBaseGridTree::DetermineHiddenChildrenFlag(PGridNode node)
     for (PGridNode run = node->FirstChild; run && allHidden; run = run->NextSibling)
         allHidden = !run->Has(vsVisible);
     if (allHidden)
-        node->States |= vsAllChildrenHidden;
+        node->Include(vsAllChildrenHidden);
     else
-        node->States &= ~vsAllChildrenHidden;
+        node->Exclude(vsAllChildrenHidden);
 }
 
 void TBaseGridTree::DetermineHiddenChildrenFlagAllNodes()
@@ -826,17 +838,17 @@ void TBaseGridTree::InitNode(PGridNode node)
 {
     if (!node || node == FRoot)
         return;
-    node->States |= vsInitialized;
+    node->Include(vsInitialized);
     TGridNodeInitStates initStates = 0;
     DoInitNode(node->Parent == FRoot ? nullptr : node->Parent, node, initStates);
     if (initStates & ivsDisabled)
-        node->States |= vsDisabled;
+        node->Include(vsDisabled);
     if (initStates & ivsHasChildren)
-        node->States |= vsHasChildren;
+        node->Include(vsHasChildren);
     if (initStates & ivsSelected)
         InternalAddToSelection(node, false);
     if (initStates & ivsMultiline)
-        node->States |= vsMultiline;
+        node->Include(vsMultiline);
     const bool wantExpanded = (initStates & ivsExpanded) != 0;
     if (node->Has(vsExpanded) != wantExpanded) {
         if (wantExpanded)
@@ -854,7 +866,7 @@ void TBaseGridTree::InitChildren(PGridNode node)
     DoInitChildren(node, count);
     if (count == 0) {
         DeleteChildren(node, false);
-        node->States &= ~vsHasChildren;
+        node->Exclude(vsHasChildren);
     } else {
         SetChildCount(node, count);
     }
@@ -870,7 +882,7 @@ void TBaseGridTree::ToggleNode(PGridNode node)
         InterruptValidation();
         if (FullyVisible(node) && !IsEffectivelyFiltered(node))
             FVisibleCount -= std::min(FVisibleCount, CountVisibleChildren(node));
-        node->States &= ~vsExpanded;
+        node->Exclude(vsExpanded);
         AdjustTotalHeight(node, node->NodeHeight);
         InvalidateCache();
         DoCollapsed(node);
@@ -885,7 +897,7 @@ void TBaseGridTree::ToggleNode(PGridNode node)
             if (IsEffectivelyVisible(run))
                 height += run->TotalHeight;
         }
-        node->States |= vsExpanded;
+        node->Include(vsExpanded);
         AdjustTotalHeight(node, height);
         if (FullyVisible(node) && !IsEffectivelyFiltered(node))
             FVisibleCount += CountVisibleChildren(node);
@@ -1016,15 +1028,6 @@ void TBaseGridTree::UpdateScrollBars(bool)
     verticalScrollBar()->setRange(0, static_cast<int>(std::clamp<int64_t>(range, 0, std::numeric_limits<int>::max())));
     verticalScrollBar()->setPageStep(viewport()->height());
 }
-
-void TBaseGridTree::InvalidateCache()
-{
-    DoStateChange(tsValidationNeeded, tsUseCache);
-}
-
-void TBaseGridTree::ValidateCache() {}
-
-void TBaseGridTree::InterruptValidation() {}
 
 bool TBaseGridTree::CancelEditNode()
 {

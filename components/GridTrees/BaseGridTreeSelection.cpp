@@ -90,7 +90,7 @@ bool TBaseGridTree::InternalAddToSelection(TNodeArray& nodes, int count, bool fo
         if (refuse)
             nodes[i] = Marked(node);
         else
-            node->States |= vsSelected;
+            node->Include(vsSelected);
     }
     // Two entries of one node in the given array would both pass above.
     const int packed = PackArray(nodes, count);
@@ -157,7 +157,7 @@ void TBaseGridTree::InternalRemoveFromSelection(PGridNode node)
 {
     int index = 0;
     if (node && FindNodeInSelection(node, index, -1, -1)) {
-        node->States &= ~vsSelected;
+        node->Exclude(vsSelected);
         FSelection[index] = Marked(node);
         ++FMarkedSelectionCount;
     }
@@ -170,7 +170,7 @@ void TBaseGridTree::RemoveFromSelection(PGridNode node)
     GridTreeAssert(node != nullptr, "Node must not be nil!");
     if (!node->Has(vsSelected))
         return;
-    node->States &= ~vsSelected;
+    node->Exclude(vsSelected);
     int index = 0;
     if (FindNodeInSelection(node, index, -1, -1)) {
         FSelection.erase(FSelection.begin() + index);
@@ -190,7 +190,7 @@ void TBaseGridTree::InternalClearSelection()
     for (uint32_t i = FSelectionCount; i > 0; --i) {
         PGridNode entry = FSelection[i - 1];
         if (!IsMarked(entry))
-            entry->States &= ~vsSelected;
+            entry->Exclude(vsSelected);
     }
     FSelectionCount = 0;
     FMarkedSelectionCount = 0;
@@ -396,6 +396,6 @@ void TBaseGridTree::MarkCutCopyNodes()
 {
     for (PGridNode node : GetSortedSelection(true)) {
         if (!node->Has(vsDisabled))
-            node->States |= vsCutOrCopy;
+            node->Include(vsCutOrCopy);
     }
 }

@@ -3,6 +3,7 @@
 // state and option flags, column indexes and the control's exception.
 #include "platform/Exceptions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -35,7 +36,19 @@ struct TGridNode
     TGridNode* FirstChild;
     TGridNode* LastChild;
 
-    bool Has(uint16_t states) const { return (States & states) != 0; }
+    // The validation worker reads States while the UI thread selects or
+    // initialises nodes, so both sides go through relaxed atomic accesses
+    // (plain loads and locked ors on common processors).
+    uint16_t CurrentStates() const
+    {
+        return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(States)).load(std::memory_order_relaxed);
+    }
+    bool Has(uint16_t states) const { return (CurrentStates() & states) != 0; }
+    void Include(uint16_t states) { std::atomic_ref<uint16_t>(States).fetch_or(states, std::memory_order_relaxed); }
+    void Exclude(uint16_t states)
+    {
+        std::atomic_ref<uint16_t>(States).fetch_and(static_cast<uint16_t>(~states), std::memory_order_relaxed);
+    }
     // The user data area behind the fixed part.
     uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
 };

@@ -2,13 +2,36 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace {
 
 size_t Aligned(size_t size)
 {
     return std::max<size_t>((size + 7) & ~size_t(7), sizeof(void*));
+}
+
+constexpr size_t kLargeBlock = size_t(1) << 20;
+constexpr size_t kLargestBlock = size_t(4) << 20;
+
+std::byte* AllocateBlock(size_t bytes)
+{
+    void* block = nullptr;
+    if (bytes >= kLargeBlock) {
+        // Mapped with its pages present: faulting them in one by one costs
+        // more than building the nodes in them.
+        block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+    } else {
+        block = std::malloc(bytes);
+        if (!block)
+            throw std::bad_alloc();
+    }
+    return static_cast<std::byte*>(block);
 }
 
 } // namespace
@@ -23,9 +46,9 @@ void* TNodeAllocator::Allocate()
         std::memcpy(&FFreeList, record, sizeof(void*));
     } else {
         if (FNextInBlock == FBlockRecords) {
-            // Blocks grow with the tree, from 64 records up to 1 MiB each.
-            const size_t records = std::clamp<size_t>(FInUse / 4, 64, (1u << 20) / FRecordSize + 1);
-            FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(records * FRecordSize));
+            // Blocks grow with the tree, from 64 records up to 4 MiB each.
+            const size_t records = std::clamp<size_t>(FInUse / 2, 64, kLargestBlock / FRecordSize);
+            FBlocks.emplace_back(AllocateBlock(records * FRecordSize), TFreeBlock{records * FRecordSize});
             FBlockRecords = records;
             FNextInBlock = 0;
         }
@@ -34,6 +57,14 @@ void* TNodeAllocator::Allocate()
     std::memset(record, 0, FRecordSize);
     ++FInUse;
     return record;
+}
+
+void TNodeAllocator::TFreeBlock::operator()(std::byte* block) const
+{
+    if (Bytes >= kLargeBlock)
+        munmap(block, Bytes);
+    else
+        std::free(block);
 }
 
 void TNodeAllocator::Free(void* record)

@@ -1,6 +1,6 @@
 #pragma once
 // Allocates the tree's fixed-size node records from large blocks, so that a
-// million nodes cost a few hundred allocations instead of a million, and
+// million nodes cost a few dozen allocations instead of a million, and
 // freeing a whole tree returns its blocks at once.
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +26,14 @@ public:
     size_t InUse() const { return FInUse; }
 
 private:
+    struct TFreeBlock
+    {
+        size_t Bytes = 0;
+        void operator()(std::byte* block) const;
+    };
+
     size_t FRecordSize;
-    std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+    std::vector<std::unique_ptr<std::byte, TFreeBlock>> FBlocks;
     size_t FBlockRecords = 0; // records in the newest block
     size_t FNextInBlock = 0;  // first unused record of the newest block
     void* FFreeList = nullptr;

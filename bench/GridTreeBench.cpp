@@ -1,0 +1,364 @@
+// The tree control's node store beside the same work done by a QTreeView over
+// a QStandardItemModel and over a minimal custom QAbstractItemModel.
+#include "components/GridTrees/BaseGridTree.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kMillion = 1000000;
+
+std::unique_ptr<TBaseGridTree> MakeTree()
+{
+    auto tree = std::make_unique<TBaseGridTree>();
+    tree->SetNodeDataSize(sizeof(void*));
+    tree->TreeOptions().SetSelectionOptions(toMultiSelect);
+    return tree;
+}
+
+// A flat model that holds nothing but its row count and one payload per row.
+class FlatModel : public QAbstractItemModel
+{
+public:
+    std::vector<void*> Rows;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        if (parent.isValid() || row < 0 || row >= static_cast<int>(Rows.size()) || column != 0)
+            return {};
+        return createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(Rows.size());
+    }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+
+    void SetCount(int count)
+    {
+        beginResetModel();
+        Rows.assign(count, nullptr);
+        endResetModel();
+    }
+    void Append(void* payload)
+    {
+        const int row = static_cast<int>(Rows.size());
+        beginInsertRows({}, row, row);
+        Rows.push_back(payload);
+        endInsertRows();
+    }
+    void RemoveRow(int row)
+    {
+        beginRemoveRows({}, row, row);
+        Rows.erase(Rows.begin() + row);
+        endRemoveRows();
+    }
+};
+
+struct StandardView
+{
+    QStandardItemModel Model;
+    QTreeView View;
+    StandardView() { View.setModel(&Model); }
+};
+
+struct FlatView
+{
+    FlatModel Model;
+    QTreeView View;
+    FlatView() { View.setModel(&Model); }
+};
+
+// --- Setting the root count to a million ---------------------------------------------
+
+void BM_Tree_SetRootCount1M(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = MakeTree();
+        state.ResumeTiming();
+        tree->SetRootNodeCount(kMillion);
+        benchmark::DoNotOptimize(tree->RootNodeCount());
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Tree_SetRootCount1M)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StandardModel_SetRowCount1M(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<StandardView>();
+        state.ResumeTiming();
+        view->Model.setRowCount(kMillion);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StandardModel_SetRowCount1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FlatModel_SetRowCount1M(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<FlatView>();
+        state.ResumeTiming();
+        view->Model.SetCount(kMillion);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FlatModel_SetRowCount1M)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// --- Clearing a million -----------------------------------------------------------------
+
+void BM_Tree_Clear1M(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = MakeTree();
+        tree->SetRootNodeCount(kMillion);
+        state.ResumeTiming();
+        tree->Clear();
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Tree_Clear1M)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StandardModel_Clear1M(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<StandardView>();
+        view->Model.setRowCount(kMillion);
+        state.ResumeTiming();
+        view->Model.setRowCount(0);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StandardModel_Clear1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FlatModel_Clear1M(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<FlatView>();
+        view->Model.SetCount(kMillion);
+        state.ResumeTiming();
+        view->Model.SetCount(0);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FlatModel_Clear1M)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// --- 100,000 additions with a payload in one bracket --------------------------------------
+
+void BM_Tree_AddChild100k(benchmark::State& state)
+{
+    int payload = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = MakeTree();
+        state.ResumeTiming();
+        tree->BeginUpdate();
+        for (int i = 0; i < 100000; ++i)
+            tree->AddChild(nullptr, &payload);
+        tree->EndUpdate();
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Tree_AddChild100k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_StandardModel_AppendRow100k(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<StandardView>();
+        state.ResumeTiming();
+        for (int i = 0; i < 100000; ++i)
+            view->Model.appendRow(new QStandardItem);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StandardModel_AppendRow100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FlatModel_Append100k(benchmark::State& state)
+{
+    int payload = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<FlatView>();
+        state.ResumeTiming();
+        for (int i = 0; i < 100000; ++i)
+            view->Model.Append(&payload);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FlatModel_Append100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- Walking a million ----------------------------------------------------------------------
+
+void BM_Tree_Walk1M(benchmark::State& state)
+{
+    auto tree = MakeTree();
+    tree->SetRootNodeCount(kMillion);
+    for (PGridNode run = tree->GetFirst(); run; run = tree->GetNext(run)) {
+    }
+    for (auto _ : state) {
+        size_t count = 0;
+        for (PGridNode run = tree->GetFirst(); run; run = tree->GetNext(run))
+            ++count;
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_Tree_Walk1M)->Unit(benchmark::kMillisecond);
+
+void BM_StandardModel_Walk1M(benchmark::State& state)
+{
+    StandardView view;
+    view.Model.setRowCount(kMillion);
+    for (auto _ : state) {
+        size_t count = 0;
+        for (int row = 0; row < kMillion; ++row)
+            count += view.Model.item(row) == nullptr ? 1 : 0;
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_StandardModel_Walk1M)->Unit(benchmark::kMillisecond);
+
+void BM_FlatModel_Walk1M(benchmark::State& state)
+{
+    FlatView view;
+    view.Model.SetCount(kMillion);
+    for (auto _ : state) {
+        size_t count = 0;
+        for (int row = 0; row < kMillion; ++row)
+            count += view.Model.index(row, 0).isValid() ? 1 : 0;
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_FlatModel_Walk1M)->Unit(benchmark::kMillisecond);
+
+// --- Selecting a range of 100,000 -------------------------------------------------------------
+
+void BM_Tree_RangeSelect100k(benchmark::State& state)
+{
+    auto tree = MakeTree();
+    tree->SetRootNodeCount(kMillion);
+    PGridNode first = tree->GetFirst();
+    PGridNode last = first;
+    for (int i = 1; i < 100000; ++i)
+        last = tree->GetNext(last);
+    for (auto _ : state) {
+        tree->SelectNodes(first, last, false);
+        benchmark::DoNotOptimize(tree->SelectedCount());
+        state.PauseTiming();
+        tree->ClearSelection();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Tree_RangeSelect100k)->Unit(benchmark::kMillisecond);
+
+void BM_StandardModel_RangeSelect100k(benchmark::State& state)
+{
+    StandardView view;
+    view.Model.setRowCount(kMillion);
+    auto* selection = view.View.selectionModel();
+    const QItemSelection range(view.Model.index(0, 0), view.Model.index(99999, 0));
+    for (auto _ : state) {
+        selection->select(range, QItemSelectionModel::ClearAndSelect);
+        benchmark::DoNotOptimize(selection->selectedIndexes().size());
+        state.PauseTiming();
+        selection->clearSelection();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StandardModel_RangeSelect100k)->Unit(benchmark::kMillisecond);
+
+// --- Deleting 100,000 scattered nodes in one bracket --------------------------------------------
+
+void BM_Tree_Delete100kOf(benchmark::State& state)
+{
+    const int total = static_cast<int>(state.range(0));
+    const int step = total / 100000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = MakeTree();
+        tree->SetRootNodeCount(total);
+        std::vector<PGridNode> doomed;
+        int i = 0;
+        for (PGridNode run = tree->GetFirstNoInit(); run; run = tree->GetNextNoInit(run), ++i) {
+            if (i % step == 0)
+                doomed.push_back(run);
+        }
+        state.ResumeTiming();
+        tree->BeginUpdate();
+        for (PGridNode node : doomed)
+            tree->DeleteNode(node);
+        tree->EndUpdate();
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Tree_Delete100kOf)->Arg(200000)->Arg(kMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StandardModel_Delete100kOf200k(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<StandardView>();
+        view->Model.setRowCount(200000);
+        state.ResumeTiming();
+        for (int row = 199998; row >= 0; row -= 2)
+            view->Model.removeRow(row);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StandardModel_Delete100kOf200k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FlatModel_Delete100kOf200k(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<FlatView>();
+        view->Model.SetCount(200000);
+        state.ResumeTiming();
+        for (int row = 199998; row >= 0; row -= 2)
+            view->Model.RemoveRow(row);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FlatModel_Delete100kOf200k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,162 @@
+// The position cache: one mark for every CacheThreshold-th visible node, so
+// that finding the node at a vertical position walks at most that many
+// nodes. Rebuilt in the background by the validation worker.
+#include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridTreeWorker.h"
+
+uint32_t TBaseGridTree::CalculateCacheEntryCount() const
+{
+    if (FVisibleCount < 2)
+        return 0;
+    return (FVisibleCount + CacheThreshold - 1) / CacheThreshold;
+}
+
+void TBaseGridTree::InvalidateCache()
+{
+    DoStateChange(tsValidationNeeded, tsUseCache);
+}
+
+void TBaseGridTree::InterruptValidation()
+{
+    if (!InState(tsValidating)) {
+        // Nothing runs; the cache only becomes stale.
+        DoStateChange(tsValidationNeeded, tsUseCache);
+        return;
+    }
+    DoStateChange(tsStopValidation, tsUseCache);
+    if (TValidationWorker* worker = TValidationWorker::Instance())
+        worker->Interrupt(this);
+    // The worker has let go of this tree: whatever it reports for the
+    // interrupted job carries an old epoch and is ignored.
+    DoStateChange(tsValidationNeeded, tsValidating | tsStopValidation);
+}
+
+void TBaseGridTree::ValidateCache()
+{
+    if (FDestroying)
+        return;
+    InterruptValidation();
+    FStartIndex = 0;
+    if (!InState(tsValidationNeeded))
+        return;
+    if (FVisibleCount <= CacheThreshold) {
+        // Small trees keep no cache; lookups walk from the first node.
+        FPositionCache.clear();
+        return;
+    }
+    TValidationWorker* worker = TValidationWorker::Instance();
+    if (!worker)
+        return;
+    ++FValidationEpoch;
+    DoStateChange(tsValidating);
+    worker->Enqueue(this, FValidationEpoch);
+}
+
+void TBaseGridTree::ProcessValidationReports()
+{
+    TValidationWorker* worker = TValidationWorker::Instance();
+    uint64_t epoch = 0;
+    bool completed = false;
+    if (!worker || !worker->TakeReport(this, epoch, completed))
+        return;
+    if (epoch != FValidationEpoch || !InState(tsValidating))
+        return; // an interrupted job: its cache is not to be trusted
+    if (completed) {
+        DoStateChange(tsUseCache, tsStopValidation | tsValidating | tsValidationNeeded);
+        if (FOptions->MiscOptions() & toVariableNodeHeight)
+            UpdateScrollBars(true);
+    } else {
+        DoStateChange(0, tsStopValidation | tsValidating);
+    }
+}
+
+bool TBaseGridTree::DoValidateCache()
+{
+    if (FStartIndex == 0)
+        FPositionCache.clear();
+    if (FVisibleCount <= CacheThreshold)
+        return false;
+    const uint32_t size = CalculateCacheEntryCount();
+    FPositionCache.resize(size);
+    FStartIndex = std::min(FStartIndex, size);
+
+    uint32_t index = 0;
+    PGridNode node = nullptr;
+    uint64_t top = 0;
+    if (FStartIndex > 0 && FPositionCache[FStartIndex - 1].Node) {
+        index = FStartIndex - 1;
+        node = FPositionCache[index].Node;
+        top = FPositionCache[index].AbsoluteTop;
+    } else {
+        node = GetFirstVisibleNoInit(nullptr, true);
+    }
+    uint32_t counter = 0;
+    bool walked = false;
+    PGridNode lastNode = nullptr;
+    uint64_t lastTop = 0;
+    while (node) {
+        if (FStopValidationRequest.load(std::memory_order_relaxed))
+            return false;
+        if (counter % CacheThreshold == 0) {
+            FPositionCache[index++] = {node, static_cast<uint32_t>(std::min<uint64_t>(top, UINT32_MAX))};
+            if (index == size)
+                break;
+        }
+        walked = true;
+        lastNode = node;
+        lastTop = top;
+        // Stored heights only: measuring would run user code on this thread.
+        top += node->NodeHeight;
+        node = GetNextVisibleNoInit(node, true);
+        ++counter;
+    }
+    if (FStopValidationRequest.load(std::memory_order_relaxed))
+        return false;
+    if (index < size && lastNode) {
+        FPositionCache.resize(index + 1);
+        FPositionCache[index] = {lastNode, static_cast<uint32_t>(std::min<uint64_t>(lastTop, UINT32_MAX))};
+    }
+    return walked || !FPositionCache.empty();
+}
+
+PGridNode TBaseGridTree::FindInPositionCache(PGridNode node, uint32_t& currentPos)
+{
+    currentPos = 0;
+    if (FPositionCache.empty() || !node)
+        return nullptr;
+    int low = 0, high = static_cast<int>(FPositionCache.size()) - 1, found = -1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        if (CompareNodePositions(FPositionCache[mid].Node, node, true) <= 0) {
+            found = mid;
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    if (found < 0)
+        return nullptr;
+    currentPos = FPositionCache[found].AbsoluteTop;
+    return FPositionCache[found].Node;
+}
+
+PGridNode TBaseGridTree::FindInPositionCache(uint32_t position, uint32_t& currentPos) const
+{
+    currentPos = 0;
+    if (FPositionCache.empty())
+        return nullptr;
+    int low = 0, high = static_cast<int>(FPositionCache.size()) - 1, found = -1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        if (FPositionCache[mid].AbsoluteTop <= position) {
+            found = mid;
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    if (found < 0)
+        return nullptr;
+    currentPos = FPositionCache[found].AbsoluteTop;
+    return FPositionCache[found].Node;
+}
