@@ -1,0 +1,265 @@
+#include "document/LZRW1KH.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int HashSize = 4096;
+constexpr uint16_t HashEmpty = 0xFFFF;
+constexpr uint8_t FlagStored = 0x80;
+constexpr uint8_t FlagCoded = 0x40;
+constexpr int MaxOffset = 4095;
+constexpr int MinMatch = 3;
+constexpr int MaxMatch = 18;
+constexpr int MinRun = 16;
+constexpr int MaxRun = 4095;
+
+inline uint32_t ReadBE16(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 8 | p[1];
+}
+
+inline void WriteBE16(uint8_t* p, uint32_t value)
+{
+    p[0] = static_cast<uint8_t>(value >> 8);
+    p[1] = static_cast<uint8_t>(value);
+}
+
+} // namespace
+
+TLZR::TLZR()
+{
+    try {
+        InBuffer.reset(new uint8_t[MaxBlockSize]);
+        OutBuffer.reset(new uint8_t[CodeBufferSize]);
+        HashTable.reset(new uint16_t[HashSize]);
+    } catch (const std::bad_alloc&) {
+        throw ELzrw1KHCompressor(QCoreApplication::translate("TLZR", "no memory for HASH table"));
+    }
+}
+
+TLZR::~TLZR() = default;
+
+int TLZR::GetMatch(const uint8_t* in, int x, int len, int& p)
+{
+    // A position closer than three bytes to the chunk's end can never start
+    // a match, and whatever it would leave in the table is only ever seen by
+    // positions that cannot match either; skipping it keeps the hash from
+    // reading past the chunk without changing the output.
+    if (x + MinMatch > len)
+        return 0;
+    uint32_t h = ((static_cast<uint32_t>(in[x]) << 4 ^ in[x + 1]) << 4 ^ in[x + 2]) * 40543u;
+    h = (h >> 4) & (HashSize - 1);
+    p = HashTable[h];
+    HashTable[h] = static_cast<uint16_t>(x);
+    if (p == HashEmpty || x - p > MaxOffset)
+        return 0;
+    const int limit = std::min(MaxMatch, len - x);
+    int m = 0;
+    while (m < limit && in[x + m] == in[p + m])
+        ++m;
+    return m >= MinMatch ? m : 0;
+}
+
+int TLZR::Compression(int len)
+{
+    const uint8_t* in = InBuffer.get();
+    uint8_t* out = OutBuffer.get();
+    std::fill_n(HashTable.get(), HashSize, HashEmpty);
+    out[0] = FlagCoded;
+    int controlPos = 1;
+    int o = 3;
+    int items = 0;
+    uint32_t control = 0;
+    int x = 0;
+    while (x < len && o <= len) {
+        if (items == 16) {
+            WriteBE16(out + controlPos, control);
+            controlPos = o;
+            o += 2;
+            items = 0;
+            control = 0;
+        }
+        const uint8_t c = in[x];
+        int r = 1;
+        while (r < MaxRun && x + r < len && in[x + r] == c)
+            ++r;
+        if (r >= MinRun) {
+            const int count = r - MinRun;
+            out[o] = 0;
+            out[o + 1] = static_cast<uint8_t>(count >> 8);
+            out[o + 2] = static_cast<uint8_t>(count);
+            out[o + 3] = c;
+            o += 4;
+            x += r;
+            control = control << 1 | 1;
+        } else {
+            int p = 0;
+            const int m = GetMatch(in, x, len, p);
+            if (m > 0) {
+                WriteBE16(out + o, static_cast<uint32_t>(x - p) << 4 | static_cast<uint32_t>(m - MinMatch));
+                o += 2;
+                x += m;
+                control = control << 1 | 1;
+            } else {
+                out[o++] = c;
+                ++x;
+                control <<= 1;
+            }
+        }
+        ++items;
+    }
+    WriteBE16(out + controlPos, (control << (16 - items)) & 0xFFFF);
+    if (o > len) {
+        // Coding did not pay: store the chunk. A coded block exactly as long
+        // as the chunk stays coded.
+        out[0] = FlagStored;
+        std::memcpy(out + 1, in, static_cast<size_t>(len));
+        return len + 1;
+    }
+    return o;
+}
+
+int TLZR::Decompression(int len)
+{
+    const uint8_t* in = InBuffer.get();
+    uint8_t* out = OutBuffer.get();
+    if (len <= 1)
+        return 0;
+    if (in[0] == FlagStored) {
+        // The caller has checked len <= MaxBlockSize, so the chunk fits.
+        std::memcpy(out, in + 1, static_cast<size_t>(len - 1));
+        return len - 1;
+    }
+    // A coded block too short for its first control word holds no items.
+    if (len <= 3)
+        return 0;
+    uint32_t control = ReadBE16(in + 1);
+    int bits = 16;
+    int i = 3;
+    int o = 0;
+    while (i < len) {
+        if (bits == 0) {
+            if (len - i < 2)
+                return -1;
+            control = ReadBE16(in + i);
+            i += 2;
+            bits = 16;
+        }
+        if ((control & 0x8000) == 0) {
+            if (i >= len || o >= ChunkSize)
+                return -1;
+            out[o++] = in[i++];
+        } else {
+            if (len - i < 2)
+                return -1;
+            const uint32_t word = ReadBE16(in + i);
+            const int offset = static_cast<int>(word >> 4);
+            if (offset == 0) {
+                // Run item: 0x00, count - 16 (big-endian; the offset being 0
+                // bounds it to 0x0FFF), the byte value.
+                if (len - i < 4)
+                    return -1;
+                const int count = static_cast<int>(ReadBE16(in + i + 1)) + MinRun;
+                if (count > ChunkSize - o)
+                    return -1;
+                std::memset(out + o, in[i + 3], static_cast<size_t>(count));
+                o += count;
+                i += 4;
+            } else {
+                const int length = static_cast<int>(word & 0x0F) + MinMatch;
+                if (offset > o || length > ChunkSize - o)
+                    return -1;
+                uint8_t* dst = out + o;
+                const uint8_t* src = dst - offset;
+                if (offset >= length) {
+                    std::memcpy(dst, src, static_cast<size_t>(length));
+                } else {
+                    // An offset shorter than the length repeats a pattern:
+                    // copy byte by byte, in order.
+                    for (int k = 0; k < length; ++k)
+                        dst[k] = src[k];
+                }
+                o += length;
+                i += 2;
+            }
+        }
+        control <<= 1;
+        --bits;
+    }
+    return o;
+}
+
+bool TLZR::CompressStream(TStream& source, TStream& dest)
+{
+    try {
+        const int64_t total = source.Size() - source.Position();
+        if (total < 0 || total > static_cast<int64_t>(MaxTotal))
+            return false;
+        const uint32_t total32 = static_cast<uint32_t>(total);
+        const uint8_t header[4] = {static_cast<uint8_t>(total32), static_cast<uint8_t>(total32 >> 8),
+                                   static_cast<uint8_t>(total32 >> 16), static_cast<uint8_t>(total32 >> 24)};
+        if (!SameCount(4, dest.Write(header, 4)))
+            return false;
+        int64_t coded = 0;
+        int n;
+        do {
+            n = static_cast<int>(source.Read(InBuffer.get(), ChunkSize));
+            if (n < 0)
+                return false;
+            coded += n;
+            const int blockLength = Compression(n);
+            const uint8_t length[2] = {static_cast<uint8_t>(blockLength), static_cast<uint8_t>(blockLength >> 8)};
+            if (!SameCount(2, dest.Write(length, 2)) ||
+                !SameCount(blockLength, dest.Write(OutBuffer.get(), blockLength)))
+                return false;
+        } while (n == ChunkSize);
+        // A source that ended before its announced size would leave a stream
+        // whose total no reader accepts.
+        return SameCount(total, coded);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TLZR::DecompressStream(TStream& source, TStream& dest)
+{
+    try {
+        uint8_t header[4];
+        if (!SameCount(4, source.Read(header, 4)))
+            return false;
+        const uint32_t expected = static_cast<uint32_t>(header[0]) | static_cast<uint32_t>(header[1]) << 8 |
+                                  static_cast<uint32_t>(header[2]) << 16 | static_cast<uint32_t>(header[3]) << 24;
+        if (expected > MaxTotal)
+            return false;
+        int64_t decoded = 0;
+        int n;
+        do {
+            uint8_t length[2];
+            if (!SameCount(2, source.Read(length, 2)))
+                return false;
+            const int blockLength = length[0] | length[1] << 8;
+            if (blockLength > MaxBlockSize)
+                return false;
+            if (!SameCount(blockLength, source.Read(InBuffer.get(), blockLength)))
+                return false;
+            n = Decompression(blockLength);
+            if (n < 0)
+                return false;
+            decoded += n;
+            // Past the announced total the stream is already wrong; stopping
+            // here keeps an endless run of full blocks from filling `dest`.
+            if (decoded > static_cast<int64_t>(expected))
+                return false;
+            if (!SameCount(n, dest.Write(OutBuffer.get(), n)))
+                return false;
+        } while (n == ChunkSize);
+        return SameCount(expected, decoded);
+    } catch (...) {
+        return false;
+    }
+}

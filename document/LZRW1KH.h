@@ -1,0 +1,78 @@
+#pragma once
+// The program's one compressor, used for documents, language files and the
+// network transport. A compressed stream is
+//
+//   total  uint32 little-endian: count of plain bytes that follow in coded form
+//   blocks repeated: length L (uint16 little-endian), then L bytes of block
+//
+// The plain data is cut into chunks of 32768 bytes, each coded on its own as
+// one block; the last chunk is shorter (possibly empty), which ends the
+// stream. A block starts with a flag byte: 0x80 means the chunk follows as is,
+// anything else means coded items (LZRW1 with a 4096-entry hash table, 12-bit
+// back offsets, matches of 3 to 18 bytes and a run item for 16 to 4095 equal
+// bytes), steered by 16-bit big-endian control words, most significant bit
+// first, one bit per item (0 literal, 1 copy).
+//
+// The reader treats its input as hostile: there is no signature, and the
+// ini storage recognises plain text by decompression failing. So every block
+// length, offset, count and read position is checked before use, and nothing
+// is ever allocated from the stream's total field.
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+#include <cstdint>
+#include <memory>
+
+// Raised when the coder's buffers cannot be allocated.
+ORV_DECLARE_EXCEPTION(ELzrw1KHCompressor, Exception);
+
+class TLZR
+{
+public:
+    // Plain bytes per block.
+    static constexpr int ChunkSize = 32768;
+    // Longest block: a stored full chunk and its flag byte.
+    static constexpr int MaxBlockSize = ChunkSize + 1;
+    // The coder may run past the chunk length by one control word and one run
+    // item (2 + 4 bytes) before it notices the block is better stored.
+    static constexpr int CodeBufferSize = ChunkSize + 6;
+    // The largest total a stream may announce: 1 GiB. Both directions refuse
+    // more, so that a hostile header cannot make a reader fill memory and any
+    // stream this program writes is one it can read back.
+    static constexpr uint32_t MaxTotal = 1u << 30;
+
+    // Raises ELzrw1KHCompressor "no memory for HASH table" when the buffers
+    // cannot be allocated.
+    TLZR();
+    TLZR(const TLZR&) = delete;
+    TLZR& operator=(const TLZR&) = delete;
+    ~TLZR();
+
+    // Codes everything from `source`'s position to its end into `dest` at its
+    // position. False when a write falls short, the source ends before its
+    // announced size, the size exceeds MaxTotal, or anything raises; never
+    // raises itself.
+    bool CompressStream(TStream& source, TStream& dest);
+    // Reads one compressed stream from `source`'s position and writes the
+    // plain bytes to `dest`. False on a short read or write, a malformed
+    // block, a total above MaxTotal or one that does not match the blocks,
+    // or anything that raises; never raises itself. Bytes already written to
+    // `dest` stay there on failure.
+    bool DecompressStream(TStream& source, TStream& dest);
+
+private:
+    // Codes `len` bytes (0..ChunkSize) of InBuffer into OutBuffer; returns
+    // the block length.
+    int Compression(int len);
+    // Decodes a block of `len` bytes (at most MaxBlockSize) from InBuffer into
+    // OutBuffer; returns the chunk length, or -1 when the block is malformed.
+    int Decompression(int len);
+    // Looks up and records position `x` of the chunk; returns the match
+    // length (3..18), or 0 when there is none, and the match's start in `p`.
+    int GetMatch(const uint8_t* in, int x, int len, int& p);
+    static bool SameCount(int64_t expected, int64_t actual) { return expected == actual; }
+
+    std::unique_ptr<uint8_t[]> InBuffer;   // ChunkSize bytes (MaxBlockSize when reading)
+    std::unique_ptr<uint8_t[]> OutBuffer;  // CodeBufferSize bytes
+    std::unique_ptr<uint16_t[]> HashTable; // 4096 entries, 0xFFFF = empty
+};

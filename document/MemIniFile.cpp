@@ -1,0 +1,943 @@
+#include "document/MemIniFile.h"
+
+#include "document/LZRW1KH.h"
+#include "platform/FormatSettings.h"
+#include "platform/Streams.h"
+#include "platform/TextCodec.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QTime>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// --- Numbers, dates and times as text -----------------------------------
+//
+// The conversions below follow the format settings in force. Readers return
+// false instead of raising, since every typed read falls back to its default.
+
+constexpr int64_t MsPerDay = 86400000;
+// Days from 30 December 1899 to 1 January 0001 and to 31 December 9999: the
+// dates a short date with four-digit years can show.
+constexpr int64_t FirstDay = -693593;
+constexpr int64_t LastDay = 2958465;
+
+const QDate& Epoch()
+{
+    static const QDate epoch(1899, 12, 30);
+    return epoch;
+}
+
+[[noreturn]] void InvalidDateTime(double value)
+{
+    throw EConvertError(QCoreApplication::translate("TCustomIniFile", "Invalid date-time value: %1").arg(value));
+}
+
+// Whole days and the time of day in milliseconds. The value is rounded to
+// the millisecond first, so that 07:00, which a double cannot hold exactly,
+// never shows as 06:59:59. Before 30 December 1899 the day counts down while
+// the time of day still counts up from midnight (-1.25 is 29 December, 06:00).
+struct TDayAndTime
+{
+    int64_t Days;
+    int64_t Ms;
+};
+
+TDayAndTime SplitDateTime(double value)
+{
+    if (!std::isfinite(value) || value < FirstDay - 1 || value > LastDay + 1)
+        InvalidDateTime(value);
+    const double whole = std::trunc(value);
+    TDayAndTime result{static_cast<int64_t>(whole), std::llround(std::fabs(value - whole) * MsPerDay)};
+    if (result.Ms >= MsPerDay) {
+        result.Ms -= MsPerDay;
+        result.Days += value < 0 ? -1 : 1;
+    }
+    if (result.Days < FirstDay || result.Days > LastDay)
+        InvalidDateTime(value);
+    return result;
+}
+
+double CombineDateTime(int64_t days, int64_t ms)
+{
+    const double time = static_cast<double>(ms) / MsPerDay;
+    return days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
+}
+
+QString FormatDate(int64_t days)
+{
+    return Epoch().addDays(days).toString(FormatSettings().ShortDateFormat);
+}
+
+QString FormatTime(int64_t ms)
+{
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)).toString(FormatSettings().LongTimeFormat);
+}
+
+// Reads a text from left to right. Blanks are spaces only: other white space
+// never occurs in the values the program writes, so it marks a bad value.
+class TScanner
+{
+public:
+    explicit TScanner(QStringView text) : FText(text) {}
+
+    qsizetype Position() const { return FPos; }
+    void SetPosition(qsizetype pos) { FPos = pos; }
+    bool AtEnd() const { return FPos >= FText.size(); }
+    void SkipBlanks()
+    {
+        while (FPos < FText.size() && FText[FPos] == u' ')
+            ++FPos;
+    }
+    bool Char(QChar c)
+    {
+        if (AtEnd() || FText[FPos] != c)
+            return false;
+        ++FPos;
+        return true;
+    }
+    // Reads up to 9 decimal digits (more fail); `digits` tells how many.
+    bool Number(int& value, int& digits)
+    {
+        value = 0;
+        digits = 0;
+        while (!AtEnd() && FText[FPos] >= u'0' && FText[FPos] <= u'9') {
+            if (++digits > 9)
+                return false;
+            value = value * 10 + (FText[FPos].unicode() - u'0');
+            ++FPos;
+        }
+        return digits > 0;
+    }
+    // Reads `word` ignoring case.
+    bool Word(const QString& word)
+    {
+        if (word.isEmpty() || FText.size() - FPos < word.size())
+            return false;
+        if (FText.mid(FPos, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+            return false;
+        FPos += word.size();
+        return true;
+    }
+
+private:
+    QStringView FText;
+    qsizetype FPos = 0;
+};
+
+enum class TDateOrder
+{
+    MDY,
+    DMY,
+    YMD
+};
+
+// The order of day, month and year in the short date format: the first of
+// its field letters decides.
+TDateOrder DateOrder()
+{
+    for (const QChar c : FormatSettings().ShortDateFormat) {
+        if (c == u'd')
+            return TDateOrder::DMY;
+        if (c == u'M')
+            return TDateOrder::MDY;
+        if (c == u'y')
+            return TDateOrder::YMD;
+    }
+    return TDateOrder::MDY;
+}
+
+// A two-digit year falls between now - 80 and now + 19 years.
+int ExpandYear(int year, int digits)
+{
+    if (digits > 2)
+        return year;
+    const int lowest = QDate::currentDate().year() - 80;
+    int expanded = lowest / 100 * 100 + year;
+    if (expanded < lowest)
+        expanded += 100;
+    return expanded;
+}
+
+// Three numbers separated by the date separator (blanks allowed around it),
+// in the short date format's order; a trailing separator is allowed, as some
+// locales end their dates with one.
+bool ScanDate(TScanner& scanner, int64_t& days)
+{
+    const QChar separator = FormatSettings().DateSeparator;
+    int n[3];
+    int digits[3];
+    scanner.SkipBlanks();
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            scanner.SkipBlanks();
+            if (!scanner.Char(separator))
+                return false;
+            scanner.SkipBlanks();
+        }
+        if (!scanner.Number(n[k], digits[k]))
+            return false;
+    }
+    scanner.Char(separator);
+    int year;
+    int month;
+    int day;
+    switch (DateOrder()) {
+    case TDateOrder::DMY:
+        day = n[0], month = n[1], year = ExpandYear(n[2], digits[2]);
+        break;
+    case TDateOrder::YMD:
+        year = ExpandYear(n[0], digits[0]), month = n[1], day = n[2];
+        break;
+    default:
+        month = n[0], day = n[1], year = ExpandYear(n[2], digits[2]);
+        break;
+    }
+    const QDate date(year, month, day);
+    if (year < 1 || year > 9999 || !date.isValid())
+        return false;
+    days = Epoch().daysTo(date);
+    return true;
+}
+
+// Hours and minutes, optionally seconds, separated by the time separator,
+// optionally followed by the AM or PM designator (of the settings or in
+// English), as older files written with a 12-hour clock have them.
+bool ScanTime(TScanner& scanner, int64_t& ms)
+{
+    const TFormatSettings& settings = FormatSettings();
+    int hour;
+    int minute;
+    int second = 0;
+    int digits;
+    scanner.SkipBlanks();
+    if (!scanner.Number(hour, digits))
+        return false;
+    scanner.SkipBlanks();
+    if (!scanner.Char(settings.TimeSeparator))
+        return false;
+    scanner.SkipBlanks();
+    if (!scanner.Number(minute, digits))
+        return false;
+    const qsizetype afterMinutes = scanner.Position();
+    scanner.SkipBlanks();
+    if (scanner.Char(settings.TimeSeparator)) {
+        scanner.SkipBlanks();
+        if (!scanner.Number(second, digits))
+            return false;
+    } else {
+        scanner.SetPosition(afterMinutes);
+    }
+    const qsizetype beforeDesignator = scanner.Position();
+    scanner.SkipBlanks();
+    const bool am = scanner.Word(settings.TimeAMString) || scanner.Word(QStringLiteral("AM"));
+    const bool pm = !am && (scanner.Word(settings.TimePMString) || scanner.Word(QStringLiteral("PM")));
+    if (am || pm) {
+        if (hour > 12)
+            return false;
+        hour = hour % 12 + (pm ? 12 : 0);
+    } else {
+        scanner.SetPosition(beforeDesignator);
+    }
+    if (hour > 23 || minute > 59 || second > 59)
+        return false;
+    ms = (static_cast<int64_t>(hour) * 3600 + minute * 60 + second) * 1000;
+    return true;
+}
+
+bool TryStrToDate(QStringView text, double& value)
+{
+    TScanner scanner(text);
+    int64_t days;
+    if (!ScanDate(scanner, days))
+        return false;
+    scanner.SkipBlanks();
+    if (!scanner.AtEnd())
+        return false;
+    value = static_cast<double>(days);
+    return true;
+}
+
+bool TryStrToTime(QStringView text, double& value)
+{
+    TScanner scanner(text);
+    int64_t ms;
+    if (!ScanTime(scanner, ms))
+        return false;
+    scanner.SkipBlanks();
+    if (!scanner.AtEnd())
+        return false;
+    value = static_cast<double>(ms) / MsPerDay;
+    return true;
+}
+
+// A date, optionally followed by a time; or a time alone (on day 0).
+bool TryStrToDateTime(QStringView text, double& value)
+{
+    TScanner scanner(text);
+    int64_t days;
+    int64_t ms = 0;
+    if (ScanDate(scanner, days)) {
+        scanner.SkipBlanks();
+        if (!scanner.AtEnd() && !ScanTime(scanner, ms))
+            return false;
+        scanner.SkipBlanks();
+        if (!scanner.AtEnd())
+            return false;
+        value = CombineDateTime(days, ms);
+        return true;
+    }
+    return TryStrToTime(text, value);
+}
+
+// Decimal or "$"-hexadecimal, after leading blanks and an optional sign.
+// Hexadecimal texts may use all 32 bits ("$FFFFFFFF" is -1); decimal ones
+// must lie in the range of a 32-bit integer.
+bool TryStrToInt(QStringView text, int32_t& value)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    const bool hex = i < n && text[i] == u'$';
+    if (hex)
+        ++i;
+    if (i == n)
+        return false;
+    const uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    uint64_t v = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (hex && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (hex && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return false;
+        v = v * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+        if (v > limit)
+            return false;
+    }
+    const uint32_t bits = static_cast<uint32_t>(v);
+    value = static_cast<int32_t>(negative ? 0u - bits : bits);
+    return true;
+}
+
+// Blanks around the number are allowed; the decimal separator is the one in
+// force, and there are no thousand separators. "NAN", "INF" and "-INF" read
+// back what FloatToStr writes for those values.
+bool TryStrToFloat(QStringView text, double& value)
+{
+    text = text.trimmed();
+    if (text.compare(u"NAN", Qt::CaseInsensitive) == 0) {
+        value = std::nan("");
+        return true;
+    }
+    if (text.compare(u"INF", Qt::CaseInsensitive) == 0 || text.compare(u"-INF", Qt::CaseInsensitive) == 0) {
+        value = text.startsWith(u'-') ? -HUGE_VAL : HUGE_VAL;
+        return true;
+    }
+    const QChar separator = FormatSettings().DecimalSeparator;
+    std::string ascii;
+    ascii.reserve(static_cast<size_t>(text.size()));
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto digits = [&] {
+        const size_t before = ascii.size();
+        while (i < n && text[i] >= u'0' && text[i] <= u'9')
+            ascii += static_cast<char>(text[i++].unicode());
+        return ascii.size() - before;
+    };
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-')
+            ascii += '-';
+        ++i;
+    }
+    size_t mantissa = digits();
+    if (i < n && text[i] == separator) {
+        ++i;
+        ascii += '.';
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        ascii += 'e';
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            ascii += static_cast<char>(text[i++].unicode());
+        if (digits() == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    return result.ec == std::errc() && result.ptr == ascii.data() + ascii.size();
+}
+
+// The shortest digits that read back as the same double, written plainly for
+// decimal exponents -4 to 14 and in scientific form ("1.5E-7", "1E20")
+// outside them, with the decimal separator in force.
+QString FloatToStr(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0)
+        return QStringLiteral("0");
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
+    QString out;
+    if (text.front() == '-') {
+        out += u'-';
+        text.remove_prefix(1);
+    }
+    const size_t e = text.find('e');
+    std::string digits(1, text[0]);
+    if (e > 1)
+        digits.append(text.substr(2, e - 2));
+    std::string_view exponentText = text.substr(e + 1);
+    if (exponentText.front() == '+')
+        exponentText.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+
+    const QChar separator = FormatSettings().DecimalSeparator;
+    const auto fromAscii = [](std::string_view s) {
+        return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+    };
+    const std::string_view all(digits);
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent < 0) {
+            out += u'0';
+            out += separator;
+            out += QString(-exponent - 1, u'0');
+            out += fromAscii(all);
+        } else if (all.size() <= static_cast<size_t>(exponent) + 1) {
+            out += fromAscii(all);
+            out += QString(exponent + 1 - static_cast<int>(all.size()), u'0');
+        } else {
+            out += fromAscii(all.substr(0, static_cast<size_t>(exponent) + 1));
+            out += separator;
+            out += fromAscii(all.substr(static_cast<size_t>(exponent) + 1));
+        }
+    } else {
+        out += fromAscii(all.substr(0, 1));
+        if (all.size() > 1) {
+            out += separator;
+            out += fromAscii(all.substr(1));
+        }
+        out += u'E';
+        out += QString::number(exponent);
+    }
+    return out;
+}
+
+// Sections up to this many lines are searched line by line; larger ones
+// build a hash index of their key names on first use.
+constexpr int LinearSearchLimit = 8;
+
+} // namespace
+
+// --- TCustomIniFile --------------------------------------------------------
+
+int32_t TCustomIniFile::ReadInteger(const QString& section, const QString& ident, int32_t defaultValue) const
+{
+    QString text = ReadString(section, ident, QString());
+    if (text.size() >= 3 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
+        text.replace(0, 2, QStringLiteral("$"));
+    int32_t value;
+    return TryStrToInt(text, value) ? value : defaultValue;
+}
+
+void TCustomIniFile::WriteInteger(const QString& section, const QString& ident, int32_t value)
+{
+    WriteString(section, ident, QString::number(value));
+}
+
+bool TCustomIniFile::ReadBool(const QString& section, const QString& ident, bool defaultValue) const
+{
+    return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteBool(const QString& section, const QString& ident, bool value)
+{
+    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+double TCustomIniFile::ReadDate(const QString& section, const QString& ident, double defaultValue) const
+{
+    const QString text = ReadString(section, ident, QString());
+    double value;
+    return !text.isEmpty() && TryStrToDate(text, value) ? value : defaultValue;
+}
+
+double TCustomIniFile::ReadDateTime(const QString& section, const QString& ident, double defaultValue) const
+{
+    const QString text = ReadString(section, ident, QString());
+    double value;
+    return !text.isEmpty() && TryStrToDateTime(text, value) ? value : defaultValue;
+}
+
+double TCustomIniFile::ReadFloat(const QString& section, const QString& ident, double defaultValue) const
+{
+    const QString text = ReadString(section, ident, QString());
+    double value;
+    return !text.isEmpty() && TryStrToFloat(text, value) ? value : defaultValue;
+}
+
+double TCustomIniFile::ReadTime(const QString& section, const QString& ident, double defaultValue) const
+{
+    const QString text = ReadString(section, ident, QString());
+    double value;
+    return !text.isEmpty() && TryStrToTime(text, value) ? value : defaultValue;
+}
+
+void TCustomIniFile::WriteDate(const QString& section, const QString& ident, double value)
+{
+    WriteString(section, ident, FormatDate(SplitDateTime(value).Days));
+}
+
+void TCustomIniFile::WriteDateTime(const QString& section, const QString& ident, double value)
+{
+    const TDayAndTime split = SplitDateTime(value);
+    QString text = FormatDate(split.Days);
+    if (split.Ms != 0)
+        text += u' ' + FormatTime(split.Ms);
+    WriteString(section, ident, text);
+}
+
+void TCustomIniFile::WriteFloat(const QString& section, const QString& ident, double value)
+{
+    WriteString(section, ident, FloatToStr(value));
+}
+
+void TCustomIniFile::WriteTime(const QString& section, const QString& ident, double value)
+{
+    WriteString(section, ident, FormatTime(SplitDateTime(value).Ms));
+}
+
+bool TCustomIniFile::ValueExists(const QString& section, const QString& ident) const
+{
+    TStringList names;
+    ReadSection(section, names);
+    return names.IndexOf(ident) >= 0;
+}
+
+// --- TMemIniFile -----------------------------------------------------------
+
+uint32_t TMemIniFile::TFoldIndex::Hash(QStringView name)
+{
+    // FNV-1a over the case-folded code points, as the comparison folds them.
+    uint64_t hash = 14695981039346656037ull;
+    const auto* p = reinterpret_cast<const char16_t*>(name.data());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c += 32;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            c = QChar::toCaseFolded(QChar::surrogateToUcs4(static_cast<char16_t>(c), p[i + 1]));
+            ++i;
+        } else {
+            c = QChar::toCaseFolded(c);
+        }
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    return static_cast<uint32_t>(hash ^ hash >> 32);
+}
+
+bool TMemIniFile::TFoldIndex::Equal(QStringView a, QStringView b)
+{
+    // The comparison pairs code units one to one, so names of different
+    // lengths never match.
+    if (a.size() != b.size())
+        return false;
+    const auto* p = reinterpret_cast<const char16_t*>(a.data());
+    const auto* q = reinterpret_cast<const char16_t*>(b.data());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t c = p[i];
+        const char16_t d = q[i];
+        if (c == d)
+            continue;
+        // ASCII letters fold among themselves; anything else (the Kelvin
+        // sign folds to "k") is left to the comparison itself.
+        if (c >= 0x80 || d >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if ((c | 0x20) != (d | 0x20) || (c | 0x20) < u'a' || (c | 0x20) > u'z')
+            return false;
+    }
+    return true;
+}
+
+void TMemIniFile::TFoldIndex::Clear()
+{
+    FSlots.clear();
+    FCount = 0;
+}
+
+void TMemIniFile::TFoldIndex::Reserve(int count)
+{
+    // At most half full, so that probe runs stay short.
+    size_t size = 16;
+    while (size < static_cast<size_t>(count) * 2)
+        size *= 2;
+    if (size <= FSlots.size())
+        return;
+    std::vector<uint64_t> old = std::move(FSlots);
+    FSlots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (const uint64_t slot : old) {
+        if (slot == 0)
+            continue;
+        size_t i = static_cast<uint32_t>(slot >> 32) & mask;
+        while (FSlots[i] != 0)
+            i = (i + 1) & mask;
+        FSlots[i] = slot;
+    }
+}
+
+void TMemIniFile::TFoldIndex::Insert(uint32_t hash, int position)
+{
+    if (static_cast<size_t>(FCount + 1) * 2 > FSlots.size())
+        Reserve(std::max(8, (FCount + 1) * 2));
+    const size_t mask = FSlots.size() - 1;
+    size_t i = hash & mask;
+    while (FSlots[i] != 0)
+        i = (i + 1) & mask;
+    FSlots[i] = static_cast<uint64_t>(hash) << 32 | (static_cast<uint32_t>(position) + 1);
+    ++FCount;
+}
+
+namespace {
+
+// The name part of an ini line; null when the line has no "=".
+QStringView NameOf(const QString& line)
+{
+    const qsizetype separator = line.indexOf(u'=');
+    return separator < 0 ? QStringView() : QStringView(line).left(separator);
+}
+
+} // namespace
+
+struct TMemIniFile::TSection
+{
+    explicit TSection(const QString& name) : Name(name)
+    {
+        // AddSection hands the lines out, so they may change behind our back:
+        // any change makes the key index stale.
+        Lines.OnChange = [this](TStringList&) { KeyIndexValid = false; };
+    }
+    TSection(const TSection&) = delete;
+    TSection& operator=(const TSection&) = delete;
+
+    // Index of the first line named `name`, or -1.
+    int FindKey(QStringView name) const;
+    void BuildKeyIndex() const;
+
+    QString Name;
+    TStringList Lines;
+    // The first line of each key name; built on first use in a large
+    // section, dropped by any change of the lines that WriteString does not
+    // carry over itself.
+    mutable TFoldIndex KeyIndex;
+    mutable bool KeyIndexValid = false;
+};
+
+void TMemIniFile::TSection::BuildKeyIndex() const
+{
+    const int count = Lines.Count();
+    KeyIndex.Clear();
+    KeyIndex.Reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QStringView name = NameOf(Lines[i]);
+        if (name.isNull())
+            continue;
+        const uint32_t hash = TFoldIndex::Hash(name);
+        const auto same = [&](int p) { return TFoldIndex::Equal(NameOf(Lines[p]), name); };
+        if (KeyIndex.Find(hash, same) < 0)
+            KeyIndex.Insert(hash, i);
+    }
+    KeyIndexValid = true;
+}
+
+int TMemIniFile::TSection::FindKey(QStringView name) const
+{
+    const int count = Lines.Count();
+    if (count <= LinearSearchLimit) {
+        for (int i = 0; i < count; ++i) {
+            const QStringView lineName = NameOf(Lines[i]);
+            if (!lineName.isNull() && TFoldIndex::Equal(lineName, name))
+                return i;
+        }
+        return -1;
+    }
+    if (!KeyIndexValid)
+        BuildKeyIndex();
+    return KeyIndex.Find(TFoldIndex::Hash(name), [&](int p) { return TFoldIndex::Equal(NameOf(Lines[p]), name); });
+}
+
+TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
+{
+    LoadValues();
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name) const
+{
+    const int i = FSectionIndex.Find(TFoldIndex::Hash(name), [&](int p) {
+        return TFoldIndex::Equal(FSections[static_cast<size_t>(p)]->Name, name);
+    });
+    return i < 0 ? nullptr : FSections[static_cast<size_t>(i)].get();
+}
+
+TMemIniFile::TSection& TMemIniFile::AppendSection(const QString& name)
+{
+    const uint32_t hash = TFoldIndex::Hash(name);
+    const bool first = FSectionIndex.Find(hash, [&](int p) {
+        return TFoldIndex::Equal(FSections[static_cast<size_t>(p)]->Name, name);
+    }) < 0;
+    FSections.push_back(std::make_unique<TSection>(name));
+    if (first)
+        FSectionIndex.Insert(hash, static_cast<int>(FSections.size()) - 1);
+    return *FSections.back();
+}
+
+void TMemIniFile::RebuildSectionIndex()
+{
+    FSectionIndex.Clear();
+    FSectionIndex.Reserve(static_cast<int>(FSections.size()));
+    for (size_t i = 0; i < FSections.size(); ++i) {
+        const QString& name = FSections[i]->Name;
+        const uint32_t hash = TFoldIndex::Hash(name);
+        if (FSectionIndex.Find(
+                hash, [&](int p) { return TFoldIndex::Equal(FSections[static_cast<size_t>(p)]->Name, name); }) < 0)
+            FSectionIndex.Insert(hash, static_cast<int>(i));
+    }
+}
+
+TStringList& TMemIniFile::AddSection(const QString& name)
+{
+    return AppendSection(name).Lines;
+}
+
+QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
+{
+    const TSection* s = FindSection(section);
+    if (!s)
+        return defaultValue;
+    const int i = s->FindKey(ident);
+    if (i < 0)
+        return defaultValue;
+    const QString& line = s->Lines[i];
+    return line.mid(line.indexOf(u'=') + 1);
+}
+
+void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
+{
+    TSection* s = FindSection(section);
+    if (!s)
+        s = &AppendSection(section);
+    const int i = s->FindKey(ident);
+    // Carry an index over the change rather than rebuilding it, so that
+    // writing many keys into a large section stays linear.
+    const bool indexed = s->KeyIndexValid;
+    const QString line = ident + u'=' + value;
+    if (i >= 0) {
+        s->Lines.SetStrings(i, line);
+        s->KeyIndexValid = indexed;
+        return;
+    }
+    s->Lines.Add(line);
+    // A key holding "=" gives a line named by the key's front part, which
+    // may be there already: let the index be built again then.
+    if (indexed && !ident.contains(u'=')) {
+        s->KeyIndex.Insert(TFoldIndex::Hash(ident), s->Lines.Count() - 1);
+        s->KeyIndexValid = true;
+    }
+}
+
+void TMemIniFile::ReadSection(const QString& section, TStringList& strings) const
+{
+    strings.BeginUpdate();
+    strings.Clear();
+    if (const TSection* s = FindSection(section)) {
+        for (int i = 0; i < s->Lines.Count(); ++i) {
+            const QString& line = s->Lines[i];
+            const qsizetype separator = line.indexOf(u'=');
+            strings.Add(separator < 0 ? QString() : line.left(separator));
+        }
+    }
+    strings.EndUpdate();
+}
+
+void TMemIniFile::ReadSections(TStringList& strings) const
+{
+    strings.BeginUpdate();
+    strings.Clear();
+    for (const auto& s : FSections)
+        strings.Add(s->Name);
+    strings.EndUpdate();
+}
+
+void TMemIniFile::ReadSectionValues(const QString& section, TStringList& strings) const
+{
+    strings.BeginUpdate();
+    strings.Clear();
+    if (const TSection* s = FindSection(section))
+        strings.AddStrings(s->Lines);
+    strings.EndUpdate();
+}
+
+void TMemIniFile::EraseSection(const QString& section)
+{
+    const TSection* s = FindSection(section);
+    if (!s)
+        return;
+    FSections.erase(std::find_if(FSections.begin(), FSections.end(), [s](const auto& p) { return p.get() == s; }));
+    // Positions after it have moved, and a later section of the same name
+    // may now come first.
+    RebuildSectionIndex();
+}
+
+void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
+{
+    TSection* s = FindSection(section);
+    if (!s)
+        return;
+    const int i = s->FindKey(ident);
+    if (i >= 0)
+        s->Lines.Delete(i);
+}
+
+void TMemIniFile::Clear()
+{
+    FSectionIndex.Clear();
+    FSections.clear();
+}
+
+void TMemIniFile::GetStrings(TStringList& list) const
+{
+    list.BeginUpdate();
+    for (const auto& s : FSections) {
+        list.Add(u'[' + s->Name + u']');
+        list.AddStrings(s->Lines);
+        list.Add(QString());
+    }
+    list.EndUpdate();
+}
+
+namespace {
+
+enum class TLineKind
+{
+    Skipped, // empty, or a comment starting with ";"
+    Header,  // "[name]"
+    Content
+};
+
+TLineKind KindOf(const QString& line)
+{
+    if (line.isEmpty() || line.front() == u';')
+        return TLineKind::Skipped;
+    if (line.size() >= 2 && line.front() == u'[' && line.back() == u']')
+        return TLineKind::Header;
+    return TLineKind::Content;
+}
+
+} // namespace
+
+void TMemIniFile::SetStrings(const TStringList& list)
+{
+    Clear();
+    // Count each section's lines first, so that every line list and the
+    // section index are allocated once.
+    std::vector<int> counts;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TLineKind kind = KindOf(list[i]);
+        if (kind == TLineKind::Header)
+            counts.push_back(0);
+        else if (kind == TLineKind::Content && !counts.empty())
+            ++counts.back();
+    }
+    FSections.reserve(counts.size());
+    FSectionIndex.Reserve(static_cast<int>(counts.size()));
+    TSection* current = nullptr;
+    for (int i = 0; i < list.Count(); ++i) {
+        const QString& line = list[i];
+        switch (KindOf(line)) {
+        case TLineKind::Header:
+            current = &AppendSection(line.mid(1, line.size() - 2));
+            current->Lines.SetCapacity(counts[FSections.size() - 1]);
+            break;
+        case TLineKind::Content:
+            // Lines before the first section have nowhere to go.
+            if (current)
+                current->Lines.Add(line);
+            break;
+        case TLineKind::Skipped:
+            break;
+        }
+    }
+}
+
+void TMemIniFile::LoadValues()
+{
+    const QFileInfo info(FileName());
+    if (FileName().isEmpty() || !info.exists()) {
+        Clear();
+        return;
+    }
+    // A folder opens for reading but reports an endless size; refuse it as
+    // the file error it is.
+    if (info.isDir())
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(FileName(), QString::fromLocal8Bit(std::strerror(EISDIR))));
+    TMemoryStream file;
+    file.LoadFromFile(FileName());
+    // There is no signature: a compressed file is one that decompresses.
+    TMemoryStream plain;
+    const bool compressed = TLZR().DecompressStream(file, plain);
+    TMemoryStream& bytes = compressed ? plain : file;
+    TStringList lines;
+    lines.SetText(DecodeText(QByteArrayView(bytes.Memory(), static_cast<qsizetype>(bytes.Size()))));
+    SetStrings(lines);
+}
+
+void TMemIniFile::UpdateFile(bool compressed)
+{
+    TStringList lines;
+    GetStrings(lines);
+    const QByteArray text = EncodeText(lines.Text());
+    TMemoryStream plain;
+    plain.WriteBuffer(text.constData(), text.size());
+    plain.SetPosition(0);
+    if (compressed) {
+        TMemoryStream packed;
+        if (TLZR().CompressStream(plain, packed)) {
+            packed.SaveToFile(FileName());
+            return;
+        }
+    }
+    plain.SaveToFile(FileName());
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The program's key-value storage: ini text held entirely in memory. Used for
+// documents, the settings file, language files, undo snapshots, archives,
+// merges and the network's full-state message.
+//
+// Text is kept exactly as written: names, values and section names are never
+// trimmed. Section and key names compare case-insensitively with
+// QString::compare(..., Qt::CaseInsensitive); where a name occurs twice, the
+// first occurrence wins for reading and writing, and both are written back.
+// Lookups go through hash indexes of case-folded names, so loading stays
+// linear and a lookup does not depend on the size of the storage.
+//
+// Files are read as: compressed (when decompression succeeds), else plain;
+// the text then decodes by its byte-order mark (UTF-8, UTF-16 LE/BE), else as
+// UTF-8 when valid, else as Windows-1252; lines end at CRLF, LF or a lone CR.
+// Files are written as pure ASCII without a mark when possible (so that they
+// stay byte-identical with older files), else as UTF-8 with a mark, every
+// line ending in CRLF, and always atomically: a failed save raises and leaves
+// the file on disk as it was.
+#include "platform/StringList.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The interface of an ini storage, with the typed reads and writes built on
+// ReadString and WriteString. Dates, times and numbers use the format
+// settings in force (platform/FormatSettings.h); date-times are days since
+// 30 December 1899, the fraction being the time of day.
+class TCustomIniFile
+{
+public:
+    explicit TCustomIniFile(QString fileName) : FFileName(std::move(fileName)) {}
+    TCustomIniFile(const TCustomIniFile&) = delete;
+    TCustomIniFile& operator=(const TCustomIniFile&) = delete;
+    virtual ~TCustomIniFile() = default;
+
+    const QString& FileName() const { return FFileName; }
+
+    virtual QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const = 0;
+    virtual void WriteString(const QString& section, const QString& ident, const QString& value) = 0;
+
+    // A decimal or "$"-hexadecimal integer; a text of three or more characters
+    // beginning "0x" or "0X" counts as "$". Default for any other text.
+    virtual int32_t ReadInteger(const QString& section, const QString& ident, int32_t defaultValue) const;
+    virtual void WriteInteger(const QString& section, const QString& ident, int32_t value);
+    // ReadInteger with 0 or 1 as default; any non-zero number is true.
+    virtual bool ReadBool(const QString& section, const QString& ident, bool defaultValue) const;
+    // Writes "1" or "0".
+    virtual void WriteBool(const QString& section, const QString& ident, bool value);
+
+    // The typed reads give Default when the text is empty or not convertible.
+    virtual double ReadDate(const QString& section, const QString& ident, double defaultValue) const;
+    virtual double ReadDateTime(const QString& section, const QString& ident, double defaultValue) const;
+    virtual double ReadFloat(const QString& section, const QString& ident, double defaultValue) const;
+    virtual double ReadTime(const QString& section, const QString& ident, double defaultValue) const;
+    // Short date format (four-digit years).
+    virtual void WriteDate(const QString& section, const QString& ident, double value);
+    // Short date and long time, the time left out at midnight.
+    virtual void WriteDateTime(const QString& section, const QString& ident, double value);
+    // The shortest text that reads back as the same number, with the decimal
+    // separator in force.
+    virtual void WriteFloat(const QString& section, const QString& ident, double value);
+    // Long time format (HH:mm:ss with the time separator in force).
+    virtual void WriteTime(const QString& section, const QString& ident, double value);
+
+    // `strings` is cleared and receives the name of every line of the section
+    // in order (empty for a line without "=").
+    virtual void ReadSection(const QString& section, TStringList& strings) const = 0;
+    // `strings` is cleared and receives the section names in order.
+    virtual void ReadSections(TStringList& strings) const = 0;
+    // `strings` is cleared and receives the section's lines.
+    virtual void ReadSectionValues(const QString& section, TStringList& strings) const = 0;
+    virtual void EraseSection(const QString& section) = 0;
+    virtual void DeleteKey(const QString& section, const QString& ident) = 0;
+
+    // Whether `ident` is among the names ReadSection gives.
+    bool ValueExists(const QString& section, const QString& ident) const;
+
+private:
+    QString FFileName;
+};
+
+class TMemIniFile : public TCustomIniFile
+{
+public:
+    // Loads `fileName` at once (LoadValues); an empty name gives a storage
+    // that lives only in memory. A file that exists but cannot be read raises
+    // the stream's error.
+    explicit TMemIniFile(const QString& fileName = QString());
+    ~TMemIniFile() override;
+
+    // The first line named `ident` of the first section named `section`: the
+    // text after the name and its "=".
+    QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const override;
+    // Replaces the first line named `ident` by ident=value, or appends it; a
+    // missing section is appended first.
+    void WriteString(const QString& section, const QString& ident, const QString& value) override;
+    void ReadSection(const QString& section, TStringList& strings) const override;
+    void ReadSections(TStringList& strings) const override;
+    void ReadSectionValues(const QString& section, TStringList& strings) const override;
+    // Removes the first section of that name.
+    void EraseSection(const QString& section) override;
+    // Removes the first line named `ident` of the section.
+    void DeleteKey(const QString& section, const QString& ident) override;
+
+    // Appends a new empty section, even when one of that name exists, and
+    // returns its lines; the caller may change them directly.
+    TStringList& AddSection(const QString& name);
+    void Clear();
+    // Appends the whole storage to `list` as ini lines: per section
+    // "[name]", its lines, an empty line. `list` is not cleared first.
+    void GetStrings(TStringList& list) const;
+    // Replaces the contents by parsing `list`: empty lines and lines starting
+    // with ";" are skipped, "[name]" opens a section, any other line belongs
+    // to the current section; lines before the first section are dropped.
+    void SetStrings(const TStringList& list);
+    // Replaces the contents by those of FileName (empty when there is no file).
+    void LoadValues();
+    // Writes the storage to FileName, compressed when asked. Raises when the
+    // file cannot be written; the old file then stays as it was.
+    void UpdateFile(bool compressed);
+
+private:
+    struct TSection;
+
+    // Positions (of sections, or of lines in a section) found by name,
+    // ignoring case as QString::compare(..., Qt::CaseInsensitive) does: an
+    // open-addressing table of name hashes, so that building it allocates
+    // once and a lookup allocates nothing. The names themselves stay where
+    // they are; the caller compares the candidates.
+    class TFoldIndex
+    {
+    public:
+        // Agrees with the comparison: names equal ignoring case hash alike.
+        static uint32_t Hash(QStringView name);
+        static bool Equal(QStringView a, QStringView b);
+
+        void Clear();
+        void Reserve(int count);
+        // The first position of hash `hash` for which `matches(position)`
+        // is true, or -1.
+        template <typename TMatches> int Find(uint32_t hash, TMatches&& matches) const
+        {
+            if (FSlots.empty())
+                return -1;
+            const size_t mask = FSlots.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                const uint64_t slot = FSlots[i];
+                if (slot == 0)
+                    return -1;
+                const int position = static_cast<int>(static_cast<uint32_t>(slot) - 1);
+                if (static_cast<uint32_t>(slot >> 32) == hash && matches(position))
+                    return position;
+            }
+        }
+        // Adds a position; the caller has made sure its name is not present.
+        void Insert(uint32_t hash, int position);
+
+    private:
+        std::vector<uint64_t> FSlots; // hash << 32 | (position + 1); 0 = empty
+        int FCount = 0;
+    };
+
+    TSection* FindSection(const QString& name) const;
+    TSection& AppendSection(const QString& name);
+    void RebuildSectionIndex();
+
+    std::vector<std::unique_ptr<TSection>> FSections;
+    // The first section of each name.
+    TFoldIndex FSectionIndex;
+};
