@@ -1,0 +1,31 @@
+#pragma once
+// The translation layer: every user-visible text is written in English in
+// the program and passes through here. A language file (ini text, plain or
+// compressed) maps each English source text to its translation in the
+// section "translated"; forms are translated in place by walking their
+// named children.
+#include <QString>
+#include <QStringList>
+
+class QObject;
+
+// Opens a language file ("default.lng" when `name` is empty); a missing file
+// gives an empty storage in which every lookup returns its default.
+void LoadLanguage(const QString& name);
+void CloseLanguage();
+// The translation of `key`, or `defaultValue` when there is none or it is empty.
+QString LanguageLookup(const QString& category, const QString& key, const QString& defaultValue);
+
+// The translation of a program message; the two characters backslash and n
+// become a line break (a carriage return).
+QString TranslateText(const QString& text);
+// TranslateText, then each "%s" filled with the next argument, in one pass:
+// an argument holding "%s" is not filled again; surplus "%s" stay, surplus
+// arguments are ignored.
+QString TranslateFormat(const QString& text, const QStringList& args);
+
+// Translates the captions and hints of a form and of every named child.
+void TranslateForm(QObject* form);
+// The property paths TranslateForm would translate ("Form.Button.caption").
+QStringList CollectTranslatablePaths(QObject* component, const QString& prefix = QString());
+void TranslatePath(const QString& path);

@@ -1,0 +1,90 @@
+#pragma once
+// The program's own message box: an icon, the word-wrapped message and a row
+// of buttons in a fixed order, laid out from the font's average character
+// size. Titles and button captions pass through the translation layer; the
+// message itself comes translated from the caller. Ctrl+C copies the box.
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+enum TMsgDlgType
+{
+    mtWarning,
+    mtError,
+    mtInformation,
+    mtConfirmation,
+    mtCustom,
+};
+
+enum TMsgDlgBtn
+{
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp,
+    mbClose,
+};
+// A set of buttons: bit (1 << TMsgDlgBtn).
+using TMsgDlgButtons = unsigned;
+constexpr TMsgDlgButtons MsgButton(TMsgDlgBtn button)
+{
+    return 1u << button;
+}
+
+// Modal results.
+enum : int
+{
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10,
+    mrClose = 11,
+};
+
+class TMessageForm : public QDialog
+{
+public:
+    explicit TMessageForm(QWidget* parent = nullptr);
+
+    QLabel* Message = nullptr;
+    int HelpContext = 0;
+    QString HelpFile;
+
+    // The box as text: dividers, the title, the message and the captions.
+    QString GetFormText() const;
+    void WriteToClipboard(const QString& text);
+    // The button that answers Escape, or nullptr.
+    QPushButton* CancelButton = nullptr;
+    QList<QPushButton*> Buttons;
+
+    // Shows help for a context; set by the main window. Without it the Help
+    // button leaves the box open and does nothing else.
+    static std::function<void(int helpContext, const QString& helpFile)> HelpHandler;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+};
+
+// Builds the box, not yet shown; the caller owns it.
+TMessageForm* CreateMessageDialog(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+int MessageDlgPosHelp(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, int x, int y,
+                      const QString& helpFileName);
+int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
