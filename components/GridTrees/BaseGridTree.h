@@ -11,6 +11,7 @@
 #include "components/GridTrees/GridTreeOptions.h"
 #include "components/GridTrees/GridTreeTypes.h"
 #include "components/GridTrees/NodeAllocator.h"
+#include "platform/ImageList.h"
 #include "platform/Timers.h"
 
 #include <QAbstractScrollArea>
@@ -426,6 +427,126 @@ protected:
     int FLastSelectionLevel = -1;
     TNodeArray FTempNodeCache;
     uint32_t FTempNodeCount = 0;
+
+    // --- Geometry, scrolling and hit testing (BaseGridTreeGeometry.cpp) -----------------------------------
+public:
+    // Where a point lies relative to a row (bits of THitPositions).
+    enum THitPosition : uint32_t
+    {
+        hiAbove = 0x00001,
+        hiBelow = 0x00002,
+        hiNowhere = 0x00004,
+        hiOnItem = 0x00008,
+        hiOnItemButton = 0x00010,
+        hiOnItemButtonExact = 0x00020,
+        hiOnItemCheckbox = 0x00040,
+        hiOnItemIndent = 0x00080,
+        hiOnItemLabel = 0x00100,
+        hiOnItemLeft = 0x00200,
+        hiOnItemRight = 0x00400,
+        hiOnNormalIcon = 0x00800,
+        hiOnStateIcon = 0x01000,
+        hiToLeft = 0x02000,
+        hiToRight = 0x04000,
+        hiUpperSplitter = 0x08000,
+        hiLowerSplitter = 0x10000,
+    };
+    using THitPositions = uint32_t;
+    struct THitInfo
+    {
+        PGridNode HitNode = nullptr;
+        THitPositions HitPositions = 0;
+        TColumnIndex HitColumn = NoColumn;
+        QPoint HitPoint;
+    };
+    enum TVTImageKind : uint8_t
+    {
+        ikNormal,
+        ikSelected,
+        ikState,
+        ikOverlay,
+    };
+    // Flags of DoSetOffsetXY.
+    enum TScrollUpdateOption : unsigned
+    {
+        suoRepaintHeader = 1,
+        suoRepaintScrollBars = 2,
+        suoScrollClientArea = 4,
+        suoUpdateNCArea = 8,
+    };
+    static constexpr unsigned DefaultScrollUpdateFlags = 15;
+
+    std::function<void(TBaseGridTree*, PGridNode, TVTImageKind, TColumnIndex, bool& ghosted, int& imageIndex)>
+        OnGetImageIndex;
+    std::function<void(TBaseGridTree*, int deltaX, int deltaY)> OnScroll;
+
+    // Offsets of the content: both 0 or negative; RangeX/RangeY are its size.
+    int OffsetX() const { return FOffsetX; }
+    int OffsetY() const { return FOffsetY; }
+    void SetOffsetX(int value);
+    void SetOffsetY(int value);
+    QPoint OffsetXY() const { return QPoint(FOffsetX, FOffsetY); }
+    void SetOffsetXY(QPoint value) { DoSetOffsetXY(value, DefaultScrollUpdateFlags); }
+    int RangeX() const { return FRangeX; }
+    int RangeY() const { return FRangeY; }
+    int BottomSpace() const { return FBottomSpace; }
+    void SetBottomSpace(int value);
+
+    int Indent() const { return FIndent; }
+    void SetIndent(int value);
+    int Margin() const { return FMargin; }
+    void SetMargin(int value);
+    int TextMargin() const { return FTextMargin; }
+    void SetTextMargin(int value);
+    const TImageList* Images() const { return FImages; }
+    void SetImages(const TImageList* images);
+    const TImageList* StateImages() const { return FStateImages; }
+    void SetStateImages(const TImageList* images);
+
+    void GetHitTestInfoAt(int x, int y, bool relative, THitInfo& hitInfo);
+    PGridNode GetNodeAt(int x, int y) { int top = 0; return GetNodeAt(x, y, true, top); }
+    PGridNode GetNodeAt(int x, int y, bool relative, int& nodeTop);
+    QRect GetDisplayRect(PGridNode node, TColumnIndex column, bool textOnly, bool unclipped = false,
+                         bool applyCellContentMargin = false);
+    bool ScrollIntoView(TColumnIndex column, bool center);
+    // The nodes at the top and at the bottom pixel row of the client area.
+    PGridNode TopNode();
+    void SetTopNode(PGridNode node);
+    PGridNode BottomNode();
+    void SetBottomNode(PGridNode node);
+    bool HasImage(PGridNode node, TVTImageKind kind, TColumnIndex column);
+    virtual bool DoSetOffsetXY(QPoint value, unsigned options, const QRect* clipRect = nullptr);
+    void UpdateVerticalScrollBar(bool doRepaint);
+    void UpdateHorizontalScrollBar(bool doRepaint);
+
+protected:
+    virtual int DoGetImageIndex(PGridNode node, TVTImageKind kind, TColumnIndex column, bool& ghosted);
+    virtual void DoScroll(int deltaX, int deltaY);
+    // Classify a point inside a cell (x relative to the cell's left edge).
+    void DetermineHitPositionLTR(THitInfo& hitInfo, int offset, int right, TAlignment alignment);
+    void DetermineHitPositionRTL(THitInfo& hitInfo, int offset, int right, TAlignment alignment);
+    // Width of the check images in use, 0 without; the check images set it.
+    virtual int CheckImageWidth() const { return 0; }
+    // Widest right edge of the rows shown in the client area.
+    int GetMaxRightExtend();
+    virtual bool DoGetCellIsEmpty(PGridNode node, TColumnIndex column);
+    void scrollContentsBy(int dx, int dy) override;
+
+    int FOffsetX = 0;
+    int FOffsetY = 0;
+    int FEffectiveOffsetX = 0;
+    int FRangeX = 0;
+    int FRangeY = 0;
+    int FBottomSpace = 0;
+    int FIndent = 18;
+    int FMargin = 4;
+    int FTextMargin = 4;
+    // Width of the expand button picture (set when the buttons are drawn).
+    int FPlusBMWidth = 9;
+    const TImageList* FImages = nullptr;
+    const TImageList* FStateImages = nullptr;
+    // Set while the tree itself moves its scroll bars.
+    bool FSettingScrollBars = false;
 
     // --- Position cache (BaseGridTreeCache.cpp) ------------------------------------------------------------
 public:

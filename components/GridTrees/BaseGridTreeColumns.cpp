@@ -131,7 +131,7 @@ int TBaseGridTree::ClientHeight() const
 
 int TBaseGridTree::EffectiveOffsetX() const
 {
-    return horizontalScrollBar()->value();
+    return FEffectiveOffsetX;
 }
 
 bool TBaseGridTree::UseRightToLeftAlignment() const
@@ -174,6 +174,11 @@ void TBaseGridTree::resizeEvent(QResizeEvent* event)
         return;
     UpdateHeaderRect();
     FHeader->HandleSizeChange();
+    if (!InState(tsSizing) && ClientHeight() > 0) {
+        DoStateChange(tsSizing);
+        UpdateScrollBars(true);
+        DoStateChange(0, tsSizing);
+    }
 }
 
 void TBaseGridTree::changeEvent(QEvent* event)

@@ -272,12 +272,17 @@ void TBaseGridTree::SetDefaultNodeHeight(uint16_t value)
     if (value == FDefaultNodeHeight)
         return;
     InterruptValidation();
-    // The root's height stays the old default; only its share counts.
+    DoStateChange(tsNeedScale);
+    // The root carries the default height; the scrollable height stays the same.
+    const int difference = int(value) - int(FDefaultNodeHeight);
+    FRoot->TotalHeight = ClampToU32(int64_t(FRoot->TotalHeight) + difference);
+    FRoot->NodeHeight = static_cast<uint16_t>(std::clamp(int(FRoot->NodeHeight) + difference, 0, 0xFFFF));
     FDefaultNodeHeight = value;
     InvalidateCache();
-    if (FUpdateCount == 0) {
+    if (FUpdateCount == 0 && !FLoading) {
         ValidateCache();
         UpdateScrollBars(true);
+        ScrollIntoView(FFocusedNode, (FOptions->SelectionOptions() & toCenterScrollIntoView) != 0, true);
         Invalidate();
     }
 }
@@ -1020,14 +1025,6 @@ void TBaseGridTree::InvalidateToBottom(PGridNode)
     Invalidate();
 }
 
-void TBaseGridTree::UpdateScrollBars(bool)
-{
-    if (FDestroying)
-        return;
-    const int64_t range = int64_t(TotalHeight()) - viewport()->height();
-    verticalScrollBar()->setRange(0, static_cast<int>(std::clamp<int64_t>(range, 0, std::numeric_limits<int>::max())));
-    verticalScrollBar()->setPageStep(viewport()->height());
-}
 
 bool TBaseGridTree::CancelEditNode()
 {
@@ -1039,10 +1036,6 @@ bool TBaseGridTree::EndEditNode()
     return true;
 }
 
-bool TBaseGridTree::ScrollIntoView(PGridNode, bool, bool)
-{
-    return false;
-}
 
 void TBaseGridTree::SortChildrenIfAutoSort(PGridNode) {}
 

@@ -187,6 +187,22 @@ TEST_F(CacheTest, StressFourLargeTreesWithRandomEdits)
                 ASSERT_TRUE(WaitForValidation(*t));
                 ASSERT_TRUE(t->InState(tsUseCache));
                 ASSERT_EQ(CompareMarks(*t), "") << "step " << step;
+                // Lookups through the cache land where a walk from the top lands.
+                for (int probe = 0; probe < 20; ++probe) {
+                    const int y = static_cast<int>(rng() % (t->TotalHeight() + 1));
+                    int top = -1;
+                    PGridNode found = t->GetNodeAt(0, y, false, top);
+                    int64_t bruteTop = 0;
+                    PGridNode brute = t->GetFirstVisibleNoInit(nullptr, true);
+                    while (brute && bruteTop + brute->NodeHeight <= y) {
+                        bruteTop += brute->NodeHeight;
+                        brute = t->GetNextVisibleNoInit(brute, true);
+                    }
+                    ASSERT_EQ(found, brute) << "step " << step << " y " << y;
+                    if (found) {
+                        ASSERT_EQ(top, bruteTop);
+                    }
+                }
             }
         }
     }

@@ -228,13 +228,13 @@ TEST(Columns, HitTest)
         {"below the tree", {10, 5000}, false, InvalidColumn, -1, -1},
     };
     HeaderTestTree tree;
-    Show(tree, 400, 300);
+    Show(tree, 120, 300); // narrower than the columns, so the content can scroll
     AddColumns(tree, {{"A", 50}, {"B", 60}, {"C", 70}});
     TGridTreeColumns& columns = tree.Header()->Columns();
     columns.Items(1).SetPosition(0);
     Fix(columns.Items(1));
-    tree.horizontalScrollBar()->setRange(0, 500);
-    tree.horizontalScrollBar()->setValue(20);
+    tree.SetOffsetX(-20);
+    ASSERT_EQ(tree.EffectiveOffsetX(), 20);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int left = -1, right = -1;
@@ -251,12 +251,12 @@ TEST(Columns, HitTest)
 TEST(Columns, ColumnBoundsFollowTheScrollOffsetExceptForFixedColumns)
 {
     HeaderTestTree tree;
-    Show(tree, 400, 300);
+    Show(tree, 80, 300);
     AddColumns(tree, {{"A", 50}, {"B", 60}});
     TGridTreeColumns& columns = tree.Header()->Columns();
     Fix(columns.Items(0));
-    tree.horizontalScrollBar()->setRange(0, 500);
-    tree.horizontalScrollBar()->setValue(15);
+    tree.horizontalScrollBar()->setValue(15); // the content follows its scroll bar
+    ASSERT_EQ(tree.EffectiveOffsetX(), 15);
     int left = 0, right = 0;
     columns.GetColumnBounds(0, left, right);
     EXPECT_EQ(std::pair(left, right), std::pair(0, 50));

@@ -1,0 +1,176 @@
+#include "components/GridTrees/GridTreeWorker.h"
+#include "TestTree.h"
+#include "TreeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include <random>
+
+namespace {
+
+// A shown tree whose nodes report a fixed content width.
+class GeometryTree : public TestTree
+{
+public:
+    int NodeWidth = 40;
+
+    GeometryTree()
+    {
+        resize(300, 200);
+        show();
+    }
+    using TBaseGridTree::FPlusBMWidth;
+
+protected:
+    int DoGetNodeWidth(PGridNode, TColumnIndex, TCanvas*) override { return NodeWidth; }
+};
+
+// The top of a node by walking every shown node before it.
+int BruteTop(TBaseGridTree& tree, PGridNode node)
+{
+    int top = 0;
+    for (PGridNode run = tree.GetFirstVisibleNoInit(nullptr, true); run && run != node;
+         run = tree.GetNextVisibleNoInit(run, true))
+        top += run->NodeHeight;
+    return top;
+}
+
+PGridNode BruteNodeAt(TBaseGridTree& tree, int y)
+{
+    int top = 0;
+    for (PGridNode run = tree.GetFirstVisibleNoInit(nullptr, true); run; run = tree.GetNextVisibleNoInit(run, true)) {
+        if (top + run->NodeHeight > y)
+            return run;
+        top += run->NodeHeight;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Geometry, HitPositionsAroundAndInsideTheRows)
+{
+    GeometryTree tree;
+    PGridNode parent = tree.AddChild(nullptr);
+    tree.AddChild(parent);
+    tree.SetRootNodeCount(3);
+    tree.SetExpanded(parent, true);
+    // Levels: parent (0), child (1), then two top-level nodes; indent 18, root shown.
+    struct Case
+    {
+        int x, y;
+        int nodeIndex; // -1: no node
+        TBaseGridTree::THitPositions expected;
+    };
+    using T = TBaseGridTree;
+    const Case cases[] = {
+        {10, -5, -1, T::hiAbove},
+        {10, 4 * 18 + 5, -1, T::hiNowhere},                       // below the last row, inside the client area
+        {5, 5, 0, T::hiOnItem | T::hiOnItemButton},               // the parent's button area
+        {15, 5, 0, T::hiOnItem | T::hiOnItemButton | T::hiOnItemButtonExact},
+        {5, 18 + 5, 1, T::hiOnItem | T::hiOnItemIndent},          // the child's indentation
+        {18 + 4 + 10, 5, 0, T::hiOnItem | T::hiOnItemLabel},      // on the text
+        {18 + 4 + 45, 5, 0, T::hiOnItem | T::hiOnItemRight},      // right of the text
+    };
+    std::vector<PGridNode> shown;
+    for (PGridNode n = tree.GetFirstVisible(); n; n = tree.GetNextVisible(n))
+        shown.push_back(n);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+        TBaseGridTree::THitInfo hit;
+        tree.GetHitTestInfoAt(c.x, c.y, true, hit);
+        EXPECT_EQ(hit.HitPositions, c.expected);
+        EXPECT_EQ(hit.HitNode, c.nodeIndex < 0 ? nullptr : shown[c.nodeIndex]);
+    }
+}
+
+TEST(Geometry, DisplayRectOfHiddenAndCollapsedNodesIsEmpty)
+{
+    GeometryTree tree;
+    PGridNode parent = tree.AddChild(nullptr);
+    PGridNode child = tree.AddChild(parent);
+    EXPECT_EQ(tree.GetDisplayRect(child, NoColumn, false), QRect());
+    tree.SetExpanded(parent, true);
+    EXPECT_EQ(tree.GetDisplayRect(child, NoColumn, false).top(), 18);
+    tree.SetIsVisible(parent, false);
+    EXPECT_EQ(tree.GetDisplayRect(child, NoColumn, false), QRect());
+    EXPECT_FALSE(tree.ScrollIntoView(child, false));
+}
+
+TEST(Geometry, TextRectangleFollowsIndentAndWidth)
+{
+    GeometryTree tree;
+    PGridNode parent = tree.AddChild(nullptr);
+    PGridNode child = tree.AddChild(parent);
+    tree.SetExpanded(parent, true);
+    const QRect text = tree.GetDisplayRect(child, NoColumn, true);
+    // Margin 4, one level of indent 18 and the root's 18, then 40 pixels of text.
+    EXPECT_EQ(text.left(), 4 + 18 + 18);
+    EXPECT_EQ(text.width(), 40);
+    EXPECT_EQ(text.top(), 18);
+    EXPECT_EQ(text.height(), 18);
+}
+
+TEST(Geometry, ScrollIntoViewExpandsAndScrollsAndClamps)
+{
+    GeometryTree tree;
+    tree.SetRootNodeCount(100);
+    PGridNode last = tree.GetLast();
+    PGridNode deep = tree.AddChild(last);
+    EXPECT_TRUE(tree.ScrollIntoView(deep, false));
+    EXPECT_TRUE(last->Has(vsExpanded));
+    const QRect r = tree.GetDisplayRect(deep, NoColumn, false);
+    EXPECT_EQ(r.bottom() + 1, tree.ClientHeight()); // its bottom at the bottom of the client area
+    EXPECT_EQ(tree.verticalScrollBar()->value(), -tree.OffsetY());
+
+    // Centring the first node cannot scroll above the content.
+    EXPECT_TRUE(tree.ScrollIntoView(tree.GetFirst(), true));
+    EXPECT_EQ(tree.OffsetY(), 0);
+    // Centring near the end is limited by the range.
+    tree.ScrollIntoView(deep, true);
+    EXPECT_EQ(tree.OffsetY(), tree.ClientHeight() - tree.RangeY());
+}
+
+TEST(Geometry, ScrollBarFollowsTheContentAndTheContentFollowsTheBar)
+{
+    GeometryTree tree;
+    tree.SetRootNodeCount(50);
+    EXPECT_EQ(tree.RangeY(), 50 * 18);
+    tree.verticalScrollBar()->setValue(100);
+    EXPECT_EQ(tree.OffsetY(), -100);
+    EXPECT_EQ(tree.TopNode(), tree.GetFirst()->NextSibling->NextSibling->NextSibling->NextSibling->NextSibling);
+    tree.SetRootNodeCount(5); // shorter than the client area: back to the top
+    EXPECT_EQ(tree.OffsetY(), 0);
+}
+
+TEST(Geometry, NodeAtAndDisplayRectAgreeWithBruteForceWithAndWithoutCache)
+{
+    TValidationWorker::SetPostWakeups(false);
+    GeometryTree tree;
+    std::mt19937 rng(77);
+    tree.SetRootNodeCount(20000);
+    for (PGridNode n = tree.GetFirstNoInit(); n; n = n->NextSibling) {
+        if (rng() % 5 == 0)
+            tree.SetNodeHeight(n, static_cast<uint16_t>(5 + rng() % 30));
+    }
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            while (tree.InState(tsValidating))
+                tree.ProcessValidationReports();
+            ASSERT_TRUE(tree.InState(tsUseCache));
+        }
+        for (int i = 0; i < 200; ++i) {
+            const int y = static_cast<int>(rng() % (tree.TotalHeight() + 50));
+            int top = -1;
+            PGridNode node = tree.GetNodeAt(0, y, false, top);
+            ASSERT_EQ(node, BruteNodeAt(tree, y)) << y;
+            if (node) {
+                ASSERT_EQ(top, BruteTop(tree, node));
+                ASSERT_EQ(tree.GetDisplayRect(node, NoColumn, false).top(), BruteTop(tree, node) + tree.OffsetY());
+            }
+        }
+    }
+    TValidationWorker::SetPostWakeups(true);
+}
