@@ -1,6 +1,7 @@
 // The tree control's node store beside the same work done by a QTreeView over
 // a QStandardItemModel and over a minimal custom QAbstractItemModel.
 #include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridTreeWorker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -362,3 +363,126 @@ void BM_FlatModel_Delete100kOf200k(benchmark::State& state)
 BENCHMARK(BM_FlatModel_Delete100kOf200k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+
+// --- Sorting a million nodes by an integer key ----------------------------------------------------
+
+namespace {
+
+void FillKeys(TBaseGridTree& tree)
+{
+    uint32_t seed = 12345;
+    for (PGridNode run = tree.GetFirstNoInit(); run; run = run->NextSibling) {
+        seed = seed * 1103515245u + 12345u;
+        *tree.GetNodeData<intptr_t>(run) = static_cast<intptr_t>(seed % 100000);
+    }
+}
+
+} // namespace
+
+void BM_Tree_Sort1M(benchmark::State& state)
+{
+    auto tree = MakeTree();
+    tree->SetRootNodeCount(kMillion);
+    tree->OnCompareNodes = [&](TBaseGridTree*, PGridNode a, PGridNode b, TColumnIndex, int& result) {
+        const intptr_t ka = *tree->GetNodeData<intptr_t>(a), kb = *tree->GetNodeData<intptr_t>(b);
+        result = ka < kb ? -1 : ka > kb ? 1 : 0;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillKeys(*tree);
+        state.ResumeTiming();
+        tree->Sort(nullptr, 0, sdAscending, false);
+    }
+    tree->OnCompareNodes = nullptr;
+}
+BENCHMARK(BM_Tree_Sort1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StandardModel_Sort1M(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<StandardView>();
+        QList<QStandardItem*> column;
+        column.reserve(kMillion);
+        uint32_t seed = 12345;
+        for (int i = 0; i < kMillion; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            auto* item = new QStandardItem;
+            item->setData(static_cast<int>(seed % 100000), Qt::DisplayRole);
+            column << item;
+        }
+        view->Model.appendColumn(column);
+        state.ResumeTiming();
+        view->Model.sort(0, Qt::AscendingOrder);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StandardModel_Sort1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- Finding the node at a position ------------------------------------------------------------------
+
+void BM_Tree_GetNodeAt10kWithCache(benchmark::State& state)
+{
+    TValidationWorker::SetPostWakeups(false);
+    auto tree = MakeTree();
+    tree->SetRootNodeCount(kMillion);
+    while (tree->InState(tsValidating))
+        tree->ProcessValidationReports();
+    uint32_t seed = 7;
+    const uint32_t height = tree->TotalHeight();
+    for (auto _ : state) {
+        size_t found = 0;
+        for (int i = 0; i < 10000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            int top = 0;
+            found += tree->GetNodeAt(0, static_cast<int>(seed % height), false, top) != nullptr;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["cache"] = tree->InState(tsUseCache) ? 1 : 0;
+    TValidationWorker::SetPostWakeups(true);
+}
+BENCHMARK(BM_Tree_GetNodeAt10kWithCache)->Unit(benchmark::kMillisecond);
+
+void BM_TreeView_IndexAt10k(benchmark::State& state)
+{
+    FlatView view;
+    view.Model.SetCount(kMillion);
+    view.View.resize(400, 2000000);
+    view.View.setUniformRowHeights(true);
+    uint32_t seed = 7;
+    for (auto _ : state) {
+        size_t found = 0;
+        for (int i = 0; i < 10000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            found += view.View.indexAt(QPoint(5, static_cast<int>(seed % 2000000))).isValid();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_TreeView_IndexAt10k)->Unit(benchmark::kMillisecond);
+
+// --- Validating the cache of a million nodes on the worker ---------------------------------------------
+
+void BM_Tree_ValidateCache1M(benchmark::State& state)
+{
+    TValidationWorker::SetPostWakeups(false);
+    auto tree = MakeTree();
+    tree->SetRootNodeCount(kMillion);
+    while (tree->InState(tsValidating))
+        tree->ProcessValidationReports();
+    uint16_t height = 18;
+    for (auto _ : state) {
+        // A height change makes the cache stale; the clock runs until the
+        // worker has rebuilt it.
+        height = height == 18 ? 19 : 18;
+        tree->SetNodeHeight(tree->GetFirstNoInit(), height);
+        while (tree->InState(tsValidating))
+            tree->ProcessValidationReports();
+    }
+    state.counters["cache"] = tree->InState(tsUseCache) ? 1 : 0;
+    TValidationWorker::SetPostWakeups(true);
+}
+BENCHMARK(BM_Tree_ValidateCache1M)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 // BaseGridTreeEvents.cpp (dispatchers and notifications) and
 // BaseGridTreeColumns.cpp (header, columns and the focused column).
 #include "components/GridTrees/GridHeader.h"
+#include "components/GridTrees/GridTreeColors.h"
 #include "components/GridTrees/GridTreeOptions.h"
 #include "components/GridTrees/GridTreeTypes.h"
 #include "components/GridTrees/NodeAllocator.h"
@@ -37,7 +38,9 @@ public:
         SearchTimer = 7,
     };
 
-    explicit TBaseGridTree(QWidget* parent = nullptr, std::unique_ptr<TCustomGridTreeOptions> options = nullptr);
+    // Makes the tree's options object; descendants hand in their own kind.
+    using TOptionsFactory = std::function<std::unique_ptr<TCustomGridTreeOptions>(TBaseGridTree*)>;
+    explicit TBaseGridTree(QWidget* parent = nullptr, const TOptionsFactory& optionsFactory = nullptr);
     ~TBaseGridTree() override;
 
     // --- Events (fired only when assigned) ---------------------------------------
@@ -205,8 +208,11 @@ public:
 
     // --- Repaint hooks ---------------------------------------------------------------------------
     virtual void Invalidate();
-    virtual void InvalidateNode(PGridNode node);
+    // Repaint requests; nothing inside an update bracket (RepaintNode excepted).
+    virtual QRect InvalidateNode(PGridNode node);
     virtual void InvalidateToBottom(PGridNode node);
+    void InvalidateColumn(TColumnIndex column);
+    void RepaintNode(PGridNode node);
     virtual void UpdateScrollBars(bool doRepaint);
     // Cache hooks of the position cache (validated in the background).
     virtual void InvalidateCache();
@@ -428,6 +434,32 @@ protected:
     TNodeArray FTempNodeCache;
     uint32_t FTempNodeCount = 0;
 
+    // --- Sorting and other public operations (BaseGridTreeSort.cpp, BaseGridTreeOperations.cpp) -----------
+public:
+    std::function<void(TBaseGridTree*, PGridNode node1, PGridNode node2, TColumnIndex column, int& result)>
+        OnCompareNodes;
+
+    // Sorts the children of `node` (nullptr: the top-level nodes), stably.
+    virtual void Sort(PGridNode node, TColumnIndex column, TSortDirection direction, bool doInit = true);
+    // Sorts every sibling chain; a column below NoColumn sorts nothing.
+    virtual void SortTree(TColumnIndex column, TSortDirection direction, bool doInit = true);
+    virtual void FullExpand(PGridNode node = nullptr);
+    virtual void FullCollapse(PGridNode node = nullptr);
+    virtual void ReinitNode(PGridNode node, bool recursive);
+    virtual void ReinitChildren(PGridNode node, bool recursive);
+    virtual void ResetNode(PGridNode node);
+    void ValidateNode(PGridNode node, bool recursive);
+    void ValidateChildren(PGridNode node, bool recursive);
+    void SelectAll(bool visibleOnly);
+    virtual void DeleteSelectedNodes();
+    bool IsEditing() const { return InState(tsEditing); }
+    bool IsMouseSelecting() const { return InState(tsDrawSelPending | tsDrawSelecting); }
+
+protected:
+    virtual int DoCompareNodes(PGridNode node1, PGridNode node2, TColumnIndex column);
+    virtual void DoResetNode(PGridNode node);
+    PGridNode MergeSortChain(PGridNode& head, uint32_t count, TColumnIndex column, TSortDirection direction);
+
     // --- Geometry, scrolling and hit testing (BaseGridTreeGeometry.cpp) -----------------------------------
 public:
     // Where a point lies relative to a row (bits of THitPositions).
@@ -526,7 +558,11 @@ protected:
     void DetermineHitPositionLTR(THitInfo& hitInfo, int offset, int right, TAlignment alignment);
     void DetermineHitPositionRTL(THitInfo& hitInfo, int offset, int right, TAlignment alignment);
     // Width of the check images in use, 0 without; the check images set it.
-    virtual int CheckImageWidth() const { return 0; }
+    virtual int CheckImageWidth() const
+    {
+        const TImageList* images = CheckImages();
+        return images ? images->Width() : 0;
+    }
     // Widest right edge of the rows shown in the client area.
     int GetMaxRightExtend();
     virtual bool DoGetCellIsEmpty(PGridNode node, TColumnIndex column);
@@ -583,6 +619,76 @@ protected:
     bool FReportPending = false;
     uint64_t FReportEpoch = 0;
     bool FReportCompleted = false;
+
+    // --- Check states (BaseGridTreeChecks.cpp); scroll-bar options, colours and clipboard formats
+    // (GridTreeColors.cpp) ---------------------------------------------------------------------------------
+public:
+    // Fired before a check state changes; may change the new state or refuse.
+    std::function<void(TBaseGridTree*, PGridNode node, TCheckState& newState, bool& allowed)> OnChecking;
+    std::function<void(TBaseGridTree*, PGridNode node)> OnChecked;
+
+    // The node's state as stored; csUncheckedNormal for nullptr.
+    TCheckState CheckState(PGridNode node) const;
+    // Applies a state with OnChecking, propagation and OnChecked; nothing for
+    // an unchanged state or a disabled node.
+    void SetCheckState(PGridNode node, TCheckState value);
+    TCheckType CheckType(PGridNode node) const;
+    // Resets the state to unchecked; under a checked or unchecked tri-state
+    // parent with automatic tri-state tracking a box takes the parent's state.
+    // Nothing on a read-only tree.
+    void SetCheckType(PGridNode node, TCheckType value);
+    TCheckImageKind CheckImageKind() const { return FCheckImageKind; }
+    void SetCheckImageKind(TCheckImageKind value);
+    const TImageList* CustomCheckImages() const { return FCustomCheckImages; }
+    // Not owned; used with ckCustom.
+    void SetCustomCheckImages(const TImageList* value);
+    // The check image list painting uses; nullptr for ckCustom without a custom list.
+    const TImageList* CheckImages() const;
+
+    TScrollBarOptions& ScrollBarOptions() { return *FScrollBarOptions; }
+    const TScrollBarOptions& ScrollBarOptions() const { return *FScrollBarOptions; }
+    void SetScrollBarOptions(const TScrollBarOptions& value) { FScrollBarOptions->Assign(value); }
+    TVTColors& Colors() { return *FColors; }
+    const TVTColors& Colors() const { return *FColors; }
+    void SetColors(const TVTColors& value) { FColors->Assign(value); }
+    TClipboardFormats& ClipboardFormats() { return *FClipboardFormats; }
+    const TClipboardFormats& ClipboardFormats() const { return *FClipboardFormats; }
+    // Empties the list, then adds each description (unregistered ones are dropped).
+    void SetClipboardFormats(const TStringList& value);
+
+protected:
+    // The worker behind SetCheckState: applies the state with its propagation.
+    // False only when the node is already being changed (stops cycles).
+    bool ChangeCheckState(PGridNode node, TCheckState value);
+    // False on a read-only tree; else OnChecking decides.
+    virtual bool DoChecking(PGridNode node, TCheckState& newState);
+    // Applies the state; OnChecked when it was applied.
+    virtual void DoCheckClick(PGridNode node, TCheckState newState);
+    virtual void DoChecked(PGridNode node);
+    // Gives the parent of `node` the state its check boxes add up to, counting
+    // `node` with `newState`; false when the parent refused.
+    virtual bool CheckParentCheckState(PGridNode node, TCheckState newState);
+    // Index in the check image list; -1 without a check type. With a node its
+    // own type, state and enabled state count (hot when it is the hot node).
+    virtual int GetCheckImage(PGridNode node, TCheckType checkType = ctNone, TCheckState checkState = csUncheckedNormal,
+                              bool enabled = true) const;
+    // The shared list of a kind; nullptr for ckCustom (the custom list is used).
+    virtual const TImageList* GetCheckImageListFor(TCheckImageKind kind) const;
+
+    friend class TScrollBarOptions;
+    friend class TVTColors;
+    // Applies ScrollBars and AlwaysVisible to the scroll bars.
+    virtual void ApplyScrollBarOptions();
+    // Rebuilds the expand button pictures and/or the tree line pattern; the
+    // painting code fills it.
+    virtual void PrepareBitmaps(bool needButtons, bool needLines);
+
+    uint32_t FCheckPropagationCount = 0;
+    TCheckImageKind FCheckImageKind = ckSystemDefault;
+    const TImageList* FCustomCheckImages = nullptr;
+    std::unique_ptr<TScrollBarOptions> FScrollBarOptions = std::make_unique<TScrollBarOptions>(this);
+    std::unique_ptr<TVTColors> FColors = std::make_unique<TVTColors>(this);
+    std::unique_ptr<TClipboardFormats> FClipboardFormats = std::make_unique<TClipboardFormats>(this);
 };
 
 // True when `entry` of a node array is marked for removal.

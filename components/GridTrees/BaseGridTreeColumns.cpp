@@ -236,50 +236,6 @@ int TBaseGridTree::DoGetNodeWidth(PGridNode, TColumnIndex, TCanvas*)
     return 0;
 }
 
-int TBaseGridTree::GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWidth)
-{
-    TGridTreeColumn* item = FHeader->Columns().Find(column);
-    if (!item)
-        return 0;
-    if (OperationCanceled())
-        return item->Width();
-    BeginOperation();
-    struct TEnd
-    {
-        TBaseGridTree* Tree;
-        ~TEnd() { Tree->EndOperation(); }
-    } end{this};
-    if (OnBeforeGetMaxColumnWidth)
-        OnBeforeGetMaxColumnWidth(FHeader.get(), column, useSmartColumnWidth);
-    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
-    TCanvas canvas(&scratch);
-    canvas.Font().Assign(font());
-
-    // Smart width looks only at the rows in view.
-    PGridNode run = GetFirstVisible(nullptr, true);
-    PGridNode stop = nullptr;
-    if (useSmartColumnWidth) {
-        const int64_t top = verticalScrollBar()->value();
-        const int64_t bottom = top + ClientHeight();
-        int64_t y = 0;
-        while (run && y + NodeHeight(run) <= top) {
-            y += NodeHeight(run);
-            run = GetNextVisible(run, true);
-        }
-        stop = run;
-        for (int64_t stopY = y; stop && stopY < bottom; stop = GetNextVisible(stop, true))
-            stopY += NodeHeight(stop);
-    }
-    int result = 0;
-    for (; run && run != stop; run = GetNextVisible(run, true))
-        result = std::max(result, DoGetNodeWidth(run, column, &canvas));
-    if (FOptions->PaintOptions() & toShowVertGridLines)
-        ++result;
-    if (OnAfterGetMaxColumnWidth)
-        OnAfterGetMaxColumnWidth(FHeader.get(), column, result);
-    return std::max(result, 2 * item->Spacing() + canvas.TextWidth(item->Text()) + 44);
-}
-
 // --- Dispatchers -----------------------------------------------------------------------------------------
 
 void TBaseGridTree::DoAdvancedHeaderDraw(THeaderPaintInfo& paintInfo, THeaderPaintElements elements)

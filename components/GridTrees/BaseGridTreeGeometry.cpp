@@ -239,12 +239,21 @@ PGridNode TBaseGridTree::GetNodeAt(int, int y, bool relative, int& nodeTop)
         top = 0;
     }
     int64_t run = top;
+    const bool variable = FOptions->MiscOptions() & toVariableNodeHeight;
+    const bool childrenAbove = FOptions->PaintOptions() & toChildrenAbove;
     while (node) {
-        const int64_t height = NodeHeight(node);
+        const int64_t height = variable ? NodeHeight(node) : node->NodeHeight;
         if (run + height > position)
             break;
         run += height;
-        node = GetNextVisibleNoInit(node, true);
+        // The usual step of a flat list: the next sibling of a shown node is
+        // shown when it is visible itself. Anything else takes the full walk.
+        PGridNode sibling = node->NextSibling;
+        if (!childrenAbove && !(node->Has(vsExpanded) && node->FirstChild) && sibling &&
+            IsEffectivelyVisible(sibling))
+            node = sibling;
+        else
+            node = GetNextVisibleNoInit(node, true);
     }
     if (node)
         nodeTop = ClampToInt(relative ? run + FOffsetY : run);

@@ -1,6 +1,7 @@
 // The node store: creating, connecting, deleting and counting nodes, their
 // initialisation on demand, visibility, and the update bracket.
 #include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridTreeServices.h"
 #include "components/GridTrees/GridTreeWorker.h"
 
 #include <QScrollBar>
@@ -37,11 +38,13 @@ void GridTreeAssert(bool condition, const char* message)
         throw EGridTreeAssertion(QString::fromLatin1(message));
 }
 
-TBaseGridTree::TBaseGridTree(QWidget* parent, std::unique_ptr<TCustomGridTreeOptions> options)
+TBaseGridTree::TBaseGridTree(QWidget* parent, const TOptionsFactory& optionsFactory)
     : QAbstractScrollArea(parent), FAllocator(sizeof(TGridNode))
 {
+    // Check images and the accessibility factory exist from the first tree on.
+    InitializeSharedResources();
     TValidationWorker::Acquire();
-    FOptions = options ? std::move(options) : std::make_unique<TCustomGridTreeOptions>(this);
+    FOptions = optionsFactory ? optionsFactory(this) : std::make_unique<TCustomGridTreeOptions>(this);
     // The root carries no user data, so it does not come from the allocator.
     FRoot = static_cast<PGridNode>(std::calloc(1, sizeof(TGridNode)));
     if (!FRoot)
@@ -877,45 +880,6 @@ void TBaseGridTree::InitChildren(PGridNode node)
     }
 }
 
-void TBaseGridTree::ToggleNode(PGridNode node)
-{
-    if (!node || node == FRoot)
-        return;
-    if (node->Has(vsExpanded)) {
-        if (!DoCollapsing(node))
-            return;
-        InterruptValidation();
-        if (FullyVisible(node) && !IsEffectivelyFiltered(node))
-            FVisibleCount -= std::min(FVisibleCount, CountVisibleChildren(node));
-        node->Exclude(vsExpanded);
-        AdjustTotalHeight(node, node->NodeHeight);
-        InvalidateCache();
-        DoCollapsed(node);
-    } else {
-        if (!DoExpanding(node))
-            return;
-        if (node->Has(vsHasChildren) && node->ChildCount == 0)
-            InitChildren(node);
-        InterruptValidation();
-        int64_t height = node->NodeHeight;
-        for (PGridNode run = node->FirstChild; run; run = run->NextSibling) {
-            if (IsEffectivelyVisible(run))
-                height += run->TotalHeight;
-        }
-        node->Include(vsExpanded);
-        AdjustTotalHeight(node, height);
-        if (FullyVisible(node) && !IsEffectivelyFiltered(node))
-            FVisibleCount += CountVisibleChildren(node);
-        InvalidateCache();
-        DoExpanded(node);
-    }
-    if (FUpdateCount == 0) {
-        ValidateCache();
-        UpdateScrollBars(true);
-        InvalidateToBottom(node);
-    }
-}
-
 void TBaseGridTree::SetExpanded(PGridNode node, bool value)
 {
     if (node && node != FRoot && node->Has(vsExpanded) != value)
@@ -1015,16 +979,6 @@ void TBaseGridTree::Invalidate()
         viewport()->update();
 }
 
-void TBaseGridTree::InvalidateNode(PGridNode)
-{
-    Invalidate();
-}
-
-void TBaseGridTree::InvalidateToBottom(PGridNode)
-{
-    Invalidate();
-}
-
 
 bool TBaseGridTree::CancelEditNode()
 {
@@ -1037,6 +991,3 @@ bool TBaseGridTree::EndEditNode()
 }
 
 
-void TBaseGridTree::SortChildrenIfAutoSort(PGridNode) {}
-
-void TBaseGridTree::SortTreeIfAutoSort() {}

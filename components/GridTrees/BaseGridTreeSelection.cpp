@@ -200,23 +200,6 @@ void TBaseGridTree::InternalClearSelection()
     DoStateChange(0, tsClearPending);
 }
 
-void TBaseGridTree::ClearSelection()
-{
-    if (FSelectionLocked || FSelectionCount == 0) {
-        if (!FSelectionLocked)
-            ResetRangeAnchor();
-        return;
-    }
-    const bool single = SelectedCount() == 1;
-    PGridNode only = single ? GetFirstSelected() : nullptr;
-    InternalClearSelection();
-    if (only)
-        InvalidateNode(only);
-    else
-        Invalidate();
-    Change(nullptr);
-}
-
 void TBaseGridTree::ResetRangeAnchor()
 {
     FRangeAnchor = FFocusedNode;

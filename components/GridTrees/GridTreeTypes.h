@@ -110,6 +110,21 @@ enum TCheckType : uint8_t
     ctButton,
 };
 
+// Which image list paints the check boxes (the shared lists of
+// GridTreeServices.h, or the tree's own custom list).
+enum TCheckImageKind : uint8_t
+{
+    ckLightCheck,
+    ckDarkCheck,
+    ckLightTick,
+    ckDarkTick,
+    ckFlat,
+    ckXP,
+    ckCustom,
+    ckSystemFlat,
+    ckSystemDefault,
+};
+
 // --- Tree states ---------------------------------------------------------------
 
 enum TGridTreeState : uint64_t

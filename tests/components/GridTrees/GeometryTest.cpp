@@ -116,6 +116,8 @@ TEST(Geometry, TextRectangleFollowsIndentAndWidth)
 TEST(Geometry, ScrollIntoViewExpandsAndScrollsAndClamps)
 {
     GeometryTree tree;
+    // Expanding would scroll towards the new rows by itself.
+    tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() & ~toAutoScrollOnExpand);
     tree.SetRootNodeCount(100);
     PGridNode last = tree.GetLast();
     PGridNode deep = tree.AddChild(last);
@@ -173,4 +175,18 @@ TEST(Geometry, NodeAtAndDisplayRectAgreeWithBruteForceWithAndWithoutCache)
         }
     }
     TValidationWorker::SetPostWakeups(true);
+}
+
+TEST(Geometry, ExpandingNearTheBottomBringsTheNewRowsIntoViewButKeepsTheNode)
+{
+    GeometryTree tree;
+    tree.SetRootNodeCount(100);
+    PGridNode node = tree.GetFirst();
+    for (int i = 0; i < 8; ++i)
+        node = tree.GetNext(node); // the ninth row, near the bottom of a 200-pixel client area
+    tree.SetChildCount(node, 30);
+    tree.ToggleNode(node);
+    const QRect nodeRect = tree.GetDisplayRect(node, NoColumn, false);
+    EXPECT_EQ(nodeRect.top(), 0); // scrolled up as far as the node allows
+    EXPECT_LT(tree.OffsetY(), 0);
 }

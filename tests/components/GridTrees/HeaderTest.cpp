@@ -275,7 +275,8 @@ TEST(Header, DoubleClickOnABorderAutoFits)
         TCanvas canvas(&scratch);
         canvas.Font().Assign(tree.font());
         const int captionWidth = 2 * column.Spacing() + canvas.TextWidth(column.Text()) + 44;
-        EXPECT_EQ(column.Width(), std::max(c.nodeWidth, captionWidth));
+        // Column B is not the main column: its content starts after the margin.
+        EXPECT_EQ(column.Width(), std::max(c.nodeWidth + tree.Margin(), captionWidth));
         // Only the column whose border was hit changes.
         EXPECT_EQ(header.Columns().Items(0).Width(), 100);
         EXPECT_EQ(header.Columns().Items(2).Width(), 120);

@@ -1,0 +1,124 @@
+// Sorting: a stable top-down merge sort of each sibling chain on its own
+// links; no node is copied or moved between parents.
+#include "components/GridTrees/BaseGridTree.h"
+
+int TBaseGridTree::DoCompareNodes(PGridNode node1, PGridNode node2, TColumnIndex column)
+{
+    int result = 0;
+    if (OnCompareNodes)
+        OnCompareNodes(this, node1, node2, column, result);
+    return result;
+}
+
+PGridNode TBaseGridTree::MergeSortChain(PGridNode& head, uint32_t count, TColumnIndex column,
+                                        TSortDirection direction)
+{
+    if (count < 2) {
+        PGridNode single = head;
+        head = head->NextSibling;
+        single->NextSibling = nullptr;
+        return single;
+    }
+    PGridNode a = MergeSortChain(head, count / 2, column, direction);
+    PGridNode b = MergeSortChain(head, (count + 1) / 2, column, direction);
+    // Merge: the earlier node is always the first argument, and ties keep
+    // the earlier node first, so equal nodes keep their order both ways.
+    PGridNode result = nullptr;
+    PGridNode* tail = &result;
+    while (a && b) {
+        const int compare = DoCompareNodes(a, b, column);
+        const bool takeB = direction == sdAscending ? compare > 0 : compare < 0;
+        PGridNode& from = takeB ? b : a;
+        *tail = from;
+        tail = &from->NextSibling;
+        from = from->NextSibling;
+    }
+    *tail = a ? a : b;
+    return result;
+}
+
+void TBaseGridTree::Sort(PGridNode node, TColumnIndex column, TSortDirection direction, bool doInit)
+{
+    InterruptValidation();
+    if (InState(tsEditPending)) {
+        FTimers.KillTimer(EditTimer);
+        DoStateChange(0, tsEditPending);
+    }
+    if (InState(tsEditing) && !EndEditNode())
+        return;
+    if (!node)
+        node = FRoot;
+    if (!node->Has(vsHasChildren))
+        return;
+    if (node->ChildCount == 0 && doInit)
+        InitChildren(node);
+    if (doInit && node->ChildCount > 0)
+        ValidateChildren(node, false);
+    if (node->ChildCount > 1) {
+        ResolveIndexes(node);
+        PGridNode head = node->FirstChild;
+        PGridNode sorted = MergeSortChain(head, node->ChildCount, column, direction);
+        uint32_t index = 0;
+        PGridNode previous = nullptr;
+        for (PGridNode run = sorted; run; run = run->NextSibling) {
+            run->Index = index++;
+            run->PrevSibling = previous;
+            previous = run;
+        }
+        node->FirstChild = sorted;
+        node->LastChild = previous;
+        InvalidateCache();
+    }
+    if (FUpdateCount == 0) {
+        ValidateCache();
+        Invalidate();
+    }
+}
+
+void TBaseGridTree::SortTree(TColumnIndex column, TSortDirection direction, bool doInit)
+{
+    struct TCountScope
+    {
+        uint32_t& Count;
+        explicit TCountScope(uint32_t& count) : Count(count) { ++Count; }
+        ~TCountScope()
+        {
+            if (Count > 0)
+                --Count;
+        }
+    };
+    {
+        TCountScope scope(FUpdateCount);
+        if (column > InvalidColumn) {
+            // Children are sorted before their own children are visited, so
+            // every chain is walked in its final order.
+            std::function<void(PGridNode)> sortLevel = [&](PGridNode node) {
+                Sort(node, column, direction, doInit);
+                for (PGridNode child = node->FirstChild; child; child = child->NextSibling) {
+                    if (doInit && !child->Has(vsInitialized))
+                        InitNode(child);
+                    if (child->Has(vsInitialized))
+                        sortLevel(child);
+                }
+            };
+            sortLevel(FRoot);
+        }
+        InvalidateCache();
+    }
+    if (FUpdateCount == 0) {
+        ValidateCache();
+        Invalidate();
+    }
+}
+
+void TBaseGridTree::SortChildrenIfAutoSort(PGridNode node)
+{
+    if ((FOptions->AutoOptions() & toAutoSort) && FHeader && FHeader->SortColumn() > InvalidColumn)
+        Sort(node, FHeader->SortColumn(), FHeader->SortDirection(), true);
+}
+
+void TBaseGridTree::SortTreeIfAutoSort()
+{
+    if ((FOptions->AutoOptions() & toAutoSort) && FHeader)
+        SortTree(FHeader->SortColumn(), FHeader->SortDirection(), true);
+}
