@@ -1,0 +1,202 @@
+#include "document/MainFormDocument.h"
+
+#include <cmath>
+#include <limits>
+
+std::unique_ptr<TGridTreeColumn> TDocumentGridTree::CreateColumn(TGridTreeColumns* owner)
+{
+    return std::make_unique<TDocumentColumn>(owner);
+}
+
+TMainFormDocument::TMainFormDocument(QWidget* parent) : QMainWindow(parent)
+{
+    for (auto& roles : ColumnRoleMap)
+        roles.fill(-1);
+    GridStringTree1 = CreateTableTree();
+    GridStringTree2 = CreateTableTree();
+}
+
+TMainFormDocument::~TMainFormDocument()
+{
+    // The trees free their entries through this window's handler, which
+    // forgets the ids: free them while the id lookup still exists, not later
+    // among the window's children.
+    delete GridStringTree1.data();
+    delete GridStringTree2.data();
+}
+
+TDocumentGridTree* TMainFormDocument::CreateTableTree()
+{
+    auto* tree = new TDocumentGridTree(this);
+    tree->SetNodeDataSize(static_cast<int>(sizeof(TEntryData*)));
+    TCustomGridTreeOptions& options = tree->TreeOptions();
+    options.SetSelectionOptions(options.SelectionOptions() | toFullRowSelect | toMultiSelect);
+    options.SetMiscOptions(options.MiscOptions() | toReportMode);
+    tree->OnFreeNode = [this](TBaseGridTree* sender, PGridNode node) { GridStringTreeFreeNode(sender, node); };
+    tree->OnGetText = [this](TBaseGridTree* sender, PGridNode node, TColumnIndex column, TVSTTextType textType,
+                             QString& cellText) { GridStringTreeGetText(sender, node, column, textType, cellText); };
+    return tree;
+}
+
+// --- Tables ---------------------------------------------------------------------------------------------
+
+TWhichTable TMainFormDocument::GetActiveTable() const
+{
+    return GetPageIndex() == 1 ? tbExclude : tbTable;
+}
+
+void TMainFormDocument::SetActiveTable(TWhichTable table)
+{
+    if (table == GetActiveTable())
+        return;
+    SetPageIndex(table == tbExclude ? 1 : 0);
+    PageControl1Change(nullptr);
+}
+
+TDocumentGridTree* TMainFormDocument::TreeOfTable(TWhichTable table) const
+{
+    switch (table) {
+    case tbTable:
+        return GridStringTree1.data();
+    case tbExclude:
+        return GridStringTree2.data();
+    }
+    return nullptr;
+}
+
+TWhichTable TMainFormDocument::TableOfTree(const TBaseGridTree* tree) const
+{
+    return tree && tree == GridStringTree2.data() ? tbExclude : tbTable;
+}
+
+int32_t TMainFormDocument::GetEntryCount(TWhichTable table) const
+{
+    const TDocumentGridTree* tree = TreeOfTable(table);
+    return tree ? static_cast<int32_t>(tree->TotalCountNoInit()) : 0;
+}
+
+int32_t TMainFormDocument::GetShownPositionCount() const
+{
+    const int column = ColumnOfRole(tbTable, TColumnRole::Position);
+    if (column < 0 || column >= GetColumnCount(tbTable))
+        return 1;
+    if (FGroupPositions.Count() > 0)
+        return FGroupPositions.Count();
+    return std::max(GetColumnItems(tbTable, column).Count(), 1);
+}
+
+double TMainFormDocument::GetChartEndDate() const
+{
+    return FChartOrigin + double(TimeChartWidth()) / GetDayWidth();
+}
+
+double TMainFormDocument::XToChartDate(int x) const
+{
+    // x / (chart width / (end date - origin)) with the end date written out:
+    // the width cancels, and a chart of width 0 does not divide 0 by 0.
+    return FChartOrigin + double(x) / GetDayWidth();
+}
+
+bool TMainFormDocument::IsDateInWindow(double date) const
+{
+    return date > FFirstDate - 7300 && date < FLastDate + 7300;
+}
+
+// --- View values ------------------------------------------------------------------------------------------
+
+void TMainFormDocument::SetChartAnchorDate(double date)
+{
+    FAnchorDate = std::trunc(date);
+    FDateRangeDirty = true;
+}
+
+void TMainFormDocument::SetMinUnit(int value)
+{
+    if (value == 0 || value == 1)
+        FHoursMode = value == 1;
+    else
+        WriteLog(QStringLiteral("tried to set minunit to ") + QString::number(value));
+}
+
+void TMainFormDocument::SetZoom(int percent)
+{
+    if (percent > 0)
+        FZoom = percent;
+}
+
+void TMainFormDocument::SetColumnWidth(int width)
+{
+    FColWidth = width < 2 ? 1 : width;
+}
+
+int TMainFormDocument::GetDayWidth() const
+{
+    const int64_t width = int64_t(FColWidth) * GetZoom() / 100;
+    return static_cast<int>(std::clamp<int64_t>(width, 1, std::numeric_limits<int>::max()));
+}
+
+int TMainFormDocument::RowHeight(int zoomOffset) const
+{
+    // Four lines of the chart font at the zoom; sizes from a document can be
+    // anything, so the height is kept far inside an int before it is scaled.
+    const double points = (double(GetZoom()) + zoomOffset) * FFontSize * 96.0 / 72.0 / 100.0;
+    const double lineHeight = std::fabs(std::trunc(points));
+    const int line = lineHeight < 1e6 ? static_cast<int>(lineHeight) : 1000000;
+    int height = std::max(line * 4, 1);
+    switch (FRowSet) {
+    case rsTopMiddle:
+        height = height * 2 / 3;
+        break;
+    case rsTop:
+        height = height / 3;
+        break;
+    default:
+        break;
+    }
+    // The next multiple of 3 above, so that three text rows share it evenly.
+    return (height / 3 + 1) * 3;
+}
+
+void TMainFormDocument::SetRowSet(TRowSet value)
+{
+    const size_t tab = static_cast<size_t>(std::max(GetGroupTabIndex(), 0));
+    if (FRowSets.size() < tab + 1)
+        FRowSets.resize(tab + 1, rsTopMiddleBottom);
+    FRowSets[tab] = value;
+    FRowSet = value;
+}
+
+void TMainFormDocument::SetFontName(const QString& name)
+{
+    if (name != FFontName)
+        FFontName = name;
+}
+
+void TMainFormDocument::SetFontSize(int size)
+{
+    if (size != FFontSize)
+        FFontSize = size;
+}
+
+void TMainFormDocument::SetSmallTimeChartRowHeight(int value)
+{
+    FSmallTimeChartRowHeight = std::clamp(value, 1, 8);
+}
+
+// --- Main window ------------------------------------------------------------------------------------------
+
+void TMainFormDocument::SetDocumentFileName(const QString& name)
+{
+    FDocumentFileName = name;
+    UpdateCaption();
+}
+
+void TMainFormDocument::ActionNewExecute(QObject* /*sender*/)
+{
+    InitDefaultTable(tbTable);
+    InitDefaultTable(tbExclude);
+    ClearResourceGroups();
+    SetGroupTabIndex(0);
+    TabControl1Change(nullptr);
+    FLastEntryId = 0;
+}

@@ -1,0 +1,358 @@
+// Typed columns of the tables, the column roles, cell access and the default
+// table layouts.
+#include "document/Language.h"
+#include "document/MainFormDocument.h"
+
+namespace {
+
+bool IsTable(TWhichTable table)
+{
+    return table == tbTable || table == tbExclude;
+}
+
+// Keeps the columns' update notices to one for a whole change.
+class TColumnsUpdate
+{
+public:
+    explicit TColumnsUpdate(TGridTreeColumns& columns) : FColumns(columns) { FColumns.BeginUpdate(); }
+    ~TColumnsUpdate() { FColumns.EndUpdate(); }
+    TColumnsUpdate(const TColumnsUpdate&) = delete;
+    TColumnsUpdate& operator=(const TColumnsUpdate&) = delete;
+
+private:
+    TGridTreeColumns& FColumns;
+};
+
+// A text inside a comma text that must survive two readings as one item.
+QString TripleQuoted(const QString& text)
+{
+    const QString quotes = QStringLiteral("\"\"\"");
+    return quotes + text + quotes;
+}
+
+} // namespace
+
+int TMainFormDocument::GetColumnCount(TWhichTable table) const
+{
+    const TDocumentGridTree* tree = TreeOfTable(table);
+    return tree ? tree->Header()->Columns().Count() : 0;
+}
+
+TDocumentColumn* TMainFormDocument::DocumentColumn(TWhichTable table, int column) const
+{
+    const TDocumentGridTree* tree = TreeOfTable(table);
+    return tree ? dynamic_cast<TDocumentColumn*>(tree->Header()->Columns().Find(column)) : nullptr;
+}
+
+void TMainFormDocument::FitEntryCells(TWhichTable table)
+{
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree)
+        return;
+    const int count = GetColumnCount(table);
+    for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
+        if (TEntryData* entry = EntryOfNode(tree, node))
+            entry->Cells.resize(count);
+    }
+}
+
+void TMainFormDocument::DropRolesBeyond(TWhichTable table, int count)
+{
+    for (int32_t& column : ColumnRoleMap[table]) {
+        if (column >= count)
+            column = -1;
+    }
+}
+
+void TMainFormDocument::SetColumnCount(TWhichTable table, int count)
+{
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree)
+        return;
+    count = std::max(count, 0);
+    TGridTreeColumns& columns = tree->Header()->Columns();
+    TColumnsUpdate update(columns);
+    const int removed = std::max(columns.Count() - count, 0);
+    for (int i = 0; i < removed; ++i)
+        columns.Delete(0);
+    if (removed > 0) {
+        // The first columns went: their cells go too, so that every other
+        // cell stays with its column, and the roles keep their columns.
+        for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
+            if (TEntryData* entry = EntryOfNode(tree, node))
+                entry->Cells.remove(0, std::min<qsizetype>(removed, entry->Cells.size()));
+        }
+        for (int32_t& column : ColumnRoleMap[table]) {
+            if (column >= 0)
+                column = column < removed ? -1 : column - removed;
+        }
+    }
+    while (columns.Count() < count)
+        columns.Add();
+    FitEntryCells(table);
+}
+
+void TMainFormDocument::SetTableColumnCount(TWhichTable table, int count)
+{
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree)
+        return;
+    count = std::max(count, 0);
+    TGridTreeColumns& columns = tree->Header()->Columns();
+    {
+        TColumnsUpdate update(columns);
+        while (columns.Count() > count)
+            columns.Delete(columns.Count() - 1);
+        while (columns.Count() < count)
+            columns.Add();
+    }
+    FitEntryCells(table);
+    DropRolesBeyond(table, count);
+}
+
+THeaderData* TMainFormDocument::HeaderDataOfColumn(TWhichTable table, int column) const
+{
+    TDocumentColumn* documentColumn = DocumentColumn(table, column);
+    return documentColumn ? &documentColumn->EnsureHeaderData() : nullptr;
+}
+
+QString TMainFormDocument::GetColumnCaption(TWhichTable table, int column) const
+{
+    const TDocumentColumn* documentColumn = DocumentColumn(table, column);
+    if (!documentColumn)
+        return QString();
+    const QString& text = documentColumn->Text();
+    const qsizetype bracket = text.indexOf(QLatin1Char('['));
+    return bracket < 0 ? text : text.left(bracket);
+}
+
+QString TMainFormDocument::GetColumnFormat(TWhichTable table, int column) const
+{
+    const THeaderData* data = HeaderDataOfColumn(table, column);
+    if (!data || data->ColumnType == TColumnType::Pulldown)
+        return QString();
+    return data->GetFormat();
+}
+
+TColumnType TMainFormDocument::GetColumnType(TWhichTable table, int column) const
+{
+    const THeaderData* data = HeaderDataOfColumn(table, column);
+    return data ? data->ColumnType : TColumnType::Text;
+}
+
+TStringList& TMainFormDocument::GetColumnItems(TWhichTable table, int column) const
+{
+    if (table != tbTable && RoleOfColumn(table, column) == TColumnRole::Position)
+        table = tbTable;
+    if (THeaderData* data = HeaderDataOfColumn(table, column))
+        return data->Strings;
+    // Shared by every caller that asks for no column: emptied again in case
+    // an earlier caller wrote into it.
+    FDefaultItems.Clear();
+    return FDefaultItems;
+}
+
+int TMainFormDocument::ColumnOfRole(TWhichTable table, TColumnRole role) const
+{
+    const int index = static_cast<int>(role);
+    if (!IsTable(table) || index < 0 || index >= ColumnRoleCount)
+        return -1;
+    return ColumnRoleMap[table][index];
+}
+
+TColumnRole TMainFormDocument::RoleOfColumn(TWhichTable table, int column) const
+{
+    if (!IsTable(table))
+        return TColumnRole::None;
+    for (int role = 0; role < ColumnRoleCount; ++role) {
+        if (ColumnRoleMap[table][role] == column)
+            return static_cast<TColumnRole>(role);
+    }
+    return TColumnRole::None;
+}
+
+QString TMainFormDocument::GetCellText(const TEntryData* entry, int column) const
+{
+    if (!entry || column < 0 || column >= entry->Cells.size())
+        return QString();
+    return entry->Cells[column];
+}
+
+QString TMainFormDocument::GetRoleCellText(const TEntryData* entry, TColumnRole role) const
+{
+    return entry ? GetCellText(entry, ColumnOfRole(entry->FTable, role)) : QString();
+}
+
+int TMainFormDocument::ItemIndexOfCell(const TEntryData* entry, int column) const
+{
+    if (!entry)
+        return -1;
+    const QString text = GetCellText(entry, column);
+    if (RoleOfColumn(entry->FTable, column) == TColumnRole::Position) {
+        if (text == QLatin1String("*"))
+            return UnassignedPosition;
+        return PositionItemIndex(text);
+    }
+    const TCommaText items = TCommaText::CreateFromStrings(GetColumnItems(entry->FTable, column));
+    for (int i = 0; i < items.Count(); ++i) {
+        if (items.GetSubSubItem(i, 0, 0) == text)
+            return i;
+    }
+    return -1;
+}
+
+int TMainFormDocument::ItemIndexOfRole(const TEntryData* entry, TColumnRole role) const
+{
+    return entry ? ItemIndexOfCell(entry, ColumnOfRole(entry->FTable, role)) : -1;
+}
+
+void TMainFormDocument::SetColumnCaption(TWhichTable table, int column, const QString& caption)
+{
+    TDocumentColumn* documentColumn = DocumentColumn(table, column);
+    if (documentColumn && documentColumn->Text() != caption)
+        documentColumn->SetText(caption);
+}
+
+void TMainFormDocument::SetColumnFormat(TWhichTable table, int column, const QString& text)
+{
+    THeaderData* data = HeaderDataOfColumn(table, column);
+    if (data && data->ColumnType != TColumnType::Pulldown)
+        data->SetFormat(text);
+}
+
+void TMainFormDocument::SetColumnType(TWhichTable table, int column, TColumnType columnType)
+{
+    TDocumentColumn* documentColumn = DocumentColumn(table, column);
+    if (!documentColumn)
+        return;
+    documentColumn->EnsureHeaderData().ColumnType = columnType;
+    documentColumn->SetAlignment(columnType == TColumnType::Number ? taRightJustify : taLeftJustify);
+}
+
+void TMainFormDocument::SetColumnOfRole(TWhichTable table, TColumnRole role, int column)
+{
+    const int index = static_cast<int>(role);
+    if (!IsTable(table) || index <= 0 || index >= ColumnRoleCount || column >= GetColumnCount(table))
+        return;
+    ColumnRoleMap[table][index] = column < 0 ? -1 : column;
+    InvalidateTimeCharts(true);
+}
+
+void TMainFormDocument::ClearColumnRoles(TWhichTable table)
+{
+    if (!IsTable(table))
+        return;
+    for (int role = 1; role < ColumnRoleCount; ++role)
+        ColumnRoleMap[table][role] = -1;
+}
+
+void TMainFormDocument::ClearTable(TWhichTable table)
+{
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree)
+        return;
+    if (table == tbTable) {
+        ClearColumnRoles(table);
+        for (int column = 0; column < GetColumnCount(table); ++column) {
+            if (TDocumentColumn* documentColumn = DocumentColumn(table, column))
+                documentColumn->FreeHeaderData();
+        }
+    }
+    tree->Clear();
+}
+
+void TMainFormDocument::InitDefaultTable(TWhichTable table)
+{
+    if (!IsTable(table))
+        return;
+    SetTableColumnCount(table, 5);
+    ClearColumnRoles(table);
+    ClearTable(table);
+    const char* const captions[] = {"Position", "Start", "End", "Length", "Comment"};
+    for (int column = 0; column < 5; ++column)
+        SetColumnCaption(table, column, TranslateText(QString::fromLatin1(captions[column])));
+    SetColumnOfRole(table, TColumnRole::Position, 0);
+    SetColumnOfRole(table, TColumnRole::Start, 1);
+    SetColumnOfRole(table, TColumnRole::End, 2);
+    SetColumnOfRole(table, TColumnRole::Length, 3);
+    SetColumnOfRole(table, TColumnRole::TextCenterMiddle, 4);
+    SetColumnType(table, 0, TColumnType::Pulldown);
+    SetColumnType(table, 1, TColumnType::Date);
+    SetColumnType(table, 2, TColumnType::Date);
+    SetColumnType(table, 3, TColumnType::Number);
+    SetColumnType(table, 4, TColumnType::Text);
+
+    // The comment moves to the last column; the table's own columns take its place.
+    const int commentColumn = table == tbExclude ? 6 : 5;
+    const QString commentCaption = DocumentColumn(table, 4)->Text();
+    const TColumnType commentType = GetColumnType(table, 4);
+    const TColumnRole commentRole = RoleOfColumn(table, 4);
+    SetTableColumnCount(table, commentColumn + 1);
+    SetColumnCaption(table, commentColumn, commentCaption);
+    SetColumnType(table, commentColumn, commentType);
+    SetColumnOfRole(table, commentRole, commentColumn);
+
+    if (table == tbExclude) {
+        SetColumnCaption(table, 4, TranslateText(QStringLiteral("Working Days")));
+        SetColumnType(table, 4, TColumnType::CheckBox);
+        SetColumnOfRole(table, TColumnRole::LengthWithWeekend, 4);
+        SetColumnCaption(table, 5, TranslateText(QStringLiteral("Absent reason")));
+        SetColumnType(table, 5, TColumnType::Pulldown);
+        const QString separator = QStringLiteral("\"\"\",\"\"\"");
+        GetColumnItems(table, 5).SetCommaText(QStringLiteral("\"\"\"") + TranslateText(QStringLiteral("Holiday")) +
+                                              separator + TranslateText(QStringLiteral("Sick")) + separator +
+                                              TranslateText(QStringLiteral("Other")) + QStringLiteral("\"\"\""));
+        SetColumnOfRole(table, TColumnRole::Color, 5);
+        return;
+    }
+    SetColumnCaption(table, 4, TranslateText(QStringLiteral("State")));
+    SetColumnType(table, 4, TColumnType::Pulldown);
+    SetColumnOfRole(table, TColumnRole::Color, 4);
+    TStringList& positions = GetColumnItems(table, ColumnOfRole(table, TColumnRole::Position));
+    TStringList& states = GetColumnItems(table, ColumnOfRole(table, TColumnRole::Color));
+    for (int n = 1; n <= 3; ++n) {
+        positions.Add(TripleQuoted(TranslateText(QStringLiteral("Position")) + QLatin1Char(' ') + QString::number(n)));
+        states.Add(TripleQuoted(TranslateText(QStringLiteral("State")) + QLatin1Char(' ') + QString::number(n)));
+    }
+    ResetPositionWorkTimes();
+}
+
+void TMainFormDocument::ResetPositionWorkTimes()
+{
+    const int column = ColumnOfRole(tbTable, TColumnRole::Position);
+    if (column < 0 || column >= GetColumnCount(tbTable))
+        return;
+    TStringList& items = GetColumnItems(tbTable, column);
+    TCommaText records = TCommaText::CreateFromStrings(items);
+    const QString workTimes = StoreWorkTimes(DefaultWorkTimes());
+    for (int i = 0; i < records.Count(); ++i)
+        records.SetSubItem(i, 1, workTimes);
+    items.Assign(records.List());
+}
+
+// --- Derived fields ----------------------------------------------------------------------------------------
+
+void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
+{
+    if (!entry)
+        return;
+    entry->PositionIndex = ItemIndexOfRole(entry, TColumnRole::Position);
+    entry->ColorIndex = ItemIndexOfRole(entry, TColumnRole::Color);
+}
+
+void TMainFormDocument::UpdateAllEntryFields()
+{
+    // Every entry looks its position up in the same expanded list: build the
+    // lookup once instead of once per entry.
+    const TPositionLookup lookup = BuildPositionLookup();
+    const TPositionLookup* previous = FPositionLookup;
+    FPositionLookup = &lookup;
+    struct TEnd
+    {
+        const TPositionLookup*& Current;
+        const TPositionLookup* Previous;
+        ~TEnd() { Current = Previous; }
+    } end{FPositionLookup, previous};
+    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { UpdateEntryFields(entry); });
+    InvalidateTimeCharts(false);
+}
