@@ -1,13 +1,18 @@
 // The tree control's node store beside the same work done by a QTreeView over
 // a QStandardItemModel and over a minimal custom QAbstractItemModel.
 #include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridStringTree.h"
 #include "components/GridTrees/GridTreeWorker.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <memory>
@@ -486,3 +491,149 @@ void BM_Tree_ValidateCache1M(benchmark::State& state)
     TValidationWorker::SetPostWakeups(true);
 }
 BENCHMARK(BM_Tree_ValidateCache1M)->Unit(benchmark::kMillisecond);
+
+// --- Painting a 1000 x 700 viewport of five columns over a million rows -----------------------------------
+
+namespace {
+
+constexpr int kViewWidth = 1000;
+constexpr int kViewHeight = 700;
+constexpr int kColumns = 5;
+
+// Texts of the same length on every row, so that top and bottom differ only in where they are.
+QString CellText(int row, int column)
+{
+    return QStringLiteral("Row %1, column %2").arg(row, 6, 10, QLatin1Char('0')).arg(column);
+}
+
+// A million rows of five text columns, made on demand as the tree's are.
+class TextModel : public QAbstractItemModel
+{
+public:
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        if (parent.isValid() || row < 0 || row >= kMillion || column < 0 || column >= kColumns)
+            return {};
+        return createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kMillion; }
+    int columnCount(const QModelIndex& = {}) const override { return kColumns; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return CellText(index.row(), index.column());
+    }
+};
+
+// A shown string tree whose viewport is 1000 x 700, its position cache valid.
+struct PaintedTree
+{
+    TGridStringTree Tree;
+
+    PaintedTree()
+    {
+        Tree.SetNodeDataSize(sizeof(void*));
+        for (int i = 0; i < kColumns; ++i)
+            Tree.Header()->Columns().Add()->SetWidth(kViewWidth / kColumns);
+        Tree.OnGetText = [](TBaseGridTree*, PGridNode node, TColumnIndex column, TVSTTextType, QString& text) {
+            text = CellText(static_cast<int>(node->Index), column);
+        };
+        Tree.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        Tree.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const int frame = 2 * Tree.frameWidth();
+        Tree.resize(kViewWidth + frame, kViewHeight + frame);
+        Tree.show();
+        Tree.SetRootNodeCount(kMillion);
+        while (Tree.InState(tsValidating))
+            Tree.ProcessValidationReports();
+    }
+    // Top, middle or bottom of the rows, in tree coordinates.
+    int Top(int64_t where) const
+    {
+        const int last = static_cast<int>(Tree.TotalHeight()) - kViewHeight;
+        return where == 0 ? 0 : where == 1 ? last / 2 : last;
+    }
+};
+
+// Rows as high as the tree's (18 pixels), so that both paint the same rows.
+class RowHeightDelegate : public QStyledItemDelegate
+{
+public:
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 18);
+    }
+};
+
+struct ViewOfText
+{
+    TextModel Model;
+    RowHeightDelegate Delegate;
+    QTreeView View;
+
+    ViewOfText()
+    {
+        View.setModel(&Model);
+        View.setItemDelegate(&Delegate);
+        View.setUniformRowHeights(true);
+        View.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        View.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        View.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        for (int i = 0; i < kColumns; ++i)
+            View.header()->resizeSection(i, kViewWidth / kColumns);
+        const int frame = 2 * View.frameWidth();
+        View.resize(kViewWidth + frame, kViewHeight + View.header()->sizeHint().height() + frame);
+        View.show();
+    }
+    void ScrollTo(int64_t where)
+    {
+        QScrollBar* bar = View.verticalScrollBar();
+        bar->setValue(where == 0 ? 0 : where == 1 ? bar->maximum() / 2 : bar->maximum());
+    }
+};
+
+} // namespace
+
+// PaintTree straight into an image: what a copy or a drag image costs.
+void BM_Tree_PaintViewport(benchmark::State& state)
+{
+    TValidationWorker::SetPostWakeups(false);
+    {
+        PaintedTree painted;
+        const QRect window(0, painted.Top(state.range(0)), kViewWidth, kViewHeight);
+        QImage image(kViewWidth, kViewHeight, QImage::Format_RGB32);
+        TCanvas canvas(&image);
+        state.counters["cache"] = painted.Tree.InState(tsUseCache) ? 1 : 0;
+        for (auto _ : state)
+            painted.Tree.PaintTree(canvas, window, QPoint(0, 0), TBaseGridTree::poAllScreenOptions);
+    }
+    TValidationWorker::SetPostWakeups(true);
+}
+BENCHMARK(BM_Tree_PaintViewport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The viewport rendered as a widget (its paint event), as QTreeView is below.
+void BM_Tree_RenderViewport(benchmark::State& state)
+{
+    TValidationWorker::SetPostWakeups(false);
+    {
+        PaintedTree painted;
+        painted.Tree.SetOffsetY(-painted.Top(state.range(0)));
+        QImage image(painted.Tree.viewport()->size(), QImage::Format_RGB32);
+        for (auto _ : state)
+            painted.Tree.viewport()->render(&image);
+    }
+    TValidationWorker::SetPostWakeups(true);
+}
+BENCHMARK(BM_Tree_RenderViewport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_TreeView_RenderViewport(benchmark::State& state)
+{
+    ViewOfText view;
+    view.ScrollTo(state.range(0));
+    QImage image(view.View.viewport()->size(), QImage::Format_RGB32);
+    for (auto _ : state)
+        view.View.viewport()->render(&image);
+}
+BENCHMARK(BM_TreeView_RenderViewport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 // BaseGridTreeWalks.cpp (navigation), BaseGridTreeSelection.cpp,
 // BaseGridTreeEvents.cpp (dispatchers and notifications) and
 // BaseGridTreeColumns.cpp (header, columns and the focused column).
+#include "components/GridTrees/GridEditLink.h"
 #include "components/GridTrees/GridHeader.h"
 #include "components/GridTrees/GridTreeColors.h"
 #include "components/GridTrees/GridTreeOptions.h"
@@ -16,7 +17,9 @@
 #include "platform/Timers.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 
+#include <array>
 #include <atomic>
 
 #include <functional>
@@ -689,6 +692,352 @@ protected:
     std::unique_ptr<TScrollBarOptions> FScrollBarOptions = std::make_unique<TScrollBarOptions>(this);
     std::unique_ptr<TVTColors> FColors = std::make_unique<TVTColors>(this);
     std::unique_ptr<TClipboardFormats> FClipboardFormats = std::make_unique<TClipboardFormats>(this);
+
+    // === Painting and in-place editing ========================================================================
+    // BaseGridTreePaint.cpp (PaintTree and the paint event), BaseGridTreePaintCells.cpp (the pieces of a row),
+    // BaseGridTreeEditing.cpp (the tree's side of in-place editing).
+public:
+    // Options of one PaintTree run.
+    enum TVTInternalPaintOption : uint8_t
+    {
+        poBackground = 0x01,    // the background picture, when the tree shows one
+        poColumnColor = 0x02,   // cells in their column's colour
+        poDrawFocusRect = 0x04, // the focus rectangle
+        poDrawSelection = 0x08, // selected nodes as selected
+        poDrawDropMark = 0x10,  // the drop mark on the drop target node
+        poGridLines = 0x20,     // grid lines
+        poMainOnly = 0x40,      // only the main column
+        poSelectedOnly = 0x80,  // only selected nodes and the levels below them
+    };
+    using TVTInternalPaintOptions = uint8_t;
+    static constexpr TVTInternalPaintOptions poAllScreenOptions =
+        poBackground | poColumnColor | poDrawFocusRect | poDrawSelection | poDrawDropMark | poGridLines;
+
+    // The tree-line piece of one indentation level of a row.
+    enum TVTLineType : uint8_t
+    {
+        ltNone,
+        ltBottomRight,
+        ltTopDown,
+        ltTopDownRight,
+        ltRight,
+        ltTopRight,
+        ltLeft,
+        ltLeftBottom,
+    };
+    using TLineImage = std::vector<TVTLineType>;
+    enum TVTLineStyle : uint8_t
+    {
+        lsCustomStyle, // the pattern OnGetLineStyle gives
+        lsDotted,
+        lsSolid,
+    };
+    enum TVTLineMode : uint8_t
+    {
+        lmNormal,
+        lmBands,
+    };
+    enum TVTButtonStyle : uint8_t
+    {
+        bsRectangle,
+        bsTriangle,
+    };
+    enum TVTButtonFillMode : uint8_t
+    {
+        fmTreeColor,
+        fmWindowColor,
+        fmShaded,
+        fmTransparent,
+    };
+    // How a node's Align byte places its button, lines and images vertically.
+    enum TVTNodeAlignment : uint8_t
+    {
+        naFromBottom,
+        naFromTop,
+        naProportional,
+    };
+    // What OnBeforeItemErase answers.
+    enum TItemEraseAction : uint8_t
+    {
+        eaColor,   // fill the row with the colour given
+        eaDefault, // the tree erases the row itself
+        eaNone,    // leave the row as it is
+    };
+    enum TVTDrawSelectionMode : uint8_t
+    {
+        smDottedRectangle,
+        smBlendedRectangle,
+    };
+    enum TVTCellPaintMode : uint8_t
+    {
+        cpmPaint,
+        cpmGetContentMargin,
+    };
+    enum TVTCellContentMarginType : uint8_t
+    {
+        ccmtAllSides,
+        ccmtTopLeftOnly,
+        ccmtBottomRightOnly,
+    };
+    enum TVTTooltipLineBreakStyle : uint8_t
+    {
+        hlbDefault,
+        hlbForceSingleLine,
+        hlbForceMultiLine,
+    };
+    // Rows of an 8 x 8 pattern: bit x of entry y set = the pixel is drawn.
+    using TLinePattern = std::array<uint8_t, 8>;
+
+    // One image of a cell as painting places it (row coordinates).
+    struct TVTImageInfo
+    {
+        int Index = -1;
+        int XPos = 0;
+        int YPos = 0;
+        bool Ghosted = false;
+        const TImageList* Images = nullptr;
+    };
+    enum TVTImageInfoIndex : uint8_t
+    {
+        iiNormal,
+        iiState,
+        iiCheck,
+    };
+    // What the cell painters and DoPaintNode get. Rectangles are in the row
+    // buffer's coordinates: x in tree coordinates (the left of the first
+    // column is 0), y from the top of the row.
+    struct TVTPaintInfo
+    {
+        TCanvas* Canvas = nullptr;
+        TVTInternalPaintOptions PaintOptions = 0;
+        PGridNode Node = nullptr;
+        TColumnIndex Column = NoColumn;
+        TColumnPosition Position = 0;
+        QRect CellRect;
+        QRect ContentRect;
+        int NodeWidth = 0;
+        TAlignment Alignment = taLeftJustify;
+        TBiDiMode BidiMode = bdLeftToRight;
+        QPoint BrushOrigin;
+        std::array<TVTImageInfo, 3> ImageInfo;
+    };
+
+    // --- Paint events (fired only when assigned) ---
+    std::function<void(TBaseGridTree*, TCanvas&)> OnBeforePaint;
+    std::function<void(TBaseGridTree*, TCanvas&)> OnAfterPaint;
+    // customDraw starts false; true means the handler painted the whole row.
+    std::function<void(TBaseGridTree*, TCanvas&, PGridNode, const QRect& itemRect, bool& customDraw)>
+        OnBeforeItemPaint;
+    std::function<void(TBaseGridTree*, TCanvas&, PGridNode, const QRect& itemRect)> OnAfterItemPaint;
+    std::function<void(TBaseGridTree*, TCanvas&, PGridNode, const QRect& itemRect, TColor& itemColor,
+                       TItemEraseAction& eraseAction)>
+        OnBeforeItemErase;
+    std::function<void(TBaseGridTree*, TCanvas&, PGridNode, const QRect& itemRect)> OnAfterItemErase;
+    std::function<void(TBaseGridTree*, TCanvas&, PGridNode, TColumnIndex, TVTCellPaintMode, const QRect& cellRect,
+                       QRect& contentRect)>
+        OnBeforeCellPaint;
+    std::function<void(TBaseGridTree*, TCanvas&, PGridNode, TColumnIndex, const QRect& cellRect)> OnAfterCellPaint;
+    // Below the last row; handled starts false.
+    std::function<void(TBaseGridTree*, TCanvas&, const QRect&, bool& handled)> OnPaintBackground;
+    // The pattern of lsCustomStyle.
+    std::function<void(TBaseGridTree*, TLinePattern& bits)> OnGetLineStyle;
+
+    // --- Editing events ---
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, bool& allowed)> OnEditing;
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex)> OnEdited;
+    std::function<void(TBaseGridTree*, TColumnIndex)> OnEditCancelled;
+    // Must supply a link when assigned.
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, std::shared_ptr<IVTEditLink>& editLink)>
+        OnCreateEditor;
+
+    // Paints the visible nodes of `window` (tree coordinates: (0, 0) is the
+    // top of the first node and the left of the first column) onto
+    // `targetCanvas` with window's top-left at `target`. Every row is drawn
+    // into one reusable row buffer of `pixelFormat` (32 bits when blending
+    // needs it) and copied; nothing is painted outside the target rectangle.
+    void PaintTree(TCanvas& targetCanvas, const QRect& window, QPoint target, TVTInternalPaintOptions paintOptions,
+                   QImage::Format pixelFormat = QImage::Format_RGB32);
+
+    // --- Paint properties ---
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment value);
+    // An empty picture shows nothing; with toShowBackground a picture is tiled
+    // from the offsets in tree coordinates, or with toStaticBackground drawn
+    // once at the offsets in window coordinates.
+    const QImage& Background() const { return FBackground; }
+    void SetBackground(const QImage& value);
+    int BackgroundOffsetX() const { return FBackgroundOffsetX; }
+    void SetBackgroundOffsetX(int value);
+    int BackgroundOffsetY() const { return FBackgroundOffsetY; }
+    void SetBackgroundOffsetY(int value);
+    TVTButtonStyle ButtonStyle() const { return FButtonStyle; }
+    void SetButtonStyle(TVTButtonStyle value);
+    TVTButtonFillMode ButtonFillMode() const { return FButtonFillMode; }
+    void SetButtonFillMode(TVTButtonFillMode value);
+    TVTLineStyle LineStyle() const { return FLineStyle; }
+    void SetLineStyle(TVTLineStyle value);
+    TVTLineMode LineMode() const { return FLineMode; }
+    void SetLineMode(TVTLineMode value);
+    TVTNodeAlignment NodeAlignment() const { return FNodeAlignment; }
+    void SetNodeAlignment(TVTNodeAlignment value);
+    int SelectionCurveRadius() const { return FSelectionCurveRadius; }
+    void SetSelectionCurveRadius(int value);
+    uint8_t SelectionBlendFactor() const { return FSelectionBlendFactor; }
+    void SetSelectionBlendFactor(uint8_t value);
+    TVTDrawSelectionMode DrawSelectionMode() const { return FDrawSelectionMode; }
+    void SetDrawSelectionMode(TVTDrawSelectionMode value);
+    // The expand and collapse buttons as last prepared (normal and hot) and the tree line pattern.
+    const QImage& PlusBitmap(bool hot = false) const { return hot ? FHotPlusBM : FPlusBM; }
+    const QImage& MinusBitmap(bool hot = false) const { return hot ? FHotMinusBM : FMinusBM; }
+    const TLinePattern& LinePattern() const { return FLinePattern; }
+
+    // --- In-place editing ---
+    // Focuses the node and edits the cell; true when editing runs. Column is
+    // NoColumn without columns.
+    virtual bool EditNode(PGridNode node, TColumnIndex column);
+    // toEditable, an enabled tree and no toReadOnly, then OnEditing may refuse.
+    virtual bool CanEdit(PGridNode node, TColumnIndex column);
+    // The link of the running edit, nullptr without one.
+    IVTEditLink* EditLink() const { return FEditLink.get(); }
+    int EditDelay() const { return FEditDelay; }
+    void SetEditDelay(int value) { FEditDelay = value < 0 ? 0 : value; }
+    // Font, text rectangle (client coordinates) and text of a cell; the base
+    // tree has no text: an empty rectangle and text, the tree font.
+    virtual void GetTextInfo(PGridNode node, TColumnIndex column, QFont& font, QRect& r, QString& text);
+    // Places the editor of the running edit over the edited cell's text.
+    virtual void UpdateEditBounds();
+
+protected:
+    // The colour of the tree's rows.
+    static constexpr TColor TreeColor = clWindow;
+
+    void paintEvent(QPaintEvent* event) override;
+    // Paints the client area's `updateRect` (client coordinates); fixed
+    // columns stay where they are while the rest scrolls sideways.
+    virtual void Paint(TCanvas& canvas, const QRect& updateRect);
+
+    // --- Paint dispatchers ---
+    virtual void DoBeforePaint(TCanvas& canvas);
+    virtual void DoAfterPaint(TCanvas& canvas);
+    virtual bool DoBeforeItemPaint(TCanvas& canvas, PGridNode node, const QRect& itemRect);
+    virtual void DoAfterItemPaint(TCanvas& canvas, PGridNode node, const QRect& itemRect);
+    virtual void DoBeforeItemErase(TCanvas& canvas, PGridNode node, const QRect& itemRect, TColor& color,
+                                   TItemEraseAction& eraseAction);
+    virtual void DoAfterItemErase(TCanvas& canvas, PGridNode node, const QRect& itemRect);
+    virtual void DoBeforeCellPaint(TCanvas& canvas, PGridNode node, TColumnIndex column, TVTCellPaintMode mode,
+                                   const QRect& cellRect, QRect& contentRect);
+    virtual void DoAfterCellPaint(TCanvas& canvas, PGridNode node, TColumnIndex column, const QRect& cellRect);
+    virtual bool DoPaintBackground(TCanvas& canvas, const QRect& r);
+    virtual void DoPaintDropMark(TCanvas& canvas, PGridNode node, const QRect& r);
+    // Paints a cell's content; the base tree has none, the string tree its texts.
+    virtual void DoPaintNode(TVTPaintInfo& paintInfo);
+    // The owner's margin around a cell's content: left and top, right and
+    // bottom, or the sums of both sides; (0, 0) without OnBeforeCellPaint.
+    virtual QPoint DoGetCellContentMargin(PGridNode node, TColumnIndex column,
+                                          TVTCellContentMarginType marginType = ccmtAllSides,
+                                          TCanvas* canvas = nullptr);
+    virtual void DoGetLineStyle(TLinePattern& bits);
+    // The node hint and tooltip: the control's tool tip here.
+    virtual QString DoGetNodeHint(PGridNode node, TColumnIndex column, TVTTooltipLineBreakStyle& lineBreakStyle);
+    virtual QString DoGetNodeTooltip(PGridNode node, TColumnIndex column, TVTTooltipLineBreakStyle& lineBreakStyle);
+
+    // --- Editing dispatchers ---
+    virtual void DoCanEdit(PGridNode node, TColumnIndex column, bool& allowed);
+    // The link OnCreateEditor supplies (EGridTreeError when it supplies none);
+    // nullptr without a handler.
+    virtual std::shared_ptr<IVTEditLink> DoCreateEditor(PGridNode node, TColumnIndex column);
+    // Starts editing the focused node in the edit column (the edit timer and F2).
+    virtual void DoEdit();
+    virtual bool DoEndEdit();
+    virtual bool DoCancelEdit();
+    // Ends or, when the link refuses, cancels a running edit and lets go of
+    // the link; for destructors, while the tree's own class is still whole.
+    void StopEditing();
+
+    // --- Steps of PaintTree ---
+    // What one run shares between its steps, and the row being painted.
+    struct TPaintRun;
+    void UseRowBuffer(TPaintRun& run, int height);
+    void PaintRow(TPaintRun& run, PGridNode node, int height, int targetTop);
+    void PaintCells(TPaintRun& run, TVTPaintInfo& paintInfo);
+    void PaintCell(TPaintRun& run, TVTPaintInfo& paintInfo, bool isMainColumn);
+    void PaintAreaBelow(TPaintRun& run, int targetTop);
+    // Copies `height` rows of the buffer to the target, inside the target rectangle only.
+    void CopyRowBuffer(TPaintRun& run, int targetTop, int height);
+
+    // --- Pieces of a row ---
+    // The tree-line image of a node's row; returns the number of selected ancestors.
+    int DetermineLineImageAndSelectLevel(PGridNode node, TLineImage& lineImage);
+    void CalculateVerticalAlignments(bool showImages, bool showStateImages, PGridNode node, int& vAlign,
+                                     int& vButtonAlign);
+    void AdjustCoordinatesByIndent(TVTPaintInfo& paintInfo, int indent);
+    void AdjustImageBorder(const TImageList* images, TBiDiMode bidiMode, int vAlign, QRect& r,
+                           TVTImageInfo& imageInfo);
+    // Widens a cell over following cells (the string tree spans empty ones)
+    // and gives the next column to paint, InvalidColumn for none.
+    virtual void AdjustPaintCellRect(TVTPaintInfo& paintInfo, TColumnIndex& nextNonEmpty);
+    void InitializeFirstColumnValues(TVTPaintInfo& paintInfo);
+    virtual void PaintNodeButton(TVTPaintInfo& paintInfo, int buttonX, int buttonY);
+    virtual void PaintTreeLines(TVTPaintInfo& paintInfo, int vAlign, int indentSize, const TLineImage& lineImage);
+    virtual void PaintImage(TVTPaintInfo& paintInfo, TVTImageInfoIndex imageInfoIndex, bool doOverlay);
+    virtual void PaintCheckImage(TVTPaintInfo& paintInfo);
+    // The rubber band over a row buffer; selRect and the row's area in row coordinates.
+    virtual void PaintSelectionRectangle(TCanvas& canvas, int windowOrgX, const QRect& selRect,
+                                         const QRect& targetRect);
+    // A cell's background, selection and focus rectangle.
+    virtual void PrepareCell(TVTPaintInfo& paintInfo, int windowOrgX, int maxWidth);
+    // A selection fill: blended into the row buffer, or a rectangle (rounded by SelectionCurveRadius).
+    void FillSelectionRect(TCanvas& canvas, const QRect& r, TColor color, TColor border, int windowOrgX, int maxWidth);
+    // The style's item panel (selected, hot), the explorer look's selection.
+    void DrawThemedItem(TCanvas& canvas, const QRect& r, const QRect& clip, bool selected, bool focused, bool hot);
+    // Erases a row: OnBeforeItemErase, the background, OnAfterItemErase.
+    void PaintNodeBackground(TVTPaintInfo& paintInfo, const QRect& itemRect, int rowTop, bool useBackground);
+    // The background picture over `r` of a buffer whose row 0 lies at `top` in tree coordinates.
+    void PaintBackgroundPicture(TCanvas& canvas, const QRect& r, int top);
+    // Grid lines in the line pattern and the grid line colour (row coordinates,
+    // ends exclusive); rowTop places the pattern.
+    void DrawDottedHLine(TCanvas& canvas, int left, int right, int y, int rowTop);
+    void DrawDottedVLine(TCanvas& canvas, int top, int bottom, int x, int rowTop);
+    // Applies a pending measure of a node's height; returns the height.
+    int MeasureItemHeight(PGridNode node);
+    bool HasVisibleNextSibling(PGridNode node);
+    bool HasVisiblePreviousSibling(PGridNode node);
+    bool IsFirstVisibleChild(PGridNode parent, PGridNode node);
+    bool IsLastVisibleChild(PGridNode parent, PGridNode node);
+    // The tree counts as focused: it or its viewport holds the keyboard focus.
+    bool TreeHasFocus() const;
+    // The explorer look of themed trees: QStyle's item view panels.
+    bool UseExplorerLook() const;
+
+    // --- Fields ---
+    TAlignment FAlignment = taLeftJustify;
+    QImage FBackground;
+    int FBackgroundOffsetX = 0;
+    int FBackgroundOffsetY = 0;
+    TVTButtonStyle FButtonStyle = bsRectangle;
+    TVTButtonFillMode FButtonFillMode = fmTreeColor;
+    TVTLineStyle FLineStyle = lsDotted;
+    TVTLineMode FLineMode = lmNormal;
+    TVTNodeAlignment FNodeAlignment = naProportional;
+    int FSelectionCurveRadius = 0;
+    uint8_t FSelectionBlendFactor = 128;
+    TVTDrawSelectionMode FDrawSelectionMode = smDottedRectangle;
+    QImage FPlusBM, FHotPlusBM, FMinusBM, FHotMinusBM;
+    TLinePattern FLinePattern{};
+    // The palette the buttons were drawn with; a new palette draws them again.
+    qint64 FBitmapPaletteKey = -1;
+    // The one row buffer of PaintTree, kept between runs.
+    QImage FNodeBuffer;
+    // The rubber band in tree coordinates, while the mouse draws it.
+    QRect FNewSelRect;
+    // The mouse is on the hot node's expand button; the column the hot node is hot in.
+    bool FHotNodeButtonHit = false;
+    TColumnIndex FCurrentHotColumn = NoColumn;
+    // Reused by the patterned lines.
+    std::vector<QPoint> FPatternPoints;
+    std::shared_ptr<IVTEditLink> FEditLink;
+    int FEditDelay = 1000;
+    // === End of painting and in-place editing =================================================================
 };
 
 // True when `entry` of a node array is marked for removal.

@@ -177,6 +177,8 @@ void TBaseGridTree::resizeEvent(QResizeEvent* event)
     if (!InState(tsSizing) && ClientHeight() > 0) {
         DoStateChange(tsSizing);
         UpdateScrollBars(true);
+        if (InState(tsEditing) && FHeader->Columns().Count() == 0)
+            UpdateEditBounds();
         DoStateChange(0, tsSizing);
     }
 }
@@ -353,4 +355,6 @@ void TBaseGridTree::DoColumnResize(TColumnIndex column)
     }
     if (columns.UpdateCount() == 0 && OnColumnResize)
         OnColumnResize(FHeader.get(), column);
+    if (InState(tsEditing))
+        UpdateEditBounds();
 }

@@ -84,6 +84,9 @@ void TBaseGridTree::timerEvent(QTimerEvent* event)
     case HeaderTimer:
         FHeader->HandleTimer();
         break;
+    case EditTimer:
+        DoEdit();
+        break;
     default:
         QAbstractScrollArea::timerEvent(event);
         break;

@@ -512,7 +512,11 @@ QRect TBaseGridTree::GetDisplayRect(PGridNode node, TColumnIndex column, bool te
         r.setLeft(r.left() + offset);
     }
     const int textWidth = DoGetNodeWidth(node, column, nullptr);
-    (void)applyCellContentMargin; // the content margin comes with cell painting
+    if (applyCellContentMargin) {
+        const QPoint topLeft = DoGetCellContentMargin(node, column, ccmtTopLeftOnly);
+        const QPoint bottomRight = DoGetCellContentMargin(node, column, ccmtBottomRightOnly);
+        r.adjust(topLeft.x(), topLeft.y(), -bottomRight.x(), -bottomRight.y());
+    }
     // Widths below are in the classic right-exclusive sense.
     int l = r.left(), rr = r.right() + 1;
     if (unclipped) {

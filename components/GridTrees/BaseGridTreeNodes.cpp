@@ -57,6 +57,10 @@ TBaseGridTree::TBaseGridTree(QWidget* parent, const TOptionsFactory& optionsFact
     FRoot->PrevSibling = FRoot;
     FRoot->NextSibling = FRoot;
     FHeader = std::make_unique<TVTHeader>(this);
+    // Rows paint their whole background themselves (BaseGridTreePaint.cpp).
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    PrepareBitmaps(true, true);
 }
 
 TBaseGridTree::~TBaseGridTree()
@@ -65,6 +69,8 @@ TBaseGridTree::~TBaseGridTree()
     FTimers.KillAll();
     // The worker must have let go of this tree before anything is freed.
     TValidationWorker::Release(this);
+    // A running edit ends before anything goes (BaseGridTreeEditing.cpp).
+    StopEditing();
     // Handlers may run while the nodes are freed; they see an intact tree.
     Clear();
     FHeader.reset();
@@ -401,6 +407,9 @@ void TBaseGridTree::DeleteChildren(PGridNode node, bool resetHasChildren)
     if (node->ChildCount == 0 || (FOptions->MiscOptions() & toReadOnly && !FDestroying))
         return;
     GridTreeAssert(!InState(tsIterating), "Deleting nodes during tree iteration leads to invalid pointers.");
+    // An edited node among the children: its edit ends while the tree is still whole.
+    if (InState(tsEditing | tsEditPending) && FFocusedNode && (node == FRoot || HasAsParent(FFocusedNode, node)))
+        CancelEditNode();
     // Offsets only matter for the repaint after an unbracketed change.
     const bool bracketed = FUpdateCount > 0;
     const int oldX = bracketed ? 0 : horizontalScrollBar()->value();
@@ -458,6 +467,10 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
     if (!node || node == FRoot || (FOptions->MiscOptions() & toReadOnly && !FDestroying))
         return;
     GridTreeAssert(!InState(tsIterating), "Deleting nodes during tree iteration leads to invalid pointers.");
+    // Deleting the edited node, or a node above it, cancels the edit first:
+    // no editor may be left over a freed node.
+    if (InState(tsEditing | tsEditPending) && FFocusedNode && (FFocusedNode == node || HasAsParent(FFocusedNode, node)))
+        CancelEditNode();
     InterruptValidation();
     PGridNode parent = node->Parent;
     const bool parentClearing = parent->Has(vsClearing);
@@ -978,16 +991,3 @@ void TBaseGridTree::Invalidate()
     if (FUpdateCount == 0 && !FDestroying)
         viewport()->update();
 }
-
-
-bool TBaseGridTree::CancelEditNode()
-{
-    return true;
-}
-
-bool TBaseGridTree::EndEditNode()
-{
-    return true;
-}
-
-

@@ -140,5 +140,3 @@ void TBaseGridTree::ApplyScrollBarOptions()
     setVerticalScrollBarPolicy(bars == ssVertical || bars == ssBoth ? wanted : Qt::ScrollBarAlwaysOff);
     UpdateScrollBars(true);
 }
-
-void TBaseGridTree::PrepareBitmaps(bool, bool) {}
