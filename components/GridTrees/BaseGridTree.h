@@ -1040,6 +1040,33 @@ protected:
     // === End of painting and in-place editing =================================================================
 };
 
+// Brackets a bulk change of a tree: BeginUpdate now, EndUpdate on every exit,
+// also when a handler throws.
+class TGridTreeUpdateScope
+{
+public:
+    explicit TGridTreeUpdateScope(TBaseGridTree& tree) : FTree(tree) { FTree.BeginUpdate(); }
+    ~TGridTreeUpdateScope() { FTree.EndUpdate(); }
+    TGridTreeUpdateScope(const TGridTreeUpdateScope&) = delete;
+    TGridTreeUpdateScope& operator=(const TGridTreeUpdateScope&) = delete;
+
+private:
+    TBaseGridTree& FTree;
+};
+
+// Brackets a long operation that the user may cancel.
+class TGridTreeOperationScope
+{
+public:
+    explicit TGridTreeOperationScope(TBaseGridTree& tree) : FTree(tree) { FTree.BeginOperation(); }
+    ~TGridTreeOperationScope() { FTree.EndOperation(); }
+    TGridTreeOperationScope(const TGridTreeOperationScope&) = delete;
+    TGridTreeOperationScope& operator=(const TGridTreeOperationScope&) = delete;
+
+private:
+    TBaseGridTree& FTree;
+};
+
 // True when `entry` of a node array is marked for removal.
 inline bool IsMarked(PGridNode entry)
 {

@@ -205,12 +205,7 @@ void TBaseGridTree::ChangeOptions(TVTPaintOptions oldPaint, TVTPaintOptions newP
         Invalidate();
     } else if (changed & toShowHiddenNodes) {
         // Filtered nodes come back into, or leave, the counts and heights.
-        BeginUpdate();
-        struct TEnd
-        {
-            TBaseGridTree* Tree;
-            ~TEnd() { Tree->EndUpdate(); }
-        } end{this};
+        TGridTreeUpdateScope update(*this);
         InterruptValidation();
         const bool show = newPaint & toShowHiddenNodes;
         for (PGridNode run = GetFirstNoInit(); run; run = GetNextNoInit(run)) {

@@ -235,24 +235,14 @@ void TBaseGridTree::SetRootNodeCount(uint32_t value)
     }
     if (value == FRoot->ChildCount)
         return;
-    BeginUpdate();
-    struct TEnd
-    {
-        TBaseGridTree* Tree;
-        ~TEnd() { Tree->EndUpdate(); }
-    } end{this};
+    TGridTreeUpdateScope update(*this);
     InterruptValidation();
     SetChildCount(FRoot, value);
 }
 
 uint32_t TBaseGridTree::TotalCount()
 {
-    BeginUpdate();
-    struct TEnd
-    {
-        TBaseGridTree* Tree;
-        ~TEnd() { Tree->EndUpdate(); }
-    } end{this};
+    TGridTreeUpdateScope update(*this);
     for (PGridNode run = GetFirst(); run; run = GetNext(run)) {
     }
     return FRoot->TotalCount - 1;
@@ -514,12 +504,7 @@ void TBaseGridTree::Clear()
 {
     if ((FOptions->MiscOptions() & toReadOnly) && !FDestroying)
         return;
-    BeginUpdate();
-    struct TEnd
-    {
-        TBaseGridTree* Tree;
-        ~TEnd() { Tree->EndUpdate(); }
-    } end{this};
+    TGridTreeUpdateScope update(*this);
     InterruptValidation();
     CancelEditNode();
     if (InState(tsCutPending | tsCopyPending))

@@ -320,12 +320,7 @@ void TBaseGridTree::DeleteSelectedNodes()
 {
     if (SelectedCount() == 0 || (FOptions->MiscOptions() & toReadOnly))
         return;
-    BeginUpdate();
-    struct TEnd
-    {
-        TBaseGridTree* Tree;
-        ~TEnd() { Tree->EndUpdate(); }
-    } end{this};
+    TGridTreeUpdateScope update(*this);
     TNodeArray nodes = GetSortedSelection(true);
     // From the last to the first, renumbering a chain only once per parent.
     for (size_t i = nodes.size(); i-- > 1;)
@@ -344,12 +339,7 @@ int TBaseGridTree::GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWid
         return item->Width();
     int result = 0;
     {
-        BeginOperation();
-        struct TEnd
-        {
-            TBaseGridTree* Tree;
-            ~TEnd() { Tree->EndOperation(); }
-        } end{this};
+        TGridTreeOperationScope operation(*this);
         if (OnBeforeGetMaxColumnWidth)
             OnBeforeGetMaxColumnWidth(FHeader.get(), column, useSmartColumnWidth);
         const int imageOffset = FImages ? FImages->Width() + 2 : 0;

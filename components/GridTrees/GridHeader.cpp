@@ -490,12 +490,7 @@ void TVTHeader::AutoFitColumns(bool animated, TSmartAutoFitType smartAutoFitType
     if (rangeStart > rangeEnd)
         return;
     // A long fit can be cancelled through the tree's operation.
-    FOwner->BeginOperation();
-    struct TEnd
-    {
-        TBaseGridTree* Tree;
-        ~TEnd() { Tree->EndOperation(); }
-    } end{FOwner};
+    TGridTreeOperationScope operation(*FOwner);
     if (FOwner->OnBeforeAutoFitColumns)
         FOwner->OnBeforeAutoFitColumns(this, smartAutoFitType);
     for (int position = rangeStart; position <= rangeEnd; ++position) {
