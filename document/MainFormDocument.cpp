@@ -14,6 +14,7 @@ TMainFormDocument::TMainFormDocument(QWidget* parent) : QMainWindow(parent)
         roles.fill(-1);
     GridStringTree1 = CreateTableTree();
     GridStringTree2 = CreateTableTree();
+    InitEditing();
 }
 
 TMainFormDocument::~TMainFormDocument()

@@ -15,18 +15,24 @@
 #include "components/GridTrees/GridStringTree.h"
 #include "document/CommaText.h"
 #include "document/EntryData.h"
+#include "document/EntryEvent.h"
 #include "document/HeaderData.h"
+#include "document/UndoRedo.h"
+#include "document/WorkingCalendar.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -146,7 +152,7 @@ public:
     void ClearTable(TWhichTable table);
     // An empty table with the default columns, types, roles and items.
     void InitDefaultTable(TWhichTable table);
-    // Derives the position and colour indexes from the cells.
+    // Derives the typed fields from the cells; does nothing while busy.
     void UpdateEntryFields(TEntryData* entry);
     // UpdateEntryFields over both tables, then a repaint of the charts.
     void UpdateAllEntryFields();
@@ -225,7 +231,7 @@ public:
     virtual bool IsEntrySelected(const TEntryData* entry) const;
     virtual bool IsEntryHidden(const TEntryData* entry) const;
     // The overlap list belongs to overlap detection; without it nothing overlaps.
-    virtual bool IsOverlapping(const TEntryData* /*entry*/) const { return false; }
+    virtual bool IsOverlapping(const TEntryData* entry) const { return IsInOverlapList(entry); }
     // Tests the entry against the column filters and shows or hides its node;
     // filters are evaluated by the table views, so here nothing is hidden.
     virtual void PassesFilter(TEntryData* /*entry*/) {}
@@ -256,7 +262,7 @@ public:
     // negative column clears the role.
     virtual void SetColumnOfRole(TWhichTable table, TColumnRole role, int column);
     virtual void ClearColumnRoles(TWhichTable table);
-    // The cell edit of a local user. Here the text is stored as it is.
+    // The cell edit of a local user: SetCellText with the local origin.
     virtual void SetCellTextLocal(TEntryData* entry, int column, const QString& text);
     // The default working times into every resource item.
     virtual void ResetPositionWorkTimes();
@@ -382,4 +388,286 @@ protected:
     int FFontSize = 10;
     int FSmallTimeChartRowHeight = 2;
     QString FDocumentFileName;
+
+    // --- Editing, undo and busy state ---------------------------------------------------------------------
+    // (MainFormDocumentEditing.cpp, MainFormDocumentBusy.cpp, UndoRedo.cpp)
+public:
+    // The mutators of entries; `origin` (a TEditOrigin) decides what is
+    // recorded for undo and what goes to the network. Start -1.0, length -1
+    // and position -1 leave that cell empty. nullptr when the entry is made
+    // elsewhere (a client waits for the server's event) or the tree refuses it.
+    TEntryData* AddEntry(int32_t id, TWhichTable table, uint8_t origin, double start, int64_t lengthMinutes,
+                         int32_t positionIndex);
+    void SetCellText(TEntryData* entry, int column, const QString& text, uint8_t origin);
+    void DeleteEntry(TEntryData* entry, uint8_t origin);
+    void SetRoleCellText(TEntryData* entry, TColumnRole role, const QString& text);
+    // The caption of item `index` of the column (of the expanded positions
+    // for the Position column); an index beyond the items gives an empty text.
+    void SetCellPulldownItemEx(TEntryData* entry, int column, uint8_t origin, int index);
+    void SetCellPulldownItem(TEntryData* entry, int column, int index);
+    void SetRolePulldownItem(TEntryData* entry, TColumnRole role, int index);
+
+    // Typed access; the plain setters are local edits.
+    double EntryTermin(const TEntryData* entry) const;
+    // -1 when the Length cell holds no length.
+    int64_t EntryLengthMinutes(const TEntryData* entry) const;
+    void SetEntryStartEx(TEntryData* entry, uint8_t origin, double date);
+    void SetEntryStart(TEntryData* entry, double date) { SetEntryStartEx(entry, eoLocal, date); }
+    void SetEntryLengthEx(TEntryData* entry, int64_t minutes, uint8_t origin);
+    void SetEntryLength(TEntryData* entry, int64_t minutes) { SetEntryLengthEx(entry, minutes, eoLocal); }
+    void SetEntryPositionEx(TEntryData* entry, int32_t index, uint8_t origin);
+    void SetEntryPosition(TEntryData* entry, int32_t index) { SetEntryPositionEx(entry, index, eoLocal); }
+    void SetEntryTermin(TEntryData* entry, double date);
+    // Moves the start, and the deadline where the table has one, by whole days.
+    void ShiftEntryDays(TEntryData* entry, double days);
+
+    // Dirty flags of the cached end and the bar.
+    bool IsEndDateDirty(const TEntryData* entry) const { return entry && entry->EndDateDirty; }
+    void SetEndDateDirty(TEntryData* entry, bool value);
+    bool IsEndCellChanged(const TEntryData* entry) const { return entry && entry->EndCellChanged; }
+    void SetEndCellChanged(TEntryData* entry, bool value);
+    void RelayoutEntry(TEntryData* entry);
+    void MarkEntryStale(TEntryData* entry);
+    // Every task at one of `positions` or unassigned whose span meets the
+    // changed entry's span, ends included, must recompute its end.
+    void MarkEntriesEndDirty(TEntryData* changed, const std::vector<int32_t>& positions);
+
+    // Conversions between cells and values, with the format settings in force.
+    // Raises "Invalid Date" for a text that is no date.
+    double CellTextToDateTime(const QString& text) const;
+    QString DateTimeToCellText(double date) const;
+    // Tasks in hours mode: "h" or "h,m"; otherwise whole days of 480 minutes.
+    // -1 for a text that is not a length.
+    int64_t LengthTextToMinutes(TWhichTable table, const QString& text) const;
+    QString MinutesToLengthText(TWhichTable table, int64_t minutes) const;
+
+    // The property editor's values, written into the selected entries.
+    void ApplyEditorToEntry(TEntryData* entry);
+    void ApplyItemToEntry(TEntryData* entry);
+    // The property editor's completing edit lost the focus: its text joins its completions.
+    void EditorExit(const QString& text);
+    void SetEditValues(int column, const QString& text, int itemIndex);
+
+    // The undo stack and the group of the user action in progress.
+    TUndoRedo& UndoRedo() { return *FUndoRedo; }
+    int32_t UndoGroupId() const { return FUndoGroupId; }
+    void SetUndoGroupId(int32_t id) { FUndoGroupId = id; }
+    bool PendingChanges() const { return FPendingChanges; }
+    void SetPendingChanges(bool value) { FPendingChanges = value; }
+    const QString& DefaultHolidayReason() const { return FDefaultHolidayReason; }
+    void SetDefaultHolidayReason(const QString& value) { FDefaultHolidayReason = value; }
+    int DefaultCalcWorkdays() const { return FDefaultCalcWorkdays; }
+    void SetDefaultCalcWorkdays(int value) { FDefaultCalcWorkdays = value == 1 ? 1 : 0; }
+    // Places the entry right after the entry with id `previousId`, or first
+    // without one: an Undo puts a re-created entry back where it was.
+    void PlaceEntryAfter(TEntryData* entry, std::optional<int32_t> previousId);
+    // The places asked for while the undo stack replayed a group, applied
+    // in one sort; the stack calls it when a replay ends.
+    void ApplyDeferredPlacements();
+    // The whole-document snapshot of the undo stack.
+    virtual void WriteUndoSnapshot(TMemIniFile& ini);
+    virtual void ReadUndoSnapshot(const TMemIniFile& ini);
+
+    // Busy state: while the counter is above zero nothing is recomputed and
+    // the trees do not repaint; its return to zero catches up once.
+    void BeginBusy(const QString& text);
+    void EndBusy();
+    bool IsBusy() const { return FBusyCount > 0; }
+    void RequestDateRangeUpdate(bool deferred);
+    void RequestOverlapCheck(bool deferred);
+    void OverlappingTimerTimer();
+    void IdleTimerTimer();
+    void ApplicationEvents1Idle();
+    bool Modified() const { return FModified; }
+    void SetModified(bool value);
+    bool Opening() const { return FOpening; }
+    void SetOpening(bool value) { FOpening = value; }
+    bool OverlapsDirty() const { return FOverlapsDirty; }
+    QTimer& OverlappingTimer() { return *FOverlappingTimer; }
+    QTimer& IdleTimer() { return *FIdleTimer; }
+    QTimer& BackupTimer() { return *FBackupTimer; }
+    QTimer& FlashSelectedTimer() { return *FFlashSelectedTimer; }
+    const QString& StatusText() const { return FStatusText; }
+
+    // BeginBusy and EndBusy around a scope.
+    class TBusyGuard
+    {
+    public:
+        TBusyGuard(TMainFormDocument& document, const QString& text) : FDocument(document) { document.BeginBusy(text); }
+        ~TBusyGuard() { FDocument.EndBusy(); }
+        TBusyGuard(const TBusyGuard&) = delete;
+        TBusyGuard& operator=(const TBusyGuard&) = delete;
+
+    private:
+        TMainFormDocument& FDocument;
+    };
+
+    // One undo group for the changes of a user action made in its scope.
+    class TUndoGroupGuard
+    {
+    public:
+        explicit TUndoGroupGuard(TMainFormDocument& document) : FDocument(document), FSaved(document.FUndoGroupId)
+        {
+            document.FUndoGroupId = document.FUndoRedo->GetFreeGroupId();
+        }
+        ~TUndoGroupGuard() { FDocument.FUndoGroupId = FSaved; }
+        TUndoGroupGuard(const TUndoGroupGuard&) = delete;
+        TUndoGroupGuard& operator=(const TUndoGroupGuard&) = delete;
+
+    private:
+        TMainFormDocument& FDocument;
+        int32_t FSaved;
+    };
+
+    // BeginUpdate and EndUpdate of a tree around a scope.
+    class TTreeUpdateGuard
+    {
+    public:
+        explicit TTreeUpdateGuard(TBaseGridTree& tree) : FTree(tree) { FTree.BeginUpdate(); }
+        ~TTreeUpdateGuard() { FTree.EndUpdate(); }
+        TTreeUpdateGuard(const TTreeUpdateGuard&) = delete;
+        TTreeUpdateGuard& operator=(const TTreeUpdateGuard&) = delete;
+
+    private:
+        TBaseGridTree& FTree;
+    };
+
+    // --- Hooks of the network ---------------------------------------------------------------------------
+    virtual bool IsClientConnected() const { return false; }
+    virtual bool IsServerActive() const { return false; }
+    // A client's change goes to the server only.
+    virtual void SendEventToServer(const TEntryEvent& /*event*/) {}
+    // A server's change goes to every client.
+    virtual void SendEventToAll(const TEntryEvent& /*event*/) {}
+    virtual void UpdateNetworkControls(QObject* /*sender*/) {}
+    // The network menu items follow the server and client states.
+    virtual void UpdateNetworkMenuItems() {}
+
+    // --- Hooks of the calendar, the views and the file -------------------------------------------------
+    // The chart's date range, recomputed now.
+    virtual void RecomputeDateRange() {}
+    // The overlap list, recomputed now.
+    virtual void RecomputeOverlaps() { DetectOverlaps(); }
+    virtual bool HasOverlapList() const { return !OverlapList().empty(); }
+    // The entry's end from its start, length and the working days.
+    virtual double ComputeEntryEnd(TEntryData* entry) { return entry ? entry->End : 0; }
+    // The chart's own idle work.
+    virtual void TimeChartIdle() {}
+    // The fourth panel of the status bar.
+    virtual void SetStatusText(const QString& text) { FStatusText = text; }
+    // The automatic backup of a modified document.
+    virtual void BackupTimerTimer() {}
+    // The selected bars flash after a colour change.
+    virtual void FlashSelectedTimerTimer() { FFlashSelectedTimer->stop(); }
+    // The completing edit's own item list; none at this layer.
+    virtual TStringList* EditorCompletionItems() { return nullptr; }
+
+protected:
+    // Prepares the undo stack and the timers; called by the constructor.
+    void InitEditing();
+    // The entry is about to be freed by its tree.
+    void EntryFreed(const TEntryData* entry);
+    void PlaceInShadowOrder(TEntryData* entry, std::optional<int32_t> previousId);
+
+    std::unique_ptr<TUndoRedo> FUndoRedo;
+    int32_t FUndoGroupId = -1;
+    bool FPendingChanges = false;
+    QString FDefaultHolidayReason;
+    int FDefaultCalcWorkdays = 0;
+    int FEditColumn = -1;
+    QString FEditText;
+    int FEditItemIndex = -1;
+    // The order a table will have once the places asked for during a replay
+    // are applied: moving each re-created entry at once would renumber the
+    // whole table every time.
+    struct TShadowOrder
+    {
+        std::list<TEntryData*> Order;
+        std::unordered_map<const TEntryData*, std::list<TEntryData*>::iterator> Where;
+    };
+    std::array<std::unique_ptr<TShadowOrder>, 2> FShadowOrders;
+    // The entry whose deletion recorded a removal record: its id stays referenced.
+    const TEntryData* FRecordedRemoval = nullptr;
+    int32_t FBusyCount = 0;
+    QStringList FStatusTexts;
+    QString FStatusText;
+    bool FOverlapsDirty = false;
+    bool FOpening = false;
+    bool FModified = false;
+    QTimer* FOverlappingTimer = nullptr;
+    QTimer* FIdleTimer = nullptr;
+    QTimer* FBackupTimer = nullptr;
+    QTimer* FFlashSelectedTimer = nullptr;
+
+    // --- Calendar and overlaps (MainFormDocumentCalendar.cpp) ---
+public:
+    // The public-holiday rules; setting them marks every end stale.
+    const std::vector<THolidayData>& Holidays() const { return FHolidays; }
+    void SetHolidays(std::vector<THolidayData> rules);
+    // The entry's end: the cached one unless it is dirty, else computed from
+    // start, length, the position's working week, the holidays and (for
+    // Tasks) the position's absences, then cached and written into the End
+    // cell. 0 while the start is 0 (the end stays dirty). When no end can be
+    // computed the entry becomes invalid, the End cell keeps its text and 0
+    // is answered.
+    double EntryEndDate(TEntryData* entry);
+    // The end the calendar gives the entry now, without touching it; nothing
+    // when there is none (no working time within a hundred years, a start
+    // that is no date). UpdateEntryFields can ask it before it calls an entry valid.
+    std::optional<double> CalculateEntryEnd(const TEntryData* entry);
+    // The date's cell text into the entry's End cell, as a local edit.
+    void SetEntryEndText(TEntryData* entry, double date);
+    // Working minutes of [start, end) for an entry of the table at that
+    // position: hours mode Tasks count each day's windows less breaks, the
+    // others 480 per working day; absences count calendar time (480 per day)
+    // unless the document counts working days for them.
+    int64_t WorkingMinutesBetween(TWhichTable table, int32_t positionIndex, double start, double end);
+    // The day of `date` has no working time for the position: weekday off,
+    // holiday, or (withAbsences) an absence of its resource.
+    bool IsFreeDay(int32_t positionIndex, double date, bool withAbsences);
+
+    // While one exists the calendar is built once and reused, and so is the
+    // lookup of position captions that writing an End cell re-derives fields
+    // with: for walks over many entries. Edits of resources or absences
+    // inside its lifetime reach neither.
+    class TCalendarBatch
+    {
+    public:
+        explicit TCalendarBatch(TMainFormDocument& document);
+        ~TCalendarBatch();
+        TCalendarBatch(const TCalendarBatch&) = delete;
+        TCalendarBatch& operator=(const TCalendarBatch&) = delete;
+
+    private:
+        TMainFormDocument& FDocument;
+        std::unique_ptr<TPositionLookup> FLookup;
+    };
+
+    // Rebuilds the overlap list from the valid, positioned Tasks entries of
+    // the rows shown; nothing while busy.
+    void DetectOverlaps();
+    // Ids of the overlapping entries, each once per overlapping pair.
+    const std::vector<int32_t>& OverlapList() const { return FOverlapList; }
+    std::vector<TEntryData*> OverlapEntries() const;
+    bool IsInOverlapList(const TEntryData* entry) const;
+    // Ids the user chose to ignore; they are never listed.
+    std::unordered_set<int32_t>& OverlapIgnoreList() { return FOverlapIgnoreList; }
+    // Drops an id from both lists (its entry is gone).
+    void ForgetOverlapsOf(int32_t id);
+
+protected:
+    const TWorkingCalendar& Calendar();
+    std::unique_ptr<TWorkingCalendar> BuildCalendar();
+    // The end in minutes by `calendar`; throws when the start is no date.
+    std::optional<int64_t> ComputeEndMinutes(const TEntryData* entry, const TWorkingCalendar& calendar) const;
+    // Caches a computed end (or marks the entry invalid) and answers it.
+    double StoreEntryEnd(TEntryData* entry, std::optional<double> end);
+
+    std::vector<THolidayData> FHolidays;
+    std::unique_ptr<TWorkingCalendar> FCalendar;
+    int FCalendarBatchDepth = 0;
+    std::vector<int32_t> FOverlapList;
+    // The listed ids, each once, sorted.
+    std::vector<int32_t> FOverlapIds;
+    std::unordered_set<int32_t> FOverlapIgnoreList;
 };

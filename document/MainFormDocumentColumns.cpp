@@ -3,6 +3,8 @@
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
 
+#include <limits>
+
 namespace {
 
 bool IsTable(TWhichTable table)
@@ -334,10 +336,51 @@ void TMainFormDocument::ResetPositionWorkTimes()
 
 void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
 {
-    if (!entry)
+    if (!entry || IsBusy())
         return;
+    // An empty date cell is common while an entry is being filled in: it
+    // makes the entry invalid without the cost of a failed conversion.
+    const QString startText = GetRoleCellText(entry, TColumnRole::Start);
+    const QString endText = GetRoleCellText(entry, TColumnRole::End);
+    // The start is read on its own: a new entry has no end until the
+    // calendar computes one from this start.
+    bool startRead = false;
+    bool endRead = false;
+    if (!startText.isEmpty()) {
+        try {
+            entry->Start = CellTextToDateTime(startText);
+            startRead = true;
+        } catch (...) {
+        }
+    }
+    if (!endText.isEmpty()) {
+        try {
+            entry->End = CellTextToDateTime(endText);
+            endRead = true;
+        } catch (...) {
+        }
+    }
+    const bool datesRead = startRead && endRead;
     entry->PositionIndex = ItemIndexOfRole(entry, TColumnRole::Position);
+    const int64_t minutes = EntryLengthMinutes(entry);
+    // A length beyond the field's range is no length the chart can draw.
+    const bool fits = minutes >= std::numeric_limits<int32_t>::min() && minutes <= std::numeric_limits<int32_t>::max();
+    entry->LengthMinutes = fits ? static_cast<int32_t>(minutes) : -1;
     entry->ColorIndex = ItemIndexOfRole(entry, TColumnRole::Color);
+    entry->Valid = datesRead && fits && minutes > 0;
+    for (TColumnRole role : {TColumnRole::Start, TColumnRole::End, TColumnRole::Length, TColumnRole::Position})
+        entry->Valid = entry->Valid && !GetRoleCellText(entry, role).isEmpty();
+    entry->Valid = entry->Valid && IsDateInWindow(entry->Start) && IsDateInWindow(entry->End);
+    entry->Termin = 0;
+    const QString terminText = GetRoleCellText(entry, TColumnRole::Termin);
+    if (!terminText.isEmpty()) {
+        try {
+            const double termin = CellTextToDateTime(terminText);
+            entry->Termin = IsDateInWindow(termin) ? termin : 0;
+        } catch (...) {
+            entry->Termin = 0;
+        }
+    }
 }
 
 void TMainFormDocument::UpdateAllEntryFields()

@@ -185,6 +185,7 @@ void TMainFormDocument::GridStringTreeFreeNode(TBaseGridTree* sender, PGridNode 
     TEntryData* entry = EntryOfNode(sender, node);
     if (!entry)
         return;
+    EntryFreed(entry);
     const auto [first, last] = FEntriesById.equal_range(entry->FId);
     for (auto it = first; it != last; ++it) {
         if (it->second == entry) {
@@ -212,10 +213,4 @@ void TMainFormDocument::GridStringTreeGetText(TBaseGridTree* sender, PGridNode n
     cellText = GetCellText(entry, column);
     if (GetColumnType(entry->FTable, column) == TColumnType::CheckBox)
         cellText = TranslateText(cellText == YesNoTexts[1] ? QStringLiteral("yes") : QStringLiteral("no"));
-}
-
-void TMainFormDocument::SetCellTextLocal(TEntryData* entry, int column, const QString& text)
-{
-    if (entry && column >= 0 && column < entry->Cells.size())
-        entry->Cells[column] = text;
 }

@@ -174,6 +174,8 @@ void TMainFormDocument::RebuildPositionRows()
 
 void TMainFormDocument::RequestRowMapRebuild(bool deferred)
 {
+    if (IsBusy())
+        return;
     if (deferred)
         FRowMapDirty = true;
     else

@@ -1,0 +1,126 @@
+// The busy counter, the deferred recomputations with their timers, and the
+// modified flag with its backup timer.
+#include "document/MainFormDocument.h"
+
+#include <QGuiApplication>
+
+void TMainFormDocument::InitEditing()
+{
+    FUndoRedo = std::make_unique<TUndoRedo>(*this);
+    const auto makeTimer = [this](int interval, void (TMainFormDocument::*handler)()) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(interval);
+        connect(timer, &QTimer::timeout, this, handler);
+        return timer;
+    };
+    FOverlappingTimer = makeTimer(400, &TMainFormDocument::OverlappingTimerTimer);
+    FIdleTimer = makeTimer(100, &TMainFormDocument::IdleTimerTimer);
+    FBackupTimer = makeTimer(600000, &TMainFormDocument::BackupTimerTimer);
+    FFlashSelectedTimer = makeTimer(100, &TMainFormDocument::FlashSelectedTimerTimer);
+}
+
+void TMainFormDocument::BeginBusy(const QString& text)
+{
+    ++FBusyCount;
+    FStatusTexts.prepend(FStatusText);
+    SetStatusText(text);
+    for (TWhichTable table : {tbTable, tbExclude}) {
+        if (TDocumentGridTree* tree = TreeOfTable(table))
+            tree->BeginUpdate();
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TMainFormDocument::EndBusy()
+{
+    if (FBusyCount <= 0)
+        return;
+    --FBusyCount;
+    for (TWhichTable table : {tbTable, tbExclude}) {
+        if (TDocumentGridTree* tree = TreeOfTable(table))
+            tree->EndUpdate();
+    }
+    SetStatusText(FStatusTexts.isEmpty() ? QString() : FStatusTexts.takeFirst());
+    QGuiApplication::restoreOverrideCursor();
+    if (FBusyCount > 0)
+        return;
+    // Requests made meanwhile were dropped: one full catch-up covers them.
+    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+    TabControl1Change(nullptr);
+    RequestDateRangeUpdate(true);
+    RequestOverlapCheck(true);
+    UpdateAllEntryFields();
+    UpdateScrollBars(3);
+    UpdateStatusCounts();
+    PageControl1Change(nullptr);
+    ScrollTimeChartToDate(FChartOrigin);
+}
+
+void TMainFormDocument::RequestDateRangeUpdate(bool deferred)
+{
+    if (IsBusy())
+        return;
+    if (deferred)
+        FDateRangeDirty = true;
+    else
+        RecomputeDateRange();
+}
+
+void TMainFormDocument::RequestOverlapCheck(bool deferred)
+{
+    if (IsBusy())
+        return;
+    if (deferred)
+        FOverlappingTimer->start(); // restarts a running debounce
+    else
+        RecomputeOverlaps();
+}
+
+void TMainFormDocument::OverlappingTimerTimer()
+{
+    if (FOpening)
+        return;
+    FOverlapsDirty = true;
+    FOverlappingTimer->stop();
+}
+
+void TMainFormDocument::ApplicationEvents1Idle()
+{
+    TimeChartIdle();
+    FIdleTimer->start();
+}
+
+void TMainFormDocument::IdleTimerTimer()
+{
+    if (FOpening)
+        return;
+    FIdleTimer->stop();
+    if (FRowMapDirty) {
+        RebuildRowMap();
+        FRowMapDirty = false;
+    }
+    if (FDateRangeDirty) {
+        RecomputeDateRange();
+        FDateRangeDirty = false;
+    }
+    if (FOverlapsDirty) {
+        RecomputeOverlaps();
+        FOverlapsDirty = false;
+    }
+    UpdateNetworkMenuItems();
+    UpdateNetworkControls(nullptr);
+}
+
+void TMainFormDocument::SetModified(bool value)
+{
+    // An edit of a modified document must not push the next backup further
+    // away; once a backup has disarmed the timer, the next edit arms it.
+    if (!value)
+        FBackupTimer->stop();
+    else if (!FBackupTimer->isActive())
+        FBackupTimer->start();
+    if (FModified == value)
+        return;
+    FModified = value;
+    UpdateCaption();
+}

@@ -1,0 +1,296 @@
+// The working-day calendar fed from the document (end dates, working
+// minutes, free days) and the overlap detection over the Tasks table. The
+// calendar is keyed by position index, never by chart row: which resource
+// group is shown changes no end date.
+#include "document/MainFormDocument.h"
+
+#include <cmath>
+
+// --- Holidays ------------------------------------------------------------------------------------------------
+
+void TMainFormDocument::SetHolidays(std::vector<THolidayData> rules)
+{
+    FHolidays = std::move(rules);
+    FCalendar.reset();
+    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+}
+
+// --- The calendar ----------------------------------------------------------------------------------------------
+
+TMainFormDocument::TCalendarBatch::TCalendarBatch(TMainFormDocument& document) : FDocument(document)
+{
+    ++FDocument.FCalendarBatchDepth;
+    // The outermost lookup stays in force; an inner batch adds none.
+    if (!FDocument.FPositionLookup) {
+        FLookup = std::make_unique<TPositionLookup>(FDocument.BuildPositionLookup());
+        FDocument.FPositionLookup = FLookup.get();
+    }
+}
+
+TMainFormDocument::TCalendarBatch::~TCalendarBatch()
+{
+    if (FLookup && FDocument.FPositionLookup == FLookup.get())
+        FDocument.FPositionLookup = nullptr;
+    if (--FDocument.FCalendarBatchDepth == 0)
+        FDocument.FCalendar.reset();
+}
+
+std::unique_ptr<TWorkingCalendar> TMainFormDocument::BuildCalendar()
+{
+    auto calendar = std::make_unique<TWorkingCalendar>();
+    calendar->SetPositionCount(int32_t(FWorkTimes.size()));
+    for (size_t p = 0; p < FWorkTimes.size(); ++p)
+        calendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
+    calendar->SetHolidays(FHolidays);
+
+    // An absence's own end needs only the week and the holidays, which the
+    // calendar already has; it blocks every row of its resource.
+    ForEachEntry(tbExclude, esAll, [this, &calendar](TEntryData* absence) {
+        // The end first: an absence whose End cell is still empty is valid
+        // only once its end has been written.
+        if (absence->EndDateDirty && absence->Start != 0) {
+            const std::optional<int64_t> minutes = ComputeEndMinutes(absence, *calendar);
+            StoreEntryEnd(absence, minutes ? std::optional<double>(MinutesToDateTime(*minutes)) : std::nullopt);
+        }
+        if (!absence->Valid || absence->Start == 0)
+            return;
+        const double end = absence->End;
+        // Whole days from the first the absence reaches to its last one.
+        const int64_t firstDay = DayOfMinutes(DateTimeToMinutes(absence->Start) + TWorkingCalendar::MinutesPerDay - 1);
+        const int64_t lastDay = DayOfMinutes(DateTimeToMinutes(end));
+        if (absence->PositionIndex == UnassignedPosition) {
+            calendar->AddAbsence(TWorkingCalendar::NoPosition, firstDay, lastDay);
+            return;
+        }
+        for (int32_t p : RowPositionsOf(absence->PositionIndex))
+            calendar->AddAbsence(p, firstDay, lastDay);
+    });
+    calendar->FinishAbsences();
+    return calendar;
+}
+
+const TWorkingCalendar& TMainFormDocument::Calendar()
+{
+    if (FCalendarBatchDepth == 0 || !FCalendar)
+        FCalendar = BuildCalendar();
+    return *FCalendar;
+}
+
+// --- End dates ----------------------------------------------------------------------------------------------
+
+std::optional<int64_t> TMainFormDocument::ComputeEndMinutes(const TEntryData* entry,
+                                                            const TWorkingCalendar& calendar) const
+{
+    const int64_t start = DateTimeToMinutes(entry->Start);
+    const int64_t minutes = entry->LengthMinutes;
+    const int32_t position = entry->PositionIndex;
+    const bool task = entry->Table() == tbTable;
+    // Absences are counted in whole days; Tasks too unless in hours mode.
+    const bool days = !FHoursMode || !task;
+    const bool walk =
+        task ? position != UnassignedPosition : GetRoleCellText(entry, TColumnRole::LengthWithWeekend) == YesNoTexts[1];
+    if (!walk) {
+        // Calendar days of 480 minutes each.
+        const int64_t end =
+            start + minutes * (TWorkingCalendar::MinutesPerDay / TWorkingCalendar::MinutesPerWorkingDay);
+        return days ? (DayOfMinutes(end) - 1) * TWorkingCalendar::MinutesPerDay : end;
+    }
+    const bool withAbsences = task;
+    if (days) {
+        const std::optional<int64_t> day =
+            calendar.LastWorkingDay(position, DayOfMinutes(start), minutes, withAbsences);
+        if (!day)
+            return std::nullopt;
+        return *day * TWorkingCalendar::MinutesPerDay;
+    }
+    return calendar.EndOfWork(position, start, minutes, withAbsences);
+}
+
+std::optional<double> TMainFormDocument::CalculateEntryEnd(const TEntryData* entry)
+{
+    if (!entry || entry->Start == 0)
+        return std::nullopt;
+    try {
+        const std::optional<int64_t> minutes = ComputeEndMinutes(entry, Calendar());
+        if (minutes)
+            return MinutesToDateTime(*minutes);
+    } catch (const std::exception&) {
+        // A start that is no date: there is no end either.
+    }
+    return std::nullopt;
+}
+
+double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double> end)
+{
+    // The flag goes even when the computation failed: a failed walk costs a
+    // hundred years of days, and it would fail again until an edit marks it.
+    entry->EndDateDirty = false;
+    if (!end) {
+        entry->Valid = false;
+        entry->End = 0;
+        return 0;
+    }
+    try {
+        entry->End = *end;
+        SetEntryEndText(entry, *end);
+    } catch (const std::exception&) {
+        // An end beyond the dates a cell can hold.
+        entry->Valid = false;
+        entry->End = 0;
+        return 0;
+    }
+    return entry->End;
+}
+
+double TMainFormDocument::EntryEndDate(TEntryData* entry)
+{
+    if (!entry)
+        return 0;
+    if (!entry->EndDateDirty)
+        return entry->End;
+    if (entry->Start == 0)
+        return 0;
+    return StoreEntryEnd(entry, CalculateEntryEnd(entry));
+}
+
+void TMainFormDocument::SetEntryEndText(TEntryData* entry, double date)
+{
+    SetRoleCellText(entry, TColumnRole::End, DateTimeToCellText(date));
+}
+
+int64_t TMainFormDocument::WorkingMinutesBetween(TWhichTable table, int32_t positionIndex, double start, double end)
+{
+    const int64_t from = DateTimeToMinutes(start);
+    const int64_t to = DateTimeToMinutes(end);
+    if (table == tbExclude && DefaultCalcWorkdays() == 0) {
+        // Calendar time, whole days counting 480 minutes each.
+        const int64_t span = to - from;
+        return span / TWorkingCalendar::MinutesPerDay * TWorkingCalendar::MinutesPerWorkingDay +
+               span % TWorkingCalendar::MinutesPerDay;
+    }
+    const bool withAbsences = table == tbTable && positionIndex != UnassignedPosition;
+    const TWorkingCalendar& calendar = Calendar();
+    if (table == tbTable && FHoursMode)
+        return calendar.WorkingMinutes(positionIndex, from, to, withAbsences);
+    return calendar.WorkingDayMinutes(positionIndex, from, to, withAbsences);
+}
+
+bool TMainFormDocument::IsFreeDay(int32_t positionIndex, double date, bool withAbsences)
+{
+    return Calendar().IsFreeDay(positionIndex, DayOfMinutes(DateTimeToMinutes(date)), withAbsences);
+}
+
+// --- Overlaps --------------------------------------------------------------------------------------------------
+
+void TMainFormDocument::DetectOverlaps()
+{
+    if (IsBusy())
+        return;
+    struct TItem
+    {
+        int64_t Start;
+        int64_t End;
+        int32_t Row;
+        int32_t Id;
+        size_t Order;
+    };
+    std::vector<TItem> items;
+    items.reserve(size_t(std::max(GetEntryCount(tbTable), 0)));
+    const int32_t rows = GetShownPositionCount();
+    {
+        TCalendarBatch batch(*this);
+        ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+            if (entry->PositionIndex < 0)
+                return;
+            // The end first: writing it is what makes a new entry valid.
+            const double end = EntryEndDate(entry);
+            const int32_t row = EntryRow(entry);
+            // Rows the group does not show are never compared.
+            if (!entry->Valid || row < 0 || row >= rows)
+                return;
+            items.push_back({DateTimeToMinutes(entry->Start), DateTimeToMinutes(end), row, entry->Id(), items.size()});
+        });
+    }
+
+    const bool hadOverlaps = !FOverlapList.empty();
+    for (int32_t id : FOverlapIds) {
+        if (TEntryData* entry = FindEntryById(id))
+            RelayoutEntry(entry);
+    }
+    FOverlapList.clear();
+    FOverlapIds.clear();
+
+    // One sort brings each row's entries together, rows from the last down,
+    // each by start and end; equal ones keep the tables' order.
+    std::sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) {
+        if (a.Row != b.Row)
+            return a.Row > b.Row;
+        if (a.Start != b.Start)
+            return a.Start < b.Start;
+        if (a.End != b.End)
+            return a.End < b.End;
+        return a.Order < b.Order;
+    });
+    // Days mode: an end is the last whole day, so the next entry may start a day later.
+    const int64_t gap = FHoursMode ? 0 : TWorkingCalendar::MinutesPerDay;
+    const bool ignoring = !FOverlapIgnoreList.empty();
+    auto list = [this, ignoring](int32_t id) {
+        if (!ignoring || FOverlapIgnoreList.count(id) == 0)
+            FOverlapList.push_back(id);
+    };
+    for (size_t first = 0; first < items.size();) {
+        size_t last = first + 1;
+        while (last < items.size() && items[last].Row == items[first].Row)
+            ++last;
+        const TItem* ref = &items[first];
+        for (size_t j = first + 1; j < last; ++j) {
+            const TItem& item = items[j];
+            const bool overlaps = ref->End + gap > item.Start;
+            if (overlaps) {
+                list(ref->Id);
+                list(item.Id);
+            }
+            // An entry that reaches at least as far stays the reference.
+            if (!(overlaps && ref->End >= item.End))
+                ref = &item;
+        }
+        first = last;
+    }
+
+    // Each id once, sorted, for the membership test and the re-layout.
+    FOverlapIds = FOverlapList;
+    std::sort(FOverlapIds.begin(), FOverlapIds.end());
+    FOverlapIds.erase(std::unique(FOverlapIds.begin(), FOverlapIds.end()), FOverlapIds.end());
+
+    if (hadOverlaps != !FOverlapList.empty()) {
+        ForEachEntry(tbTable, esAll, [this](TEntryData* entry) { RelayoutEntry(entry); });
+        return;
+    }
+    for (int32_t id : FOverlapIds) {
+        if (TEntryData* entry = FindEntryById(id))
+            RelayoutEntry(entry);
+    }
+}
+
+std::vector<TEntryData*> TMainFormDocument::OverlapEntries() const
+{
+    std::vector<TEntryData*> entries;
+    entries.reserve(FOverlapList.size());
+    for (int32_t id : FOverlapList) {
+        if (TEntryData* entry = FindEntryById(id))
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+bool TMainFormDocument::IsInOverlapList(const TEntryData* entry) const
+{
+    return entry && std::binary_search(FOverlapIds.begin(), FOverlapIds.end(), entry->Id());
+}
+
+void TMainFormDocument::ForgetOverlapsOf(int32_t id)
+{
+    FOverlapList.erase(std::remove(FOverlapList.begin(), FOverlapList.end(), id), FOverlapList.end());
+    FOverlapIds.erase(std::remove(FOverlapIds.begin(), FOverlapIds.end(), id), FOverlapIds.end());
+    FOverlapIgnoreList.erase(id);
+}

@@ -1,0 +1,344 @@
+#include "document/UndoRedo.h"
+
+#include "document/Language.h"
+#include "document/MainFormDocument.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The entry a record names, when it still lives in the record's table.
+TEntryData* ResolveEntry(const TMainFormDocument& document, const TUndoRedoEntry& record, TWhichTable table)
+{
+    if (!record.EntryId)
+        return nullptr;
+    TWhichTable found = table;
+    TEntryData* entry = nullptr;
+    if (!document.FindEntryById(*record.EntryId, found, entry) || found != table)
+        return nullptr;
+    return entry;
+}
+
+QStringList CellsOf(const TMainFormDocument& document, const TEntryData& entry)
+{
+    QStringList texts;
+    const int count = document.GetColumnCount(entry.Table());
+    texts.reserve(count);
+    for (int column = 0; column < count; ++column)
+        texts.append(document.GetCellText(&entry, column));
+    return texts;
+}
+
+std::optional<int32_t> PreviousIdOf(const TMainFormDocument& document, const TEntryData& entry)
+{
+    if (!entry.Node() || !entry.Node()->PrevSibling)
+        return std::nullopt;
+    const TEntryData* previous = document.EntryOfNode(entry.Tree(), entry.Node()->PrevSibling);
+    return previous ? std::optional<int32_t>(previous->Id()) : std::nullopt;
+}
+
+} // namespace
+
+// --- Records ---------------------------------------------------------------------------------------------------
+
+TUndoRedoEntryString::TUndoRedoEntryString(const TMainFormDocument& document, const TEntryData& entry, int column,
+                                           int32_t groupId)
+    : TUndoRedoEntry(entry.Id(), groupId), OldText(document.GetCellText(&entry, column)), Column(column),
+      Table(entry.Table())
+{
+}
+
+void TUndoRedoEntryString::Undo(TMainFormDocument& document)
+{
+    TEntryData* entry = ResolveEntry(document, *this, Table);
+    if (!entry)
+        return;
+    document.SetActiveTable(Table);
+    if (TGridStringTree* tree = entry->Tree()) {
+        {
+            TMainFormDocument::TTreeUpdateGuard update(*tree);
+            tree->ClearSelection();
+            tree->SetSelected(entry->Node(), true);
+        }
+        tree->SetFocusedNode(entry->Node());
+    }
+    document.SetCellTextLocal(entry, Column, OldText);
+}
+
+QString TUndoRedoEntryString::Description(const TMainFormDocument& document) const
+{
+    return TranslateFormat(QStringLiteral("set value (%s)"), {document.GetColumnCaption(Table, Column)});
+}
+
+TUndoRedoEntryTable::TUndoRedoEntryTable(TMainFormDocument& document, int32_t groupId)
+    : TUndoRedoEntry(std::nullopt, groupId)
+{
+    document.WriteUndoSnapshot(Snapshot);
+}
+
+void TUndoRedoEntryTable::Undo(TMainFormDocument& document)
+{
+    TUndoRedo& owner = document.UndoRedo();
+    owner.Add(std::make_unique<TUndoRedoEntryTable>(document, GroupId));
+    {
+        TUndoSuspendGuard suspended(owner);
+        document.ReadUndoSnapshot(Snapshot);
+    }
+    // The entries were read anew: records of the entries that were there
+    // before go now, not when the stack is next used.
+    owner.PurgeForgotten();
+}
+
+QString TUndoRedoEntryTable::Description(const TMainFormDocument& /*document*/) const
+{
+    return TranslateText(QStringLiteral("set all tables"));
+}
+
+TUndoRedoEntryRemoveNode::TUndoRedoEntryRemoveNode(const TMainFormDocument& document, const TEntryData& entry,
+                                                   int32_t groupId)
+    : TUndoRedoEntry(entry.Id(), groupId), Texts(CellsOf(document, entry)), Table(entry.Table()),
+      PreviousId(PreviousIdOf(document, entry))
+{
+}
+
+void TUndoRedoEntryRemoveNode::Undo(TMainFormDocument& document)
+{
+    document.SetActiveTable(Table);
+    TEntryData* entry = document.AddEntry(*EntryId, Table, eoLocal, -1.0, -1, -1);
+    if (!entry)
+        return;
+    TUndoSuspendGuard suspended(document.UndoRedo());
+    document.PlaceEntryAfter(entry, PreviousId);
+    const int count = std::min<int>(Texts.size(), document.GetColumnCount(Table));
+    for (int column = 0; column < count; ++column)
+        document.SetCellTextLocal(entry, column, Texts[column]);
+}
+
+QString TUndoRedoEntryRemoveNode::Description(const TMainFormDocument& /*document*/) const
+{
+    return TranslateText(QStringLiteral("remove task"));
+}
+
+void TUndoRedoEntryAddNode::Undo(TMainFormDocument& document)
+{
+    TEntryData* entry = ResolveEntry(document, *this, Table);
+    if (!entry)
+        return;
+    document.SetActiveTable(Table);
+    document.DeleteEntry(entry, eoLocal);
+}
+
+QString TUndoRedoEntryAddNode::Description(const TMainFormDocument& /*document*/) const
+{
+    return TranslateText(QStringLiteral("new task"));
+}
+
+// --- Stack -------------------------------------------------------------------------------------------------------
+
+void TUndoRedo::Count(const TUndoRedoEntry& record, int delta)
+{
+    if (!record.EntryId)
+        return;
+    auto it = FRecordsPerId.try_emplace(*record.EntryId, 0).first;
+    it->second += delta;
+    if (it->second <= 0)
+        FRecordsPerId.erase(it);
+}
+
+void TUndoRedo::Append(std::vector<TRecord>& list, TRecord record)
+{
+    Count(*record, 1);
+    list.push_back(std::move(record));
+}
+
+TUndoRedo::TRecord TUndoRedo::TakeLast(std::vector<TRecord>& list)
+{
+    TRecord record = std::move(list.back());
+    list.pop_back();
+    Count(*record, -1);
+    return record;
+}
+
+void TUndoRedo::ClearList(std::vector<TRecord>& list)
+{
+    for (const TRecord& record : list)
+        Count(*record, -1);
+    list.clear();
+}
+
+void TUndoRedo::Clear()
+{
+    ClearList(FUndoList);
+    ClearList(FRedoList);
+    FForgotten.clear();
+    UpdateActions();
+}
+
+int32_t TUndoRedo::GetFreeGroupId() const
+{
+    std::vector<int32_t> used;
+    used.reserve(FUndoList.size());
+    for (const TRecord& record : FUndoList) {
+        if (record->GroupId >= 0)
+            used.push_back(record->GroupId);
+    }
+    std::sort(used.begin(), used.end());
+    int32_t candidate = 0;
+    for (int32_t id : used) {
+        if (id == candidate)
+            ++candidate;
+        else if (id > candidate)
+            break;
+    }
+    return candidate;
+}
+
+void TUndoRedo::Add(TRecord record)
+{
+    if (!record || FSuspendCount > 0)
+        return;
+    PurgeForgotten();
+    if (FGrouping) {
+        record->GroupId = FCurrentGroup;
+        FCounterparts.push_back(std::move(record));
+        return;
+    }
+    Append(FUndoList, std::move(record));
+    ClearList(FRedoList);
+    UpdateActions();
+}
+
+void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
+{
+    PurgeForgotten();
+    if (list.empty())
+        return;
+    // The trees validate their layout once for the whole group, not once per
+    // re-created or deleted entry.
+    struct TTreesUpdate
+    {
+        TBaseGridTree* Trees[2];
+        explicit TTreesUpdate(const TMainFormDocument& document)
+            : Trees{document.TreeOfTable(tbTable), document.TreeOfTable(tbExclude)}
+        {
+            for (TBaseGridTree* tree : Trees) {
+                if (tree)
+                    tree->BeginUpdate();
+            }
+        }
+        ~TTreesUpdate()
+        {
+            for (TBaseGridTree* tree : Trees) {
+                if (tree)
+                    tree->EndUpdate();
+            }
+        }
+    } update{FDocument};
+    struct TEnd
+    {
+        TUndoRedo& Stack;
+        ~TEnd()
+        {
+            if (std::uncaught_exceptions() > 0) {
+                // The replay failed: the entries re-created so far still get
+                // their places; the failure itself is already on its way.
+                try {
+                    Stack.FDocument.ApplyDeferredPlacements();
+                } catch (...) {
+                }
+            }
+            Stack.FGrouping = false;
+            Stack.FCurrentGroup = -1;
+            Stack.FCounterparts.clear();
+        }
+    } end{*this};
+    FGrouping = true;
+    FCurrentGroup = list.back()->GroupId;
+    std::vector<TRecord>& other = redo ? FUndoList : FRedoList;
+    const bool single = FCurrentGroup == -1;
+    while (!list.empty() && list.back()->GroupId == FCurrentGroup) {
+        TRecord record = TakeLast(list);
+        FCounterparts.clear();
+        record->Undo(FDocument);
+        // Only what this record's Undo recorded moves; an Undo that found
+        // nothing to do records nothing, and then nothing else moves either.
+        for (TRecord& counterpart : FCounterparts)
+            Append(other, std::move(counterpart));
+        FCounterparts.clear();
+        // Entries gone during this step take their records with them before
+        // the next record is looked at.
+        PurgeForgotten();
+        if (single)
+            break;
+    }
+    FDocument.ApplyDeferredPlacements();
+}
+
+void TUndoRedo::Undo()
+{
+    ReplayGroup(FUndoList, false);
+    UpdateActions();
+}
+
+void TUndoRedo::Redo()
+{
+    ReplayGroup(FRedoList, true);
+    UpdateActions();
+}
+
+void TUndoRedo::RevertLast()
+{
+    PurgeForgotten();
+    if (FUndoList.empty()) {
+        UpdateActions();
+        return;
+    }
+    TRecord record = TakeLast(FUndoList);
+    // The counterpart is caught as a replay would catch it, and dropped.
+    FGrouping = true;
+    FCurrentGroup = record->GroupId;
+    try {
+        record->Undo(FDocument);
+        FDocument.ApplyDeferredPlacements();
+    } catch (...) {
+        FGrouping = false;
+        FCurrentGroup = -1;
+        FCounterparts.clear();
+        throw;
+    }
+    FGrouping = false;
+    FCurrentGroup = -1;
+    FCounterparts.clear();
+    UpdateActions();
+}
+
+void TUndoRedo::UpdateActions()
+{
+    const QString undoHint = FUndoList.empty() ? QString() : FUndoList.back()->Description(FDocument);
+    const QString redoHint = FRedoList.empty() ? QString() : FRedoList.back()->Description(FDocument);
+    FDocument.UpdateUndoRedoActions(CanUndo(), undoHint, CanRedo(), redoHint);
+}
+
+void TUndoRedo::ForgetEntry(int32_t id)
+{
+    if (FRecordsPerId.count(id) > 0)
+        FForgotten.insert(id);
+}
+
+void TUndoRedo::PurgeForgotten()
+{
+    if (FForgotten.empty())
+        return;
+    const auto stale = [this](const TRecord& record) {
+        return record->EntryId && FForgotten.count(*record->EntryId) > 0;
+    };
+    for (std::vector<TRecord>* list : {&FUndoList, &FRedoList}) {
+        for (const TRecord& record : *list) {
+            if (stale(record))
+                Count(*record, -1);
+        }
+        list->erase(std::remove_if(list->begin(), list->end(), stale), list->end());
+    }
+    FForgotten.clear();
+}
