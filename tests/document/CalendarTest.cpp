@@ -14,7 +14,7 @@
 #include <cmath>
 #include <string>
 
-using namespace doctest;
+using namespace orvdoc;
 
 namespace {
 

@@ -5,23 +5,16 @@
 #include <QGuiApplication>
 #include <QThread>
 
-using namespace doctest;
+using namespace orvdoc;
 
 namespace {
 
-class DocumentBusyTest : public ::testing::Test
+class DocumentBusyTest : public TEditingFixture
 {
 protected:
-    TFormatSettingsScope Settings{PinnedGermanSettings()};
-    TPinnedDateClock Clock{45500.5};
-    TEditingDocument Document;
-
     void SetUp() override
     {
-        Document.InitDefaultTable(tbTable);
-        Document.InitDefaultTable(tbExclude);
-        Document.TabControl1Change(nullptr);
-        Document.SetChartRange(45292, 45657, 45292);
+        TEditingFixture::SetUp();
         // The set-up's own requests are served before each test starts.
         Document.IdleTimerTimer();
         Document.TabChanges = 0;

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-using namespace doctest;
+using namespace orvdoc;
 
 namespace {
 

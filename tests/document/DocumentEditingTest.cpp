@@ -2,26 +2,13 @@
 
 #include <gtest/gtest.h>
 
-using namespace doctest;
+using namespace orvdoc;
 
 namespace {
 
-class DocumentEditingTest : public ::testing::Test
+class DocumentEditingTest : public TEditingFixture
 {
 protected:
-    // The settings and the clock come before the document that reads them.
-    TFormatSettingsScope Settings{PinnedGermanSettings()};
-    TPinnedDateClock Clock{45500.5};
-    TEditingDocument Document;
-
-    void SetUp() override
-    {
-        Document.InitDefaultTable(tbTable);
-        Document.InitDefaultTable(tbExclude);
-        Document.TabControl1Change(nullptr);
-        // The chart covers 2024, so that dates of that year count as shown.
-        Document.SetChartRange(45292, 45657, 45292);
-    }
 
     int Column(TWhichTable table, TColumnRole role) { return Document.ColumnOfRole(table, role); }
 

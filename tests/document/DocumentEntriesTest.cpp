@@ -10,7 +10,7 @@
 #include <limits>
 #include <stdexcept>
 
-using namespace doctest;
+using namespace orvdoc;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace doctest {
+namespace orvdoc {
 
 // The document layer with the hooks that tests look at recorded. Its
 // members die before the base's trees: the base never reaches them then,
@@ -99,4 +99,4 @@ inline std::vector<int32_t> IdsOf(const std::vector<TEntryData*>& entries)
     return ids;
 }
 
-} // namespace doctest
+} // namespace orvdoc

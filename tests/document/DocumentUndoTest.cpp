@@ -5,24 +5,13 @@
 #include <functional>
 #include <random>
 
-using namespace doctest;
+using namespace orvdoc;
 
 namespace {
 
-class DocumentUndoTest : public ::testing::Test
+class DocumentUndoTest : public TEditingFixture
 {
 protected:
-    TFormatSettingsScope Settings{PinnedGermanSettings()};
-    TPinnedDateClock Clock{45500.5};
-    TEditingDocument Document;
-
-    void SetUp() override
-    {
-        Document.InitDefaultTable(tbTable);
-        Document.InitDefaultTable(tbExclude);
-        Document.TabControl1Change(nullptr);
-        Document.SetChartRange(45292, 45657, 45292);
-    }
 
     TEntryData* Task(const QStringList& cells)
     {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace doctest;
+using namespace orvdoc;
 
 namespace {
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <gtest/gtest.h>
 // Helpers of the editing, undo and busy-state tests: a document whose
 // network and recomputation hooks are recorded, with pinned date formats and
 // a pinned clock.
@@ -13,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace doctest {
+namespace orvdoc {
 
 // German short dates (dd.MM.yyyy) and a 24-hour clock, whatever the machine says.
 inline TFormatSettings PinnedGermanSettings()
@@ -106,4 +107,23 @@ public:
     }
 };
 
-} // namespace doctest
+// A document with both default tables, pinned German settings and clock,
+// and a chart over 2024, so that dates of that year count as shown. The
+// settings and the clock come before the document that reads them.
+class TEditingFixture : public ::testing::Test
+{
+protected:
+    TFormatSettingsScope Settings{PinnedGermanSettings()};
+    TPinnedDateClock Clock{45500.5};
+    TEditingDocument Document;
+
+    void SetUp() override
+    {
+        Document.InitDefaultTable(tbTable);
+        Document.InitDefaultTable(tbExclude);
+        Document.TabControl1Change(nullptr);
+        Document.SetChartRange(45292, 45657, 45292);
+    }
+};
+
+} // namespace orvdoc
