@@ -1,5 +1,5 @@
 #pragma once
-// The tree/grid control: a virtual tree of fixed-size node records with
+// The tree/grid control: a tree of fixed-size node records, filled on demand, with
 // per-node user data under one hidden root, with running totals (count and
 // height of every subtree) so that scrolling, painting and hit tests never
 // walk the whole tree. Methods are split over files by topic:
