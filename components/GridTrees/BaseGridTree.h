@@ -611,6 +611,8 @@ protected:
     // Fills the cache; runs on the worker thread and reads stored links and
     // heights only. True when it completed and stored at least one mark.
     virtual bool DoValidateCache();
+    // The last mark for which `before` holds, with its top; nullptr when none.
+    template <typename Before> PGridNode LastMarkWhere(Before before, uint32_t& currentPos) const;
 
     friend class TValidationWorker;
 

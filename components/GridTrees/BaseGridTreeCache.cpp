@@ -4,6 +4,8 @@
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridTreeWorker.h"
 
+#include <algorithm>
+
 uint32_t TBaseGridTree::CalculateCacheEntryCount() const
 {
     if (FVisibleCount < 2)
@@ -124,20 +126,9 @@ PGridNode TBaseGridTree::FindInPositionCache(PGridNode node, uint32_t& currentPo
     currentPos = 0;
     if (FPositionCache.empty() || !node)
         return nullptr;
-    int low = 0, high = static_cast<int>(FPositionCache.size()) - 1, found = -1;
-    while (low <= high) {
-        const int mid = low + (high - low) / 2;
-        if (CompareNodePositions(FPositionCache[mid].Node, node, true) <= 0) {
-            found = mid;
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-        }
-    }
-    if (found < 0)
-        return nullptr;
-    currentPos = FPositionCache[found].AbsoluteTop;
-    return FPositionCache[found].Node;
+    // Marks are in tree order: the last one at or before the node.
+    return LastMarkWhere([&](const TCacheEntry& entry) { return CompareNodePositions(entry.Node, node, true) <= 0; },
+                         currentPos);
 }
 
 PGridNode TBaseGridTree::FindInPositionCache(uint32_t position, uint32_t& currentPos) const
@@ -145,18 +136,16 @@ PGridNode TBaseGridTree::FindInPositionCache(uint32_t position, uint32_t& curren
     currentPos = 0;
     if (FPositionCache.empty())
         return nullptr;
-    int low = 0, high = static_cast<int>(FPositionCache.size()) - 1, found = -1;
-    while (low <= high) {
-        const int mid = low + (high - low) / 2;
-        if (FPositionCache[mid].AbsoluteTop <= position) {
-            found = mid;
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-        }
-    }
-    if (found < 0)
+    return LastMarkWhere([position](const TCacheEntry& entry) { return entry.AbsoluteTop <= position; }, currentPos);
+}
+
+template <typename Before>
+PGridNode TBaseGridTree::LastMarkWhere(Before before, uint32_t& currentPos) const
+{
+    // `before` holds for a prefix of the marks; the answer is its last one.
+    const auto end = std::partition_point(FPositionCache.begin(), FPositionCache.end(), before);
+    if (end == FPositionCache.begin())
         return nullptr;
-    currentPos = FPositionCache[found].AbsoluteTop;
-    return FPositionCache[found].Node;
+    currentPos = std::prev(end)->AbsoluteTop;
+    return std::prev(end)->Node;
 }

@@ -95,14 +95,7 @@ void TBaseGridTree::ColumnDeleted(TColumnIndex index)
 
 void TBaseGridTree::ColumnIndexChanged(TColumnIndex oldIndex, TColumnIndex newIndex)
 {
-    auto remap = [oldIndex, newIndex](TColumnIndex& index) {
-        if (index == oldIndex)
-            index = newIndex;
-        else if (oldIndex < newIndex && index > oldIndex && index <= newIndex)
-            --index;
-        else if (oldIndex > newIndex && index >= newIndex && index < oldIndex)
-            ++index;
-    };
+    auto remap = [oldIndex, newIndex](TColumnIndex& index) { RemapMovedColumnIndex(index, oldIndex, newIndex); };
     remap(FFocusedColumn);
     remap(FEditColumn);
 }

@@ -855,14 +855,7 @@ void TGridTreeColumns::IndexChanged(TColumnIndex oldIndex, TColumnIndex newIndex
                 ++index;
         }
         // Everything that names a column by index keeps naming the same column.
-        auto remap = [oldIndex, newIndex](TColumnIndex& index) {
-            if (index == oldIndex)
-                index = newIndex;
-            else if (oldIndex < newIndex && index > oldIndex && index <= newIndex)
-                --index;
-            else if (oldIndex > newIndex && index >= newIndex && index < oldIndex)
-                ++index;
-        };
+        auto remap = [oldIndex, newIndex](TColumnIndex& index) { RemapMovedColumnIndex(index, oldIndex, newIndex); };
         remap(FHoverIndex);
         remap(FDownIndex);
         remap(FTrackIndex);

@@ -15,6 +15,18 @@
 #include <memory>
 #include <vector>
 
+// After a column moved from `oldIndex` to `newIndex`, makes `index` name the
+// same column as before.
+inline void RemapMovedColumnIndex(TColumnIndex& index, TColumnIndex oldIndex, TColumnIndex newIndex)
+{
+    if (index == oldIndex)
+        index = newIndex;
+    else if (oldIndex < newIndex && index > oldIndex && index <= newIndex)
+        --index;
+    else if (oldIndex > newIndex && index >= newIndex && index < oldIndex)
+        ++index;
+}
+
 class TBaseGridTree;
 class TCanvas;
 class TGridStreamReader;
