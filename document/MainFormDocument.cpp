@@ -1,5 +1,7 @@
 #include "document/MainFormDocument.h"
 
+#include "document/DateRoutines.h"
+
 #include <cmath>
 #include <limits>
 
@@ -15,6 +17,7 @@ TMainFormDocument::TMainFormDocument(QWidget* parent) : QMainWindow(parent)
     GridStringTree1 = CreateTableTree();
     GridStringTree2 = CreateTableTree();
     InitEditing();
+    FAnchorDate = std::trunc(DateClockNow());
 }
 
 TMainFormDocument::~TMainFormDocument()
@@ -200,4 +203,7 @@ void TMainFormDocument::ActionNewExecute(QObject* /*sender*/)
     SetGroupTabIndex(0);
     TabControl1Change(nullptr);
     FLastEntryId = 0;
+    // A new plan starts around today.
+    FAnchorDate = std::trunc(DateClockNow());
+    FDateRangeDirty = true;
 }

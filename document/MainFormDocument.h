@@ -14,6 +14,7 @@
 // higher layers override them and call the base where it keeps data.
 #include "components/GridTrees/GridStringTree.h"
 #include "document/CommaText.h"
+#include "document/DateList.h"
 #include "document/EntryData.h"
 #include "document/EntryEvent.h"
 #include "document/HeaderData.h"
@@ -545,12 +546,10 @@ public:
 
     // --- Hooks of the calendar, the views and the file -------------------------------------------------
     // The chart's date range, recomputed now.
-    virtual void RecomputeDateRange() {}
+    virtual void RecomputeDateRange() { UpdateDateRange(); }
     // The overlap list, recomputed now.
     virtual void RecomputeOverlaps() { DetectOverlaps(); }
     virtual bool HasOverlapList() const { return !OverlapList().empty(); }
-    // The entry's end from its start, length and the working days.
-    virtual double ComputeEntryEnd(TEntryData* entry) { return entry ? entry->End : 0; }
     // The chart's own idle work.
     virtual void TimeChartIdle() {}
     // The fourth panel of the status bar.
@@ -643,6 +642,32 @@ public:
         std::unique_ptr<TPositionLookup> FLookup;
     };
 
+    // The chart's date range: the valid Tasks entries' span (deadlines
+    // included), at least a chart's width of days, widened by 14 days on
+    // each side and stretched to the anchor date; then the free days are
+    // rebuilt and every entry is re-laid out with its end recomputed.
+    // Nothing while busy.
+    void UpdateDateRange();
+    // Stores the whole days of both; false when they are the stored ones,
+    // else repaints the charts and re-applies their scrolling.
+    bool SetDateRange(double first, double last);
+    double FirstDate() const { return FFirstDate; }
+    double LastDate() const { return FLastDate; }
+    // The Tasks entries' span widened by 14 days, as last computed.
+    double EntrySpanFirst() const { return FEntrySpanFirst; }
+    double EntrySpanLast() const { return FEntrySpanLast; }
+    // The days of [first, last) without work, for the chart's background:
+    // per shown row the weekdays its resource does not work (row set, empty
+    // text), and the holidays (row -9, the holiday's name); sorted by date.
+    const tDateList& FreeDays() const { return FFreeDays; }
+    void RebuildFreeDays(double first, double last);
+    // One item per valid entry of the table that blocks chart row `row`
+    // (its rows include it, or it has no position): from its start to its
+    // end, plus one day unless it is a Tasks entry in hours mode. Sorted.
+    void AddAbsencesOfRow(TWhichTable table, tDateList& list, int32_t row);
+    // The free days of row `row` and of every row, start and end only.
+    void AddHolidaysOfPosition(tDateList& list, int32_t row) const;
+
     // Rebuilds the overlap list from the valid, positioned Tasks entries of
     // the rows shown; nothing while busy.
     void DetectOverlaps();
@@ -664,6 +689,9 @@ protected:
     double StoreEntryEnd(TEntryData* entry, std::optional<double> end);
 
     std::vector<THolidayData> FHolidays;
+    tDateList FFreeDays;
+    double FEntrySpanFirst = 0;
+    double FEntrySpanLast = 0;
     std::unique_ptr<TWorkingCalendar> FCalendar;
     int FCalendarBatchDepth = 0;
     std::vector<int32_t> FOverlapList;

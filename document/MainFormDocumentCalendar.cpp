@@ -4,6 +4,8 @@
 // group is shown changes no end date.
 #include "document/MainFormDocument.h"
 
+#include "document/DateRoutines.h"
+
 #include <cmath>
 
 // --- Holidays ------------------------------------------------------------------------------------------------
@@ -13,6 +15,141 @@ void TMainFormDocument::SetHolidays(std::vector<THolidayData> rules)
     FHolidays = std::move(rules);
     FCalendar.reset();
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+}
+
+// --- Date range and free days ---------------------------------------------------------------------------------
+
+namespace {
+
+// Whole days are kept as doubles; the range is held inside the dates a cell can hold.
+constexpr double FirstChartDay = -693593;
+constexpr double LastChartDay = 2958465;
+constexpr double ChartMargin = 14;
+
+double ClampDay(double day)
+{
+    return std::clamp(day, FirstChartDay, LastChartDay);
+}
+
+} // namespace
+
+void TMainFormDocument::UpdateDateRange()
+{
+    if (IsBusy())
+        return;
+    const double today = std::trunc(DateClockNow());
+    double first = today;
+    double last = today;
+    bool any = false;
+    {
+        TCalendarBatch batch(*this);
+        ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+            // The end first: writing it is what makes a new entry valid.
+            const double end = EntryEndDate(entry);
+            if (!entry->Valid)
+                return;
+            if (!any) {
+                first = entry->Start;
+                last = end;
+                any = true;
+            }
+            first = std::min(first, entry->Start);
+            last = std::max(last, end);
+            if (entry->Termin != 0) {
+                first = std::min(first, entry->Termin);
+                last = std::max(last, entry->Termin);
+            }
+        });
+    }
+    // At least as many days as the chart shows.
+    const int shownDays = TimeChartWidth() / std::max(GetDayWidth(), 1);
+    if (last - first < shownDays)
+        last = first + shownDays;
+    first = ClampDay(first - ChartMargin);
+    last = ClampDay(last + ChartMargin);
+    FEntrySpanFirst = first;
+    FEntrySpanLast = last;
+    // An anchor far from the old range is forgotten rather than stretching the range to it.
+    if (FAnchorDate < FFirstDate - 7300 || FAnchorDate > FLastDate + 7300)
+        FAnchorDate = first;
+    first = std::min(first, FAnchorDate);
+    last = std::max(last, FAnchorDate);
+    SetDateRange(first, last);
+    RebuildFreeDays(FFirstDate, FLastDate);
+    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+}
+
+bool TMainFormDocument::SetDateRange(double first, double last)
+{
+    first = std::trunc(first);
+    last = std::trunc(last);
+    if (first == FFirstDate && last == FLastDate)
+        return false;
+    FFirstDate = first;
+    FLastDate = last;
+    InvalidateTimeCharts(true);
+    UpdateScrollBars(1);
+    TimeChartHorzScroll(nullptr);
+    return true;
+}
+
+void TMainFormDocument::RebuildFreeDays(double first, double last)
+{
+    FFreeDays.Clear();
+    const double firstDay = ClampDay(std::trunc(first));
+    last = ClampDay(last);
+    const int32_t rows = GetShownPositionCount();
+    for (int32_t row = 0; row < rows; ++row) {
+        const TWeekWorkTimes week = GetWorkTimesOfPosition(row);
+        int weekday = TWorkingCalendar::WeekdayOf(int64_t(firstDay));
+        for (double day = firstDay; day < last; day += 1) {
+            if (!week[size_t(weekday)].Enabled)
+                FFreeDays.Add(TDateListItem(day, day + 1, row, 0, QString()));
+            weekday = (weekday + 1) % 7;
+        }
+    }
+    if (firstDay < last) {
+        const int firstYear = YearOfDate(firstDay);
+        const int lastYear = YearOfDate(std::max(firstDay, std::trunc(last)));
+        for (const THolidayData& rule : FHolidays) {
+            if (!rule.Enabled)
+                continue;
+            for (int year = firstYear; year <= lastYear; ++year) {
+                if (const std::optional<int64_t> day = TWorkingCalendar::HolidayDay(rule, year))
+                    FFreeDays.Add(TDateListItem(double(*day), double(*day + 1), TWorkingCalendar::NoPosition, 0,
+                                                rule.Name));
+            }
+        }
+    }
+    FFreeDays.SortByDate();
+}
+
+void TMainFormDocument::AddAbsencesOfRow(TWhichTable table, tDateList& list, int32_t row)
+{
+    // Absences end on their last whole day; so do Tasks in days mode.
+    const double gap = FHoursMode && table != tbExclude ? 0 : 1;
+    TCalendarBatch batch(*this);
+    ForEachEntry(table, esAll, [&](TEntryData* entry) {
+        const double end = EntryEndDate(entry);
+        if (!entry->Valid)
+            return;
+        bool blocks = EntryRow(entry) == UnassignedPosition;
+        if (!blocks) {
+            const std::vector<int32_t> rows = GetEntryRows(table, entry);
+            blocks = std::find(rows.begin(), rows.end(), row) != rows.end();
+        }
+        if (blocks)
+            list.Add(TDateListItem(entry->Start, end + gap, 0, 0, QString()));
+    });
+    list.SortByDate();
+}
+
+void TMainFormDocument::AddHolidaysOfPosition(tDateList& list, int32_t row) const
+{
+    for (const TDateListItem& item : FFreeDays) {
+        if (item.Row == TWorkingCalendar::NoPosition || item.Row == row)
+            list.Add(TDateListItem(item.Start, item.End, 0, 0, QString()));
+    }
 }
 
 // --- The calendar ----------------------------------------------------------------------------------------------

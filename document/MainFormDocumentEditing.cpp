@@ -377,7 +377,7 @@ void TMainFormDocument::MarkEntriesEndDirty(TEntryData* changed, const std::vect
     if (!changed)
         return;
     const double from = EntryStart(changed);
-    const double to = ComputeEntryEnd(changed);
+    const double to = EntryEndDate(changed);
     const std::unordered_set<int32_t> wanted(positions.begin(), positions.end());
     ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
         if (entry->PositionIndex != UnassignedPosition && wanted.count(entry->PositionIndex) == 0)

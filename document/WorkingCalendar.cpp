@@ -191,17 +191,27 @@ int TWorkingCalendar::WeekdayOf(int64_t day)
     return int((day % 7 + 7 + 6) % 7);
 }
 
+std::optional<int64_t> TWorkingCalendar::HolidayDay(const THolidayData& rule, int year)
+{
+    if (year < 1 || year > 9999)
+        return std::nullopt;
+    if (rule.Easter) {
+        const int64_t day = int64_t(EasterSunday(year)) + rule.Value;
+        if (day < FirstEncodableDay || day > LastEncodableDay)
+            return std::nullopt;
+        return day;
+    }
+    // A rule for a day the year lacks has no date that year.
+    if (rule.Month < 1 || rule.Month > 12 || rule.Value < 1 || rule.Value > DaysInMonth(year, rule.Month))
+        return std::nullopt;
+    return int64_t(EncodeDateChecked(year, rule.Month, rule.Value));
+}
+
 void TWorkingCalendar::AddHolidaysOfYear(int year) const
 {
     for (const THolidayData& rule : FRules) {
-        if (rule.Easter) {
-            FHolidayDays.push_back(int64_t(EasterSunday(year)) + rule.Value);
-            continue;
-        }
-        // A rule for a day the year lacks has no date that year.
-        if (rule.Month < 1 || rule.Month > 12 || rule.Value < 1 || rule.Value > DaysInMonth(year, rule.Month))
-            continue;
-        FHolidayDays.push_back(int64_t(EncodeDateChecked(year, rule.Month, rule.Value)));
+        if (const std::optional<int64_t> day = HolidayDay(rule, year))
+            FHolidayDays.push_back(*day);
     }
 }
 

@@ -79,6 +79,8 @@ public:
     // An enabled rule's date in any year 1 .. 9999; a rule naming a day the
     // year lacks (29 February, 31 April) gives nothing that year.
     bool IsHoliday(int64_t day) const;
+    // The rule's day in `year`; nothing when the year lacks that day.
+    static std::optional<int64_t> HolidayDay(const THolidayData& rule, int year);
     bool IsAbsent(int32_t position, int64_t day) const;
     // The weekday is off, or a holiday, or (withAbsences) the position is absent.
     bool IsFreeDay(int32_t position, int64_t day, bool withAbsences) const;

@@ -1,6 +1,7 @@
 // End dates, working minutes and free days of the working-day calendar, and
 // the overlap detection over the Tasks table.
 #include "DocumentTestSupport.h"
+#include "EditingTestSupport.h"
 
 #include "document/DateList.h"
 #include "document/DateRoutines.h"
@@ -303,6 +304,159 @@ TEST(CalendarTest, FreeDaysByPosition)
     }
 }
 
+// ---------------------------------------------------------------- date range and free days
+
+struct TTask
+{
+    const char* position;
+    double start;
+    int64_t minutes;
+};
+
+
+std::vector<std::string> Items(const tDateList& list)
+{
+    std::vector<std::string> texts;
+    for (const TDateListItem& item : list)
+        texts.push_back(Text(item.Start) + " " + Text(item.End) + " " + std::to_string(item.Row) + " " +
+                        item.Text.toStdString());
+    return texts;
+}
+
+TEST(CalendarTest, DateRangeSpansTheValidTasksDeadlinesAndTheAnchor)
+{
+    const TPinnedDateClock clock(At(2024, 3, 1, 9, 30));
+    const struct
+    {
+        const char* name;
+        std::vector<TTask> tasks;
+        double termin;    // of the first task; 0 for none
+        int chartWidth;   // pixels; 8 pixels a day
+        double anchor;
+        double first;
+        double last;
+    } cases[] = {
+        {"the tasks' span widened by 14 days", {{"Lathe", Day(2024, 5, 6), 960}, {"Saw", Day(2024, 6, 3), 480}}, 0, 0,
+         Day(2024, 5, 20), Day(2024, 4, 22), Day(2024, 6, 17)},
+        {"a deadline widens it", {{"Lathe", Day(2024, 5, 6), 960}}, Day(2024, 7, 1), 0, Day(2024, 5, 20),
+         Day(2024, 4, 22), Day(2024, 7, 15)},
+        {"at least a chart's width of days", {{"Lathe", Day(2024, 5, 6), 960}}, 0, 800, Day(2024, 5, 20),
+         Day(2024, 4, 22), Day(2024, 8, 28)},
+        {"stretched to a near anchor", {{"Lathe", Day(2024, 5, 6), 960}}, 0, 0, Day(2023, 12, 24), Day(2023, 12, 24),
+         Day(2024, 5, 21)},
+        {"a far anchor is dropped", {{"Lathe", Day(2024, 5, 6), 960}}, 0, 0, Day(1950, 1, 1), Day(2024, 4, 22),
+         Day(2024, 5, 21)},
+        {"no valid task: around today", {{"Lathe", 0, 960}}, 0, 0, Day(2024, 3, 1), Day(2024, 2, 16),
+         Day(2024, 3, 15)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalendarDocument doc(false);
+        TRecordingDocument& document = doc.Document;
+        document.ChartWidth = c.chartWidth;
+        const int terminColumn = document.GetColumnCount(tbTable);
+        document.SetTableColumnCount(tbTable, terminColumn + 1);
+        document.SetColumnOfRole(tbTable, TColumnRole::Termin, terminColumn);
+        std::vector<TEntryData*> tasks;
+        for (const TTask& t : c.tasks)
+            tasks.push_back(doc.Add(tbTable, t.position, t.start, t.minutes));
+        if (c.termin != 0) {
+            tasks[0]->Cells[terminColumn] = document.DateTimeToCellText(c.termin);
+            document.UpdateEntryFields(tasks[0]);
+            tasks[0]->EndDateDirty = true;
+        }
+        // Absences never widen the range.
+        doc.Add(tbExclude, "Lathe", Day(2026, 1, 5), 480);
+        document.SetChartAnchorDate(c.anchor);
+        document.UpdateDateRange();
+        EXPECT_EQ(Text(document.FirstDate()), Text(c.first));
+        EXPECT_EQ(Text(document.LastDate()), Text(c.last));
+        // Every end is recomputed on the next request.
+        for (TEntryData* task : tasks)
+            EXPECT_TRUE(task->EndDateDirty);
+    }
+}
+
+TEST(CalendarTest, DateRangeKeepsStillWhileBusyAndRepaintsOnlyOnChange)
+{
+    CalendarDocument doc(false);
+    TRecordingDocument& document = doc.Document;
+    doc.Add(tbTable, "Lathe", Day(2024, 5, 6), 960);
+    document.SetChartAnchorDate(Day(2024, 5, 6));
+    {
+        const TMainFormDocument::TBusyGuard busy(document, QString());
+        document.UpdateDateRange();
+        EXPECT_EQ(Text(document.FirstDate()), Text(Day(2024, 1, 1)));
+    }
+    document.UpdateDateRange();
+    EXPECT_EQ(Text(document.FirstDate()), Text(Day(2024, 4, 22)));
+    const int repaints = document.ChartInvalidations;
+    // The same whole days: nothing to repaint.
+    EXPECT_FALSE(document.SetDateRange(Day(2024, 4, 22) + 0.5, Day(2024, 5, 21) + 0.25));
+    EXPECT_EQ(document.ChartInvalidations, repaints);
+    EXPECT_TRUE(document.SetDateRange(Day(2024, 4, 21), Day(2024, 5, 21)));
+    EXPECT_EQ(document.ChartInvalidations, repaints + 1);
+}
+
+TEST(CalendarTest, FreeDaysOfTheChartAreWeekdaysOffPerRowAndHolidays)
+{
+    // Saw works every day; Lathe and both rows of Press Monday to Friday.
+    CalendarDocument doc(false, {PositionRecord("Lathe"), PositionRecord("Press", "2"),
+                                 PositionRecord("Saw", "", Week(420, 945, 480, true))});
+    TRecordingDocument& document = doc.Document;
+    document.SetHolidays({THolidayData{QStringLiteral("Labour Day"), 1, 5, true, false}, Fixed(29, 2),
+                          THolidayData{QStringLiteral("off"), 2, 5, false, false}});
+    // Wednesday 1 May to Monday 6 May 2025 (exclusive), a common year.
+    document.RebuildFreeDays(Day(2025, 4, 30) + 0.5, Day(2025, 5, 5));
+    EXPECT_EQ(Items(document.FreeDays()), (std::vector<std::string>{
+                                              "2025-05-01 00:00 2025-05-02 00:00 -9 Labour Day",
+                                              "2025-05-03 00:00 2025-05-04 00:00 0 ",
+                                              "2025-05-03 00:00 2025-05-04 00:00 1 ",
+                                              "2025-05-03 00:00 2025-05-04 00:00 2 ",
+                                              "2025-05-04 00:00 2025-05-05 00:00 0 ",
+                                              "2025-05-04 00:00 2025-05-05 00:00 1 ",
+                                              "2025-05-04 00:00 2025-05-05 00:00 2 ",
+                                          }));
+    // A row's holidays: its own days off and those of every row, dates only.
+    tDateList list;
+    document.AddHolidaysOfPosition(list, 3);
+    EXPECT_EQ(Items(list), (std::vector<std::string>{"2025-05-01 00:00 2025-05-02 00:00 0 "}));
+    list.Clear();
+    document.AddHolidaysOfPosition(list, 1);
+    EXPECT_EQ(list.Count(), 3);
+    // Over two years both get the holiday; 29 February only in the leap year.
+    document.RebuildFreeDays(Day(2023, 6, 1), Day(2024, 6, 1));
+    int holidays = 0;
+    for (const TDateListItem& item : document.FreeDays())
+        holidays += item.Row == TWorkingCalendar::NoPosition ? 1 : 0;
+    EXPECT_EQ(holidays, 3);
+}
+
+TEST(CalendarTest, AbsencesOfARowIncludeItsResourceAndThoseWithoutPosition)
+{
+    for (bool hoursMode : {false, true}) {
+        SCOPED_TRACE(hoursMode ? "hours mode" : "days mode");
+        CalendarDocument doc(hoursMode);
+        TRecordingDocument& document = doc.Document;
+        doc.Add(tbExclude, "Press", Day(2024, 5, 8), 960);
+        doc.Add(tbExclude, "*", Day(2024, 5, 6), 480);
+        doc.Add(tbExclude, "Lathe", Day(2024, 5, 1), 480);
+        TEntryData* invalid = doc.Add(tbExclude, "Press", 0, 480);
+        ASSERT_FALSE(invalid->Valid);
+        // Press spans rows 1 and 2; its second row is blocked too.
+        tDateList list;
+        document.AddAbsencesOfRow(tbExclude, list, 2);
+        EXPECT_EQ(Items(list), (std::vector<std::string>{"2024-05-06 00:00 2024-05-07 00:00 0 ",
+                                                         "2024-05-08 00:00 2024-05-10 00:00 0 "}));
+        // Tasks in hours mode end where their work ends; in days mode on their last day.
+        TEntryData* task = doc.Add(tbTable, "Saw", At(2024, 5, 6, 10, 0), hoursMode ? 60 : 480);
+        list.Clear();
+        document.AddAbsencesOfRow(tbTable, list, 3);
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(Text(list.GetItem(0).End), Text(document.EntryEndDate(task) + (hoursMode ? 0 : 1)));
+    }
+}
+
 // ---------------------------------------------------------------- hang guards
 
 TEST(CalendarTest, WalksWithoutWorkingTimeEndWithAnInvalidEntry)
@@ -370,13 +524,6 @@ TEST(CalendarTest, EngineWalkGivesUpAfterAHundredYears)
 }
 
 // ---------------------------------------------------------------- overlaps
-
-struct TTask
-{
-    const char* position;
-    double start;
-    int64_t minutes;
-};
 
 TEST(CalendarTest, OverlapsArePairsPerRowInSweepOrder)
 {
