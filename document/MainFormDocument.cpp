@@ -2,6 +2,8 @@
 
 #include "document/DateRoutines.h"
 
+#include <QFileDialog>
+
 #include <cmath>
 #include <limits>
 
@@ -185,6 +187,25 @@ void TMainFormDocument::SetFontSize(int size)
 void TMainFormDocument::SetSmallTimeChartRowHeight(int value)
 {
     FSmallTimeChartRowHeight = std::clamp(value, 1, 8);
+}
+
+// --- Talking to the user ----------------------------------------------------------------------------------
+
+int TMainFormDocument::AskUser(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return MessageDlg(text, type, buttons);
+}
+
+QString TMainFormDocument::ChooseOpenFileName(const QString& filter)
+{
+    return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+}
+
+QString TMainFormDocument::ChooseSaveFileName(const QString& filter)
+{
+    // The overwrite question is the program's own.
+    return QFileDialog::getSaveFileName(this, QString(), FDocumentFileName, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 // --- Main window ------------------------------------------------------------------------------------------

@@ -13,11 +13,13 @@
 // stores it, a hook that shapes the document's data does that fully. The
 // higher layers override them and call the base where it keeps data.
 #include "components/GridTrees/GridStringTree.h"
+#include "platform/Colors.h"
 #include "document/CommaText.h"
 #include "document/DateList.h"
 #include "document/EntryData.h"
 #include "document/EntryEvent.h"
 #include "document/HeaderData.h"
+#include "document/MessageBox.h"
 #include "document/UndoRedo.h"
 #include "document/WorkingCalendar.h"
 
@@ -698,4 +700,41 @@ protected:
     // The listed ids, each once, sorted.
     std::vector<int32_t> FOverlapIds;
     std::unordered_set<int32_t> FOverlapIgnoreList;
+
+    // --- Shared by the file, the commands and the import --------------------------------------------------
+public:
+    // Asks or tells the user through the program's message box; answers a
+    // modal result. Tests answer without a window.
+    virtual int AskUser(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
+    // The open and save dialogs: the chosen file, empty when cancelled.
+    virtual QString ChooseOpenFileName(const QString& filter);
+    virtual QString ChooseSaveFileName(const QString& filter);
+    // The bar colours of the Tasks Color items and of the absence reasons,
+    // item by item (TColor values).
+    std::vector<TColor>& ColorsTasks() { return FColorsTasks; }
+    std::vector<TColor>& ColorsAbsent() { return FColorsAbsent; }
+    // The colour legends show the colours anew; nothing to show at this layer.
+    virtual void RepaintColorPanels() {}
+    bool Untitled() const { return FUntitled; }
+    void SetUntitled(bool value) { FUntitled = value; }
+    // The document whose lock this instance holds; empty for none.
+    const QString& LockedFileName() const { return FLockedFileName; }
+
+protected:
+    std::vector<TColor> FColorsTasks;
+    std::vector<TColor> FColorsAbsent;
+    bool FUntitled = true;
+    QString FLockedFileName;
+
+    // --- Lock file (MainFormDocumentLock.cpp) ------------------------------------------------------------
+    // (section of the lock file)
+
+    // --- File format, reading and writing (MainFormDocumentFile.cpp) -------------------------------------
+    // (section of the file)
+
+    // --- Overlap resolution, split and small commands (MainFormDocumentCommands.cpp) ----------------------
+    // (section of the commands)
+
+    // --- List file import (MainFormDocumentImport.cpp) ---------------------------------------------------
+    // (section of the import)
 };

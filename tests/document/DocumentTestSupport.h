@@ -34,6 +34,24 @@ public:
     bool IsOverlapping(const TEntryData* entry) const override { return Overlapping.count(entry) > 0; }
     int TimeChartWidth() const override { return ChartWidth; }
 
+    // What the user was told or asked, and the answers given in turn (OK
+    // when none is left). The file dialogs answer the names set here.
+    QStringList Messages;
+    std::vector<int> Answers;
+    QString OpenFileAnswer;
+    QString SaveFileAnswer;
+    int AskUser(const QString& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override
+    {
+        Messages.append(text);
+        if (Answers.empty())
+            return mrOk;
+        const int answer = Answers.front();
+        Answers.erase(Answers.begin());
+        return answer;
+    }
+    QString ChooseOpenFileName(const QString& /*filter*/) override { return OpenFileAnswer; }
+    QString ChooseSaveFileName(const QString& /*filter*/) override { return SaveFileAnswer; }
+
     // The chart's date range and left edge, as the calendar and the chart keep them.
     void SetChartRange(double first, double last, double origin)
     {

@@ -1,5 +1,7 @@
 #include "DocumentTestSupport.h"
 
+#include "document/Version.h"
+
 #include <gtest/gtest.h>
 
 using namespace orvdoc;
@@ -117,3 +119,13 @@ TEST(DocumentValuesTest, StoredViewValues)
 }
 
 } // namespace
+
+TEST(VersionTest, ProgramWordsAndText)
+{
+    const TVersionWords version = ProgramVersion();
+    // Documents of this program must read back without a "newer version" question.
+    EXPECT_EQ(version.Major, 2);
+    EXPECT_EQ(version.Minor, 3);
+    EXPECT_EQ(GetVersionString(), QStringLiteral("2.3.23"));
+    EXPECT_EQ(FormatVersionString(TVersionWords{2, 2, 7, 0, VersionFlagPreRelease}), QStringLiteral("2.2.7 prerelease"));
+}
