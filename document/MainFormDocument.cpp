@@ -218,6 +218,7 @@ void TMainFormDocument::SetDocumentFileName(const QString& name)
 
 void TMainFormDocument::ActionNewExecute(QObject* /*sender*/)
 {
+    SetLockFile(QString());
     InitDefaultTable(tbTable);
     InitDefaultTable(tbExclude);
     ClearResourceGroups();

@@ -19,6 +19,7 @@
 #include "document/EntryData.h"
 #include "document/EntryEvent.h"
 #include "document/HeaderData.h"
+#include "document/LockFile.h"
 #include "document/MessageBox.h"
 #include "document/UndoRedo.h"
 #include "document/WorkingCalendar.h"
@@ -727,7 +728,24 @@ protected:
     QString FLockedFileName;
 
     // --- Lock file (MainFormDocumentLock.cpp) ------------------------------------------------------------
-    // (section of the lock file)
+public:
+    // Moves the lock to the document `fileName`; an empty name releases it.
+    // The new lock is taken before the old one goes: when it cannot be
+    // taken, the lock held before stays and LockedFileName() is unchanged.
+    // Locked also when `fileName` is the document already locked.
+    TLockFile::TResult SetLockFile(const QString& fileName);
+    // The holder's names from the lock file of the document `fileName`;
+    // empty when there is no readable record.
+    QString ReadLockUser(const QString& fileName) const;
+    QString ReadLockComputer(const QString& fileName) const;
+    // "user(computer)", as messages name the holder.
+    QString LockHolderText(const QString& fileName) const;
+    // The error text of the last lock that could not be created.
+    const QString& LockErrorText() const { return FLockErrorText; }
+
+protected:
+    TLockFile FLockFile;
+    QString FLockErrorText;
 
     // --- File format, reading and writing (MainFormDocumentFile.cpp) -------------------------------------
     // (section of the file)

@@ -1,0 +1,211 @@
+#include "document/LockFile.h"
+
+#include "platform/UserServices.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int MaxNameUnits = 255;
+constexpr qint64 MaxLockFileBytes = 64 * 1024;
+
+void AppendName(QByteArray& bytes, const QString& name)
+{
+    const QString cut = name.left(MaxNameUnits);
+    const qint32 count = qint32(cut.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.append(char((quint32(count) >> shift) & 0xFF));
+    for (QChar unit : cut) {
+        bytes.append(char(unit.unicode() & 0xFF));
+        bytes.append(char(unit.unicode() >> 8));
+    }
+}
+
+// Reads one counted name at `offset` and moves the offset past it.
+std::optional<QString> ReadName(const QByteArray& bytes, qsizetype& offset)
+{
+    if (offset < 0 || bytes.size() - offset < 4)
+        return std::nullopt;
+    quint32 raw = 0;
+    for (int i = 0; i < 4; ++i)
+        raw |= quint32(quint8(bytes[offset + i])) << (8 * i);
+    const qint32 count = qint32(raw);
+    offset += 4;
+    if (count < 0 || (bytes.size() - offset) / 2 < count)
+        return std::nullopt;
+    QString name(count, Qt::Uninitialized);
+    for (qint32 i = 0; i < count; ++i) {
+        const auto low = quint8(bytes[offset + 2 * i]);
+        const auto high = quint8(bytes[offset + 2 * i + 1]);
+        name[i] = QChar(char16_t(low | (high << 8)));
+    }
+    offset += 2 * qsizetype(count);
+    return name;
+}
+
+QString ErrnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Locks the whole file for writing without waiting: an open-file-description
+// lock where the kernel has it, else flock, which also belongs to the open file.
+bool TryLock(int handle, bool& heldByOther)
+{
+    struct flock region{};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    if (fcntl(handle, F_OFD_SETLK, &region) == 0)
+        return true;
+    if (errno == EINVAL) {
+        if (flock(handle, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        heldByOther = errno == EWOULDBLOCK;
+        return false;
+    }
+    heldByOther = errno == EAGAIN || errno == EACCES;
+    return false;
+}
+
+bool SameFile(int handle, const QByteArray& path)
+{
+    struct stat opened{};
+    struct stat named{};
+    if (fstat(handle, &opened) != 0 || stat(path.constData(), &named) != 0)
+        return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool WriteAll(int handle, const QByteArray& bytes)
+{
+    if (ftruncate(handle, 0) != 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = pwrite(handle, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray EncodeLockRecord(const TLockRecord& record)
+{
+    QByteArray bytes;
+    AppendName(bytes, record.User);
+    AppendName(bytes, record.Computer);
+    return bytes;
+}
+
+std::optional<QString> DecodeLockUser(const QByteArray& bytes)
+{
+    qsizetype offset = 0;
+    return ReadName(bytes, offset);
+}
+
+std::optional<QString> DecodeLockComputer(const QByteArray& bytes)
+{
+    qsizetype offset = 0;
+    if (!ReadName(bytes, offset))
+        return std::nullopt;
+    return ReadName(bytes, offset);
+}
+
+TLockRecord OwnLockRecord()
+{
+    return TLockRecord{CurrentUserName(), ComputerName()};
+}
+
+QString LockFileNameOf(const QString& documentName)
+{
+    return documentName + QLatin1Char('~');
+}
+
+TLockFile::TLockFile(TLockFile&& other) noexcept
+    : FHandle(other.FHandle), FPath(std::move(other.FPath)), FErrorText(std::move(other.FErrorText))
+{
+    other.FHandle = -1;
+}
+
+TLockFile& TLockFile::operator=(TLockFile&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        FHandle = other.FHandle;
+        FPath = std::move(other.FPath);
+        FErrorText = std::move(other.FErrorText);
+        other.FHandle = -1;
+    }
+    return *this;
+}
+
+TLockFile::TResult TLockFile::Acquire(const QString& path, const TLockRecord& record)
+{
+    Release();
+    FErrorText.clear();
+    const QByteArray native = QFile::encodeName(path);
+    // A holder that releases deletes the file while we may hold it open:
+    // the lock we then took is on a file nobody else can find. Retry on the
+    // file now at the path.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int handle = open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (handle < 0) {
+            FErrorText = ErrnoText(errno);
+            return TResult::CannotCreate;
+        }
+        bool heldByOther = false;
+        if (!TryLock(handle, heldByOther)) {
+            const int error = errno;
+            close(handle);
+            if (heldByOther)
+                return TResult::HeldByOther;
+            FErrorText = ErrnoText(error);
+            return TResult::CannotCreate;
+        }
+        if (!SameFile(handle, native)) {
+            close(handle);
+            continue;
+        }
+        if (!WriteAll(handle, EncodeLockRecord(record))) {
+            FErrorText = ErrnoText(errno);
+            unlink(native.constData());
+            close(handle);
+            return TResult::CannotCreate;
+        }
+        FHandle = handle;
+        FPath = path;
+        return TResult::Locked;
+    }
+    FErrorText = QStringLiteral("the lock file keeps being replaced");
+    return TResult::CannotCreate;
+}
+
+void TLockFile::Release()
+{
+    if (FHandle < 0)
+        return;
+    unlink(QFile::encodeName(FPath).constData());
+    close(FHandle);
+    FHandle = -1;
+    FPath.clear();
+}
+
+std::optional<QByteArray> ReadLockFileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.read(MaxLockFileBytes);
+}
