@@ -754,5 +754,22 @@ protected:
     // (section of the commands)
 
     // --- List file import (MainFormDocumentImport.cpp) ---------------------------------------------------
-    // (section of the import)
+public:
+    // Imports a list file of the older format, with its companion settings
+    // file (the name with ".ini" appended), into the document: the Tasks
+    // table's columns, roles, items and records, the absences, the day width,
+    // font size and task colours; in days mode, not undoable. A file that
+    // cannot be read or is no list file is reported to the user and leaves
+    // the document as it was: the answer is then false.
+    bool ImportListFile(const QString& fileName);
+    // The import of decoded list text with its companion settings; raises
+    // EListFileError (document/ListFile.h), before anything is changed, for a
+    // text that is no list file.
+    void ImportListText(const QString& text, const TMemIniFile& settings);
+
+protected:
+    void ImportListColumns(const struct TListFile& file);
+    void ImportListAbsences(const struct TListFile& file);
+    void ImportListTasks(const struct TListFile& file);
+    void ReportImportFailure(const QString& fileName, const QString& reason);
 };

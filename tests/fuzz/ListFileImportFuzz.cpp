@@ -1,0 +1,59 @@
+// Importing arbitrary bytes as a list file never crashes. Bytes that are no
+// list file are refused before the document changes; an accepted file
+// yields exactly the whole task and absence records its description counts,
+// with undo recording running again and the document no longer busy.
+#include "document/ListFile.h"
+#include "document/MainFormDocument.h"
+#include "document/MemIniFile.h"
+#include "platform/TextCodec.h"
+
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// The document is a window: one offscreen application for the whole run.
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "list_file_import_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    EnsureApplication();
+    const QString text = DecodeText(QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    TMainFormDocument document;
+    document.ActionNewExecute(nullptr);
+    const TMemIniFile settings;
+    const int columnsBefore = document.GetColumnCount(tbTable);
+    try {
+        const TListFile file = ParseListFile(text);
+        document.ImportListText(text, settings);
+        Check(document.GetColumnCount(tbTable) == file.ColumnCount() + 1);
+        Check(document.GetEntryCount(tbTable) == file.TaskCount);
+        Check(document.GetEntryCount(tbExclude) == file.AbsenceCount);
+    } catch (const EListFileError&) {
+        Check(document.GetColumnCount(tbTable) == columnsBefore);
+        Check(document.GetEntryCount(tbTable) == 0);
+    }
+    Check(document.UndoRedo().IsRecording());
+    Check(!document.IsBusy());
+    return 0;
+}
