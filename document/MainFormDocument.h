@@ -252,7 +252,9 @@ public:
     virtual void SetPageIndex(int index) { FPageIndex = index; }
     virtual void PageControl1Change(QObject* /*sender*/) {}
     virtual void UpdateMultiSelectionEditor() {}
-    virtual void ActionCopyNodeExecute(QObject* /*sender*/) {}
+    // The first selected entry of the active table is copied into a new
+    // entry, every cell but Start and End; the copy is selected and focused.
+    virtual void ActionCopyNodeExecute(QObject* sender);
 
     // Columns of the tables: these shape the document's data and are complete here.
     // Deletes columns from the end or appends them; cells and roles follow.
@@ -751,7 +753,104 @@ protected:
     // (section of the file)
 
     // --- Overlap resolution, split and small commands (MainFormDocumentCommands.cpp) ----------------------
-    // (section of the commands)
+public:
+    // Pushes the later tasks of each row with overlaps behind the earlier
+    // ones, pass by pass, until nothing overlaps, a pass moves nothing or the
+    // passes run out; tells the user when overlaps are left. One undo step.
+    // Not while a network connection is active.
+    void ActionSolveOverlappingExecute(QObject* sender);
+    // From the summary tab only: moves each overlapping task to another row
+    // of its resource, asking to add a row where none is free (Yes, Yes to
+    // all, Ignore, Cancel). Cancel reverts the whole run. One undo step.
+    void ActionSolveOverlappingSingleExecute(QObject* sender);
+    // Adds one row to resource `resource` (an index of the Position column's
+    // items) and renames it in the groups' member lists; every entry behind
+    // the new row keeps its resource and row. `refresh` re-runs the group tab
+    // change. False when the resource takes no further row.
+    bool AddRowToResource(int resource, bool refresh);
+    // An entry at position index `firstShifted` or behind moves one index on.
+    void ShiftPositionsFrom(TEntryData* entry, int32_t firstShifted);
+    // Over the resources and their row counts, for position index p: the
+    // resource holding p (-1 for none); its last position index; and one
+    // more than its first, since the per-resource solver never moves a task
+    // up onto a resource's first row (-1 for both without a resource).
+    int GroupOfRow(int32_t p) const;
+    int32_t LastRowOfResource(int32_t p) const;
+    int32_t FirstRowOfResource(int32_t p) const;
+
+    // Split cuts the selected entry in two at the date under the chart's last
+    // mouse position: two copies replace it, their lengths adding up to its
+    // length. One undo step; refused outside the entry.
+    void ActionSplitExecute(QObject* sender);
+    // Where the mouse last was over the time chart, in chart pixels, and the
+    // chart's vertical scroll offset in pixels; the views keep both current.
+    void SetChartMousePoint(const QPoint& point) { FChartMousePoint = point; }
+    const QPoint& ChartMousePoint() const { return FChartMousePoint; }
+    void SetChartScrollTop(int pixels) { FChartScrollTop = std::max(pixels, 0); }
+    int ChartScrollTop() const { return FChartScrollTop; }
+    // The date under the mouse: to the minute for Tasks in hours mode, else the whole day.
+    double ChartMouseDate() const;
+
+    // Enabling rules of the actions.
+    // Overlaps are listed and neither a client nor a server is active.
+    bool ActionSolveOverlappingUpdate() const;
+    // Exactly one selected entry in the active table, the solve action
+    // disabled, and not a client (its edits wait for the server).
+    bool ActionSplitUpdate() const;
+    // The Tasks table has entries.
+    bool ActionPrintUpdate() const;
+    // The Absent Days table has entries.
+    bool ActionHolidayStatisticUpdate() const;
+
+    // Go to date: on OK the date joins the chart's range at once and the
+    // chart scrolls there, keeping its first visible row.
+    void ActionGotoExecute(QObject* sender);
+    // The absence evaluation over its first range choice, shown modally.
+    void ActionHolidayStatisticExecute(QObject* sender);
+    // The archive dialog over the chart's date range, counted for today.
+    void Auftrgearchivieren1Click(QObject* sender);
+    void Archivierungrckgngigmachen1Click(QObject* sender);
+    // The transparency box's text: a percentage, 50 when it is no number.
+    void TransparenceComboBoxChange(const QString& text);
+    // The table's first selected entry becomes its focused entry (none without a selection).
+    void SelectFocusedEntry(TWhichTable table);
+    TEntryData* FocusedEntry(TWhichTable table) const;
+
+    // The dialogs belong to higher layers; here there is nobody to ask.
+    // The go-to dialog: the chosen date, nothing when cancelled.
+    virtual std::optional<double> AskGotoDate(double /*initial*/) { return std::nullopt; }
+    virtual void CheckHolidayDialogFirstRange() {}
+    virtual void ShowHolidayDialog() {}
+    virtual void SetArchivDialogDates(double /*from*/, double /*to*/, double /*date*/) {}
+    virtual void ShowArchivDialog() {}
+    virtual void ShowUnarchiveDialog() {}
+
+    // The resource items and the groups' member lists, which adding a row
+    // changes beside the entries; the solvers' undo step keeps them.
+    struct TResourceState
+    {
+        QStringList Items;
+        QStringList Groups;
+    };
+    TResourceState SaveResourceState() const;
+    void RestoreResourceState(const TResourceState& state);
+
+protected:
+    // The first and the count of the position indexes of each resource.
+    std::vector<std::pair<int32_t, int32_t>> ResourceSpans() const;
+    // One pass of the push solver; false when it moved nothing.
+    bool PushLaterTasks();
+    // The overlapping task the per-resource solver moves next.
+    TEntryData* NextTaskToMove();
+    // Tries the other rows of the task's resource; true when one is free.
+    bool MoveWithinResource(TEntryData* entry);
+    void MoveToPosition(TEntryData* entry, int32_t positionIndex);
+    // The working minutes of [from, to) as the entry's own end counts them.
+    int64_t SplitPartMinutes(const TEntryData* entry, double from, double to);
+    void SelectOnly(TEntryData* entry);
+
+    QPoint FChartMousePoint;
+    int FChartScrollTop = 0;
 
     // --- List file import (MainFormDocumentImport.cpp) ---------------------------------------------------
 public:

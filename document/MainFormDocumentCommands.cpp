@@ -1,0 +1,654 @@
+// Document commands of the main window: the two overlap solvers with the
+// resource arithmetic they need, the split of an entry, the copy command it
+// builds on, and the small commands whose dialogs belong to higher layers.
+#include "document/DateRoutines.h"
+#include "document/Language.h"
+#include "document/MainFormDocument.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
+
+namespace {
+
+// A solver run is one undo step that may also add rows to resources: the
+// step keeps the resource items and the groups' member lists beside the
+// entries, so that Undo takes the added rows back as well.
+class TUndoRedoEntryResources : public TUndoRedoEntryTable
+{
+public:
+    TUndoRedoEntryResources(TMainFormDocument& document, int32_t groupId)
+        : TUndoRedoEntryTable(document, groupId), Resources(document.SaveResourceState())
+    {
+    }
+
+    void Undo(TMainFormDocument& document) override
+    {
+        TUndoRedo& owner = document.UndoRedo();
+        owner.Add(std::make_unique<TUndoRedoEntryResources>(document, GroupId));
+        {
+            TUndoSuspendGuard suspended(owner);
+            // The resources first: the entries read back derive their rows from them.
+            document.RestoreResourceState(Resources);
+            document.ReadUndoSnapshot(Snapshot);
+        }
+        owner.PurgeForgotten();
+    }
+
+    const TMainFormDocument::TResourceState Resources;
+};
+
+// Both trees repaint once when the scope ends, not once per moved entry.
+class TTreesUpdateGuard
+{
+public:
+    explicit TTreesUpdateGuard(const TMainFormDocument& document)
+        : FTrees{document.TreeOfTable(tbTable), document.TreeOfTable(tbExclude)}
+    {
+        for (TBaseGridTree* tree : FTrees) {
+            if (tree)
+                tree->BeginUpdate();
+        }
+    }
+    ~TTreesUpdateGuard()
+    {
+        for (TBaseGridTree* tree : FTrees) {
+            if (tree)
+                tree->EndUpdate();
+        }
+    }
+    TTreesUpdateGuard(const TTreesUpdateGuard&) = delete;
+    TTreesUpdateGuard& operator=(const TTreesUpdateGuard&) = delete;
+
+private:
+    TBaseGridTree* FTrees[2];
+};
+
+// Undo recording suspended until released or the scope ends, whichever
+// comes first: Cancel must resume it before it reverts the run.
+class TUndoPause
+{
+public:
+    explicit TUndoPause(TUndoRedo& undo) : FUndo(undo) { FUndo.Suspend(); }
+    ~TUndoPause() { Release(); }
+    void Release()
+    {
+        if (FActive)
+            FUndo.Resume();
+        FActive = false;
+    }
+    TUndoPause(const TUndoPause&) = delete;
+    TUndoPause& operator=(const TUndoPause&) = delete;
+
+private:
+    TUndoRedo& FUndo;
+    bool FActive = true;
+};
+
+// A pass settles every row it touches unless something keeps an overlap
+// in place (a partner on the ignore list, detection skipped while busy);
+// such a row would otherwise be pushed for ever.
+constexpr int MaxSolverPasses = 100;
+
+QString UnresolvedOverlapsText()
+{
+    return TranslateText(QStringLiteral("Some overlapping tasks could not be resolved."));
+}
+
+} // namespace
+
+// --- Resources ---------------------------------------------------------------------------------------------------
+
+std::vector<std::pair<int32_t, int32_t>> TMainFormDocument::ResourceSpans() const
+{
+    // The expansion decides the rows (it caps the total), so the spans come from it.
+    TCommaText items = GetPositionItems(false, true);
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    ExpandPositionItems(items, &rows);
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (size_t p = 0; p < rows.size(); p += size_t(std::max(rows[p].second, 1)))
+        spans.push_back(rows[p]);
+    return spans;
+}
+
+int TMainFormDocument::GroupOfRow(int32_t p) const
+{
+    if (p < 0)
+        return -1;
+    const std::vector<std::pair<int32_t, int32_t>> spans = ResourceSpans();
+    for (size_t g = 0; g < spans.size(); ++g) {
+        if (p < spans[g].first + spans[g].second)
+            return int(g);
+    }
+    return -1;
+}
+
+int32_t TMainFormDocument::LastRowOfResource(int32_t p) const
+{
+    const int g = GroupOfRow(p);
+    if (g < 0)
+        return -1;
+    const auto span = ResourceSpans()[size_t(g)];
+    return span.first + span.second - 1;
+}
+
+int32_t TMainFormDocument::FirstRowOfResource(int32_t p) const
+{
+    const int g = GroupOfRow(p);
+    return g < 0 ? -1 : ResourceSpans()[size_t(g)].first + 1;
+}
+
+TMainFormDocument::TResourceState TMainFormDocument::SaveResourceState() const
+{
+    const int column = ColumnOfRole(tbTable, TColumnRole::Position);
+    TResourceState state;
+    if (column >= 0 && column < GetColumnCount(tbTable))
+        state.Items = GetColumnItems(tbTable, column).ToStringList();
+    state.Groups = FPositionGroups;
+    return state;
+}
+
+void TMainFormDocument::RestoreResourceState(const TResourceState& state)
+{
+    const int column = ColumnOfRole(tbTable, TColumnRole::Position);
+    if (column >= 0 && column < GetColumnCount(tbTable)) {
+        TStringList& items = GetColumnItems(tbTable, column);
+        items.Clear();
+        items.AddStrings(state.Items);
+    }
+    // Only the member texts: the tabs themselves are not this state's business.
+    for (qsizetype i = 0; i < std::min(state.Groups.size(), FPositionGroups.size()); ++i)
+        FPositionGroups[i] = state.Groups[i];
+}
+
+bool TMainFormDocument::AddRowToResource(int resource, bool refresh)
+{
+    const int column = ColumnOfRole(tbTable, TColumnRole::Position);
+    if (column < 0 || column >= GetColumnCount(tbTable))
+        return false;
+    TStringList& list = GetColumnItems(tbTable, column);
+    TCommaText items = TCommaText::CreateFromStrings(list);
+    const std::vector<std::pair<int32_t, int32_t>> spans = ResourceSpans();
+    if (resource < 0 || resource >= items.Count() || size_t(resource) >= spans.size())
+        return false;
+    const int rows = RowCountOfItem(items, resource);
+    const int32_t total = spans.back().first + spans.back().second;
+    // A row the expansion would not show is no row.
+    if (rows >= MaxRowsPerResource || total >= MaxPositionRows)
+        return false;
+
+    const QString old = items.GetItem(resource);
+    items.SetSubItem(resource, 2, QString::number(rows + 1));
+    const QString renamed = items.GetItem(resource);
+    list.SetStrings(resource, renamed);
+    for (QString& group : FPositionGroups) {
+        if (group.isEmpty())
+            continue;
+        TCommaText members = TCommaText::CreateFromCommaText(group);
+        bool changed = false;
+        for (int i = 0; i < members.Count(); ++i) {
+            if (members.GetItem(i) == old) {
+                members.SetItem(i, renamed);
+                changed = true;
+            }
+        }
+        if (changed)
+            group = members.GetCommaText();
+    }
+
+    // The new row follows the resource's last one; the entries still carry
+    // the indexes of before, which is what the shift reads.
+    const int32_t newRow = spans[size_t(resource)].first + spans[size_t(resource)].second;
+    ForEachEntryOfBothTables(esAll, [this, newRow](TEntryData* entry) { ShiftPositionsFrom(entry, newRow); });
+    if (refresh)
+        TabControl1Change(nullptr);
+    return true;
+}
+
+void TMainFormDocument::ShiftPositionsFrom(TEntryData* entry, int32_t firstShifted)
+{
+    if (!entry || entry->PositionIndex < firstShifted)
+        return;
+    const int32_t index = entry->PositionIndex;
+    const int column = ColumnOfRole(entry->Table(), TColumnRole::Position);
+    // A later resource keeps its caption while its index moves on: writing
+    // another caption first makes the second write a change, which derives
+    // the new index (here and on every peer that receives the writes).
+    SetCellPulldownItem(entry, column, index + 2);
+    SetCellPulldownItem(entry, column, index + 1);
+}
+
+// --- Push-later solver ---------------------------------------------------------------------------------------------
+
+bool TMainFormDocument::PushLaterTasks()
+{
+    // Per row with overlaps its earliest listed task; on equal starts the earlier listed one.
+    std::map<int32_t, TEntryData*> firstOfRow;
+    for (TEntryData* entry : OverlapEntries()) {
+        const int32_t row = EntryRow(entry);
+        if (row < 0)
+            continue;
+        const auto [it, added] = firstOfRow.try_emplace(row, entry);
+        if (!added && entry->Start < it->second->Start)
+            it->second = entry;
+    }
+    if (firstOfRow.empty())
+        return false;
+
+    const TCalendarBatch batch(*this);
+    std::map<int32_t, std::vector<TEntryData*>> tasksOfRow;
+    ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        if (entry->PositionIndex < 0)
+            return;
+        const auto it = firstOfRow.find(EntryRow(entry));
+        if (it == firstOfRow.end() || entry == it->second)
+            return;
+        // The end first: writing it is what makes a new entry valid.
+        EntryEndDate(entry);
+        if (entry->Valid && entry->Start >= it->second->Start)
+            tasksOfRow[it->first].push_back(entry);
+    });
+
+    // Days mode: an end is the last whole day, so the next task starts a day later.
+    const int64_t gap = FHoursMode ? 0 : TWorkingCalendar::MinutesPerDay;
+    bool moved = false;
+    for (const auto& [row, first] : firstOfRow) {
+        std::vector<TEntryData*>& chain = tasksOfRow[row];
+        // By start; equal starts keep the table's order.
+        std::stable_sort(chain.begin(), chain.end(),
+                         [](const TEntryData* a, const TEntryData* b) { return CompareEntriesByStart(a, b) < 0; });
+        chain.insert(chain.begin(), first);
+        for (size_t k = 1; k < chain.size(); ++k) {
+            // Each end is recomputed from the start just set before it.
+            const int64_t earliest = DateTimeToMinutes(EntryEndDate(chain[k - 1])) + gap;
+            const int64_t start = DateTimeToMinutes(chain[k]->Start);
+            if (chain[k - 1]->Valid && earliest > start) {
+                SetEntryStart(chain[k], MinutesToDateTime(earliest));
+                moved = moved || DateTimeToMinutes(chain[k]->Start) != start;
+            }
+        }
+    }
+    return moved;
+}
+
+void TMainFormDocument::ActionSolveOverlappingExecute(QObject* /*sender*/)
+{
+    // A peer would receive every move as an event of its own.
+    if (IsClientConnected() || IsServerActive() || !HasOverlapList())
+        return;
+    FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
+    {
+        const TUndoSuspendGuard suspended(*FUndoRedo);
+        const TTreesUpdateGuard update(*this);
+        for (int pass = 0; pass < MaxSolverPasses && HasOverlapList(); ++pass) {
+            if (!PushLaterTasks())
+                break;
+            RequestOverlapCheck(false);
+        }
+    }
+    if (HasOverlapList())
+        AskUser(UnresolvedOverlapsText(), mtInformation, MsgButton(mbOK));
+}
+
+// --- Per-resource solver -------------------------------------------------------------------------------------------
+
+TEntryData* TMainFormDocument::NextTaskToMove()
+{
+    const std::vector<TEntryData*> listed = OverlapEntries();
+    if (listed.empty())
+        return nullptr;
+    // The tasks of the listed rows in detection's order: by start, end and table order.
+    struct TItem
+    {
+        int64_t Start;
+        int64_t End;
+        size_t Order;
+        const TEntryData* Entry;
+    };
+    std::unordered_map<int32_t, std::vector<TItem>> rows;
+    for (const TEntryData* entry : listed)
+        rows.try_emplace(EntryRow(entry));
+    size_t order = 0;
+    ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        const size_t mine = order++;
+        if (!entry->Valid || entry->PositionIndex < 0)
+            return;
+        const auto it = rows.find(EntryRow(entry));
+        if (it != rows.end())
+            it->second.push_back({DateTimeToMinutes(entry->Start), DateTimeToMinutes(entry->End), mine, entry});
+    });
+    const int64_t gap = FHoursMode ? 0 : TWorkingCalendar::MinutesPerDay;
+    // A task that an earlier one of its row overlaps: of a pair, the later starting.
+    const auto overlappedByEarlier = [&](const TEntryData* entry) {
+        const std::vector<TItem>& items = rows[EntryRow(entry)];
+        const auto self =
+            std::find_if(items.begin(), items.end(), [entry](const TItem& item) { return item.Entry == entry; });
+        if (self == items.end())
+            return false;
+        return std::any_of(items.begin(), items.end(), [&](const TItem& other) {
+            return std::tie(other.Start, other.End, other.Order) < std::tie(self->Start, self->End, self->Order) &&
+                   other.End + gap > self->Start;
+        });
+    };
+    // The earliest such task; the earliest listed one when only partners on
+    // the ignore list overlap it. Equal starts: the earlier listed one.
+    TEntryData* later = nullptr;
+    TEntryData* earliest = nullptr;
+    for (TEntryData* entry : listed) {
+        if (!earliest || entry->Start < earliest->Start)
+            earliest = entry;
+        if ((!later || entry->Start < later->Start) && overlappedByEarlier(entry))
+            later = entry;
+    }
+    return later ? later : earliest;
+}
+
+void TMainFormDocument::MoveToPosition(TEntryData* entry, int32_t positionIndex)
+{
+    if (entry)
+        SetCellPulldownItem(entry, ColumnOfRole(entry->Table(), TColumnRole::Position), positionIndex);
+}
+
+bool TMainFormDocument::MoveWithinResource(TEntryData* entry)
+{
+    if (GroupOfRow(entry->PositionIndex) < 0)
+        return false;
+    // Moves one row; false when the task did not get there or still overlaps.
+    const auto tryRow = [this, entry](int32_t target, bool& arrived) {
+        MoveToPosition(entry, target);
+        arrived = entry->PositionIndex == target;
+        RequestOverlapCheck(false);
+        return arrived && !IsInOverlapList(entry);
+    };
+    bool arrived = true;
+    // Up, but never onto the resource's first row; then down to its last.
+    for (int32_t p = entry->PositionIndex; arrived && FirstRowOfResource(p) < p; p = entry->PositionIndex) {
+        if (tryRow(p - 1, arrived))
+            return true;
+    }
+    for (int32_t p = entry->PositionIndex; arrived && LastRowOfResource(p) > p; p = entry->PositionIndex) {
+        if (tryRow(p + 1, arrived))
+            return true;
+    }
+    return false;
+}
+
+void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
+{
+    if (IsClientConnected() || IsServerActive())
+        return;
+    if (GetGroupTabIndex() != 0) {
+        AskUser(TranslateText(QStringLiteral("Please call this function from Summary view.")), mtInformation,
+                MsgButton(mbOK));
+        return;
+    }
+    // Chart rows are position indexes only while no row is hidden.
+    const bool hideEmpty = FHideEmptyResources;
+    const bool hideEmptyMultiRow = FHideEmptyMultiRowResources;
+    const auto restoreViewOptions = [&]() {
+        FHideEmptyResources = hideEmpty;
+        FHideEmptyMultiRowResources = hideEmptyMultiRow;
+        RequestRowMapRebuild(false);
+    };
+    FHideEmptyResources = false;
+    FHideEmptyMultiRowResources = false;
+    RequestRowMapRebuild(false);
+    // What an earlier run ignored is asked about again; this run's answers
+    // stay in force until the next run.
+    const std::unordered_set<int32_t> ignoredBefore = FOverlapIgnoreList;
+    FOverlapIgnoreList.clear();
+    RequestOverlapCheck(false);
+    if (!HasOverlapList()) {
+        restoreViewOptions();
+        return;
+    }
+
+    FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
+    TUndoPause paused(*FUndoRedo);
+    const TTreesUpdateGuard update(*this);
+    // Each step settles a task (moved, or a row added for it) or ignores
+    // it; the bound only guards against a detection that never agrees.
+    const int64_t maxSteps = 4 * int64_t(GetEntryCount(tbTable)) + 16;
+    bool unresolved = false;
+    int answer = mrNone;
+    for (int64_t step = 0; HasOverlapList(); ++step) {
+        TEntryData* entry = step < maxSteps ? NextTaskToMove() : nullptr;
+        if (!entry) {
+            unresolved = true;
+            break;
+        }
+        const int32_t origin = entry->PositionIndex;
+        if (MoveWithinResource(entry))
+            continue;
+        const int resource = GroupOfRow(entry->PositionIndex);
+        if (answer != mrYesToAll) {
+            const QString caption = GetPositionItems(false, true).GetSubSubItem(resource, 0, 0);
+            answer = AskUser(TranslateFormat(QStringLiteral("Need to add a Row to \"%s\". Proceed?"), {caption}),
+                             mtConfirmation,
+                             MsgButton(mbYes) | MsgButton(mbCancel) | MsgButton(mbIgnore) | MsgButton(mbYesToAll));
+        }
+        if (answer == mrYes || answer == mrYesToAll) {
+            // The task stands on the resource's last row, so the new row is the next one.
+            if (AddRowToResource(resource, true)) {
+                MoveToPosition(entry, entry->PositionIndex + 1);
+            } else {
+                MoveToPosition(entry, origin);
+                FOverlapIgnoreList.insert(entry->Id());
+                unresolved = true;
+            }
+        } else if (answer == mrIgnore) {
+            MoveToPosition(entry, origin);
+            FOverlapIgnoreList.insert(entry->Id());
+        } else {
+            // Cancel (or the box closed): the run is taken back whole.
+            paused.Release();
+            FUndoRedo->RevertLast();
+            FOverlapIgnoreList.clear();
+            for (int32_t id : ignoredBefore) {
+                if (FindEntryById(id))
+                    FOverlapIgnoreList.insert(id);
+            }
+            restoreViewOptions();
+            RequestOverlapCheck(false);
+            return;
+        }
+        RequestOverlapCheck(false);
+    }
+    paused.Release();
+    restoreViewOptions();
+    RequestOverlapCheck(false);
+    if (unresolved)
+        AskUser(UnresolvedOverlapsText(), mtInformation, MsgButton(mbOK));
+}
+
+// --- Selection and the copy command ---------------------------------------------------------------------------
+
+void TMainFormDocument::SelectFocusedEntry(TWhichTable table)
+{
+    if (TDocumentGridTree* tree = TreeOfTable(table))
+        tree->SetFocusedNode(tree->GetFirstSelected());
+}
+
+TEntryData* TMainFormDocument::FocusedEntry(TWhichTable table) const
+{
+    const TDocumentGridTree* tree = TreeOfTable(table);
+    return tree ? EntryOfNode(tree, tree->FocusedNode()) : nullptr;
+}
+
+void TMainFormDocument::SelectOnly(TEntryData* entry)
+{
+    TGridStringTree* tree = entry ? entry->Tree() : nullptr;
+    if (!tree)
+        return;
+    {
+        const TTreeUpdateGuard update(*tree);
+        tree->ClearSelection();
+        tree->SetSelected(entry->Node(), true);
+    }
+    tree->SetFocusedNode(entry->Node());
+}
+
+void TMainFormDocument::ActionCopyNodeExecute(QObject* /*sender*/)
+{
+    const TWhichTable table = GetActiveTable();
+    SelectFocusedEntry(table);
+    const TEntryData* source = FocusedEntry(table);
+    if (!source) {
+        AskUser(TranslateText(QStringLiteral("A task must be selected to copy from.")), mtInformation, MsgButton(mbOK));
+        return;
+    }
+    // Inside a command that opened its own group (split), the copy is part of it.
+    std::optional<TUndoGroupGuard> group;
+    if (FUndoGroupId < 0)
+        group.emplace(*this);
+    TEntryData* copy = AddEntry(NextEntryId(), table, eoLocal, -1.0, -1, -1);
+    if (!copy)
+        return;
+    SelectOnly(copy);
+    // The dates are the caller's: a copy is placed anew.
+    const int startColumn = ColumnOfRole(table, TColumnRole::Start);
+    const int endColumn = ColumnOfRole(table, TColumnRole::End);
+    const qsizetype count = std::min(source->Cells.size(), copy->Cells.size());
+    for (qsizetype column = 0; column < count; ++column) {
+        if (column != startColumn && column != endColumn)
+            SetCellText(copy, int(column), source->Cells[column], eoLocal);
+    }
+}
+
+// --- Split ---------------------------------------------------------------------------------------------------------
+
+double TMainFormDocument::ChartMouseDate() const
+{
+    const double date = FChartOrigin + double(FChartMousePoint.x()) / GetDayWidth();
+    if (FHoursMode && GetActiveTable() == tbTable)
+        return MinutesToDateTime(DateTimeToMinutes(date));
+    return std::floor(date);
+}
+
+int64_t TMainFormDocument::SplitPartMinutes(const TEntryData* entry, double from, double to)
+{
+    const bool task = entry->Table() == tbTable;
+    // The same choice the entry's end makes: walk working days, or count calendar time.
+    const bool walk = task ? entry->PositionIndex != UnassignedPosition
+                           : GetRoleCellText(entry, TColumnRole::LengthWithWeekend) == YesNoTexts[1];
+    if (!walk) {
+        const int64_t span = DateTimeToMinutes(to) - DateTimeToMinutes(from);
+        constexpr int64_t perDay = TWorkingCalendar::MinutesPerDay / TWorkingCalendar::MinutesPerWorkingDay;
+        return task && FHoursMode ? span / perDay
+                                  : span / TWorkingCalendar::MinutesPerDay * TWorkingCalendar::MinutesPerWorkingDay;
+    }
+    if (task)
+        return WorkingMinutesBetween(tbTable, entry->PositionIndex, from, to);
+    return Calendar().WorkingDayMinutes(entry->PositionIndex, DateTimeToMinutes(from), DateTimeToMinutes(to), false);
+}
+
+bool TMainFormDocument::ActionSplitUpdate() const
+{
+    const TDocumentGridTree* tree = TreeOfTable(GetActiveTable());
+    return tree && tree->SelectedCount() == 1 && !ActionSolveOverlappingUpdate() && !IsClientConnected();
+}
+
+void TMainFormDocument::ActionSplitExecute(QObject* /*sender*/)
+{
+    // A client's new entries come back from the server later: there would be nothing to set.
+    if (IsClientConnected())
+        return;
+    const TWhichTable table = GetActiveTable();
+    SelectFocusedEntry(table);
+    TEntryData* original = FocusedEntry(table);
+    if (!original) {
+        AskUser(TranslateText(QStringLiteral("A task must be selected to copy from.")), mtInformation, MsgButton(mbOK));
+        return;
+    }
+    const double split = ChartMouseDate();
+    const double start = original->Start;
+    const double end = EntryEndDate(original);
+    // Ends in days are the last day covered; the second part counts through it.
+    const double endExclusive = FHoursMode && table == tbTable ? end : end + 1;
+    const int64_t length = EntryLengthMinutes(original);
+    const int64_t first = split > start && split < endExclusive ? SplitPartMinutes(original, start, split) : 0;
+    // The second part takes the rest: together they are the whole length.
+    const int64_t second = length - first;
+    if (!original->Valid || first <= 0 || second <= 0) {
+        AskUser(TranslateText(QStringLiteral("The split position must lie inside the task.")), mtInformation,
+                MsgButton(mbOK));
+        return;
+    }
+    if (AskUser(TranslateFormat(QStringLiteral("Split task at this position (%s)?"), {DateTimeToCellText(split)}),
+                mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
+        return;
+
+    const TUndoGroupGuard group(*this);
+    ActionCopyNodeExecute(nullptr);
+    TEntryData* head = FocusedEntry(table);
+    if (!head || head == original)
+        return;
+    SetEntryStart(head, start);
+    SetEntryLength(head, first);
+    SelectOnly(original);
+    ActionCopyNodeExecute(nullptr);
+    TEntryData* tail = FocusedEntry(table);
+    if (!tail || tail == original || tail == head)
+        return;
+    SetEntryStart(tail, split);
+    SetEntryLength(tail, second);
+    DeleteEntry(original, eoLocal);
+    UpdateStatusCounts();
+}
+
+// --- Enabling rules ------------------------------------------------------------------------------------------------
+
+bool TMainFormDocument::ActionSolveOverlappingUpdate() const
+{
+    return HasOverlapList() && !IsClientConnected() && !IsServerActive();
+}
+
+bool TMainFormDocument::ActionPrintUpdate() const
+{
+    return GetEntryCount(tbTable) > 0;
+}
+
+bool TMainFormDocument::ActionHolidayStatisticUpdate() const
+{
+    return GetEntryCount(tbExclude) > 0;
+}
+
+// --- Small commands ------------------------------------------------------------------------------------------------
+
+void TMainFormDocument::ActionGotoExecute(QObject* /*sender*/)
+{
+    const std::optional<double> chosen = AskGotoDate(FChartOrigin);
+    if (!chosen || !std::isfinite(*chosen))
+        return;
+    SetChartAnchorDate(*chosen);
+    RequestDateRangeUpdate(false);
+    SetScrollTarget(FChartScrollTop / std::max(RowHeight(0), 1), *chosen);
+}
+
+void TMainFormDocument::ActionHolidayStatisticExecute(QObject* /*sender*/)
+{
+    CheckHolidayDialogFirstRange();
+    HolidayDialogRadioButton1Click();
+    ShowHolidayDialog();
+}
+
+void TMainFormDocument::Auftrgearchivieren1Click(QObject* /*sender*/)
+{
+    SetArchivDialogDates(FFirstDate, FLastDate, std::trunc(DateClockNow()));
+    ArchivDialogDateTimePicker1Change();
+    ShowArchivDialog();
+}
+
+void TMainFormDocument::Archivierungrckgngigmachen1Click(QObject* /*sender*/)
+{
+    ShowUnarchiveDialog();
+}
+
+void TMainFormDocument::TransparenceComboBoxChange(const QString& text)
+{
+    bool ok = false;
+    const int percent = text.trimmed().toInt(&ok);
+    // A typed text may be anything; a percentage stays one.
+    SetTransparency(ok ? std::clamp(percent, 0, 100) : 50);
+}
