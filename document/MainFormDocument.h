@@ -559,8 +559,8 @@ public:
     virtual void TimeChartIdle() {}
     // The fourth panel of the status bar.
     virtual void SetStatusText(const QString& text) { FStatusText = text; }
-    // The automatic backup of a modified document.
-    virtual void BackupTimerTimer() {}
+    // The automatic backup of a modified document (MainFormDocumentFile.cpp).
+    virtual void BackupTimerTimer();
     // The selected bars flash after a colour change.
     virtual void FlashSelectedTimerTimer() { FFlashSelectedTimer->stop(); }
     // The completing edit's own item list; none at this layer.
@@ -750,7 +750,99 @@ protected:
     QString FLockErrorText;
 
     // --- File format, reading and writing (MainFormDocumentFile.cpp) -------------------------------------
-    // (section of the file)
+    // A document file is ini text (TMemIniFile). Readers parse everything
+    // they need into a staged form first and check every count and required
+    // key against what the storage holds; only a storage that passes is
+    // applied, so a broken file never leaves a half-read document. Texts are
+    // written without line breaks, so no value can open a line of its own.
+public:
+    // Reads a whole document; false when it was not read. A file newer than
+    // the program asks first (Cancel: the document stays as it was). A file
+    // that cannot be read is reported; the document then becomes a new one.
+    bool ReadDocument(const QString& fileName);
+    // Writes the whole document to the file, atomically, compressed when the
+    // document says so. Raises EStreamError (translated) on failure; the
+    // file on disk is then unchanged.
+    void WriteDocument(const QString& fileName);
+    // Saves under a name, keeping the version it replaces as name + ".old".
+    // Tells the user and answers false when nothing was saved (the file is
+    // locked by another user, or writing failed); the document stays modified.
+    bool SaveDocument(const QString& fileName);
+    // The document's file text, compressed or plain.
+    QByteArray RenderDocument(bool compressed);
+    virtual void ActionSaveExecute(QObject* sender);
+    virtual void ActionSaveAsExecute(QObject* sender);
+
+    // Section writers and readers, shared with the network's full state and
+    // the undo snapshot. The readers raise EReadError (translated) and leave
+    // the document untouched when the storage does not hold what they need.
+    void WriteSetup(TCustomIniFile& ini);
+    void ReadSetup(const TCustomIniFile& ini);
+    void WriteHolidays(TCustomIniFile& ini) const;
+    void ReadHolidays(const TCustomIniFile& ini);
+    // With `withIds` the entry ids travel too (undo snapshots only).
+    void WriteTableRows(TWhichTable table, TCustomIniFile& ini, bool withIds = false);
+    // Appends the stored rows as new entries with fresh ids, quietly.
+    void ReadTableRows(TWhichTable table, const TCustomIniFile& ini);
+    // The rows of files before version 2.3, whose cells are keyed by name.
+    void ReadTableRowsOld(TWhichTable table, const TCustomIniFile& ini);
+    // The stored Tasks layout and colours equal the document's.
+    bool ReadTableHeader(const TCustomIniFile& ini) const;
+
+    // The public-holiday rules.
+    // Built-in holiday `index` (0 .. 19, see Holidays.h); other indexes add nothing.
+    void AddDefaultHolidays(int index, bool enabled);
+    void AddHoliday(const QString& name, int32_t value, int32_t month, bool easter, bool enabled);
+    void ClearHolidays();
+    // The rule at that index; nullptr beyond the list.
+    const THolidayData* GetHoliday(int index) const;
+
+    // The setup a document carries beside its tables.
+    struct TPrintSettings
+    {
+        QString HeaderText;
+        QString FooterText;
+        bool PrintToday = false;
+        bool PrintHeader = false;
+        bool PrintFooter = false;
+        bool PrintFilename = true;
+        // Leave a punch margin.
+        bool PrintLochrand = false;
+
+        bool operator==(const TPrintSettings&) const = default;
+    };
+    const TPrintSettings& PrintSettings() const { return FPrintSettings; }
+    void SetPrintSettings(const TPrintSettings& value) { FPrintSettings = value; }
+    // The state of "Save File compressed".
+    bool SaveCompressed() const { return FSaveCompressed; }
+    void SetSaveCompressed(bool value) { FSaveCompressed = value; }
+    // The last read moved the entries by the file's "Offset"; the opener resets it.
+    bool DatesShifted() const { return FDatesShifted; }
+    void SetDatesShifted(bool value) { FDatesShifted = value; }
+    // Height of the resource-group tab area as a fraction of the screen's.
+    virtual double TabAreaHeightFraction() const { return FTabAreaHeightFraction; }
+    virtual void SetTabAreaHeightFraction(double value) { FTabAreaHeightFraction = value; }
+
+protected:
+    struct TSetupImage;
+    struct TRowsImage;
+    struct TDocumentImage;
+    TSetupImage ParseSetup(const TCustomIniFile& ini) const;
+    void ApplySetup(const TSetupImage& setup);
+    // The rows of a table with `columnCount` columns, named by column
+    // number or (old layout) by the given names.
+    static TRowsImage ParseRows(TWhichTable table, const TCustomIniFile& ini, int columnCount,
+                                const QStringList* keyNames);
+    void ApplyRows(TWhichTable table, const TRowsImage& rows, bool keepIds);
+    void ApplyDocument(const TDocumentImage& image);
+    // Writes `bytes` beside the target and renames it over; with
+    // `keepPrevious` the replaced file stays as name + ".old".
+    void StoreFile(const QString& fileName, const QByteArray& bytes, bool keepPrevious);
+
+    TPrintSettings FPrintSettings;
+    bool FSaveCompressed = true;
+    bool FDatesShifted = false;
+    double FTabAreaHeightFraction = 0.05;
 
     // --- Overlap resolution, split and small commands (MainFormDocumentCommands.cpp) ----------------------
 public:

@@ -562,39 +562,5 @@ void TMainFormDocument::ApplyDeferredPlacements()
     }
 }
 
-void TMainFormDocument::WriteUndoSnapshot(TMemIniFile& ini)
-{
-    // Without the document file's section writers the snapshot keeps what
-    // entries need: per table and row the id and the cells.
-    for (TWhichTable table : {tbTable, tbExclude}) {
-        int row = 0;
-        ForEachEntry(table, esAll, [&](TEntryData* entry) {
-            const QString section = WhichTableNames[table] + QString::number(row++);
-            ini.WriteInteger(section, QStringLiteral("ID"), entry->Id());
-            for (int column = 0; column < entry->Cells.size(); ++column)
-                ini.WriteString(section, QString::number(column), entry->Cells[column]);
-        });
-        ini.WriteInteger(QStringLiteral("Rows"), WhichTableNames[table], row);
-    }
-}
-
-void TMainFormDocument::ReadUndoSnapshot(const TMemIniFile& ini)
-{
-    for (TWhichTable table : {tbTable, tbExclude}) {
-        ForEachEntry(table, esAll, [this](TEntryData* entry) { DeleteEntry(entry, eoQuiet); });
-        const int32_t rows = ini.ReadInteger(QStringLiteral("Rows"), WhichTableNames[table], 0);
-        for (int32_t row = 0; row < rows; ++row) {
-            const QString section = WhichTableNames[table] + QString::number(row);
-            TEntryData* entry = InsertEntry(ini.ReadInteger(section, QStringLiteral("ID"), 0), table);
-            if (!entry)
-                continue;
-            for (int column = 0; column < entry->Cells.size(); ++column)
-                entry->Cells[column] = WithoutLineBreaks(ini.ReadString(section, QString::number(column), QString()));
-            UpdateEntryFields(entry);
-        }
-    }
-    RebuildPositionRows();
-    RequestDateRangeUpdate(true);
-    TabControl1Change(nullptr);
-    PageControl1Change(nullptr);
-}
+// WriteUndoSnapshot and ReadUndoSnapshot use the document file's section
+// writers and readers: MainFormDocumentFile.cpp.

@@ -1,0 +1,227 @@
+#include "document/AtomicFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+TWriteProbe& Probe()
+{
+    static TWriteProbe probe;
+    return probe;
+}
+
+// Blocks of this size reach the device one by one, so that a probe sees the
+// write in progress and a failure cuts it at a block boundary.
+constexpr int64_t BlockSize = 64 * 1024;
+
+// The process's file-creation mask, read without changing it (changing it
+// to read it would race with other threads creating files).
+mode_t CurrentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+QString Reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void RaiseWrite(const QString& fileName, int error)
+{
+    throw EWriteError(
+        QCoreApplication::translate("AtomicFile", "Cannot write file \"%1\". %2").arg(fileName, Reason(error)));
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Removes the temporary file unless it was renamed into place.
+class TTemporaryFile
+{
+public:
+    explicit TTemporaryFile(const QString& target)
+    {
+        QByteArray pattern = Native(target) + ".XXXXXX";
+        FHandle = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (FHandle < 0)
+            throw EFCreateError(
+                QCoreApplication::translate("AtomicFile", "Cannot create file \"%1\". %2").arg(target, Reason(errno)));
+        FPath = pattern;
+        // mkostemp creates the file for its owner only: a file that replaces
+        // another keeps that one's permissions, a new one gets those any new
+        // file of the user gets.
+        struct stat info
+        {
+        };
+        if (::stat(QFile::encodeName(target).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::fchmod(FHandle, info.st_mode & 07777);
+        else
+            ::fchmod(FHandle, 0666 & ~CurrentUmask());
+    }
+    ~TTemporaryFile()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle);
+        if (!FPath.isEmpty())
+            ::unlink(FPath.constData());
+    }
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+    const QByteArray& Path() const { return FPath; }
+    int Handle() const { return FHandle; }
+    // Closes the file; returns the error of close, or 0.
+    int Close()
+    {
+        const int result = ::close(FHandle);
+        FHandle = -1;
+        return result == 0 ? 0 : errno;
+    }
+    // It has been renamed into place: nothing to remove.
+    void Release() { FPath.clear(); }
+
+private:
+    int FHandle = -1;
+    QByteArray FPath;
+};
+
+// Writes everything or answers the error.
+int WriteAll(int handle, const QString& path, const char* data, int64_t size)
+{
+    int64_t offset = 0;
+    while (offset < size) {
+        int64_t count = std::min(BlockSize, size - offset);
+        int fault = 0;
+        if (Probe()) {
+            const TWriteAllowance allowed = Probe()(path, offset, count);
+            if (allowed.Bytes < count) {
+                count = std::max<int64_t>(allowed.Bytes, 0);
+                fault = allowed.Error != 0 ? allowed.Error : EIO;
+            }
+        }
+        int64_t done = 0;
+        while (done < count) {
+            const ssize_t written = ::write(handle, data + offset + done, static_cast<size_t>(count - done));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += written;
+        }
+        if (fault != 0)
+            return fault;
+        offset += count;
+    }
+    return 0;
+}
+
+// A rename or link is durable once the folder that holds it is flushed.
+void SyncFolder(const QString& fileName)
+{
+    const int folder =
+        ::open(Native(QFileInfo(fileName).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    ::fsync(folder);
+    ::close(folder);
+}
+
+// Writes `bytes` into a new temporary file beside `target`, flushed to the
+// device; the caller renames it into place.
+void WriteTemporary(TTemporaryFile& file, const QString& target, const char* data, int64_t size)
+{
+    const QString path = QFile::decodeName(file.Path());
+    int error = WriteAll(file.Handle(), path, data, size);
+    if (error == 0 && ::fsync(file.Handle()) != 0)
+        error = errno;
+    if (error == 0)
+        error = file.Close();
+    if (error != 0)
+        RaiseWrite(target, error);
+}
+
+// Makes `old` a whole copy of `current`: a second link to the same bytes
+// when the file system allows it (the target is replaced by a rename, never
+// rewritten, so the link keeps the previous version), else a copy.
+void KeepPrevious(const QString& current, const QString& old)
+{
+    const QByteArray currentPath = Native(current);
+    TTemporaryFile link(old);
+    // The unique name is wanted, not the empty file behind it.
+    link.Close();
+    ::unlink(link.Path().constData());
+    if (::link(currentPath.constData(), link.Path().constData()) != 0) {
+        QFile source(current);
+        if (!source.open(QIODevice::ReadOnly))
+            throw EKeepPreviousError(QCoreApplication::translate("AtomicFile", "Cannot read file \"%1\". %2")
+                                         .arg(current, source.errorString()));
+        const QByteArray bytes = source.readAll();
+        if (source.error() != QFileDevice::NoError)
+            throw EKeepPreviousError(QCoreApplication::translate("AtomicFile", "Cannot read file \"%1\". %2")
+                                         .arg(current, source.errorString()));
+        TTemporaryFile copy(old);
+        try {
+            WriteTemporary(copy, old, bytes.constData(), bytes.size());
+        } catch (const EWriteError& e) {
+            throw EKeepPreviousError(e.Message());
+        }
+        if (::rename(copy.Path().constData(), Native(old).constData()) != 0)
+            throw EKeepPreviousError(
+                QCoreApplication::translate("AtomicFile", "Cannot write file \"%1\". %2").arg(old, Reason(errno)));
+        copy.Release();
+        return;
+    }
+    if (::rename(link.Path().constData(), Native(old).constData()) != 0) {
+        const int error = errno;
+        throw EKeepPreviousError(
+            QCoreApplication::translate("AtomicFile", "Cannot write file \"%1\". %2").arg(old, Reason(error)));
+    }
+    link.Release();
+}
+
+} // namespace
+
+TWriteProbe SetWriteProbe(TWriteProbe probe)
+{
+    return std::exchange(Probe(), std::move(probe));
+}
+
+void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool keepPrevious)
+{
+    TTemporaryFile file(fileName);
+    WriteTemporary(file, fileName, bytes.constData(), bytes.size());
+    const QByteArray target = Native(fileName);
+    struct stat info
+    {
+    };
+    if (keepPrevious && ::stat(target.constData(), &info) == 0 && S_ISREG(info.st_mode))
+        KeepPrevious(fileName, fileName + QStringLiteral(".old"));
+    if (::rename(file.Path().constData(), target.constData()) != 0)
+        RaiseWrite(fileName, errno);
+    file.Release();
+    SyncFolder(fileName);
+}

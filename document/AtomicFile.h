@@ -1,0 +1,38 @@
+#pragma once
+// Replacing a file so that a crash, a full disk or a write error at any
+// moment leaves a complete file on disk: the new bytes go to a temporary
+// file beside the target, are flushed to the device, and only then renamed
+// over the target. On request the version being replaced is kept first as
+// target + ".old", itself replaced atomically, so that at every moment both
+// the target and its ".old" are whole files.
+#include "platform/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// Raised when the version being replaced cannot be kept as ".old".
+ORV_DECLARE_EXCEPTION(EKeepPreviousError, EWriteError);
+
+// Writes `bytes` to `fileName` atomically. With `keepPrevious`, an existing
+// file becomes fileName + ".old" (replacing an older one) before the new one
+// takes its place. Raises EWriteError or EFCreateError with the path and the
+// system's reason; the target and its ".old" are then as they were, and no
+// temporary file is left behind.
+void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool keepPrevious);
+
+// A test seam for faults of the device: asked before each block goes to a
+// temporary file with the path, the offset in it and the block's size; it
+// answers how many of those bytes may be written. Fewer make the write fail
+// there with `error` (ENOSPC for a full disk, EIO for a failing device).
+struct TWriteAllowance
+{
+    int64_t Bytes;
+    int Error;
+};
+using TWriteProbe = std::function<TWriteAllowance(const QString& path, int64_t offset, int64_t count)>;
+// Puts a probe in force and returns the previous one; an empty function
+// removes it.
+TWriteProbe SetWriteProbe(TWriteProbe probe);

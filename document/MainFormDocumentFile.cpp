@@ -1,0 +1,914 @@
+// The document file: its sections, the whole-document reader and writer,
+// saving with the previous version kept, the automatic backup, the Save
+// commands, the public-holiday rules and the whole-document undo snapshot.
+//
+// Reading runs in two steps. Parse* reads a storage into a staged image and
+// checks every count and required key against what the storage holds: a
+// count may not promise more items than the section has lines, a row needs
+// its section, and the cells of all rows together may not outnumber the
+// lines of their sections. Only then Apply* changes the document, quietly
+// (no undo records, no network events) and without anything left that can
+// fail on the file's content.
+#include "document/AtomicFile.h"
+#include "document/DateRoutines.h"
+#include "document/Holidays.h"
+#include "document/LZRW1KH.h"
+#include "document/Language.h"
+#include "document/MainFormDocument.h"
+#include "document/MemIniFile.h"
+#include "document/Version.h"
+#include "platform/FormatSettings.h"
+#include "platform/TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QScreen>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString SectionOrv = QStringLiteral("Orv");
+const QString SectionLocale = QStringLiteral("Locale");
+const QString SectionSetup = QStringLiteral("Setup");
+const QString SectionColor = QStringLiteral("Color");
+const QString SectionHolidayColor = QStringLiteral("HolidayColor");
+const QString SectionHeader = QStringLiteral("Header");
+const QString SectionPositionGroup = QStringLiteral("PositionGroup");
+const QString SectionPublicHoliday = QStringLiteral("Public Holiday");
+const QString SectionOldHoliday = QStringLiteral("Holiday");
+const QString KeyCount = QStringLiteral("Count");
+const QString KeyLastChanged = QStringLiteral("__lastchanged__");
+// The entry's id; written into undo snapshots only, where other records
+// find their entries by it.
+const QString KeyId = QStringLiteral("__id__");
+// Absent Days always have the default layout (InitDefaultTable); files keep
+// only its reasons and colours.
+constexpr int AbsenceColumnCount = 7;
+
+// The cells of an Absent Days row in files before version 2.3, columns 0 to 6.
+const QStringList OldAbsenceKeys{QStringLiteral("Position"), QStringLiteral("Start"),       QStringLiteral("Ende"),
+                                 QStringLiteral("Dauer"),    QStringLiteral("Arbeitstage"), QStringLiteral("Fehlgrund"),
+                                 QStringLiteral("Bemerkung")};
+
+QString TableSection(TWhichTable table, const QString& suffix = QString())
+{
+    return WhichTableNames[table] + suffix;
+}
+
+QString RowSection(TWhichTable table, int row)
+{
+    return WhichTableNames[table] + QStringLiteral("Item") + QString::number(row);
+}
+
+// One line per value: a line break would end the value and start a line
+// of its own (possibly a section header) in the file.
+QString OneLine(const QString& text)
+{
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    result.replace(u'\r', u' ');
+    result.replace(u'\n', u' ');
+    return result;
+}
+
+void WriteText(TCustomIniFile& ini, const QString& section, const QString& key, const QString& value)
+{
+    ini.WriteString(section, key, OneLine(value));
+}
+
+[[noreturn]] void RaiseDamaged(const QString& section, const QString& key)
+{
+    throw EReadError(
+        TranslateFormat(QStringLiteral("The value of \"%s\" in section [%s] does not fit the file."), {key, section}));
+}
+
+[[noreturn]] void RaiseMissing(const QString& section, const QString& key)
+{
+    throw EReadError(TranslateFormat(QStringLiteral("The file lacks \"%s\" in section [%s]."), {key, section}));
+}
+
+int LinesOf(const TCustomIniFile& ini, const QString& section)
+{
+    TStringList lines;
+    ini.ReadSectionValues(section, lines);
+    return lines.Count();
+}
+
+// A count read with its default. The count stands for count + `stored`
+// items of `linesPerItem` lines each in the section, beside the count's
+// own line: a count that promises more than that, or one below `lowest`,
+// fails.
+int ReadCount(const TCustomIniFile& ini, const QString& section, const QString& key, int defaultValue, int linesPerItem,
+              int lowest = 0, int stored = 0)
+{
+    if (!ini.ValueExists(section, key))
+        return defaultValue;
+    const int count = ini.ReadInteger(section, key, std::numeric_limits<int32_t>::min());
+    const int64_t items = int64_t(count) + stored;
+    if (count < lowest || (items > 0 && items * linesPerItem > LinesOf(ini, section) - 1))
+        RaiseDamaged(section, key);
+    return count;
+}
+
+QString Caption(const QString& text)
+{
+    const qsizetype bracket = text.indexOf(u'[');
+    return bracket < 0 ? text : text.left(bracket);
+}
+
+TColumnType ColumnTypeOfNumber(int number)
+{
+    return number >= 0 && number <= static_cast<int>(TColumnType::CheckBox) ? static_cast<TColumnType>(number)
+                                                                            : TColumnType::Text;
+}
+
+QString ReasonOf(const std::exception& e)
+{
+    if (const auto* exception = dynamic_cast<const Exception*>(&e))
+        return exception->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+// --- Staged images ---------------------------------------------------------------------------------------------
+
+struct TMainFormDocument::TSetupImage
+{
+    struct TColumn
+    {
+        QString Caption;
+        QString Format;
+        TColumnType Type = TColumnType::Text;
+        QString Items;
+    };
+
+    int MinUnit = 0;
+    TPrintSettings Print;
+    QString DefaultHolidayReason;
+    int DefaultCalcWorkdays = 1;
+    bool Compressed = true;
+    std::array<int32_t, ColumnRoleCount> Roles{};
+    std::vector<TColumn> Columns;
+    std::vector<TColor> ColorsTasks;
+    std::vector<TColor> ColorsAbsent;
+    QString HolidayReasons;
+    // Tabs 1 .. n: caption and member list.
+    std::vector<std::pair<QString, QString>> Groups;
+    std::vector<TRowSet> RowSets;
+    int FontSize = 10;
+    int ColWidth = 8;
+    int Zoom = 100;
+    int Transparency = 50;
+    double TabAreaHeight = 0;
+    int SmallTimeChartRowHeight = 2;
+    QString FontName;
+};
+
+struct TMainFormDocument::TRowsImage
+{
+    struct TRow
+    {
+        QStringList Cells;
+        double LastChanged = 0;
+        std::optional<int32_t> Id;
+    };
+    std::vector<TRow> Rows;
+};
+
+struct TMainFormDocument::TDocumentImage
+{
+    int Version = -1;
+    int SubVersion = -1;
+    TSetupImage Setup;
+    std::vector<THolidayData> Holidays;
+    TRowsImage Tasks;
+    TRowsImage Absences;
+    std::optional<double> Offset;
+
+    bool OldLayout() const { return Version <= 2 && SubVersion < 3; }
+    bool WithoutReasons() const { return Version <= 2 && SubVersion < 2; }
+};
+
+// --- Setup -----------------------------------------------------------------------------------------------------
+
+void TMainFormDocument::WriteSetup(TCustomIniFile& ini)
+{
+    const TFormatSettings& format = FormatSettings();
+    WriteText(ini, SectionLocale, QStringLiteral("ThousandSeparator"), format.ThousandSeparator);
+    WriteText(ini, SectionLocale, QStringLiteral("DecimalSeparator"), format.DecimalSeparator);
+    WriteText(ini, SectionLocale, QStringLiteral("DateSeparator"), format.DateSeparator);
+    WriteText(ini, SectionLocale, QStringLiteral("TimeSeparator"), format.TimeSeparator);
+    WriteText(ini, SectionLocale, QStringLiteral("TimeAMString"), format.TimeAMString);
+    WriteText(ini, SectionLocale, QStringLiteral("TimePMString"), format.TimePMString);
+    WriteText(ini, SectionLocale, QStringLiteral("ListSeparator"), format.ListSeparator);
+
+    ini.WriteInteger(SectionSetup, QStringLiteral("MinUnit"), FHoursMode ? 1 : 0);
+    WriteText(ini, SectionSetup, QStringLiteral("Footer"), FPrintSettings.FooterText);
+    ini.WriteBool(SectionSetup, QStringLiteral("PrintToday"), FPrintSettings.PrintToday);
+    WriteText(ini, SectionSetup, QStringLiteral("Header"), FPrintSettings.HeaderText);
+    ini.WriteBool(SectionSetup, QStringLiteral("PrintHeader"), FPrintSettings.PrintHeader);
+    ini.WriteBool(SectionSetup, QStringLiteral("PrintFooter"), FPrintSettings.PrintFooter);
+    ini.WriteBool(SectionSetup, QStringLiteral("PrintFilename"), FPrintSettings.PrintFilename);
+    ini.WriteBool(SectionSetup, QStringLiteral("PrintLochrand"), FPrintSettings.PrintLochrand);
+    WriteText(ini, SectionSetup, QStringLiteral("DefaultHolidayReason"), FDefaultHolidayReason);
+    ini.WriteBool(SectionSetup, QStringLiteral("DefaultCalcWorkdays"), FDefaultCalcWorkdays == 1);
+    ini.WriteBool(SectionSetup, QStringLiteral("Komprimiert"), FSaveCompressed);
+
+    const QString connections = TableSection(tbTable, QStringLiteral("Connections"));
+    for (int role = 1; role < ColumnRoleCount; ++role)
+        ini.WriteInteger(connections, ColumnRoleNames[role], ColumnOfRole(tbTable, static_cast<TColumnRole>(role)));
+    const QString header = TableSection(tbTable, QStringLiteral("Header"));
+    for (int column = 0; column < GetColumnCount(tbTable); ++column) {
+        const QString c = QString::number(column);
+        WriteText(ini, header, QStringLiteral("Caption") + c, GetColumnCaption(tbTable, column));
+        WriteText(ini, header, QStringLiteral("Format") + c, GetColumnFormat(tbTable, column));
+        ini.WriteInteger(header, QStringLiteral("Type") + c, static_cast<int>(GetColumnType(tbTable, column)));
+        WriteText(ini, header, QStringLiteral("Strings") + c, GetColumnItems(tbTable, column).CommaText());
+    }
+
+    const auto writeColors = [&ini](const QString& section, const std::vector<TColor>& colors) {
+        ini.WriteInteger(section, KeyCount, static_cast<int32_t>(colors.size()));
+        for (size_t i = 0; i < colors.size(); ++i)
+            ini.WriteInteger(section, SectionColor + QString::number(i), colors[i]);
+    };
+    writeColors(SectionColor, FColorsTasks);
+    writeColors(SectionHolidayColor, FColorsAbsent);
+
+    const int reasons = ColumnOfRole(tbExclude, TColumnRole::Color);
+    WriteText(ini, SectionHeader, QStringLiteral("HolidayReason"),
+              reasons >= 0 ? GetColumnItems(tbExclude, reasons).CommaText() : QString());
+
+    const int tabs = static_cast<int>(std::min(FGroupNames.size(), FPositionGroups.size()));
+    ini.WriteInteger(SectionPositionGroup, KeyCount, tabs);
+    for (int i = 1; i < tabs; ++i) {
+        WriteText(ini, SectionPositionGroup, QStringLiteral("name") + QString::number(i), FGroupNames[i]);
+        WriteText(ini, SectionPositionGroup, QStringLiteral("filter") + QString::number(i), FPositionGroups[i]);
+    }
+
+    // The base row height: the current row set shows fewer text rows in a
+    // lower row, so the height is scaled back to three rows.
+    int rowHeight = RowHeight(0);
+    if (GetRowSet() == rsTopMiddle)
+        rowHeight = static_cast<int>(std::trunc(rowHeight * 1.5));
+    else if (GetRowSet() == rsTop)
+        rowHeight *= 3;
+    ini.WriteInteger(SectionSetup, QStringLiteral("RowHeight"), rowHeight);
+    ini.WriteInteger(SectionSetup, QStringLiteral("ColWidth"), FColWidth);
+    ini.WriteInteger(SectionSetup, QStringLiteral("Zoom"), GetZoom());
+    ini.WriteInteger(SectionSetup, QStringLiteral("RowSetCount"), static_cast<int32_t>(FRowSets.size()) - 1);
+    for (size_t i = 0; i < FRowSets.size(); ++i)
+        ini.WriteInteger(SectionSetup, QStringLiteral("RowSet") + QString::number(i), FRowSets[i]);
+    ini.WriteInteger(SectionSetup, QStringLiteral("Transparency"), GetTransparency());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize();
+    ini.WriteFloat(SectionSetup, QStringLiteral("width"),
+                   screenSize.width() > 0 ? double(width()) / screenSize.width() : 0.0);
+    ini.WriteFloat(SectionSetup, QStringLiteral("height"),
+                   screenSize.height() > 0 ? double(height()) / screenSize.height() : 0.0);
+    ini.WriteFloat(SectionSetup, QStringLiteral("tabcontrol1height"), TabAreaHeightFraction());
+    ini.WriteInteger(SectionSetup, QStringLiteral("SmallTimeChartRowheight"), FSmallTimeChartRowHeight);
+    WriteText(ini, SectionSetup, QStringLiteral("Fontname"), FFontName);
+    ini.WriteInteger(SectionSetup, QStringLiteral("Fontsize"), FFontSize);
+}
+
+TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFile& ini) const
+{
+    TSetupImage setup;
+    setup.MinUnit = ini.ReadInteger(SectionSetup, QStringLiteral("MinUnit"), 0);
+    setup.Print.FooterText = ini.ReadString(SectionSetup, QStringLiteral("Footer"), QString());
+    setup.Print.PrintToday = ini.ReadBool(SectionSetup, QStringLiteral("PrintToday"), false);
+    setup.Print.HeaderText = ini.ReadString(SectionSetup, QStringLiteral("Header"), QString());
+    setup.Print.PrintHeader = ini.ReadBool(SectionSetup, QStringLiteral("PrintHeader"), false);
+    setup.Print.PrintFooter = ini.ReadBool(SectionSetup, QStringLiteral("PrintFooter"), false);
+    setup.Print.PrintFilename = ini.ReadBool(SectionSetup, QStringLiteral("PrintFilename"), true);
+    setup.Print.PrintLochrand = ini.ReadBool(SectionSetup, QStringLiteral("PrintLochrand"), false);
+    setup.DefaultHolidayReason = ini.ReadString(SectionSetup, QStringLiteral("DefaultHolidayReason"), QString());
+    setup.DefaultCalcWorkdays = ini.ReadBool(SectionSetup, QStringLiteral("DefaultCalcWorkdays"), true) ? 1 : 0;
+    setup.Compressed = ini.ReadBool(SectionSetup, QStringLiteral("Komprimiert"), true);
+
+    // The Tasks layout: the column count is required, and every column
+    // needs at least one line of its own in the header section.
+    const QString table = TableSection(tbTable);
+    const QString header = TableSection(tbTable, QStringLiteral("Header"));
+    const int columns = ini.ReadInteger(table, QStringLiteral("ColCount"), -1);
+    if (columns < 0)
+        RaiseMissing(table, QStringLiteral("ColCount"));
+    if (columns > LinesOf(ini, header))
+        RaiseDamaged(table, QStringLiteral("ColCount"));
+    const QString connections = TableSection(tbTable, QStringLiteral("Connections"));
+    for (int role = 0; role < ColumnRoleCount; ++role)
+        setup.Roles[role] = ini.ReadInteger(connections, ColumnRoleNames[role], -1);
+    setup.Columns.resize(static_cast<size_t>(columns));
+    for (int column = 0; column < columns; ++column) {
+        const QString c = QString::number(column);
+        TSetupImage::TColumn& item = setup.Columns[column];
+        item.Caption = ini.ReadString(header, QStringLiteral("Caption") + c, QString());
+        item.Format = ini.ReadString(header, QStringLiteral("Format") + c, QString());
+        item.Type = ColumnTypeOfNumber(ini.ReadInteger(header, QStringLiteral("Type") + c, 0));
+        item.Items = ini.ReadString(header, QStringLiteral("Strings") + c, QString());
+    }
+
+    const auto readColors = [&ini](const QString& section, const std::vector<TColor>& held) {
+        const int count = ReadCount(ini, section, KeyCount, static_cast<int>(held.size()), 1);
+        std::vector<TColor> colors(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            colors[i] = ini.ReadInteger(section, SectionColor + QString::number(i), i < int(held.size()) ? held[i] : 0);
+        return colors;
+    };
+    setup.ColorsTasks = readColors(SectionColor, FColorsTasks);
+    setup.ColorsAbsent = readColors(SectionHolidayColor, FColorsAbsent);
+
+    const QString quotes = QStringLiteral("\"\"\"");
+    const QString separator = quotes + u',' + quotes;
+    setup.HolidayReasons = ini.ReadString(SectionHeader, QStringLiteral("HolidayReason"),
+                                          quotes + TranslateText(QStringLiteral("Holiday")) + separator +
+                                              TranslateText(QStringLiteral("Sick")) + separator +
+                                              TranslateText(QStringLiteral("Other")) + quotes);
+
+    // Tab 0 is not stored; each other tab has a name and a member list.
+    const int tabs = ReadCount(ini, SectionPositionGroup, KeyCount, 0, 2, std::numeric_limits<int32_t>::min(), -1);
+    for (int i = 1; i < tabs; ++i)
+        setup.Groups.emplace_back(
+            ini.ReadString(SectionPositionGroup, QStringLiteral("name") + QString::number(i), QString()),
+            ini.ReadString(SectionPositionGroup, QStringLiteral("filter") + QString::number(i), QString()));
+
+    const int highestRowSet = ReadCount(ini, SectionSetup, QStringLiteral("RowSetCount"), 0, 1, -1, 1);
+    setup.RowSets.resize(static_cast<size_t>(highestRowSet + 1));
+    for (int i = 0; i <= highestRowSet; ++i) {
+        const int value = ini.ReadInteger(SectionSetup, QStringLiteral("RowSet") + QString::number(i), 0);
+        setup.RowSets[i] =
+            value >= rsTopMiddleBottom && value <= rsTop ? static_cast<TRowSet>(value) : rsTopMiddleBottom;
+    }
+
+    // Files without a font size derive it from their row height.
+    if (ini.ValueExists(SectionSetup, QStringLiteral("FontSize")))
+        setup.FontSize = ini.ReadInteger(SectionSetup, QStringLiteral("FontSize"), 10);
+    else if (ini.ValueExists(SectionSetup, QStringLiteral("RowHeight")))
+        setup.FontSize = (ini.ReadInteger(SectionSetup, QStringLiteral("RowHeight"), 30) / 4) * 72 / 92;
+    setup.ColWidth = ini.ReadInteger(SectionSetup, QStringLiteral("ColWidth"), 8);
+    setup.Zoom = ini.ReadInteger(SectionSetup, QStringLiteral("Zoom"), 100);
+    setup.Transparency = ini.ReadInteger(SectionSetup, QStringLiteral("Transparency"), 50);
+    setup.TabAreaHeight = ini.ReadFloat(SectionSetup, QStringLiteral("tabcontrol1height"), TabAreaHeightFraction());
+    if (!std::isfinite(setup.TabAreaHeight) || setup.TabAreaHeight < 0 || setup.TabAreaHeight > 1)
+        setup.TabAreaHeight = TabAreaHeightFraction();
+    setup.SmallTimeChartRowHeight =
+        ini.ReadInteger(SectionSetup, QStringLiteral("SmallTimeChartRowheight"), FSmallTimeChartRowHeight);
+    setup.FontName = ini.ReadString(SectionSetup, QStringLiteral("Fontname"), FFontName);
+    setup.FontSize = ini.ReadInteger(SectionSetup, QStringLiteral("Fontsize"), setup.FontSize);
+    return setup;
+}
+
+void TMainFormDocument::ApplySetup(const TSetupImage& setup)
+{
+    SetMinUnit(setup.MinUnit);
+    FPrintSettings = setup.Print;
+    FDefaultHolidayReason = setup.DefaultHolidayReason;
+    FDefaultCalcWorkdays = setup.DefaultCalcWorkdays;
+    FSaveCompressed = setup.Compressed;
+
+    const int columns = static_cast<int>(setup.Columns.size());
+    SetColumnCount(tbTable, columns);
+    for (int role = 0; role < ColumnRoleCount; ++role)
+        SetColumnOfRole(tbTable, static_cast<TColumnRole>(role), setup.Roles[role]);
+    for (int column = 0; column < columns; ++column) {
+        const TSetupImage::TColumn& item = setup.Columns[column];
+        SetColumnCaption(tbTable, column, item.Caption);
+        SetColumnFormat(tbTable, column, item.Format);
+        SetColumnType(tbTable, column, item.Type);
+        GetColumnItems(tbTable, column).SetCommaText(item.Items);
+    }
+
+    FColorsTasks = setup.ColorsTasks;
+    FColorsAbsent = setup.ColorsAbsent;
+    RepaintColorPanels();
+    const int reasons = ColumnOfRole(tbExclude, TColumnRole::Color);
+    if (reasons >= 0 && reasons < GetColumnCount(tbExclude))
+        GetColumnItems(tbExclude, reasons).SetCommaText(setup.HolidayReasons);
+
+    ClearResourceGroups();
+    for (const auto& [name, members] : setup.Groups)
+        AddResourceGroup(name, members);
+    SetRowSet(rsTopMiddleBottom);
+    FRowSets = setup.RowSets;
+    SetFontSize(setup.FontSize);
+    SetColumnWidth(setup.ColWidth);
+    SetZoom(setup.Zoom);
+    SetTransparency(setup.Transparency);
+    SetTabAreaHeightFraction(setup.TabAreaHeight);
+    SetSmallTimeChartRowHeight(setup.SmallTimeChartRowHeight);
+    SetFontName(setup.FontName);
+    SetFontSize(setup.FontSize);
+}
+
+void TMainFormDocument::ReadSetup(const TCustomIniFile& ini)
+{
+    ApplySetup(ParseSetup(ini));
+}
+
+bool TMainFormDocument::ReadTableHeader(const TCustomIniFile& ini) const
+{
+    const int columns = GetColumnCount(tbTable);
+    if (ini.ReadInteger(TableSection(tbTable), QStringLiteral("ColCount"), -1) != columns)
+        return false;
+    const QString connections = TableSection(tbTable, QStringLiteral("Connections"));
+    for (int role = 0; role < ColumnRoleCount; ++role) {
+        if (ini.ReadInteger(connections, ColumnRoleNames[role], -1) !=
+            ColumnOfRole(tbTable, static_cast<TColumnRole>(role)))
+            return false;
+    }
+    const QString header = TableSection(tbTable, QStringLiteral("Header"));
+    for (int column = 0; column < columns; ++column) {
+        const QString c = QString::number(column);
+        if (ini.ReadString(header, QStringLiteral("Caption") + c, QString()) != GetColumnCaption(tbTable, column) ||
+            ini.ReadString(header, QStringLiteral("Format") + c, QString()) != GetColumnFormat(tbTable, column) ||
+            ini.ReadInteger(header, QStringLiteral("Type") + c, 0) !=
+                static_cast<int>(GetColumnType(tbTable, column)) ||
+            ini.ReadString(header, QStringLiteral("Strings") + c, QString()) !=
+                GetColumnItems(tbTable, column).CommaText())
+            return false;
+    }
+    const int colors = ini.ReadInteger(SectionColor, KeyCount, -1);
+    // A stored colour beyond the document's list is a different layout.
+    if (colors != static_cast<int>(FColorsTasks.size()))
+        return false;
+    for (int i = 0; i < colors; ++i) {
+        if (ini.ReadInteger(SectionColor, SectionColor + QString::number(i), 0) != FColorsTasks[i])
+            return false;
+    }
+    return true;
+}
+
+// --- Holidays --------------------------------------------------------------------------------------------------
+
+void TMainFormDocument::AddDefaultHolidays(int index, bool enabled)
+{
+    if (index < 0 || index >= BuiltInHolidayCount)
+        return;
+    const TBuiltInHoliday& holiday = BuiltInHolidays[index];
+    AddHoliday(QString::fromUtf16(holiday.Name), holiday.Value, holiday.Month, holiday.Easter, enabled);
+}
+
+void TMainFormDocument::AddHoliday(const QString& name, int32_t value, int32_t month, bool easter, bool enabled)
+{
+    FHolidays.push_back(THolidayData{name, value, month, enabled, easter});
+    FCalendar.reset();
+}
+
+void TMainFormDocument::ClearHolidays()
+{
+    FHolidays.clear();
+    FCalendar.reset();
+}
+
+const THolidayData* TMainFormDocument::GetHoliday(int index) const
+{
+    return index >= 0 && index < static_cast<int>(FHolidays.size()) ? &FHolidays[index] : nullptr;
+}
+
+void TMainFormDocument::WriteHolidays(TCustomIniFile& ini) const
+{
+    ini.WriteInteger(SectionPublicHoliday, KeyCount, static_cast<int32_t>(FHolidays.size()));
+    for (size_t i = 0; i < FHolidays.size(); ++i) {
+        const QString item = QStringLiteral("Item") + QString::number(i);
+        const THolidayData& holiday = FHolidays[i];
+        WriteText(ini, SectionPublicHoliday, item + QStringLiteral("name"), holiday.Name);
+        ini.WriteInteger(SectionPublicHoliday, item + QStringLiteral("day"), holiday.Value);
+        ini.WriteInteger(SectionPublicHoliday, item + QStringLiteral("month"), holiday.Month);
+        ini.WriteBool(SectionPublicHoliday, item + QStringLiteral("enabled"), holiday.Enabled);
+        ini.WriteBool(SectionPublicHoliday, item + QStringLiteral("easter"), holiday.Easter);
+    }
+}
+
+namespace {
+
+std::vector<THolidayData> ParseHolidays(const TCustomIniFile& ini)
+{
+    const int count = ReadCount(ini, SectionPublicHoliday, KeyCount, 0, 5, std::numeric_limits<int32_t>::min());
+    std::vector<THolidayData> holidays;
+    for (int i = 0; i < count; ++i) {
+        const QString item = QStringLiteral("Item") + QString::number(i);
+        THolidayData holiday;
+        holiday.Name = ini.ReadString(SectionPublicHoliday, item + QStringLiteral("name"), QString());
+        holiday.Value = ini.ReadInteger(SectionPublicHoliday, item + QStringLiteral("day"), 0);
+        holiday.Month = ini.ReadInteger(SectionPublicHoliday, item + QStringLiteral("month"), 0);
+        holiday.Enabled = ini.ReadBool(SectionPublicHoliday, item + QStringLiteral("enabled"), false);
+        holiday.Easter = ini.ReadBool(SectionPublicHoliday, item + QStringLiteral("easter"), false);
+        holidays.push_back(holiday);
+    }
+    return holidays;
+}
+
+// Files before version 2.3 switch the built-in holidays on and off by name.
+std::vector<THolidayData> ParseOldHolidays(const TCustomIniFile& ini)
+{
+    std::vector<THolidayData> holidays;
+    for (const TBuiltInHoliday& builtIn : BuiltInHolidays) {
+        const QString name = QString::fromUtf16(builtIn.Name);
+        holidays.push_back(THolidayData{name, builtIn.Value, builtIn.Month,
+                                        ini.ReadBool(SectionOldHoliday, name, builtIn.EnabledByDefault),
+                                        builtIn.Easter});
+    }
+    return holidays;
+}
+
+} // namespace
+
+void TMainFormDocument::ReadHolidays(const TCustomIniFile& ini)
+{
+    SetHolidays(ParseHolidays(ini));
+}
+
+// --- Table rows ------------------------------------------------------------------------------------------------
+
+void TMainFormDocument::WriteTableRows(TWhichTable table, TCustomIniFile& ini, bool withIds)
+{
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree)
+        return;
+    const int columns = GetColumnCount(table);
+    const QString section = TableSection(table);
+    ini.WriteInteger(section, QStringLiteral("ColCount"), columns);
+    ini.WriteInteger(section, QStringLiteral("RowCount"), GetEntryCount(table));
+    QStringList keys;
+    for (int column = 0; column < columns; ++column)
+        keys.append(QString::number(column));
+    int row = 0;
+    for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
+        const TEntryData* entry = EntryOfNode(tree, node);
+        if (!entry)
+            continue;
+        const QString item = RowSection(table, row++);
+        if (withIds)
+            ini.WriteInteger(item, KeyId, entry->Id());
+        for (int column = 0; column < columns; ++column)
+            WriteText(ini, item, keys[column], GetCellText(entry, column));
+        try {
+            ini.WriteDateTime(item, KeyLastChanged, entry->LastChanged);
+        } catch (const EConvertError&) {
+            // A stamp no date text can show: the reader stamps the row anew.
+            ini.WriteString(item, KeyLastChanged, QString());
+        }
+    }
+}
+
+TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, const TCustomIniFile& ini,
+                                                           int columnCount, const QStringList* keyNames)
+{
+    const QString section = TableSection(table);
+    const int count = ini.ReadInteger(section, QStringLiteral("RowCount"), 0);
+    if (count < 0)
+        RaiseDamaged(section, QStringLiteral("RowCount"));
+    // The columns each line name fills; a name may fill several (columns
+    // of the same caption), and the first line of a name wins.
+    QHash<QString, std::vector<int>> columnsOfName;
+    const auto keyOf = [](QStringView name) { return name.toString().toCaseFolded(); };
+    for (int column = 0; column < columnCount; ++column) {
+        const QString name =
+            keyNames ? (column < keyNames->size() ? keyNames->at(column) : QString()) : QString::number(column);
+        if (!name.isEmpty())
+            columnsOfName[keyOf(name)].push_back(column);
+    }
+    TRowsImage image;
+    // Rows are read as long as their sections exist and their cells are
+    // paid for by the lines the sections hold (rows of older files may leave
+    // keys out, but never most of them): so a count, or a column count, that
+    // the file does not back ends the read before it allocates.
+    constexpr int64_t CellsPerLine = 4;
+    int64_t budget = 0;
+    const double now = DateClockNow();
+    TStringList lines;
+    for (int row = 0; row < count; ++row) {
+        const QString item = RowSection(table, row);
+        ini.ReadSectionValues(item, lines);
+        if (lines.Count() == 0)
+            RaiseMissing(item, QStringLiteral("0"));
+        budget += CellsPerLine * (lines.Count() + 1) - int64_t(columnCount);
+        if (budget < 0)
+            RaiseDamaged(section, QStringLiteral("ColCount"));
+        TRowsImage::TRow& result = image.Rows.emplace_back();
+        result.Cells.resize(columnCount);
+        std::vector<bool> filled(static_cast<size_t>(columnCount), false);
+        for (int i = 0; i < lines.Count(); ++i) {
+            const QString& line = lines[i];
+            const qsizetype separator = line.indexOf(u'=');
+            if (separator < 0)
+                continue;
+            const auto it = columnsOfName.constFind(keyOf(QStringView(line).left(separator)));
+            if (it == columnsOfName.constEnd())
+                continue;
+            for (const int column : *it) {
+                if (!filled[column]) {
+                    filled[column] = true;
+                    result.Cells[column] = line.mid(separator + 1);
+                }
+            }
+        }
+        result.LastChanged = ini.ReadDateTime(item, KeyLastChanged, now);
+        const int32_t noId = std::numeric_limits<int32_t>::min();
+        const int32_t id = ini.ReadInteger(item, KeyId, noId);
+        if (id != noId)
+            result.Id = id;
+    }
+    return image;
+}
+
+void TMainFormDocument::ApplyRows(TWhichTable table, const TRowsImage& rows, bool keepIds)
+{
+    for (const TRowsImage::TRow& row : rows.Rows) {
+        TEntryData* entry = InsertEntry(keepIds && row.Id ? *row.Id : NextEntryId(), table);
+        if (!entry)
+            continue;
+        for (int column = 0; column < entry->Cells.size() && column < row.Cells.size(); ++column)
+            entry->Cells[column] = row.Cells[column];
+        entry->LastChanged = row.LastChanged;
+    }
+}
+
+void TMainFormDocument::ReadTableRows(TWhichTable table, const TCustomIniFile& ini)
+{
+    const TRowsImage rows = ParseRows(table, ini, GetColumnCount(table), nullptr);
+    TUndoSuspendGuard quiet(*FUndoRedo);
+    ApplyRows(table, rows, false);
+}
+
+void TMainFormDocument::ReadTableRowsOld(TWhichTable table, const TCustomIniFile& ini)
+{
+    QStringList keys = OldAbsenceKeys;
+    if (table == tbTable) {
+        keys.clear();
+        for (int column = 0; column < GetColumnCount(tbTable); ++column)
+            keys.append(GetColumnCaption(tbTable, column));
+    }
+    const TRowsImage rows = ParseRows(table, ini, GetColumnCount(table), &keys);
+    TUndoSuspendGuard quiet(*FUndoRedo);
+    ApplyRows(table, rows, false);
+}
+
+// --- The whole document ----------------------------------------------------------------------------------------
+
+QByteArray TMainFormDocument::RenderDocument(bool compressed)
+{
+    TMemIniFile ini;
+    const TVersionWords version = ProgramVersion();
+    ini.WriteInteger(SectionOrv, QStringLiteral("Version"), version.Major);
+    ini.WriteInteger(SectionOrv, QStringLiteral("SubVersion"), version.Minor);
+    ini.WriteInteger(SectionOrv, QStringLiteral("Ausgabe"), version.Release);
+    ini.WriteInteger(SectionOrv, QStringLiteral("Build"), version.Build);
+    WriteSetup(ini);
+    WriteHolidays(ini);
+    WriteTableRows(tbTable, ini);
+    WriteTableRows(tbExclude, ini);
+    // The ini text as GetStrings and Text would give it, built section by
+    // section: one list of every line of a large document costs more than
+    // the rest of the rendering.
+    TStringList sections;
+    ini.ReadSections(sections);
+    QString content;
+    TStringList lines;
+    for (int s = 0; s < sections.Count(); ++s) {
+        ini.ReadSectionValues(sections[s], lines);
+        content += u'[' + sections[s] + QStringLiteral("]\r\n");
+        for (int i = 0; i < lines.Count(); ++i)
+            content += lines[i] + QStringLiteral("\r\n");
+        content += QStringLiteral("\r\n");
+    }
+    const QByteArray text = EncodeText(content);
+    if (compressed) {
+        TMemoryStream plain;
+        plain.WriteBuffer(text.constData(), text.size());
+        plain.SetPosition(0);
+        TMemoryStream packed;
+        if (TLZR().CompressStream(plain, packed))
+            return QByteArray(reinterpret_cast<const char*>(packed.Memory()), static_cast<qsizetype>(packed.Size()));
+    }
+    return text;
+}
+
+void TMainFormDocument::StoreFile(const QString& fileName, const QByteArray& bytes, bool keepPrevious)
+{
+    WriteFileAtomically(fileName, bytes, keepPrevious);
+}
+
+void TMainFormDocument::WriteDocument(const QString& fileName)
+{
+    StoreFile(fileName, RenderDocument(FSaveCompressed), false);
+}
+
+bool TMainFormDocument::ReadDocument(const QString& fileName)
+{
+    const TVersionWords program = ProgramVersion();
+    std::optional<TDocumentImage> image;
+    try {
+        if (!QFileInfo(fileName).isFile())
+            throw EFOpenError(TranslateFormat(QStringLiteral("File %s does not exist."), {fileName}));
+        const TMemIniFile ini(fileName);
+        const int version = ini.ReadInteger(SectionOrv, QStringLiteral("Version"), -1);
+        const int subVersion = ini.ReadInteger(SectionOrv, QStringLiteral("SubVersion"), -1);
+        if (version > program.Major || (version == program.Major && subVersion > program.Minor)) {
+            const QString programText = QString::number(program.Major) + u'.' + QString::number(program.Minor);
+            const QString fileText = QString::number(version) + u'.' + QString::number(subVersion);
+            const int answer =
+                AskUser(TranslateFormat(QStringLiteral("The file was created with a newer Orv version.\\nOrv version: "
+                                                       "%s\\nFile-version: %s\\nOpen file anyway?"),
+                                        {programText, fileText}),
+                        mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel));
+            if (answer != mrOk)
+                return false;
+        }
+        image.emplace();
+        image->Version = version;
+        image->SubVersion = subVersion;
+        image->Setup = ParseSetup(ini);
+        if (image->OldLayout()) {
+            image->Holidays = ParseOldHolidays(ini);
+            QStringList taskKeys;
+            for (const TSetupImage::TColumn& column : image->Setup.Columns)
+                taskKeys.append(Caption(column.Caption));
+            image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), &taskKeys);
+            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, &OldAbsenceKeys);
+        } else {
+            image->Holidays = ParseHolidays(ini);
+            image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), nullptr);
+            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, nullptr);
+        }
+        if (!ini.ReadString(SectionOrv, QStringLiteral("Offset"), QString()).isEmpty()) {
+            const double offset = ini.ReadDate(SectionOrv, QStringLiteral("Offset"), std::nan(""));
+            if (std::isnan(offset))
+                RaiseDamaged(SectionOrv, QStringLiteral("Offset"));
+            image->Offset = offset;
+        }
+    } catch (const std::exception& e) {
+        image.reset();
+        FPendingChanges = false;
+        AskUser(TranslateFormat(QStringLiteral("File %s could not be read:\\n%s"), {fileName, ReasonOf(e)}), mtError,
+                MsgButton(mbOK));
+    }
+    if (image) {
+        try {
+            ApplyDocument(*image);
+            return true;
+        } catch (const std::exception& e) {
+            FPendingChanges = false;
+            AskUser(TranslateFormat(QStringLiteral("File %s could not be read:\\n%s"), {fileName, ReasonOf(e)}),
+                    mtError, MsgButton(mbOK));
+        }
+    }
+    ActionNewExecute(nullptr);
+    FUntitled = true;
+    return false;
+}
+
+void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
+{
+    TUndoSuspendGuard quiet(*FUndoRedo);
+    TBusyGuard busy(*this, QString());
+    ClearTable(tbTable);
+    InitDefaultTable(tbExclude);
+    ApplySetup(image.Setup);
+    SetHolidays(image.Holidays);
+    ApplyRows(tbTable, image.Tasks, false);
+    ApplyRows(tbExclude, image.Absences, false);
+
+    if (image.WithoutReasons()) {
+        // Absences of these files have neither a reason nor a working-days flag.
+        const int reason = ColumnOfRole(tbExclude, TColumnRole::Color);
+        const int workdays = ColumnOfRole(tbExclude, TColumnRole::LengthWithWeekend);
+        const QString holiday = TranslateText(QStringLiteral("Holiday"));
+        ForEachEntry(tbExclude, esAll, [&](TEntryData* entry) {
+            if (reason >= 0 && reason < entry->Cells.size())
+                entry->Cells[reason] = holiday;
+            if (workdays >= 0 && workdays < entry->Cells.size())
+                entry->Cells[workdays] = YesNoTexts[0];
+        });
+    }
+
+    if (image.Offset) {
+        // The file's dates are relative to the day it names: they move to
+        // today. Empty cells and cells that hold no date stay as they are.
+        const double days = std::trunc(DateClockNow()) - std::trunc(*image.Offset);
+        const auto shift = [&](TEntryData* entry, TColumnRole role, bool wholeDays) {
+            const int column = ColumnOfRole(entry->Table(), role);
+            if (column < 0 || column >= entry->Cells.size() || entry->Cells[column].isEmpty())
+                return;
+            try {
+                double date = CellTextToDateTime(entry->Cells[column]) + days;
+                if (wholeDays)
+                    date = std::trunc(date);
+                entry->Cells[column] = DateTimeToCellText(date);
+            } catch (const std::exception&) {
+            }
+        };
+        ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) {
+            shift(entry, TColumnRole::Start, entry->Table() == tbExclude);
+            shift(entry, TColumnRole::Termin, false);
+        });
+        FDatesShifted = true;
+    }
+}
+
+// --- Saving ----------------------------------------------------------------------------------------------------
+
+bool TMainFormDocument::SaveDocument(const QString& fileName)
+{
+    switch (SetLockFile(fileName)) {
+    case TLockFile::TResult::Locked:
+        break;
+    case TLockFile::TResult::HeldByOther:
+        AskUser(TranslateFormat(QStringLiteral("File %s is used by %s.\\nChanges must be saved with a different name."),
+                                {fileName, LockHolderText(fileName)}),
+                mtInformation, MsgButton(mbOK));
+        return false;
+    case TLockFile::TResult::CannotCreate:
+        AskUser(TranslateFormat(QStringLiteral("File %s could not be saved:\\n%s"), {fileName, LockErrorText()}),
+                mtError, MsgButton(mbOK));
+        return false;
+    }
+    try {
+        StoreFile(fileName, RenderDocument(FSaveCompressed), true);
+    } catch (const EKeepPreviousError&) {
+        AskUser(TranslateText(QStringLiteral("File could not be saved, please try saving with a different filename")),
+                mtWarning, MsgButton(mbOK));
+        return false;
+    } catch (const std::exception& e) {
+        AskUser(TranslateFormat(QStringLiteral("File %s could not be saved:\\n%s"), {fileName, ReasonOf(e)}), mtError,
+                MsgButton(mbOK));
+        return false;
+    }
+    // A backup older than the file it backs up is no use; failing to remove
+    // it leaves it to be offered (and declined) at the next opening.
+    QFile::remove(fileName + QStringLiteral(".backup"));
+    AddToLastFiles(fileName);
+    SetModified(false);
+    FPendingChanges = false;
+    FUntitled = false;
+    return true;
+}
+
+void TMainFormDocument::BackupTimerTimer()
+{
+    FBackupTimer->stop();
+    // Only a document with a file has a place for its backup.
+    if (FLockedFileName.isEmpty())
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        WriteDocument(FLockedFileName + QStringLiteral(".backup"));
+    } catch (const std::exception&) {
+        // The next change arms the timer again.
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TMainFormDocument::ActionSaveExecute(QObject* sender)
+{
+    if (FUntitled)
+        ActionSaveAsExecute(sender);
+    else
+        SaveDocument(FDocumentFileName);
+}
+
+void TMainFormDocument::ActionSaveAsExecute(QObject* /*sender*/)
+{
+    const QString fileName = ChooseSaveFileName(TranslateText(QStringLiteral("Orv files (*.orv)")));
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo::exists(fileName) &&
+        AskUser(TranslateFormat(QStringLiteral("File %s already exists.\\nOverwrite this file?"), {fileName}),
+                mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
+        return;
+    SetDocumentFileName(fileName);
+    SaveDocument(fileName);
+}
+
+// --- Undo snapshot ---------------------------------------------------------------------------------------------
+
+void TMainFormDocument::WriteUndoSnapshot(TMemIniFile& ini)
+{
+    WriteSetup(ini);
+    WriteTableRows(tbTable, ini, true);
+    WriteTableRows(tbExclude, ini, true);
+}
+
+void TMainFormDocument::ReadUndoSnapshot(const TMemIniFile& ini)
+{
+    const TSetupImage setup = ParseSetup(ini);
+    const TRowsImage tasks = ParseRows(tbTable, ini, static_cast<int>(setup.Columns.size()), nullptr);
+    const TRowsImage absences = ParseRows(tbExclude, ini, GetColumnCount(tbExclude), nullptr);
+    for (TWhichTable table : {tbTable, tbExclude})
+        ForEachEntry(table, esAll, [this](TEntryData* entry) { DeleteEntry(entry, eoQuiet); });
+    ApplySetup(setup);
+    ApplyRows(tbTable, tasks, true);
+    ApplyRows(tbExclude, absences, true);
+    UpdateAllEntryFields();
+    RebuildPositionRows();
+    RequestDateRangeUpdate(true);
+    TabControl1Change(nullptr);
+    PageControl1Change(nullptr);
+}

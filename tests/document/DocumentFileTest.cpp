@@ -1,0 +1,578 @@
+// The document file: writing and reading back, older layouts, newer
+// versions, damaged files, saving with the previous version kept, crash
+// safety of saving, the backup, and the whole-document undo snapshot.
+#include "DocumentFileTestSupport.h"
+#include "EditingTestSupport.h"
+
+#include "document/AtomicFile.h"
+#include "document/Holidays.h"
+#include "document/MemIniFile.h"
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvdoc {
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(ORV_TEST_DATA_DIR "/fixtures/") + QString::fromLatin1(name);
+}
+
+// A document that remembers the files it was told to list as recent.
+class TFileDocument : public TRecordingDocument
+{
+public:
+    using TRecordingDocument::TRecordingDocument;
+    QStringList LastFiles;
+    void AddToLastFiles(const QString& name) override { LastFiles.append(name); }
+};
+
+// Removes the write probe when the test ends, whatever happens.
+class TProbeScope
+{
+public:
+    explicit TProbeScope(TWriteProbe probe) : FSaved(SetWriteProbe(std::move(probe))) {}
+    ~TProbeScope() { SetWriteProbe(std::move(FSaved)); }
+    TProbeScope(const TProbeScope&) = delete;
+    TProbeScope& operator=(const TProbeScope&) = delete;
+
+private:
+    TWriteProbe FSaved;
+};
+
+class DocumentFileTest : public ::testing::Test
+{
+protected:
+    DocumentFileTest() : Format(TFormatSettings{}), Clock(45500.5) {}
+
+    QString Path(const char* name) const { return Dir.filePath(QString::fromLatin1(name)); }
+    // The names in the test folder, sorted.
+    QStringList FolderContents() const
+    {
+        return QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    TFormatSettingsScope Format;
+    TPinnedDateClock Clock;
+    QTemporaryDir Dir;
+    TFileDocument Document;
+};
+
+// --- Round trip ------------------------------------------------------------------------------------------------
+
+class DocumentFileRoundTripTest : public DocumentFileTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DocumentFileRoundTripTest, LargeDocumentReadsBackEqualAndSavesIdentically)
+{
+    const bool compressed = GetParam();
+    BuildSampleDocument(Document, 50000);
+    Document.SetSaveCompressed(compressed);
+    const std::string written = DocumentFileState(Document);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    const QByteArray first = ReadBytes(Path("plan.orv"));
+    // A compressed file is no text; a plain one starts with its version.
+    EXPECT_EQ(first.startsWith("\xEF\xBB\xBF[Orv]\r\nVersion=2\r\nSubVersion=3\r\n"), !compressed);
+
+    TFileDocument reader;
+    ASSERT_TRUE(reader.ReadDocument(Path("plan.orv")));
+    EXPECT_TRUE(reader.Messages.isEmpty());
+    EXPECT_EQ(reader.GetEntryCount(tbTable), 45000);
+    EXPECT_EQ(reader.GetEntryCount(tbExclude), 5000);
+    EXPECT_EQ(DocumentFileState(reader), written);
+
+    ASSERT_TRUE(reader.SaveDocument(Path("again.orv")));
+    EXPECT_EQ(ReadBytes(Path("again.orv")), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, DocumentFileRoundTripTest, ::testing::Bool());
+
+TEST_F(DocumentFileTest, NoValueEverSpansLines)
+{
+    BuildSampleDocument(Document, 3);
+    // Line breaks that bypass the editing layer.
+    TEntryData* entry = Document.FindEntryById(1);
+    entry->Cells[5] = QStringLiteral("one\r\n[tbTableItem0]\rtwo\nthree");
+    Document.SetColumnCaption(tbTable, 6, QStringLiteral("Kunde\n[Orv]"));
+    TMainFormDocument::TPrintSettings print;
+    print.FooterText = QStringLiteral("a\r\nVersion=9");
+    Document.SetPrintSettings(print);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("breaks.orv")));
+
+    const QString text = DecodeText(ReadBytes(Path("breaks.orv")));
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        const bool header = line.startsWith(u'[') && line.endsWith(u']');
+        EXPECT_TRUE(line.isEmpty() || header || line.contains(u'=')) << line.toStdString();
+        EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\n'));
+    }
+    TFileDocument reader;
+    ASSERT_TRUE(reader.ReadDocument(Path("breaks.orv")));
+    EXPECT_EQ(reader.FindEntryById(1)->Cells[5], QStringLiteral("one [tbTableItem0] two three"));
+    EXPECT_EQ(reader.GetColumnCaption(tbTable, 6), QStringLiteral("Kunde "));
+    EXPECT_EQ(reader.PrintSettings().FooterText, QStringLiteral("a Version=9"));
+    EXPECT_EQ(reader.GetEntryCount(tbTable) + reader.GetEntryCount(tbExclude), 3);
+}
+
+TEST_F(DocumentFileTest, OwnSavedLayoutMatchesItsFile)
+{
+    BuildSampleDocument(Document, 10);
+    const TMemIniFile probe;
+    ASSERT_TRUE(Document.SaveDocument(Path("layout.orv")));
+    const TMemIniFile saved(Path("layout.orv"));
+    EXPECT_TRUE(Document.ReadTableHeader(saved));
+    Document.ColorsTasks()[1] = 0x010101;
+    EXPECT_FALSE(Document.ReadTableHeader(saved));
+    Document.ColorsTasks().resize(2);
+    EXPECT_FALSE(Document.ReadTableHeader(saved));
+    EXPECT_FALSE(Document.ReadTableHeader(probe));
+}
+
+// --- Older layouts -----------------------------------------------------------------------------------------------
+
+struct TOldFileCase
+{
+    const char* File;
+    // The absence's reason and working-days cells.
+    const char* Reason;
+    const char* Workdays;
+    bool EpiphanyEnabled;
+    bool NewYearsEveEnabled;
+    bool EasterEnabled;
+};
+
+class DocumentFileOldLayoutTest : public DocumentFileTest, public ::testing::WithParamInterface<TOldFileCase>
+{
+};
+
+TEST_P(DocumentFileOldLayoutTest, ReadsNamedCellsAndBuiltInHolidays)
+{
+    const TOldFileCase& c = GetParam();
+    Document.UndoRedo().Clear();
+    ASSERT_TRUE(Document.ReadDocument(Fixture(c.File)));
+    EXPECT_TRUE(Document.Messages.isEmpty()) << Document.Messages.join(u'\n').toStdString();
+    EXPECT_FALSE(Document.UndoRedo().CanUndo());
+
+    ASSERT_EQ(Document.GetColumnCount(tbTable), 6);
+    EXPECT_EQ(Document.GetColumnCaption(tbTable, 5), QStringLiteral("Bemerkung"));
+    EXPECT_EQ(Document.GetColumnItems(tbTable, 0).CommaText(), QStringLiteral("Halle,Werkbank,S\u00E4ge"));
+    ASSERT_EQ(Document.GetEntryCount(tbTable), 2);
+    ASSERT_EQ(Document.GetEntryCount(tbExclude), 1);
+    const std::vector<QStringList> tasks{
+        {QStringLiteral("Halle"), QStringLiteral("01/15/2024"), QStringLiteral("01/16/2024"), QStringLiteral("2"),
+         QStringLiteral("offen"), QStringLiteral("\u00DCberstunden = ja ")},
+        {QStringLiteral("S\u00E4ge"), QStringLiteral("03/04/2024"), QString(), QStringLiteral("5"),
+         QStringLiteral("fertig"), QStringLiteral(" Stra\u00DFe")}};
+    std::vector<QStringList> read;
+    Document.ForEachEntry(tbTable, esAll, [&read](TEntryData* entry) { read.push_back(entry->Cells); });
+    EXPECT_EQ(read, tasks);
+    TEntryData* absence = nullptr;
+    Document.ForEachEntry(tbExclude, esAll, [&absence](TEntryData* entry) { absence = entry; });
+    EXPECT_EQ(absence->Cells,
+              (QStringList{QStringLiteral("Werkbank"), QStringLiteral("02/01/2024"), QStringLiteral("02/02/2024"),
+                           QStringLiteral("2"), QString::fromLatin1(c.Workdays), QString::fromLatin1(c.Reason),
+                           QStringLiteral("Kur in Bad T\u00F6lz")}));
+
+    ASSERT_EQ(Document.Holidays().size(), size_t(BuiltInHolidayCount));
+    for (int i = 0; i < BuiltInHolidayCount; ++i) {
+        const THolidayData& holiday = *Document.GetHoliday(i);
+        EXPECT_EQ(holiday.Name, QString::fromUtf16(BuiltInHolidays[i].Name));
+        EXPECT_EQ(holiday.Value, BuiltInHolidays[i].Value);
+        EXPECT_EQ(holiday.Month, BuiltInHolidays[i].Month);
+        EXPECT_EQ(holiday.Easter, BuiltInHolidays[i].Easter);
+    }
+    EXPECT_TRUE(Document.GetHoliday(0)->Enabled);
+    EXPECT_EQ(Document.GetHoliday(1)->Enabled, c.EpiphanyEnabled);
+    EXPECT_EQ(Document.GetHoliday(2)->Enabled, c.EasterEnabled);
+    EXPECT_EQ(Document.GetHoliday(19)->Enabled, c.NewYearsEveEnabled);
+    EXPECT_FALSE(Document.GetHoliday(10)->Enabled);
+    EXPECT_EQ(Document.GetHoliday(20), nullptr);
+    EXPECT_EQ(Document.ColorsAbsent(), (std::vector<TColor>{16711680, 65535, 8421504}));
+    EXPECT_EQ(Document.GetZoom(), 150);
+    // No font size stored: it follows the row height.
+    EXPECT_EQ(Document.FontSize(), (40 / 4) * 72 / 92);
+    EXPECT_EQ(Document.RowSets(), (std::vector<TRowSet>{rsTopMiddle}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DocumentFileOldLayoutTest,
+                         ::testing::Values(TOldFileCase{"version-2.2.orv", "Krank", "Ja", true, false, false},
+                                           TOldFileCase{"version-2.1.orv", "Holiday", "Nein", true, false, false},
+                                           TOldFileCase{"without-orv.orv", "Holiday", "Nein", false, true, true}));
+
+// --- Newer versions and damaged files ----------------------------------------------------------------------------
+
+TEST_F(DocumentFileTest, NewerVersionAsksAndCancelKeepsTheDocument)
+{
+    BuildSampleDocument(Document, 5);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("newer.orv")));
+    QByteArray bytes = ReadBytes(Path("newer.orv"));
+    bytes.replace("SubVersion=3", "SubVersion=4");
+    WriteBytes(Path("newer.orv"), bytes);
+    BuildSampleDocument(Document, 7);
+    const std::string before = DocumentFileState(Document);
+
+    Document.Answers = {mrCancel};
+    EXPECT_FALSE(Document.ReadDocument(Path("newer.orv")));
+    ASSERT_EQ(Document.Messages.size(), 1);
+    EXPECT_TRUE(Document.Messages[0].contains(QStringLiteral("Orv version: 2.3\rFile-version: 2.4")));
+    EXPECT_EQ(DocumentFileState(Document), before);
+
+    Document.Answers = {mrOk};
+    EXPECT_TRUE(Document.ReadDocument(Path("newer.orv")));
+    EXPECT_EQ(Document.GetEntryCount(tbTable) + Document.GetEntryCount(tbExclude), 5);
+}
+
+struct TDamage
+{
+    const char* Name;
+    const char* From;
+    const char* To;
+};
+
+class DocumentFileDamageTest : public DocumentFileTest, public ::testing::WithParamInterface<TDamage>
+{
+};
+
+TEST_P(DocumentFileDamageTest, FailedReadIsReportedAndStartsANewDocument)
+{
+    BuildSampleDocument(Document, 4);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("good.orv")));
+    QByteArray bytes = ReadBytes(Path("good.orv"));
+    ASSERT_TRUE(bytes.contains(GetParam().From)) << GetParam().From;
+    bytes.replace(GetParam().From, GetParam().To);
+    WriteBytes(Path("bad.orv"), bytes);
+
+    TFileDocument reader;
+    reader.SetModified(true);
+    EXPECT_FALSE(reader.ReadDocument(Path("bad.orv")));
+    ASSERT_EQ(reader.Messages.size(), 1);
+    EXPECT_TRUE(reader.Messages[0].startsWith(QStringLiteral("File ") + Path("bad.orv") +
+                                              QStringLiteral(" could not be read:\r")));
+    EXPECT_TRUE(reader.Untitled());
+    EXPECT_TRUE(reader.LockedFileName().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Path("bad.orv~")));
+    // A new document: the default tables, no entries.
+    EXPECT_EQ(reader.GetColumnCount(tbTable), 6);
+    EXPECT_EQ(reader.GetEntryCount(tbTable) + reader.GetEntryCount(tbExclude), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, DocumentFileDamageTest,
+    ::testing::Values(TDamage{"NoColumnCount", "[tbTable]\r\nColCount=8", "[tbTable]\r\nColumns=8"},
+                      TDamage{"HugeRowCount", "RowCount=4", "RowCount=2000000000"},
+                      TDamage{"NegativeRowCount", "RowCount=4", "RowCount=-1"},
+                      TDamage{"HugeColumnCount", "ColCount=8", "ColCount=1000000"},
+                      TDamage{"HugeColorCount", "[Color]\r\nCount=4", "[Color]\r\nCount=999999999"},
+                      TDamage{"NegativeColorCount", "[HolidayColor]\r\nCount=3", "[HolidayColor]\r\nCount=-3"},
+                      TDamage{"HugeHolidayCount", "[Public Holiday]\r\nCount=21",
+                              "[Public Holiday]\r\nCount=0x7FFFFFFF"},
+                      TDamage{"HugeGroupCount", "[PositionGroup]\r\nCount=3", "[PositionGroup]\r\nCount=400000000"},
+                      TDamage{"HugeRowSetCount", "RowSetCount=2", "RowSetCount=300000000"},
+                      TDamage{"MissingRow", "[tbTableItem2]", "[tbTableItemX]"},
+                      TDamage{"BadOffset", "[Orv]\r\n", "[Orv]\r\nOffset=yesterday\r\n"}),
+    [](const ::testing::TestParamInfo<TDamage>& info) { return std::string(info.param.Name); });
+
+TEST_F(DocumentFileTest, MissingOrUnreadableFilesAreReported)
+{
+    EXPECT_FALSE(Document.ReadDocument(Path("missing.orv")));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("folder.orv")));
+    EXPECT_FALSE(Document.ReadDocument(Path("folder.orv")));
+    EXPECT_EQ(Document.Messages.size(), 2);
+}
+
+TEST_F(DocumentFileTest, OffsetMovesDatesToTodayAndSkipsEmptyCells)
+{
+    BuildSampleDocument(Document, 0);
+    TEntryData* task = Document.InsertEntry(Document.NextEntryId(), tbTable);
+    task->Cells[1] = QStringLiteral("03/01/2024");
+    task->Cells[7] = QStringLiteral("03/20/2024");
+    TEntryData* empty = Document.InsertEntry(Document.NextEntryId(), tbTable);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("offset.orv")));
+    QByteArray bytes = ReadBytes(Path("offset.orv"));
+    // The clock says 45500 (27 July 2024): ten days after the offset.
+    bytes.replace("[Orv]\r\n", "[Orv]\r\nOffset=07/17/2024\r\n");
+    WriteBytes(Path("offset.orv"), bytes);
+    (void)empty;
+
+    TFileDocument reader;
+    ASSERT_TRUE(reader.ReadDocument(Path("offset.orv")));
+    EXPECT_TRUE(reader.DatesShifted());
+    std::vector<QStringList> cells;
+    reader.ForEachEntry(tbTable, esAll, [&cells](TEntryData* entry) { cells.push_back(entry->Cells); });
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0][1], QStringLiteral("03/11/2024"));
+    EXPECT_EQ(cells[0][7], QStringLiteral("03/30/2024"));
+    EXPECT_EQ(cells[1][1], QString());
+    EXPECT_EQ(cells[1][7], QString());
+}
+
+TEST_F(DocumentFileTest, SectionReadersLeaveTheDocumentAloneWhenTheStorageFallsShort)
+{
+    BuildSampleDocument(Document, 6);
+    const std::string before = DocumentFileState(Document);
+    TMemIniFile full;
+    Document.WriteSetup(full);
+    Document.WriteTableRows(tbTable, full);
+    const struct
+    {
+        const char* Name;
+        const char* Section;
+        const char* Key;
+        const char* Value;
+    } cases[] = {
+        {"more rows than sections", "tbTable", "RowCount", "7"},
+        {"more colours than lines", "Color", "Count", "6"},
+        {"more row sets than lines", "Setup", "RowSetCount", "100"},
+        {"no column count", "tbTable", "ColCount", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStringList lines;
+        full.GetStrings(lines);
+        TMemIniFile ini;
+        ini.SetStrings(lines);
+        ini.WriteString(QString::fromLatin1(c.Section), QString::fromLatin1(c.Key), QString::fromLatin1(c.Value));
+        EXPECT_THROW(
+            {
+                Document.ReadSetup(ini);
+                Document.ReadTableRows(tbTable, ini);
+            },
+            EReadError);
+        EXPECT_EQ(DocumentFileState(Document), before);
+    }
+    // The untouched storage reads: the rows come again, with fresh ids.
+    Document.ReadSetup(full);
+    Document.ReadTableRows(tbTable, full);
+    EXPECT_EQ(Document.GetEntryCount(tbTable), 12);
+    EXPECT_NE(Document.FindEntryById(12), nullptr);
+}
+
+// --- Saving ------------------------------------------------------------------------------------------------------
+
+TEST_F(DocumentFileTest, SavingTwiceKeepsExactlyThePreviousVersion)
+{
+    BuildSampleDocument(Document, 3);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    const QByteArray first = ReadBytes(Path("plan.orv"));
+    Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("second"), eoLocal);
+    WriteBytes(Path("plan.orv.backup"), "stale");
+    // The file the user made private stays private.
+    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(Path("plan.orv"), permissions));
+    EXPECT_TRUE(Document.Modified());
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    const QFile::Permissions user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    EXPECT_EQ(QFile::permissions(Path("plan.orv")) & ~user, permissions);
+
+    EXPECT_EQ(ReadBytes(Path("plan.orv.old")), first);
+    EXPECT_NE(ReadBytes(Path("plan.orv")), first);
+    // The document, its previous version and its lock: no backup, no temporary files.
+    EXPECT_EQ(FolderContents(),
+              (QStringList{QStringLiteral("plan.orv"), QStringLiteral("plan.orv.old"), QStringLiteral("plan.orv~")}));
+    EXPECT_FALSE(Document.Modified());
+    EXPECT_FALSE(Document.PendingChanges());
+    EXPECT_FALSE(Document.Untitled());
+    EXPECT_EQ(Document.LastFiles, (QStringList{Path("plan.orv"), Path("plan.orv")}));
+}
+
+struct TFault
+{
+    const char* Name;
+    // Bytes that reach the temporary file before the device fails.
+    int64_t AllowedBytes;
+    int Error;
+};
+
+class DocumentFileFaultTest : public DocumentFileTest, public ::testing::WithParamInterface<TFault>
+{
+};
+
+TEST_P(DocumentFileFaultTest, FailedSaveLeavesFileAndPreviousVersionIntact)
+{
+    BuildSampleDocument(Document, 2000);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("v2"), eoLocal);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    const QByteArray current = ReadBytes(Path("plan.orv"));
+    const QByteArray previous = ReadBytes(Path("plan.orv.old"));
+    Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("v3"), eoLocal);
+
+    const TFault fault = GetParam();
+    int64_t passed = 0;
+    {
+        TProbeScope probe([&](const QString&, int64_t, int64_t count) {
+            const int64_t allowed = std::clamp<int64_t>(fault.AllowedBytes - passed, 0, count);
+            passed += allowed;
+            return TWriteAllowance{allowed, fault.Error};
+        });
+        EXPECT_FALSE(Document.SaveDocument(Path("plan.orv")));
+    }
+    EXPECT_EQ(passed, fault.AllowedBytes);
+    ASSERT_EQ(Document.Messages.size(), 1);
+    EXPECT_TRUE(Document.Messages[0].startsWith(QStringLiteral("File ") + Path("plan.orv") +
+                                                QStringLiteral(" could not be saved:\r")));
+    EXPECT_TRUE(Document.Messages[0].contains(QString::fromLocal8Bit(std::strerror(fault.Error))));
+    EXPECT_EQ(ReadBytes(Path("plan.orv")), current);
+    EXPECT_EQ(ReadBytes(Path("plan.orv.old")), previous);
+    EXPECT_EQ(FolderContents(),
+              (QStringList{QStringLiteral("plan.orv"), QStringLiteral("plan.orv.old"), QStringLiteral("plan.orv~")}));
+    EXPECT_TRUE(Document.Modified());
+
+    // Once the device works again the same document saves.
+    EXPECT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    EXPECT_EQ(ReadBytes(Path("plan.orv.old")), current);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DocumentFileFaultTest,
+                         ::testing::Values(TFault{"WriteError", 0, EIO}, TFault{"DiskFullMidBlock", 1000, ENOSPC},
+                                           TFault{"DiskFullAfterBlocks", 3 * 65536 + 17, ENOSPC}),
+                         [](const ::testing::TestParamInfo<TFault>& info) { return std::string(info.param.Name); });
+
+TEST_F(DocumentFileTest, KilledSaveLeavesFileAndPreviousVersionReadable)
+{
+    BuildSampleDocument(Document, 3000);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("v2"), eoLocal);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    const QByteArray current = ReadBytes(Path("plan.orv"));
+    const QByteArray previous = ReadBytes(Path("plan.orv.old"));
+    const std::string state = DocumentFileState(Document);
+    Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("v3"), eoLocal);
+    ASSERT_GT(Document.RenderDocument(false).size(), 2 * 65536);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child stops for good once half of its temporary file is written.
+        SetWriteProbe([](const QString&, int64_t offset, int64_t count) {
+            if (offset >= 65536)
+                raise(SIGSTOP);
+            return TWriteAllowance{count, 0};
+        });
+        Document.SaveDocument(Path("plan.orv"));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    // The save is under way: a partly written temporary file sits beside the document.
+    const QStringList during = FolderContents();
+    ASSERT_EQ(during.size(), 4) << during.join(u' ').toStdString();
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(ReadBytes(Path("plan.orv")), current);
+    EXPECT_EQ(ReadBytes(Path("plan.orv.old")), previous);
+    TFileDocument reader;
+    ASSERT_TRUE(reader.ReadDocument(Path("plan.orv")));
+    EXPECT_EQ(DocumentFileState(reader), state);
+    TFileDocument older;
+    ASSERT_TRUE(older.ReadDocument(Path("plan.orv.old")));
+    EXPECT_EQ(older.GetEntryCount(tbTable) + older.GetEntryCount(tbExclude), 3000);
+}
+
+TEST_F(DocumentFileTest, SaveAsAsksBeforeOverwriting)
+{
+    BuildSampleDocument(Document, 2);
+    WriteBytes(Path("taken.orv"), "keep me");
+    Document.SaveFileAnswer = Path("taken.orv");
+    Document.Answers = {mrCancel};
+    Document.ActionSaveExecute(nullptr);
+    EXPECT_EQ(ReadBytes(Path("taken.orv")), QByteArray("keep me"));
+    EXPECT_TRUE(Document.Untitled());
+    ASSERT_EQ(Document.Messages.size(), 1);
+    EXPECT_EQ(Document.Messages[0],
+              QStringLiteral("File %1 already exists.\rOverwrite this file?").arg(Path("taken.orv")));
+
+    Document.Answers = {mrOk};
+    Document.ActionSaveExecute(nullptr);
+    EXPECT_FALSE(Document.Untitled());
+    EXPECT_EQ(Document.DocumentFileName(), Path("taken.orv"));
+    EXPECT_EQ(ReadBytes(Path("taken.orv.old")), QByteArray("keep me"));
+    // Now titled, Save saves without asking.
+    Document.ActionSaveExecute(nullptr);
+    EXPECT_EQ(Document.Messages.size(), 2);
+}
+
+TEST_F(DocumentFileTest, BackupOnlyForADocumentWithAPath)
+{
+    BuildSampleDocument(Document, 2);
+    Document.SetModified(true);
+    Document.BackupTimerTimer();
+    EXPECT_TRUE(FolderContents().isEmpty());
+    EXPECT_FALSE(Document.BackupTimer().isActive());
+
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("after the save"), eoLocal);
+    EXPECT_TRUE(Document.BackupTimer().isActive());
+    Document.BackupTimerTimer();
+    EXPECT_FALSE(Document.BackupTimer().isActive());
+    TFileDocument reader;
+    ASSERT_TRUE(reader.ReadDocument(Path("plan.orv.backup")));
+    EXPECT_EQ(DocumentFileState(reader), DocumentFileState(Document));
+}
+
+// --- Undo snapshot -----------------------------------------------------------------------------------------------
+
+TEST_F(DocumentFileTest, SnapshotUndoRestoresSetupColumnsAndEntryIds)
+{
+    TEditingDocument document;
+    BuildSampleDocument(document, 30);
+    const std::string before = DocumentFileState(document);
+    std::vector<int32_t> ids;
+    document.ForEachEntryOfBothTables(esAll, [&ids](TEntryData* entry) { ids.push_back(entry->Id()); });
+
+    document.UndoRedo().Clear();
+    document.UndoRedo().Add(std::make_unique<TUndoRedoEntryTable>(document, -1));
+    {
+        TUndoSuspendGuard quiet(document.UndoRedo());
+        document.SetColumnCount(tbTable, 4);
+        document.ColorsTasks() = {1};
+        document.SetZoom(70);
+        document.ClearResourceGroups();
+        document.DeleteEntry(document.FindEntryById(ids[3]), eoQuiet);
+    }
+    const std::string after = DocumentFileState(document);
+    ASSERT_NE(after, before);
+    document.UndoRedo().Undo();
+    EXPECT_EQ(DocumentFileState(document), before);
+    std::vector<int32_t> restored;
+    document.ForEachEntryOfBothTables(esAll, [&restored](TEntryData* entry) { restored.push_back(entry->Id()); });
+    EXPECT_EQ(restored, ids);
+    document.UndoRedo().Redo();
+    EXPECT_EQ(DocumentFileState(document), after);
+    EXPECT_EQ(document.FindEntryById(ids[3]), nullptr);
+}
+
+} // namespace
+} // namespace orvdoc
