@@ -944,6 +944,33 @@ protected:
     QPoint FChartMousePoint;
     int FChartScrollTop = 0;
 
+    // --- Merging documents (MainFormDocumentMerge.cpp) ----------------------------------------------------
+public:
+    // The hash keys of the entry: of all its cells (as one comma text), and
+    // of the cells that no date, length, position or colour role claims.
+    void ComputeEntryKeys(TEntryData* entry);
+    // The first entry of the table, in tree order, with that key; nullptr for none.
+    TEntryData* FindEntryByFullKey(TWhichTable table, int32_t key);
+    TEntryData* FindEntryByTextKey(TWhichTable table, int32_t key);
+    int CountEntriesByFullKey(TWhichTable table, int32_t key);
+    int CountEntriesByTextKey(TWhichTable table, int32_t key);
+    // The "Merge Files..." command: asks for a document and merges it.
+    virtual void Zusammenfhren1Click(QObject* sender);
+    // Merges the rows of a stored document into both tables as one undo
+    // group; answers the report, one line per table that changed or failed.
+    QString MergeDocument(const TCustomIniFile& ini);
+
+protected:
+    struct TMergeCounts
+    {
+        int Added = 0;
+        int Updated = 0;
+        int Failed = 0;
+    };
+    TMergeCounts MergeTable(TWhichTable table, const TCustomIniFile& ini, bool keysByIndex);
+    // The texts of the cells that make the text key, one after the other.
+    QString TextKeyText(TWhichTable table, const QStringList& values) const;
+
     // --- List file import (MainFormDocumentImport.cpp) ---------------------------------------------------
 public:
     // Imports a list file of the older format, with its companion settings
