@@ -59,7 +59,9 @@ QString ErrnoText(int error)
 // lock where the kernel has it, else flock, which also belongs to the open file.
 bool TryLock(int handle, bool& heldByOther)
 {
-    struct flock region{};
+    struct flock region
+    {
+    };
     region.l_type = F_WRLCK;
     region.l_whence = SEEK_SET;
     if (fcntl(handle, F_OFD_SETLK, &region) == 0)
@@ -76,8 +78,12 @@ bool TryLock(int handle, bool& heldByOther)
 
 bool SameFile(int handle, const QByteArray& path)
 {
-    struct stat opened{};
-    struct stat named{};
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
     if (fstat(handle, &opened) != 0 || stat(path.constData(), &named) != 0)
         return false;
     return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;

@@ -13,7 +13,6 @@
 // stores it, a hook that shapes the document's data does that fully. The
 // higher layers override them and call the base where it keeps data.
 #include "components/GridTrees/GridStringTree.h"
-#include "platform/Colors.h"
 #include "document/CommaText.h"
 #include "document/DateList.h"
 #include "document/EntryData.h"
@@ -23,6 +22,7 @@
 #include "document/MessageBox.h"
 #include "document/UndoRedo.h"
 #include "document/WorkingCalendar.h"
+#include "platform/Colors.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -950,10 +950,22 @@ public:
     // of the cells that no date, length, position or colour role claims.
     void ComputeEntryKeys(TEntryData* entry);
     // The first entry of the table, in tree order, with that key; nullptr for none.
-    TEntryData* FindEntryByFullKey(TWhichTable table, int32_t key);
-    TEntryData* FindEntryByTextKey(TWhichTable table, int32_t key);
-    int CountEntriesByFullKey(TWhichTable table, int32_t key);
-    int CountEntriesByTextKey(TWhichTable table, int32_t key);
+    TEntryData* FindEntryByFullKey(TWhichTable table, int32_t key)
+    {
+        return FindEntryByKey(table, &TEntryData::FullKey, key);
+    }
+    TEntryData* FindEntryByTextKey(TWhichTable table, int32_t key)
+    {
+        return FindEntryByKey(table, &TEntryData::TextKey, key);
+    }
+    int CountEntriesByFullKey(TWhichTable table, int32_t key)
+    {
+        return CountEntriesByKey(table, &TEntryData::FullKey, key);
+    }
+    int CountEntriesByTextKey(TWhichTable table, int32_t key)
+    {
+        return CountEntriesByKey(table, &TEntryData::TextKey, key);
+    }
     // The "Merge Files..." command: asks for a document and merges it.
     virtual void Zusammenfhren1Click(QObject* sender);
     // Merges the rows of a stored document into both tables as one undo
@@ -968,6 +980,8 @@ protected:
         int Failed = 0;
     };
     TMergeCounts MergeTable(TWhichTable table, const TCustomIniFile& ini, bool keysByIndex);
+    TEntryData* FindEntryByKey(TWhichTable table, int32_t TEntryData::*key, int32_t value);
+    int CountEntriesByKey(TWhichTable table, int32_t TEntryData::*key, int32_t value);
     // The texts of the cells that make the text key, one after the other.
     QString TextKeyText(TWhichTable table, const QStringList& values) const;
 

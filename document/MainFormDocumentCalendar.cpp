@@ -116,8 +116,8 @@ void TMainFormDocument::RebuildFreeDays(double first, double last)
                 continue;
             for (int year = firstYear; year <= lastYear; ++year) {
                 if (const std::optional<int64_t> day = TWorkingCalendar::HolidayDay(rule, year))
-                    FFreeDays.Add(TDateListItem(double(*day), double(*day + 1), TWorkingCalendar::NoPosition, 0,
-                                                rule.Name));
+                    FFreeDays.Add(
+                        TDateListItem(double(*day), double(*day + 1), TWorkingCalendar::NoPosition, 0, rule.Name));
             }
         }
     }

@@ -32,10 +32,9 @@ QString CommaTextOf(const QStringList& values)
 // The cells of an Absent Days row in files before version 2.3, columns 0 to 6.
 const QStringList& OldAbsenceKeys()
 {
-    static const QStringList keys{QStringLiteral("Position"), QStringLiteral("Start"),
-                                  QStringLiteral("Ende"),     QStringLiteral("Dauer"),
-                                  QStringLiteral("Arbeitstage"), QStringLiteral("Fehlgrund"),
-                                  QStringLiteral("Bemerkung")};
+    static const QStringList keys{
+        QStringLiteral("Position"),    QStringLiteral("Start"),     QStringLiteral("Ende"),     QStringLiteral("Dauer"),
+        QStringLiteral("Arbeitstage"), QStringLiteral("Fehlgrund"), QStringLiteral("Bemerkung")};
     return keys;
 }
 
@@ -61,37 +60,20 @@ void TMainFormDocument::ComputeEntryKeys(TEntryData* entry)
     entry->TextKey = ElfHash(TextKeyText(entry->Table(), entry->Cells));
 }
 
-TEntryData* TMainFormDocument::FindEntryByFullKey(TWhichTable table, int32_t key)
+TEntryData* TMainFormDocument::FindEntryByKey(TWhichTable table, int32_t TEntryData::*key, int32_t value)
 {
     TEntryData* found = nullptr;
     ForEachEntry(table, esAll, [&](TEntryData* entry) {
-        if (!found && entry->FullKey == key)
+        if (!found && entry->*key == value)
             found = entry;
     });
     return found;
 }
 
-TEntryData* TMainFormDocument::FindEntryByTextKey(TWhichTable table, int32_t key)
-{
-    TEntryData* found = nullptr;
-    ForEachEntry(table, esAll, [&](TEntryData* entry) {
-        if (!found && entry->TextKey == key)
-            found = entry;
-    });
-    return found;
-}
-
-int TMainFormDocument::CountEntriesByFullKey(TWhichTable table, int32_t key)
+int TMainFormDocument::CountEntriesByKey(TWhichTable table, int32_t TEntryData::*key, int32_t value)
 {
     int count = 0;
-    ForEachEntry(table, esAll, [&](TEntryData* entry) { count += entry->FullKey == key ? 1 : 0; });
-    return count;
-}
-
-int TMainFormDocument::CountEntriesByTextKey(TWhichTable table, int32_t key)
-{
-    int count = 0;
-    ForEachEntry(table, esAll, [&](TEntryData* entry) { count += entry->TextKey == key ? 1 : 0; });
+    ForEachEntry(table, esAll, [&](TEntryData* entry) { count += entry->*key == value ? 1 : 0; });
     return count;
 }
 
@@ -226,8 +208,7 @@ void TMainFormDocument::Zusammenfhren1Click(QObject* /*sender*/)
     if (fileName.isEmpty())
         return;
     if (!QFileInfo::exists(fileName)) {
-        AskUser(TranslateFormat(QStringLiteral("File %s does not exist."), {fileName}), mtInformation,
-                MsgButton(mbOK));
+        AskUser(TranslateFormat(QStringLiteral("File %s does not exist."), {fileName}), mtInformation, MsgButton(mbOK));
         return;
     }
     std::unique_ptr<TMemIniFile> ini;

@@ -19,16 +19,6 @@ using namespace orvdoc;
 
 namespace {
 
-double Day(int year, int month, int day)
-{
-    return EncodeDateChecked(year, month, day);
-}
-
-double At(int year, int month, int day, int hour, int minute)
-{
-    return Day(year, month, day) + (hour * 60 + minute) / 1440.0;
-}
-
 // Readable dates in failure messages.
 std::string Text(double date)
 {

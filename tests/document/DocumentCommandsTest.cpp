@@ -16,16 +16,6 @@ using namespace orvdoc;
 
 namespace {
 
-double Day(int year, int month, int day)
-{
-    return EncodeDateChecked(year, month, day);
-}
-
-double At(int year, int month, int day, int hour, int minute)
-{
-    return Day(year, month, day) + (hour * 60 + minute) / 1440.0;
-}
-
 // Overlaps are detected for real here, and the dialogs of the higher layers
 // answer what a test sets.
 class TCommandsDocument : public TEditingDocument

@@ -83,17 +83,30 @@ TEST_F(DocumentMergeTest, RowsAreAddedUpdatedOrReportedByTheirKeys)
         std::vector<TRow> result;
         const char* report;
     } cases[] = {
-        {"a row that differs only in dates, length, position and colour updates its entry", {A, B}, {moved},
-         {moved, B}, "Tasks: 0 newly added, 1 updated, 0 could not be assigned\r"},
-        {"a new row is added with every cell", {A}, {fresh}, {A, fresh},
+        {"a row that differs only in dates, length, position and colour updates its entry",
+         {A, B},
+         {moved},
+         {moved, B},
+         "Tasks: 0 newly added, 1 updated, 0 could not be assigned\r"},
+        {"a new row is added with every cell",
+         {A},
+         {fresh},
+         {A, fresh},
          "Tasks: 1 newly added, 0 updated, 0 could not be assigned\r"},
         {"an all-empty row is skipped", {A}, {TRow{"", "", "", "", "", ""}}, {A}, ""},
-        {"two local twins: a row matching both cell for cell fails", {twin, twin}, {twin}, {twin, twin},
+        {"two local twins: a row matching both cell for cell fails",
+         {twin, twin},
+         {twin},
+         {twin, twin},
          "Tasks: 0 newly added, 0 updated, 1 could not be assigned\r"},
-        {"two local twins: a row matching their texts fails", {twin, twin}, {twinMoved}, {twin, twin},
+        {"two local twins: a row matching their texts fails",
+         {twin, twin},
+         {twinMoved},
+         {twin, twin},
          "Tasks: 0 newly added, 0 updated, 1 could not be assigned\r"},
         // "AA" and "B1" have the same hash: the texts decide, not the hash.
-        {"a colliding text key is no match", {TRow{"Position 1", "01.07.2024", "01.07.2024", "1", "State 1", "AA"}},
+        {"a colliding text key is no match",
+         {TRow{"Position 1", "01.07.2024", "01.07.2024", "1", "State 1", "AA"}},
          {TRow{"Position 2", "02.07.2024", "02.07.2024", "1", "State 1", "B1"}},
          {TRow{"Position 1", "01.07.2024", "01.07.2024", "1", "State 1", "AA"},
           TRow{"Position 2", "02.07.2024", "02.07.2024", "1", "State 1", "B1"}},
@@ -141,6 +154,30 @@ TEST_F(DocumentMergeTest, MergeIsOneUndoStep)
     EXPECT_EQ(Document.EntriesOf(tbTable)[0]->Cells, moved);
     EXPECT_EQ(Document.EntriesOf(tbTable)[2]->Cells, fresh);
     EXPECT_EQ(Document.EntriesOf(tbExclude).size(), 1u);
+}
+
+TEST_F(DocumentMergeTest, KeysFindTheFirstEntryAndCountEveryHolder)
+{
+    TEntryData* a = Add(tbTable, A);
+    TEntryData* twin = Add(tbTable, A);
+    TRow movedA = A;
+    movedA[1] = QStringLiteral("05.07.2024");
+    TEntryData* moved = Add(tbTable, movedA);
+    TEntryData* b = Add(tbTable, B);
+    for (TEntryData* entry : {a, twin, moved, b})
+        Document.ComputeEntryKeys(entry);
+    EXPECT_EQ(a->FullKey, twin->FullKey);
+    EXPECT_NE(a->FullKey, moved->FullKey);
+    // A start is no text: the moved entry shares the text key.
+    EXPECT_EQ(a->TextKey, moved->TextKey);
+    EXPECT_NE(a->TextKey, b->TextKey);
+    EXPECT_EQ(a->TextKey, ElfHash(A[5]));
+    EXPECT_EQ(Document.FindEntryByFullKey(tbTable, a->FullKey), a);
+    EXPECT_EQ(Document.CountEntriesByFullKey(tbTable, a->FullKey), 2);
+    EXPECT_EQ(Document.CountEntriesByTextKey(tbTable, a->TextKey), 3);
+    EXPECT_EQ(Document.FindEntryByTextKey(tbTable, b->TextKey), b);
+    EXPECT_EQ(Document.FindEntryByTextKey(tbExclude, b->TextKey), nullptr);
+    EXPECT_EQ(Document.CountEntriesByTextKey(tbExclude, b->TextKey), 0);
 }
 
 TEST_F(DocumentMergeTest, OlderFilesAreReadByColumnName)

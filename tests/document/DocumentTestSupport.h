@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the document layer's tests: a document that records the hooks
 // the layer calls, and short ways to set up resources and entries.
+#include "document/DateRoutines.h"
 #include "document/MainFormDocument.h"
 
 #include <QStringList>
@@ -9,6 +10,17 @@
 #include <vector>
 
 namespace orvdoc {
+
+// A date, and a date with a time of day, as the document holds them.
+inline double Day(int year, int month, int day)
+{
+    return EncodeDateChecked(year, month, day);
+}
+
+inline double At(int year, int month, int day, int hour, int minute)
+{
+    return Day(year, month, day) + (hour * 60 + minute) / 1440.0;
+}
 
 // The document layer with the hooks that tests look at recorded. Its
 // members die before the base's trees: the base never reaches them then,

@@ -127,5 +127,6 @@ TEST(VersionTest, ProgramWordsAndText)
     EXPECT_EQ(version.Major, 2);
     EXPECT_EQ(version.Minor, 3);
     EXPECT_EQ(GetVersionString(), QStringLiteral("2.3.23"));
-    EXPECT_EQ(FormatVersionString(TVersionWords{2, 2, 7, 0, VersionFlagPreRelease}), QStringLiteral("2.2.7 prerelease"));
+    EXPECT_EQ(FormatVersionString(TVersionWords{2, 2, 7, 0, VersionFlagPreRelease}),
+              QStringLiteral("2.2.7 prerelease"));
 }

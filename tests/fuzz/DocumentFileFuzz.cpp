@@ -2,8 +2,8 @@
 // a half-read document: either the read succeeds, and the document then
 // writes and reads back, or it fails and the document is a new one.
 #include "../document/DocumentTestSupport.h"
+#include "FuzzApplication.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 
@@ -11,18 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "document_file_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 orvdoc::TRecordingDocument& Document()
 {
@@ -47,7 +35,7 @@ void Check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnsureApplication();
+    EnsureFuzzApplication();
     orvdoc::TRecordingDocument& document = Document();
     {
         QFile file(InputPath());

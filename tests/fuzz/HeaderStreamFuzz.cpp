@@ -2,28 +2,14 @@
 // leaves the header's layout exactly as it was; an accepted one yields a
 // consistent layout that saves and loads again to the same layout.
 #include "../components/GridTrees/HeaderTestSupport.h"
+#include "FuzzApplication.h"
 #include "platform/Streams.h"
-
-#include <QApplication>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-// The header is a widget: one offscreen application for the whole run.
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "header_stream_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 TBaseGridTree& Tree()
 {
@@ -58,7 +44,7 @@ bool Load(TVTHeader& header, TMemoryStream& stream)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnsureApplication();
+    EnsureFuzzApplication();
     TVTHeader& header = *Tree().Header();
     static TMemoryStream baseline;
     static const std::string baselineDump = [&header] {

@@ -2,30 +2,16 @@
 // list file are refused before the document changes; an accepted file
 // yields exactly the whole task and absence records its description counts,
 // with undo recording running again and the document no longer busy.
+#include "FuzzApplication.h"
 #include "document/ListFile.h"
 #include "document/MainFormDocument.h"
 #include "document/MemIniFile.h"
 #include "platform/TextCodec.h"
 
-#include <QApplication>
-
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-// The document is a window: one offscreen application for the whole run.
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "list_file_import_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 void Check(bool condition)
 {
@@ -37,7 +23,7 @@ void Check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnsureApplication();
+    EnsureFuzzApplication();
     const QString text = DecodeText(QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     TMainFormDocument document;
     document.ActionNewExecute(nullptr);
