@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <random>
@@ -163,6 +164,118 @@ BENCHMARK(BM_DetectOverlaps)
     ->Args({500000, 500})
     ->Args({1000000, 500})
     ->Args({500000, 5000})
+    ->Unit(benchmark::kMillisecond);
+
+// The obvious alternatives over plain structs, with the same data shapes.
+
+// End dates by a day-by-day walk that looks every holiday and absence up in
+// plain lists: what the calendar's sorted, merged ranges replace.
+void BM_EndDatesNaiveWalk(benchmark::State& state)
+{
+    const int tasks = int(state.range(0));
+    constexpr int Resources = 500;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> day(0, 3 * 365 - 30);
+    std::uniform_int_distribution<int> resource(0, Resources - 1);
+    std::vector<int64_t> holidays;
+    for (int year = 2024; year <= 2027; ++year) {
+        for (int h = 0; h < 20; ++h)
+            holidays.push_back(
+                int64_t(h < 6 ? EasterSunday(year) + h * 7 - 2 : EncodeDateChecked(year, 1 + h % 12, 1 + h)));
+    }
+    struct TRange
+    {
+        int64_t First;
+        int64_t Last;
+    };
+    std::vector<std::vector<TRange>> absences(Resources);
+    for (int a = 0; a < 2000; ++a) {
+        const int64_t first = int64_t(FirstDay) + day(random);
+        absences[size_t(resource(random))].push_back({first, first + a % 5});
+    }
+    struct TTask
+    {
+        int Resource;
+        int64_t Start;
+        int64_t Minutes;
+    };
+    std::vector<TTask> list;
+    std::uniform_int_distribution<int> days(1, 10);
+    for (int t = 0; t < tasks; ++t)
+        list.push_back({resource(random), int64_t(FirstDay) + day(random), 480 * int64_t(days(random))});
+    const auto free = [&](int r, int64_t d) {
+        const int weekday = int((d % 7 + 7 + 6) % 7);
+        if (weekday == 0 || weekday == 6)
+            return true;
+        if (std::find(holidays.begin(), holidays.end(), d) != holidays.end())
+            return true;
+        for (const TRange& range : absences[size_t(r)]) {
+            if (range.First <= d && d <= range.Last)
+                return true;
+        }
+        return false;
+    };
+    for (auto _ : state) {
+        for (const TTask& task : list) {
+            int64_t d = task.Start;
+            int64_t rest = task.Minutes;
+            int64_t last = d;
+            for (int guard = 0; rest > 0 && guard < 36525; ++d, ++guard) {
+                if (!free(task.Resource, d)) {
+                    rest -= 480;
+                    last = d;
+                }
+            }
+            benchmark::DoNotOptimize(last);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * tasks);
+}
+BENCHMARK(BM_EndDatesNaiveWalk)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Overlaps by comparing every pair of entries on a row.
+void BM_DetectOverlapsBruteForce(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const int resources = int(state.range(1));
+    struct TItem
+    {
+        double Start;
+        double End;
+    };
+    std::vector<std::vector<TItem>> rows{size_t(resources)};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> length(1, 5);
+    std::vector<double> next(size_t(resources), FirstDay);
+    for (int i = 0; i < count; ++i) {
+        const int r = i % resources;
+        const double start = next[size_t(r)] - (i % 10 == 0 ? 1 : 0);
+        const double end = start + length(random) - 1;
+        rows[size_t(r)].push_back({start, end});
+        next[size_t(r)] = end + 1;
+    }
+    size_t listed = 0;
+    for (auto _ : state) {
+        listed = 0;
+        for (const std::vector<TItem>& row : rows) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                for (size_t j = i + 1; j < row.size(); ++j) {
+                    if (row[i].Start < row[j].End + 1 && row[j].Start < row[i].End + 1)
+                        listed += 2;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(listed);
+    }
+    state.counters["listed"] = double(listed);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_DetectOverlapsBruteForce)
+    ->ArgNames({"entries", "rows"})
+    ->Args({50000, 500})
+    ->Args({100000, 500})
+    ->Args({50000, 5000})
+    ->Args({500000, 500})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "document/MainFormDocument.h"
 #include "platform/FormatSettings.h"
 
+#include <QStandardItemModel>
+#include <QUndoStack>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -80,5 +83,111 @@ void BM_UndoGroupOfDeletes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UndoGroupOfDeletes)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Qt's own undo stack beside it: the same edits and deletes on a standard
+// item model of the same rows, each a command that stores the old texts.
+class TSetTextCommand : public QUndoCommand
+{
+public:
+    TSetTextCommand(QStandardItemModel& model, int row, const QString& text)
+        : FModel(model), FRow(row), FOld(model.item(row, 5)->text()), FNew(text)
+    {
+    }
+    void undo() override { FModel.item(FRow, 5)->setText(FOld); }
+    void redo() override { FModel.item(FRow, 5)->setText(FNew); }
+
+private:
+    QStandardItemModel& FModel;
+    int FRow;
+    QString FOld;
+    QString FNew;
+};
+
+class TRemoveRowCommand : public QUndoCommand
+{
+public:
+    TRemoveRowCommand(QStandardItemModel& model, int row, QUndoCommand* parent)
+        : QUndoCommand(parent), FModel(model), FRow(row)
+    {
+    }
+    void undo() override
+    {
+        QList<QStandardItem*> items;
+        for (const QString& text : FTexts)
+            items.append(new QStandardItem(text));
+        FModel.insertRow(FRow, items);
+    }
+    void redo() override
+    {
+        FTexts.clear();
+        for (int column = 0; column < FModel.columnCount(); ++column)
+            FTexts.append(FModel.item(FRow, column)->text());
+        FModel.removeRow(FRow);
+    }
+
+private:
+    QStandardItemModel& FModel;
+    int FRow;
+    QStringList FTexts;
+};
+
+std::unique_ptr<QStandardItemModel> ModelWithTasks(int count)
+{
+    auto model = std::make_unique<QStandardItemModel>(count, 6);
+    for (int i = 0; i < count; ++i) {
+        const QStringList texts{QStringLiteral("Position 2"),
+                                QStringLiteral("01/02/2024"),
+                                QString(),
+                                QStringLiteral("2"),
+                                QString(),
+                                QStringLiteral("Task ") + QString::number(i)};
+        for (int column = 0; column < 6; ++column)
+            model->setItem(i, column, new QStandardItem(texts[column]));
+    }
+    return model;
+}
+
+void BM_QUndoStackThousandEdits(benchmark::State& state)
+{
+    std::unique_ptr<QStandardItemModel> model = ModelWithTasks(1000);
+    QUndoStack stack;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stack.clear();
+        ++round;
+        for (int i = 0; i < 1000; ++i)
+            stack.push(new TSetTextCommand(*model, i, QStringLiteral("Edit %1 %2").arg(round).arg(i)));
+        state.ResumeTiming();
+        while (stack.canUndo())
+            stack.undo();
+        while (stack.canRedo())
+            stack.redo();
+    }
+}
+BENCHMARK(BM_QUndoStackThousandEdits)->Unit(benchmark::kMillisecond);
+
+void BM_QUndoStackGroupOfDeletes(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QStandardItemModel> model = ModelWithTasks(count);
+        QUndoStack stack;
+        auto* group = new QUndoCommand;
+        // From the last row up, so that each command's row stays valid.
+        for (int row = count - 1; row >= 0; --row)
+            new TRemoveRowCommand(*model, row, group);
+        stack.push(group);
+        state.ResumeTiming();
+        stack.undo();
+        state.PauseTiming();
+        if (model->rowCount() != count)
+            state.SkipWithError("not every row came back");
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QUndoStackGroupOfDeletes)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
