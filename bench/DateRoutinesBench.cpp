@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QStringList>
 
@@ -65,5 +66,20 @@ void BM_QDateFromString(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * TextCount);
 }
 BENCHMARK(BM_QDateFromString)->Unit(benchmark::kMillisecond);
+
+// The clock every cell edit reads, beside Qt's local time.
+void BM_DateClockNow(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DateClockNow());
+}
+BENCHMARK(BM_DateClockNow);
+
+void BM_QDateTimeCurrentLocal(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QDateTime::currentDateTime());
+}
+BENCHMARK(BM_QDateTimeCurrentLocal);
 
 } // namespace

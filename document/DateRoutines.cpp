@@ -13,6 +13,8 @@
 #include <optional>
 #include <utility>
 
+#include <time.h>
+
 namespace {
 
 // Day numbers of 1 January 0001 and of 1 January 10000.
@@ -24,11 +26,22 @@ constexpr double MSecsPerDay = 86400000.0;
 // the bound keeps them integers before the year check raises.
 constexpr double MaxCalendarStep = 1.0e6;
 
+// Every cell edit stamps the time: the local time comes from localtime_r,
+// which reads the zone rules once, where QDateTime looks the zone up anew
+// on every call.
 double SystemNow()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) +
-           now.time().msecsSinceStartOfDay() / MSecsPerDay;
+    timespec now{};
+    tm local{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || !localtime_r(&now.tv_sec, &local)) {
+        const QDateTime fallback = QDateTime::currentDateTime();
+        return static_cast<double>(QDate(1899, 12, 30).daysTo(fallback.date())) +
+               fallback.time().msecsSinceStartOfDay() / MSecsPerDay;
+    }
+    const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const double msecs = ((local.tm_hour * 60.0 + local.tm_min) * 60.0 + std::min(local.tm_sec, 59)) * 1000.0 +
+                         double(now.tv_nsec / 1000000);
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(date)) + msecs / MSecsPerDay;
 }
 
 TDateClock& ClockInForce()

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 
 #include <cmath>
@@ -349,6 +350,11 @@ TEST(DateRoutinesTest, ClockCanBePinnedAndRestored)
     EXPECT_EQ(month, today.month());
     EXPECT_EQ(CurrentYear(), today.year());
     EXPECT_NEAR(DateClockNow(), static_cast<double>(DayZero.daysTo(today)) + 0.5, 0.5 + 1e-6);
+    // The time of day agrees with Qt's local time to within a second or two.
+    const QDateTime qtNow = QDateTime::currentDateTime();
+    const double expected =
+        static_cast<double>(DayZero.daysTo(qtNow.date())) + qtNow.time().msecsSinceStartOfDay() / 86400000.0;
+    EXPECT_NEAR(DateClockNow(), expected, 2.0 / 86400);
 }
 
 TEST(DateRoutinesTest, ReplaceCharAndDateOrder)
