@@ -11,6 +11,7 @@
 // fail on the file's content.
 #include "document/AtomicFile.h"
 #include "document/DateRoutines.h"
+#include "document/FileLayout.h"
 #include "document/Holidays.h"
 #include "document/LZRW1KH.h"
 #include "document/Language.h"
@@ -48,11 +49,6 @@ const QString KeyId = QStringLiteral("__id__");
 // Absent Days always have the default layout (InitDefaultTable); files keep
 // only its reasons and colours.
 constexpr int AbsenceColumnCount = 7;
-
-// The cells of an Absent Days row in files before version 2.3, columns 0 to 6.
-const QStringList OldAbsenceKeys{QStringLiteral("Position"), QStringLiteral("Start"),       QStringLiteral("Ende"),
-                                 QStringLiteral("Dauer"),    QStringLiteral("Arbeitstage"), QStringLiteral("Fehlgrund"),
-                                 QStringLiteral("Bemerkung")};
 
 QString TableSection(TWhichTable table, const QString& suffix = QString())
 {
@@ -192,7 +188,7 @@ struct TMainFormDocument::TDocumentImage
     TRowsImage Absences;
     std::optional<double> Offset;
 
-    bool OldLayout() const { return Version <= 2 && SubVersion < 3; }
+    bool OldLayout() const { return IsOldFileLayout(Version, SubVersion); }
     bool WithoutReasons() const { return Version <= 2 && SubVersion < 2; }
 };
 
@@ -640,7 +636,7 @@ void TMainFormDocument::ReadTableRows(TWhichTable table, const TCustomIniFile& i
 
 void TMainFormDocument::ReadTableRowsOld(TWhichTable table, const TCustomIniFile& ini)
 {
-    QStringList keys = OldAbsenceKeys;
+    QStringList keys = OldAbsenceKeys();
     if (table == tbTable) {
         keys.clear();
         for (int column = 0; column < GetColumnCount(tbTable); ++column)
@@ -732,7 +728,7 @@ bool TMainFormDocument::ReadDocument(const QString& fileName)
             for (const TSetupImage::TColumn& column : image->Setup.Columns)
                 taskKeys.append(Caption(column.Caption));
             image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), &taskKeys);
-            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, &OldAbsenceKeys);
+            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, &OldAbsenceKeys());
         } else {
             image->Holidays = ParseHolidays(ini);
             image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), nullptr);

@@ -6,6 +6,7 @@
 // writes one entry's cells over another's.
 #include "document/MainFormDocument.h"
 
+#include "document/FileLayout.h"
 #include "document/Helper.h"
 #include "document/Language.h"
 
@@ -27,15 +28,6 @@ QString CommaTextOf(const QStringList& values)
     for (const QString& value : values)
         list.Add(value);
     return list.CommaText();
-}
-
-// The cells of an Absent Days row in files before version 2.3, columns 0 to 6.
-const QStringList& OldAbsenceKeys()
-{
-    static const QStringList keys{
-        QStringLiteral("Position"),    QStringLiteral("Start"),     QStringLiteral("Ende"),     QStringLiteral("Dauer"),
-        QStringLiteral("Arbeitstage"), QStringLiteral("Fehlgrund"), QStringLiteral("Bemerkung")};
-    return keys;
 }
 
 } // namespace
@@ -181,7 +173,7 @@ QString TMainFormDocument::MergeDocument(const TCustomIniFile& ini)
 {
     const int32_t version = ini.ReadInteger(QStringLiteral("Orv"), QStringLiteral("Version"), -1);
     const int32_t subVersion = ini.ReadInteger(QStringLiteral("Orv"), QStringLiteral("SubVersion"), -1);
-    const bool keysByIndex = !(version <= 2 && subVersion < 3);
+    const bool keysByIndex = !IsOldFileLayout(version, subVersion);
 
     QString report;
     {
