@@ -1,5 +1,6 @@
+#include "app/MainForm.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -7,9 +8,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Orv"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orv"));
-    window.resize(1024, 700);
+    TMainForm window;
     window.show();
     return app.exec();
 }

@@ -1,0 +1,5 @@
+#include "network/MainFormNetwork.h"
+
+TMainFormNetwork::TMainFormNetwork(QWidget* parent) : TMainFormViews(parent) {}
+
+TMainFormNetwork::~TMainFormNetwork() = default;

@@ -1,0 +1,5 @@
+#include "views/MainFormViews.h"
+
+TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent) {}
+
+TMainFormViews::~TMainFormViews() = default;
