@@ -1,0 +1,253 @@
+// The chart as a person sees it: a small plan rendered off-screen, saved as
+// a picture and checked at known points.
+#include "ViewsTestSupport.h"
+
+#include "common/TestSupport.h"
+#include "document/Helper.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+using namespace orvview;
+
+namespace {
+
+constexpr TColor FreeDay = 0xF0E5CC;
+constexpr TColor Today = 0x7362D6;
+constexpr TColor OverlapRed = 0x0000FF;
+constexpr TColor NotOverlapping = 0xC0C0C0;
+constexpr TColor AbsenceOrange = 0x0080FF;
+
+// Three resources, a holiday on Friday 13 March 2026, an absence, two tasks
+// that overlap, and a task hidden by a filter; today is Wednesday 11 March.
+class TimeChartRenderTest : public ::testing::Test
+{
+protected:
+    const double Origin = Day(2026, 3, 1);
+    const double TodayDate = Day(2026, 3, 11) + 0.4;
+    TPinnedToday Pinned{TodayDate};
+    TTestViews Views;
+    TEntryData* A = nullptr; // Position 1, alone
+    TEntryData* B = nullptr; // Position 2, overlapping C
+    TEntryData* C = nullptr;
+    TEntryData* Filtered = nullptr; // Position 3, hidden
+    TEntryData* Absence = nullptr;  // Position 3
+
+    static constexpr int ChartWidth = 900;
+    static constexpr int ChartHeight = 240;
+    static constexpr int DayWidth = 30;
+
+    void SetUp() override
+    {
+        Views.ActionNewExecute(nullptr);
+        Views.SetColumnWidth(DayWidth);
+        Views.ColorsTasks() = {0x00C000, 0xFF8000, 0x00FFFF};
+        Views.ColorsAbsent() = {AbsenceOrange, 0x8000FF, 0x808000};
+        Views.AddHoliday(QStringLiteral("Fixture Day"), 13, 3, false, true);
+        Views.resize(ChartWidth, ChartHeight + 250);
+        Views.show();
+        QApplication::processEvents();
+        Views.TimeChart()->setFixedSize(ChartWidth, ChartHeight);
+        QApplication::processEvents();
+        // Dates count only near the chart's range: start around the plan.
+        Views.SetChartRange(Origin - 14, Origin + 60, Origin);
+
+        A = AddTask(Day(2026, 3, 2), 3, 0, QStringLiteral("Frame"));
+        B = AddTask(Day(2026, 3, 3), 4, 1, QStringLiteral("Weld"));
+        C = AddTask(Day(2026, 3, 5), 2, 1, QStringLiteral("Paint"));
+        Filtered = AddTask(Day(2026, 3, 16), 3, 2, QString());
+        Absence = Views.AddEntry(Views.NextEntryId(), tbExclude, eoQuiet, Day(2026, 3, 9), 480 * 3, 2);
+        Views.SetRoleCellText(Absence, TColumnRole::Color, QStringLiteral("Holiday"));
+
+        // What the idle work does after edits: range, free days, overlaps.
+        Views.UpdateDateRange();
+        Views.DetectOverlaps();
+        Views.ScrollTimeChartToDate(Origin);
+        Views.SetEntryHidden(Filtered, true);
+        Views.SetTransparency(50);
+    }
+
+    TEntryData* AddTask(double start, int days, int position, const QString& comment)
+    {
+        TEntryData* entry = Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, start, 480 * days, position);
+        Views.SetRoleCellText(entry, TColumnRole::TextCenterMiddle, comment);
+        return entry;
+    }
+
+    int X(double date) const { return int((date - Origin) * DayWidth); }
+    // The middle of chart row `row`, and a point `dy` below its top.
+    int RowY(int row, int dy) const { return row * Views.RowHeight(0) + dy; }
+
+    QImage Grab(const QString& name)
+    {
+        const QImage image = Views.TimeChart()->grab().toImage();
+        orvtest::SaveImage(image, name);
+        return image;
+    }
+};
+
+} // namespace
+
+TEST_F(TimeChartRenderTest, FixturePlanShowsFreeDaysTodayOverlapsAndTheFilteredBar)
+{
+    ASSERT_DOUBLE_EQ(Views.ChartOrigin(), Origin);
+    for (TEntryData* entry : {A, B, C, Filtered, Absence})
+        ASSERT_TRUE(Views.IsEntryValid(entry)) << entry->Id();
+    ASSERT_FALSE(Views.OverlapList().empty());
+    ASSERT_TRUE(Views.IsEntryHidden(Filtered));
+    ASSERT_EQ(Views.RowHeight(0), 54);
+
+    const QImage image = Grab(QStringLiteral("time-chart-fixture.png"));
+    // Also the header and the overview as a person sees them.
+    orvtest::SaveImage(Views.TimeChartCaption()->grab().toImage(), QStringLiteral("time-chart-fixture-caption.png"));
+    orvtest::SaveImage(Views.SmallTimeChart()->grab().toImage(), QStringLiteral("time-chart-fixture-overview.png"));
+
+    struct Probe
+    {
+        const char* what;
+        int x;
+        int y;
+        TColor expected;
+    };
+    const int mid = 3; // a pixel column inside a day, clear of the grid line
+    const Probe probes[] = {
+        // The holiday's column over every row; its name is written from the top.
+        {"holiday, row 0", X(Day(2026, 3, 13)) + mid, RowY(0, 50), FreeDay},
+        {"holiday, row 2", X(Day(2026, 3, 13)) + DayWidth - 4, RowY(2, 50), FreeDay},
+        // A weekend of one row.
+        {"Saturday", X(Day(2026, 3, 7)) + mid, RowY(0, 27), FreeDay},
+        // Today over white, in the mask mode: white AND the colour.
+        {"today on white", X(Day(2026, 3, 11)) + mid, RowY(1, 27), Today},
+        // Today over the absence: the AND of both colours.
+        {"today on the absence", X(Day(2026, 3, 11)) + mid, RowY(2, 27), Today & AbsenceOrange},
+        {"absence beside today", X(Day(2026, 3, 10)) + mid, RowY(2, 27), AbsenceOrange},
+        // The two overlapping bars are red, the other task grey.
+        {"overlap B", X(Day(2026, 3, 3)) + mid, RowY(1, 10), OverlapRed},
+        {"overlap C", X(Day(2026, 3, 6)) + DayWidth - 4, RowY(1, 44), OverlapRed},
+        {"other bar while overlapping", X(Day(2026, 3, 2)) + mid, RowY(0, 10), NotOverlapping},
+        // A bar leaves a fifth of its row free: 5 pixels above.
+        {"above a bar", X(Day(2026, 3, 2)) + mid, RowY(0, 3), clWhite},
+        // The absence keeps its colour and fills its row.
+        {"absence", X(Day(2026, 3, 9)) + mid, RowY(2, 3), AbsenceOrange},
+        // The filtered bar half over white: (192 x 128 + 255 x 128) >> 8.
+        {"filtered at 50 %", X(Day(2026, 3, 16)) + mid, RowY(2, 10), 0xDFDFDF},
+        // Below the last row the panel's own colour shows.
+        {"below the rows", 400, RowY(3, 20), ColorToRGB(clBtnShadow)},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(PixelColor(image, p.x, p.y), p.expected)
+            << p.what << " at (" << p.x << ", " << p.y << ") is " << std::hex << PixelColor(image, p.x, p.y);
+}
+
+TEST_F(TimeChartRenderTest, TransparencySettingBlendsFilteredBarsOrHidesThem)
+{
+    struct Case
+    {
+        int transparency;
+        int alpha;
+    };
+    for (const Case c : {Case{50, 128}, Case{70, 76}, Case{100, 0}}) {
+        Views.SetTransparency(c.transparency);
+        EXPECT_EQ(Views.FilteredBarAlpha(), c.alpha);
+        const QImage image = Grab(QStringLiteral("time-chart-transparency-%1.png").arg(c.transparency));
+        const int expected = (0xC0 * c.alpha + 0xFF * (256 - c.alpha)) >> 8;
+        const TColor pixel = PixelColor(image, X(Day(2026, 3, 16)) + 3, RowY(2, 10));
+        EXPECT_EQ(GetRValue(pixel), expected) << c.transparency;
+        EXPECT_EQ(GetBValue(pixel), expected) << c.transparency;
+    }
+    // Shown again, the bar is opaque.
+    Views.SetEntryHidden(Filtered, false);
+    const QImage shown = Grab(QStringLiteral("time-chart-unfiltered.png"));
+    EXPECT_EQ(PixelColor(shown, X(Day(2026, 3, 16)) + 3, RowY(2, 10)), NotOverlapping);
+}
+
+TEST_F(TimeChartRenderTest, WithoutOverlapsTasksKeepTheirStateColours)
+{
+    Views.DeleteEntry(C, eoQuiet);
+    Views.DetectOverlaps();
+    ASSERT_TRUE(Views.OverlapList().empty());
+    const QImage image = Grab(QStringLiteral("time-chart-no-overlap.png"));
+    EXPECT_EQ(PixelColor(image, X(Day(2026, 3, 2)) + 3, RowY(0, 10)), 0x00C000);
+    EXPECT_EQ(PixelColor(image, X(Day(2026, 3, 3)) + 3, RowY(1, 10)), 0x00C000);
+    // A Color cell that names no item is grey, for tasks and absences alike.
+    Views.SetRoleCellText(A, TColumnRole::Color, QStringLiteral("No such state"));
+    Views.SetRoleCellText(Absence, TColumnRole::Color, QStringLiteral("No such reason"));
+    ASSERT_EQ(A->ColorIndex, -1);
+    const QImage grey = Grab(QStringLiteral("time-chart-unknown-colour.png"));
+    EXPECT_EQ(PixelColor(grey, X(Day(2026, 3, 2)) + 3, RowY(0, 10)), 0x808080);
+    EXPECT_EQ(PixelColor(grey, X(Day(2026, 3, 9)) + 3, RowY(2, 3)), 0x808080);
+}
+
+TEST_F(TimeChartRenderTest, OnOtherCanvasesTodayIsItsPlainColourAndTheHeaderSitsAbove)
+{
+    // A page or picture: premultiplied pixels allow no raster operation.
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        QImage page(ChartWidth, 300, format);
+        page.fill(Qt::white);
+        {
+            TCanvas canvas(&page);
+            Views.PaintTimeChartTo(canvas, ChartWidth, Origin, Origin + 30, 300, 0, 0, true, 0, 0);
+        }
+        orvtest::SaveImage(page, QStringLiteral("time-chart-page-%1.png").arg(int(format)));
+        const int header = Views.BaseRowHeight(0);
+        // Header band 0 at the top, band 1 below it.
+        EXPECT_EQ(PixelColor(page, 400, 2), 0x978762);
+        EXPECT_EQ(PixelColor(page, 400, header / 3 + 2), 0x706449);
+        // Today's column over white looks the same either way.
+        EXPECT_EQ(PixelColor(page, X(Day(2026, 3, 11)) + 3, header + RowY(1, 27)), Today) << format;
+        // Nothing outside the rectangle asked for.
+        EXPECT_EQ(PixelColor(page, 400, 299), clWhite);
+    }
+}
+
+TEST_F(TimeChartRenderTest, BarCacheHoldsOnlyTheVisiblePartOfALongBar)
+{
+    // Three years of absence at 200 % and 100 pixels a day: 200,000 pixels wide.
+    Views.SetColumnWidth(100);
+    Views.SetZoom(200);
+    TEntryData* longAbsence = Views.AddEntry(Views.NextEntryId(), tbExclude, eoQuiet, Day(2026, 3, 2), 480 * 1000, 0);
+    Views.SetRoleCellText(longAbsence, TColumnRole::Color, QStringLiteral("Holiday"));
+    Views.UpdateDateRange();
+    Views.ScrollTimeChartToDate(Day(2026, 6, 1));
+    ASSERT_TRUE(Views.IsEntryValid(longAbsence));
+    const QRect full = Views.EntryRect(longAbsence, Views.FirstRow(), Views.ChartOrigin(), Views.GetChartEndDate(),
+                                       Views.RowHeight(0), Views.TimeChartWidth(), false);
+    ASSERT_GT(full.width(), 100000);
+    const QImage image = Grab(QStringLiteral("time-chart-long-absence.png"));
+    EXPECT_LE(longAbsence->Bar.width(), ChartWidth);
+    EXPECT_LE(longAbsence->Bar.height(), ChartHeight);
+    EXPECT_EQ(Views.CachedBarPart(longAbsence).width(), longAbsence->Bar.width());
+    // The bar shows across the whole chart in its colour.
+    EXPECT_EQ(PixelColor(image, 450, RowY(0, 3)), AbsenceOrange);
+    // Scrolled on, the part is drawn anew and stays bounded.
+    Views.ScrollTimeChartToDate(Day(2026, 9, 1));
+    const QImage later = Grab(QStringLiteral("time-chart-long-absence-later.png"));
+    EXPECT_LE(longAbsence->Bar.width(), ChartWidth);
+    EXPECT_EQ(PixelColor(later, 450, RowY(0, 3)), AbsenceOrange);
+}
+
+TEST_F(TimeChartRenderTest, TextKeepsItsPixelSizeWhateverTheTargetsLogicalDpi)
+{
+    // The same page at 96 and at 144 logical DPI: the caption text's ink is
+    // as high on both, so it fits the rows sized for 96.
+    QRect inks[2];
+    int i = 0;
+    for (const int dpi : {96, 144}) {
+        QImage page(ChartWidth, 300, QImage::Format_RGB32);
+        page.setDotsPerMeterX(int(dpi / 0.0254));
+        page.setDotsPerMeterY(int(dpi / 0.0254));
+        page.fill(Qt::white);
+        {
+            TCanvas canvas(&page);
+            Views.PaintTimeChartTo(canvas, ChartWidth, Origin, Origin + 30, 300, 0, 0, false, 0, 0);
+        }
+        // The text inside the first row's caption box.
+        const int header = Views.BaseRowHeight(0);
+        const QImage box = page.copy(3, header + 14, 60, 26);
+        inks[i++] = orvtest::InkBounds(box, box.pixel(1, 1));
+    }
+    ASSERT_FALSE(inks[0].isEmpty());
+    EXPECT_EQ(inks[0].height(), inks[1].height());
+    EXPECT_EQ(inks[0].width(), inks[1].width());
+}
