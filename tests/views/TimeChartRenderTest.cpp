@@ -251,3 +251,41 @@ TEST_F(TimeChartRenderTest, TextKeepsItsPixelSizeWhateverTheTargetsLogicalDpi)
     EXPECT_EQ(inks[0].height(), inks[1].height());
     EXPECT_EQ(inks[0].width(), inks[1].width());
 }
+
+TEST_F(TimeChartRenderTest, StatusLineNamesTheResourcesFadedOut)
+{
+    EXPECT_TRUE(Views.FadeOutStatusText().isEmpty());
+    Views.SetHideEmptyResources(true);
+    Views.RebuildRowMap();
+    EXPECT_EQ(Views.FadeOutStatusText(), QStringLiteral("automatically fade-out suppressed"));
+    Views.DeleteEntry(A, eoQuiet);
+    Views.RebuildRowMap();
+    // The idle work recomputes the date range and the free days of the rows now shown.
+    Views.IdleTimerTimer();
+    ASSERT_EQ(Views.GetShownPositionCount(), 2);
+    EXPECT_EQ(Views.FadeOutStatusText(), QStringLiteral("automatically fade-out: Position 1"));
+    const QImage image = Grab(QStringLiteral("time-chart-fade-out.png"));
+    // The text sits on the panel's colour 5 pixels below the last row (the
+    // grid lines end 2 pixels below it).
+    const int top = 2 * Views.RowHeight(0) + 2;
+    const QImage strip = image.copy(0, top, ChartWidth, 30);
+    const QRect ink = orvtest::InkBounds(strip, ColorToQColor(clBtnShadow).rgb());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 3);
+    EXPECT_GE(ink.top(), 3);
+    EXPECT_GT(ink.width(), 100);
+}
+
+TEST_F(TimeChartRenderTest, WindowShowsOverviewHeaderAndChartAsItsCentralContent)
+{
+    EXPECT_EQ(Views.centralWidget(), Views.TimeChartPanel());
+    const QImage window = Views.grab().toImage();
+    orvtest::SaveImage(window, QStringLiteral("time-chart-window.png"));
+    // Top to bottom: overview caption, overview strip, calendar header, chart.
+    const int captionTop = Views.TimeChartCaption()->mapTo(&Views, QPoint(0, 0)).y();
+    const int chartTop = Views.TimeChart()->mapTo(&Views, QPoint(0, 0)).y();
+    EXPECT_GT(captionTop, Views.SmallTimeChart()->mapTo(&Views, QPoint(0, 0)).y());
+    EXPECT_EQ(chartTop, captionTop + Views.BaseRowHeight(0));
+    EXPECT_EQ(PixelColor(window, 400, captionTop + 2), 0x978762);
+    EXPECT_EQ(PixelColor(window, X(Day(2026, 3, 13)) + 3, chartTop + RowY(0, 50)), FreeDay);
+}
