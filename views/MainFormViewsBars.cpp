@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+using timechart::TargetImage;
+
 namespace {
 
 constexpr TColor OverviewBarColor = 0xF0E5CC;
@@ -25,20 +27,6 @@ constexpr TColor DeadlineLaterColor = 0xC0C0C0;
 constexpr TColor DeadlineOverdueColor = 0x11CCFF;
 // How far a selected bar's fill moves toward its text colour, by flash step.
 constexpr int FlashPercents[] = {0, 50, 55, 77, 100, 77, 50, 23};
-
-bool Visible(const TCanvas& canvas, const QRect& r)
-{
-    return !r.isEmpty() && canvas.ClipRect().intersects(r);
-}
-
-// The image a canvas paints into, when it is one.
-QImage* TargetImage(TCanvas& canvas)
-{
-    QPaintDevice* device = canvas.Handle() ? canvas.Handle()->device() : nullptr;
-    if (!device || device->devType() != QInternal::Image)
-        return nullptr;
-    return static_cast<QImage*>(device);
-}
 
 void DarkenRect(QImage& image, const QRect& r, int amount)
 {
@@ -229,7 +217,7 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
         return;
     const QRect r =
         EntryRect(entry, yScroll, originDate, lastDate, rowHeight, width, isOverview).translated(xOffset, yOffset);
-    if (!Visible(canvas, r))
+    if (!timechart::IsVisibleOn(canvas, r))
         return;
     if (isOverview || !IsChartCanvas(canvas)) {
         DrawEntryBar(canvas, entry, table, r, !isOverview, rowHeight, fontName, fontPixelSize, rowSet);
@@ -295,7 +283,7 @@ void TMainFormViews::DrawDragFeedback(TCanvas& canvas, TWhichTable table, TEntry
         return;
     const QRect r =
         EntryRect(entry, yScroll, originDate, lastDate, rowHeight, width, false).translated(xOffset, yOffset);
-    if (!Visible(canvas, r))
+    if (!timechart::IsVisibleOn(canvas, r))
         return;
     canvas.Font().Assign(font());
     const QPoint corner(r.left(), r.y() + r.height());

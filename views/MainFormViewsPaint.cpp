@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+using timechart::TargetImage;
+
 namespace {
 
 constexpr TColor FreeDayColor = 0xF0E5CC;
@@ -24,19 +26,6 @@ constexpr TColor HeaderBandColor = 0x978762;
 constexpr TColor HeaderDarkColor = 0x706449;
 constexpr TColor OverviewTint = 0x978762;
 constexpr int OverviewTintAlpha = 100;
-
-bool Visible(const TCanvas& canvas, const QRect& r)
-{
-    return !r.isEmpty() && canvas.ClipRect().intersects(r);
-}
-
-QImage* TargetImage(TCanvas& canvas)
-{
-    QPaintDevice* device = canvas.Handle() ? canvas.Handle()->device() : nullptr;
-    if (!device || device->devType() != QInternal::Image)
-        return nullptr;
-    return static_cast<QImage*>(device);
-}
 
 } // namespace
 
@@ -79,7 +68,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             QRect r = DateRangeRect(yScroll, rowHeight, it->Start, std::trunc(it->Start + 1), firstDate, lastDate,
                                     width, it->Row, true, false);
             r.translate(xOffset, yOffset);
-            if (!Visible(canvas, r))
+            if (!timechart::IsVisibleOn(canvas, r))
                 continue;
             canvas.Pen().Mode = pmCopy;
             canvas.Pen().Color = FreeDayColor;
@@ -167,7 +156,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
         const QRect r = DateRangeRect(yScroll, rowHeight, std::trunc(today), std::trunc(today + 1), firstDate,
                                       lastDate, width, UnassignedPosition, true, false)
                             .translated(xOffset, yOffset);
-        if (Visible(canvas, r))
+        if (timechart::IsVisibleOn(canvas, r))
             MaskRect(canvas, r, TodayColor);
     }
 
@@ -199,7 +188,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
         if (top > clip.bottom() || top + textHeight + 4 < clip.top() || isContinuation(i))
             continue;
         const QRect r(xOffset, int(top), boxWidth, textHeight + 4);
-        if (!Visible(canvas, r))
+        if (!timechart::IsVisibleOn(canvas, r))
             continue;
         QStyleOptionButton option;
         option.rect = r;

@@ -3,6 +3,10 @@
 // widths, row heights, the shrink of a task bar, and the conversion of
 // floating-point pixel positions to integers that never overflows.
 #include "document/MainFormDocument.h"
+#include "platform/Canvas.h"
+
+#include <QImage>
+#include <QPaintDevice>
 
 #include <cmath>
 #include <cstdint>
@@ -73,6 +77,22 @@ inline int RowHeightFor(int baseHeight, TRowSet rowSet)
 inline int BarShrink(int height)
 {
     return static_cast<int>(RoundHalfEven(height * 0.2 / 2));
+}
+
+// Something of `r` lies in the canvas's clip.
+inline bool IsVisibleOn(const TCanvas& canvas, const QRect& r)
+{
+    return !r.isEmpty() && canvas.ClipRect().intersects(r);
+}
+
+// The image a canvas paints into, when it paints into one: blending reads
+// its pixels, and raster operations need its format.
+inline QImage* TargetImage(TCanvas& canvas)
+{
+    QPaintDevice* device = canvas.Handle() ? canvas.Handle()->device() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    return static_cast<QImage*>(device);
 }
 
 } // namespace timechart
