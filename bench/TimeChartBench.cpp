@@ -31,14 +31,17 @@ public:
     }
 };
 
+std::unique_ptr<TBenchViews> views;
+
 // One plan for every benchmark of this file: building it takes longer than
 // the paints measured.
 TBenchViews& Plan()
 {
-    static std::unique_ptr<TBenchViews> views;
     if (views)
         return *views;
     views = std::make_unique<TBenchViews>();
+    // The window goes with the application, not after it.
+    qAddPostRoutine([] { views.reset(); });
     TBenchViews& v = *views;
     v.ActionNewExecute(nullptr);
     v.SetColumnWidth(20);
@@ -187,5 +190,39 @@ void BM_OverviewStripPlainPainterFloor(benchmark::State& state)
     state.counters["bars"] = double(bars.size());
 }
 BENCHMARK(BM_OverviewStripPlainPainterFloor)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A zoom step re-lays out every bar: each is marked stale and what it
+// covers is scheduled for repainting.
+void BM_TimeChartZoomStep(benchmark::State& state)
+{
+    TBenchViews& v = Plan();
+    int zoom = 100;
+    for (auto _ : state) {
+        zoom = zoom == 100 ? 150 : 100;
+        v.SetZoom(zoom);
+    }
+    v.SetZoom(100);
+}
+BENCHMARK(BM_TimeChartZoomStep)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The floor of a zoom step: every bar marked stale and both charts
+// scheduled whole, with no per-bar work.
+void BM_TimeChartZoomStepWholeRepaintFloor(benchmark::State& state)
+{
+    TBenchViews& v = Plan();
+    for (auto _ : state) {
+        v.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarStale = true; });
+        v.InvalidateTimeCharts(true);
+    }
+}
+BENCHMARK(BM_TimeChartZoomStepWholeRepaintFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -41,6 +41,14 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     layout->addWidget(FTimeChartScrollBarBox, 1);
     setCentralWidget(FTimeChartPanel);
 
+    // The tables' trees have no place in the window until the table views
+    // put them on their pages; hidden, they neither paint under the chart
+    // nor have rows to repaint.
+    for (TWhichTable table : {tbTable, tbExclude}) {
+        if (QWidget* tree = TreeOfTable(table))
+            tree->hide();
+    }
+
     ApplyChartFont();
     UpdateSmallTimeChartHeight();
 }

@@ -362,7 +362,10 @@ void TMainFormViews::InvalidateEntry(TEntryData* entry, bool withDragFeedback)
 {
     if (IsBusy() || !entry || !entry->Node() || !entry->Tree() || !FTimeChart || !FSmallTimeChart)
         return;
-    entry->Tree()->InvalidateNode(entry->Node());
+    // A hidden table has no row to repaint; finding a row's place costs a
+    // walk over the rows above it.
+    if (entry->Tree()->isVisible())
+        entry->Tree()->InvalidateNode(entry->Node());
     if (entry->Table() == tbExclude)
         MarkEntriesEndDirty(entry, RowPositionsOf(entry->PositionIndex));
     // An end still to be computed may move the bar anywhere in its rows:
