@@ -289,3 +289,86 @@ TEST_F(TimeChartRenderTest, WindowShowsOverviewHeaderAndChartAsItsCentralContent
     EXPECT_EQ(PixelColor(window, 400, captionTop + 2), 0x978762);
     EXPECT_EQ(PixelColor(window, X(Day(2026, 3, 13)) + 3, chartTop + RowY(0, 50)), FreeDay);
 }
+
+TEST_F(TimeChartRenderTest, GridLinesFallOnMonthsSundaysOrDaysAsThereIsRoom)
+{
+    struct Case
+    {
+        int pixelsPerDay;
+        double lineDate;   // a boundary that gets a line
+        double noLineDate; // one that does not
+    };
+    const double first = Day(2026, 3, 1); // a Sunday
+    const Case cases[] = {
+        {2, Day(2026, 4, 1), Day(2026, 3, 8)},  // 14 pixels a week: months
+        {6, Day(2026, 3, 8), Day(2026, 3, 9)},  // Sundays
+        {7, Day(2026, 3, 9), Day(2026, 3, 9)},  // every day
+    };
+    for (const Case& c : cases) {
+        QImage image(600, 60, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            TCanvas canvas(&image);
+            Views.DrawChartBackground(canvas, 0, first, first + 600.0 / c.pixelsPerDay, 20, 600, 0, 0, 0, 0);
+        }
+        const auto x = [&](double d) { return int((d - first) * c.pixelsPerDay); };
+        EXPECT_EQ(PixelColor(image, x(c.lineDate), 10), 0xE0CA92) << c.pixelsPerDay;
+        if (c.noLineDate != c.lineDate) {
+            EXPECT_EQ(PixelColor(image, x(c.noLineDate), 10), clWhite) << c.pixelsPerDay;
+        }
+    }
+}
+
+TEST_F(TimeChartRenderTest, HoursModeShadesNonWorkingTimeAndBreaks)
+{
+    Views.SetMinUnit(1);
+    Views.RebuildPositionRows();
+    const double begin = Views.DayWindowBegin();
+    const double length = Views.DayWindowEnd() - begin;
+    ASSERT_GT(length, 0);
+    const int p = 48; // pixels a day
+    QImage image(7 * p, 60, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const double monday = Day(2026, 3, 2);
+    {
+        TCanvas canvas(&image);
+        Views.DrawChartBackground(canvas, 0, monday, monday + 7, 20, 7 * p, 0, 0, 0, 0);
+    }
+    orvtest::SaveImage(image.scaled(image.width() * 2, image.height() * 2), QStringLiteral("time-chart-hours.png"));
+    const auto x = [&](int day, double time) { return day * p + int((time - begin) * p / length); };
+    // The default week: 7:00 to 15:45 with breaks at 9:00 (15) and 12:00 (30).
+    const double nine = 9 / 24.0, twelve = 12 / 24.0, ten = 10 / 24.0;
+    EXPECT_EQ(PixelColor(image, x(0, ten), 10), clWhite);
+    EXPECT_EQ(PixelColor(image, x(0, twelve + 10 / 1440.0), 10), 0xF0E5CC);
+    EXPECT_EQ(PixelColor(image, x(0, nine + 7 / 1440.0), 10), 0xF0E5CC);
+    // Saturday is off the whole day.
+    EXPECT_EQ(PixelColor(image, x(5, ten), 10), 0xF0E5CC);
+}
+
+TEST_F(TimeChartRenderTest, OverdueDeadlineDrawsAnAmberArrowBackFromTheBar)
+{
+    // A deadline column with its role, and A's deadline before its end.
+    const int column = Views.GetColumnCount(tbTable);
+    Views.SetTableColumnCount(tbTable, column + 1);
+    Views.SetColumnType(tbTable, column, TColumnType::Date);
+    Views.SetColumnOfRole(tbTable, TColumnRole::Termin, column);
+    Views.SetRoleCellText(A, TColumnRole::Termin, Views.DateTimeToCellText(Day(2026, 3, 3)));
+    ASSERT_DOUBLE_EQ(Views.EntryTermin(A), Day(2026, 3, 3));
+    const QRect d = Views.DeadlineRect(A, 0, Origin, Views.GetChartEndDate(), 54, ChartWidth);
+    // From the bar's end (5 March) back to the deadline, in the row's lower half.
+    EXPECT_EQ(d.left(), X(Day(2026, 3, 5)));
+    EXPECT_EQ(d.right(), X(Day(2026, 3, 3)));
+    EXPECT_EQ(d.top(), 27);
+    EXPECT_EQ(d.bottom(), 54);
+    const QImage image = Grab(QStringLiteral("time-chart-deadline.png"));
+    // Amber ($11CCFF) masked onto white shows as amber somewhere on the arrow.
+    int amber = 0;
+    for (int y = d.top(); y <= d.bottom(); ++y)
+        for (int xx = d.right(); xx <= d.left(); ++xx)
+            amber += PixelColor(image, xx, y) == 0x11CCFF;
+    EXPECT_GT(amber, 10);
+    // A deadline after the end shows only while the entry is selected.
+    Views.SetRoleCellText(A, TColumnRole::Termin, Views.DateTimeToCellText(Day(2026, 3, 20)));
+    const QRect later = Views.DeadlineRect(A, 0, Origin, Views.GetChartEndDate(), 54, ChartWidth);
+    EXPECT_TRUE(later.top() == 0 && later.bottom() == 0);
+}
