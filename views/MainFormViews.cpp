@@ -96,6 +96,8 @@ void TMainFormViews::UpdateScrollBars(int which)
                                                           clampInt(FChartOrigin - FFirstDate));
     }
     if (which == 2 || which == 3) {
+        // The overview shows every row at its own row height.
+        UpdateSmallTimeChartHeight();
         const int64_t total = int64_t(RowHeight(0)) * GetShownPositionCount();
         const int32_t max = int32_t(std::min<int64_t>(total, INT32_MAX));
         const int32_t page = std::min(FTimeChart->height(), max);

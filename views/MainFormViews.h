@@ -74,6 +74,11 @@ public:
     // without one to show. Left > right for an overdue entry.
     QRect DeadlineRect(TEntryData* entry, int yScroll, double originDate, double lastDate, int rowHeight, int width);
     QRect ResourceCaptionRect(TCanvas& canvas, int yScroll, int rowHeight, int width, int row) const;
+    // The widest row caption in the canvas font.
+    int LongestCaptionWidth(TCanvas& canvas) const;
+    // The caption box of a row, from the widest caption's width and the font's height.
+    static QRect CaptionRect(int textWidth, int penWidth, int fontHeight, int yScroll, int rowHeight, int width,
+                             int row);
     // The visible part of the chart in the overview strip's coordinates.
     QRect GetOverviewViewRect() const;
 

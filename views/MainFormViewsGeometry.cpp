@@ -191,16 +191,27 @@ QRect TMainFormViews::DeadlineRect(TEntryData* entry, int yScroll, double origin
 
 QRect TMainFormViews::ResourceCaptionRect(TCanvas& canvas, int yScroll, int rowHeight, int width, int row) const
 {
+    return CaptionRect(LongestCaptionWidth(canvas), std::max(canvas.Pen().Width, 1), std::abs(canvas.Font().Height()),
+                       yScroll, rowHeight, width, row);
+}
+
+int TMainFormViews::LongestCaptionWidth(TCanvas& canvas) const
+{
     int textWidth = 0;
     for (int i = 0; i < FGroupPositions.Count(); ++i)
         textWidth = std::max(textWidth, canvas.TextWidth(FGroupPositions.GetSubSubItem(i, 0, 0)));
-    const int penWidth = std::max(canvas.Pen().Width, 1);
+    return textWidth;
+}
+
+QRect TMainFormViews::CaptionRect(int textWidth, int penWidth, int fontHeight, int yScroll, int rowHeight, int width,
+                                  int row)
+{
+    // At most a sixth of the chart wide, centred in its row.
     const int w = std::min(width / 6, penWidth * 8 + textWidth);
-    const int h = std::abs(canvas.Font().Height());
-    const int64_t top = (int64_t(rowHeight) - h - 4) / 2 + int64_t(row) * rowHeight - yScroll;
+    const int64_t top = (int64_t(rowHeight) - fontHeight - 4) / 2 + int64_t(row) * rowHeight - yScroll;
     if (top < -(int64_t(1) << 29) || top > (int64_t(1) << 29))
         return {};
-    return Classic(0, int(top), w, int(top) + h + 4);
+    return Classic(0, int(top), w, int(top) + fontHeight + 4);
 }
 
 QRect TMainFormViews::GetOverviewViewRect() const

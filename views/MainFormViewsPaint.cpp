@@ -177,18 +177,13 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     canvas.Font().SetHeight(-fontPixels);
     canvas.Font().SetStyle(0);
     canvas.Font().Color = clBlack;
-    int textWidth = 0;
-    for (int i = 0; i < FGroupPositions.Count(); ++i)
-        textWidth = std::max(textWidth, canvas.TextWidth(FGroupPositions.GetSubSubItem(i, 0, 0)));
-    const int boxWidth = std::min(width / 6, penWidth * 8 + textWidth);
+    const int textWidth = LongestCaptionWidth(canvas);
     const int textHeight = std::abs(canvas.Font().Height());
     QStyle* style = QApplication::style();
     for (int i = 0; i < rows; ++i) {
-        const int64_t top = (int64_t(rowHeight) - textHeight - 4) / 2 + int64_t(i) * rowHeight - yScroll + yOffset;
-        if (top > clip.bottom() || top + textHeight + 4 < clip.top() || isContinuation(i))
-            continue;
-        const QRect r(xOffset, int(top), boxWidth, textHeight + 4);
-        if (!timechart::IsVisibleOn(canvas, r))
+        const QRect r = CaptionRect(textWidth, penWidth, textHeight, yScroll, rowHeight, width, i)
+                            .translated(xOffset, yOffset);
+        if (!timechart::IsVisibleOn(canvas, r) || isContinuation(i))
             continue;
         QStyleOptionButton option;
         option.rect = r;
@@ -318,6 +313,7 @@ void TMainFormViews::SmallTimeChartCaptionPaint(QWidget* /*sender*/)
 
 void TMainFormViews::TimeChartPanelResize(QWidget* /*sender*/)
 {
-    UpdateScrollBars(2);
+    // The visible days change with the width as the rows do with the height.
+    UpdateScrollBars(3);
     InvalidateTimeCharts(true);
 }

@@ -117,14 +117,16 @@ TEST(TimeChartSettingsTest, ScrollingClampsToTheRangeAndTheOverviewFollows)
     views.show();
     QApplication::processEvents();
     views.TimeChart()->setFixedSize(900, 300);
-    views.SmallTimeChart()->setFixedSize(600, 30);
+    views.SmallTimeChart()->setFixedWidth(600);
+    views.SetSmallTimeChartRowHeight(8);
     const double first = Day(2026, 1, 1);
     views.SetChartRange(first, first + 120, first);
     views.UpdateScrollBars(3);
     // 30 days show of 120.
     EXPECT_EQ(views.TimeChartScrollBarBox()->HorzScrollInfo->PageSize, 30);
     EXPECT_EQ(views.TimeChartScrollBarBox()->HorzScrollInfo->Max, 120);
-    EXPECT_EQ(views.GetOverviewViewRect(), QRect(0, 0, 150, 30));
+    EXPECT_EQ(views.SmallTimeChart()->height(), 3 * 8);
+    EXPECT_EQ(views.GetOverviewViewRect(), QRect(0, 0, 150, 24));
 
     struct Case
     {
@@ -142,7 +144,7 @@ TEST(TimeChartSettingsTest, ScrollingClampsToTheRangeAndTheOverviewFollows)
     // overview's rectangle spans the strip's height.
     views.ScrollTimeChartToRow(100);
     EXPECT_EQ(views.FirstRow(), 0);
-    EXPECT_EQ(views.GetOverviewViewRect().height(), 30);
+    EXPECT_EQ(views.GetOverviewViewRect().height(), 24);
     // Twenty rows do not.
     TStringList& items = views.GetColumnItems(tbTable, views.ColumnOfRole(tbTable, TColumnRole::Position));
     for (int i = 4; i <= 20; ++i)
@@ -153,9 +155,11 @@ TEST(TimeChartSettingsTest, ScrollingClampsToTheRangeAndTheOverviewFollows)
     views.ScrollTimeChartToRow(100000);
     EXPECT_EQ(views.FirstRow(), 20 * 54 - 300);
     EXPECT_EQ(views.ChartScrollTop(), views.FirstRow());
+    // The strip grew with the rows: 20 of 8 pixels.
+    ASSERT_EQ(views.SmallTimeChart()->height(), 160);
     const QRect view = views.GetOverviewViewRect();
-    EXPECT_EQ(view.height(), int(std::ceil(30 * (300.0 / 54) / 20)));
-    EXPECT_EQ(view.top(), int(std::nearbyint((20 * 54 - 300) * 30.0 / (54 * 20))));
+    EXPECT_EQ(view.height(), int(std::ceil(160 * (300.0 / 54) / 20)));
+    EXPECT_EQ(view.top(), int(std::nearbyint((20 * 54 - 300) * 160.0 / (54 * 20))));
     views.ScrollTimeChartToRow(-5);
     EXPECT_EQ(views.FirstRow(), 0);
 }
