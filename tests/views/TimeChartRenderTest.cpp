@@ -372,3 +372,35 @@ TEST_F(TimeChartRenderTest, OverdueDeadlineDrawsAnAmberArrowBackFromTheBar)
     const QRect later = Views.DeadlineRect(A, 0, Origin, Views.GetChartEndDate(), 54, ChartWidth);
     EXPECT_TRUE(later.top() == 0 && later.bottom() == 0);
 }
+
+TEST_F(TimeChartRenderTest, ExtraRowsOfAResourceHaveNoCaptionAndTheirLineIsAnOption)
+{
+    // "Position 1" gets a second row.
+    TStringList& items = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
+    TCommaText records = TCommaText::CreateFromStrings(items);
+    records.SetSubItem(0, 2, QStringLiteral("2"));
+    items.Assign(records.List());
+    Views.TabControl1Change(nullptr);
+    // The entries' position indexes follow the new rows.
+    Views.UpdateAllEntryFields();
+    Views.UpdateDateRange();
+    ASSERT_EQ(Views.GetShownPositionCount(), 4);
+    ASSERT_TRUE(Views.IsContinuationRow(1));
+    const int rowHeight = Views.RowHeight(0);
+    const int x = X(Day(2026, 3, 12)) + 10; // a working day without bars
+    struct Case
+    {
+        bool multiRowLines;
+        TColor between0And1;
+    };
+    for (const Case c : {Case{true, 0xE0CA92}, Case{false, clWhite}}) {
+        Views.SetLinesBetweenMultiRowResources(c.multiRowLines);
+        const QImage image = Grab(QStringLiteral("time-chart-multi-row-%1.png").arg(c.multiRowLines));
+        EXPECT_EQ(PixelColor(image, x, rowHeight), c.between0And1) << c.multiRowLines;
+        // Between two resources the line stays.
+        EXPECT_EQ(PixelColor(image, x, 2 * rowHeight), 0xE0CA92);
+        // Row 1 has no caption box: its Sunday shows at the left edge; row 2 has one.
+        EXPECT_EQ(PixelColor(image, 2, rowHeight + rowHeight / 2), FreeDay);
+        EXPECT_NE(PixelColor(image, 2, 2 * rowHeight + rowHeight / 2), FreeDay);
+    }
+}
