@@ -230,11 +230,15 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
         return;
     TBarCacheKey key{r.size(), visible.translated(-r.topLeft())};
     TBarCacheKey& cached = FBarCache[entry];
-    if (entry->BarStale || entry->Bar.size() != visible.size() || cached.Full != key.Full ||
-        cached.Part != key.Part) {
+    QImage* target = TargetImage(canvas);
+    const qreal ratio = target ? target->devicePixelRatio() : 1.0;
+    if (entry->BarStale || entry->Bar.deviceIndependentSize() != QSizeF(visible.size()) ||
+        entry->Bar.devicePixelRatio() != ratio || cached.Full != key.Full || cached.Part != key.Part) {
         cached = key;
         entry->BarStale = false;
-        entry->Bar = QImage(visible.size(), QImage::Format_RGB32);
+        // At the target's pixel ratio, so that the bar's text stays sharp.
+        entry->Bar = QImage(visible.size() * ratio, QImage::Format_RGB32);
+        entry->Bar.setDevicePixelRatio(ratio);
         QPainter painter(&entry->Bar);
         painter.translate(-key.Part.topLeft());
         TCanvas barCanvas(&painter);
@@ -243,29 +247,32 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
     }
 
     QPainter& painter = *canvas.Handle();
-    QImage* target = TargetImage(canvas);
     if (target && IsEntryHidden(entry)) {
         // Blended over what lies below, with the transparency of filtered bars.
-        QImage under = target->copy(visible).convertToFormat(QImage::Format_ARGB32);
-        const QImage bar = entry->Bar.convertToFormat(QImage::Format_ARGB32);
-        AlphaBlend(&bar, under, QRect(QPoint(0, 0), visible.size()), QPoint(0, 0), abConstant, FilteredBarAlpha(), 0);
+        QImage under = timechart::PixelsUnder(*target, visible);
+        QImage bar = entry->Bar.convertToFormat(QImage::Format_ARGB32);
+        if (bar.size() != under.size())
+            bar = bar.scaled(under.size());
+        AlphaBlend(&bar, under, under.rect(), QPoint(0, 0), abConstant, FilteredBarAlpha(), 0);
         painter.drawImage(visible.topLeft(), under);
     } else {
         painter.drawImage(visible.topLeft(), entry->Bar);
     }
 
     if (target && entry->Table() == GetActiveTable() && IsEntrySelected(entry)) {
-        // A shadow along the bottom and the right, darkest next to the bar.
-        const int w = visible.width() + 8;
-        const int h = visible.height() + 8;
-        QImage shadow =
-            target->copy(QRect(visible.topLeft(), QSize(w, h))).convertToFormat(QImage::Format_ARGB32);
-        QRect bottom(8, h - 8, w - 8, 8);
+        // A shadow 8 pixels wide along the bottom and the right, darkest
+        // next to the bar.
+        const QRect area(visible.topLeft(), visible.size() + QSize(8, 8));
+        QImage shadow = timechart::PixelsUnder(*target, area);
+        const int w = shadow.width();
+        const int h = shadow.height();
+        const int edge = int(std::lround(8 * ratio));
+        QRect bottom(edge, h - edge, w - edge, edge);
         for (const int amount : {5, 10, 20, 35, 50}) {
             DarkenRect(shadow, bottom, amount);
             bottom.adjust(1, 0, -1, -1);
         }
-        QRect side(w - 8, 8, 8, h - 16);
+        QRect side(w - edge, edge, edge, h - 2 * edge);
         for (const int amount : {5, 10, 20, 35, 50}) {
             DarkenRect(shadow, side, amount);
             side.adjust(0, 1, -1, 0);

@@ -266,9 +266,8 @@ void TMainFormViews::SmallTimeChartPaint(QWidget* /*sender*/)
     DrawTimeChart(*canvas, true, FFirstDate, FLastDate, 0, FSmallTimeChart->width(), 0, 0, true, 0, 0);
     const QRect view = GetOverviewViewRect();
     if (QImage* target = TargetImage(*canvas); target && !view.isEmpty()) {
-        QImage part = target->copy(view).convertToFormat(QImage::Format_ARGB32);
-        AlphaBlend(nullptr, part, QRect(QPoint(0, 0), view.size()), QPoint(), abConstantWithColor, OverviewTintAlpha,
-                   OverviewTint);
+        QImage part = timechart::PixelsUnder(*target, view);
+        AlphaBlend(nullptr, part, part.rect(), QPoint(), abConstantWithColor, OverviewTintAlpha, OverviewTint);
         canvas->Handle()->drawImage(view.topLeft(), part);
         canvas->Refresh();
     }

@@ -95,4 +95,17 @@ inline QImage* TargetImage(TCanvas& canvas)
     return static_cast<QImage*>(device);
 }
 
+// The target's pixels under a rectangle in painter coordinates, as
+// non-premultiplied ARGB32 (what blending takes) at the target's pixel
+// ratio, so that drawing it back at the rectangle's corner covers it exactly.
+inline QImage PixelsUnder(const QImage& target, const QRect& r)
+{
+    const qreal ratio = target.devicePixelRatio();
+    const QRect device(QPoint(int(std::lround(r.x() * ratio)), int(std::lround(r.y() * ratio))),
+                       QSize(int(std::lround(r.width() * ratio)), int(std::lround(r.height() * ratio))));
+    QImage part = target.copy(device).convertToFormat(QImage::Format_ARGB32);
+    part.setDevicePixelRatio(ratio);
+    return part;
+}
+
 } // namespace timechart

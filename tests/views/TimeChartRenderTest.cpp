@@ -404,3 +404,23 @@ TEST_F(TimeChartRenderTest, ExtraRowsOfAResourceHaveNoCaptionAndTheirLineIsAnOpt
         EXPECT_NE(PixelColor(image, 2, 2 * rowHeight + rowHeight / 2), FreeDay);
     }
 }
+
+TEST_F(TimeChartRenderTest, SelectedBarOfTheActiveTableCastsAShadowAndFlashes)
+{
+    Views.TreeOfTable(tbTable)->SetSelected(A->Node(), true);
+    ASSERT_TRUE(Views.IsEntrySelected(A));
+    const QImage image = Grab(QStringLiteral("time-chart-selected.png"));
+    const QRect bar = Views.EntryRect(A, 0, Origin, Views.GetChartEndDate(), Views.RowHeight(0), ChartWidth, false);
+    // Just below the bar, 10 pixels in from its left: darkened white; the
+    // first 8 pixels under the bar's left end stay as they were.
+    const TColor shadowed = PixelColor(image, bar.left() + 10, bar.bottom() + 2);
+    EXPECT_LT(GetRValue(shadowed), 0xFF);
+    EXPECT_GT(GetRValue(shadowed), 0x80);
+    EXPECT_EQ(PixelColor(image, bar.left() + 3, bar.bottom() + 2), clWhite);
+    EXPECT_EQ(PixelColor(image, bar.left() + 10, bar.bottom() + 12), clWhite);
+    // Flash step 4 turns the fill fully to its text colour (white on grey).
+    Views.SetFlashIndex(4);
+    A->BarStale = true;
+    const QImage flashed = Grab(QStringLiteral("time-chart-flashed.png"));
+    EXPECT_EQ(PixelColor(flashed, bar.left() + 3, bar.top() + 3), clWhite);
+}
