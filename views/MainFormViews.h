@@ -158,7 +158,15 @@ public:
 
     // --- Zoom, transparency, row sets and font (MainFormViewsZoom.cpp) ---------------------------------
     void SetZoom(int percent) override;
+    // The zoom box's text: a percentage, 100 when it is no number.
+    void ZoomComboBoxChange(const QString& text);
     void SetTransparency(int percent) override;
+    // The zoom and transparency controls show the value and its caption
+    // ("Timechart zoom (100 %)"); the window that has them overrides these.
+    virtual void UpdateZoomControls(int /*percent*/, const QString& /*caption*/) {}
+    virtual void UpdateTransparencyControls(int /*percent*/, const QString& /*caption*/) {}
+    // A row-set menu item by its tag: 0, 1, 2 for three, two or one text rows.
+    void ItemStructClick(int tag);
     // Constant alpha (of 256) with which a bar hidden by a filter is blended.
     int FilteredBarAlpha() const;
     void SetRowSet(TRowSet value) override;

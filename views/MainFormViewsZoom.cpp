@@ -4,6 +4,8 @@
 // and repaints what depends on it.
 #include "views/MainFormViews.h"
 
+#include "document/Language.h"
+
 #include <QFont>
 
 void TMainFormViews::InvalidateTimeCharts(bool withCaptions)
@@ -26,14 +28,32 @@ void TMainFormViews::SetZoom(int percent)
         return;
     SetModified(true);
     TMainFormDocument::SetZoom(percent);
+    UpdateZoomControls(percent,
+                       TranslateFormat(QStringLiteral("Timechart zoom (%s %)"), {QString::number(percent)}));
     SetColumnWidth(FColWidth);
     ApplyChartFont();
 }
 
+void TMainFormViews::ZoomComboBoxChange(const QString& text)
+{
+    bool ok = false;
+    const int percent = text.trimmed().toInt(&ok);
+    SetZoom(ok ? percent : 100);
+}
+
 void TMainFormViews::SetTransparency(int percent)
 {
-    TMainFormDocument::SetTransparency(std::clamp(percent, 0, 100));
+    const int value = std::clamp(percent, 0, 100);
+    UpdateTransparencyControls(
+        value, TranslateFormat(QStringLiteral("Transparency for filtered Tasks (%s %)"), {QString::number(value)}));
+    TMainFormDocument::SetTransparency(value);
     InvalidateTimeCharts(false);
+}
+
+void TMainFormViews::ItemStructClick(int tag)
+{
+    if (tag >= rsTopMiddleBottom && tag <= rsTop)
+        SetRowSet(static_cast<TRowSet>(tag));
 }
 
 int TMainFormViews::FilteredBarAlpha() const

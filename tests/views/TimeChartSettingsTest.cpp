@@ -186,3 +186,34 @@ TEST(TimeChartSettingsTest, HeaderLabelsFromTheFormatCodes)
     EXPECT_EQ(TMainFormViews::CalendarWeekOfDate(Day(2027, 1, 1)), 53);
     EXPECT_EQ(TMainFormViews::CalendarWeekOfDate(Day(2027, 1, 4)), 1);
 }
+
+TEST(TimeChartSettingsTest, ZoomBoxTextRowSetItemsAndTheControlsCaptions)
+{
+    struct TShownViews : TTestViews
+    {
+        QString ZoomCaption;
+        QString TransparencyCaption;
+        void UpdateZoomControls(int, const QString& caption) override { ZoomCaption = caption; }
+        void UpdateTransparencyControls(int, const QString& caption) override { TransparencyCaption = caption; }
+    };
+    struct Case
+    {
+        const char* text;
+        int zoom;
+    };
+    TShownViews views;
+    for (const Case c : {Case{"150", 150}, Case{"x", 100}, Case{" 75 ", 75}, Case{"", 100}}) {
+        views.ZoomComboBoxChange(QString::fromLatin1(c.text));
+        EXPECT_EQ(views.GetZoom(), c.zoom) << c.text;
+    }
+    views.SetZoom(50);
+    EXPECT_EQ(views.ZoomCaption, QStringLiteral("Timechart zoom (50 %)"));
+    views.SetTransparency(70);
+    EXPECT_EQ(views.TransparencyCaption, QStringLiteral("Transparency for filtered Tasks (70 %)"));
+    for (const int tag : {2, 1, 0}) {
+        views.ItemStructClick(tag);
+        EXPECT_EQ(views.GetRowSet(), static_cast<TRowSet>(tag));
+    }
+    views.ItemStructClick(7);
+    EXPECT_EQ(views.GetRowSet(), rsTopMiddleBottom);
+}
