@@ -65,8 +65,8 @@ TBenchViews& Plan()
         TMainFormDocument::TBusyGuard busy(v, QString());
         for (int row = 0; row < Rows; ++row) {
             for (int k = 0; k < BarsPerRow; ++k) {
-                // Two working days, then a free one, on weekdays only.
-                const double start = first + k * 7 / 2 * 2 + (k % 2) * 3;
+                // Two working days every third day: about 27 bars of each row show.
+                const double start = first + k * 3;
                 TEntryData* entry = v.AddEntry(v.NextEntryId(), tbTable, eoQuiet, start, 480 * 2, row);
                 entry->Cells[v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle)] =
                     QStringLiteral("Order %1").arg(row * BarsPerRow + k);

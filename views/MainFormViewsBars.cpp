@@ -136,10 +136,6 @@ void TMainFormViews::DrawEntryBar(TCanvas& canvas, const TEntryData* entry, TWhi
             fill = BlendColors(fill, ContrastTextColor(fill), FlashPercents[step]);
         }
     }
-    canvas.Font().SetName(fontName);
-    canvas.Font().SetHeight(-std::max(fontPixelSize, 1));
-    canvas.Font().SetStyle(0);
-    canvas.Font().Color = ContrastTextColor(fill);
     if (!coloured) {
         const int reference = std::max(RowHeight(0), 1);
         const int t = std::min(100, int(std::nearbyint(std::max(rowHeight - 2, 0) * 100.0 / reference)));
@@ -155,6 +151,11 @@ void TMainFormViews::DrawEntryBar(TCanvas& canvas, const TEntryData* entry, TWhi
     if (!coloured)
         return;
 
+    // Only coloured bars carry text.
+    canvas.Font().SetName(fontName);
+    canvas.Font().SetHeight(-std::max(fontPixelSize, 1));
+    canvas.Font().SetStyle(0);
+    canvas.Font().Color = ContrastTextColor(fill);
     canvas.Brush().Style = bsClear;
     const int inset = 2 * std::max(canvas.Pen().Width, 1);
     const QRect text = r.adjusted(inset, 0, -inset, 0);
