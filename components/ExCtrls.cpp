@@ -1,5 +1,7 @@
 #include "components/ExCtrls.h"
 
+#include "platform/ScopeExit.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -65,12 +67,7 @@ void TCanvasPanel::Paint(TCanvas& canvas)
     canvas.Refresh();
     TCanvas* saved = FCanvas;
     FCanvas = &canvas;
-    struct Restore
-    {
-        TCanvas*& Slot;
-        TCanvas* Saved;
-        ~Restore() { Slot = Saved; }
-    } restore{FCanvas, saved};
+    const TScopeExit restore([this, saved] { FCanvas = saved; });
     if (OnPaint)
         OnPaint(this);
     else

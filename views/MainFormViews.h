@@ -194,6 +194,9 @@ protected:
     QString BarSlotText(const TEntryData* entry, TWhichTable table, TColumnRole role) const;
     // The canvas draws into the screen chart's or the overview's own buffer.
     bool IsChartCanvas(const TCanvas& canvas) const;
+    // Something of `r` lies in the canvas's clip; while the whole chart is
+    // painted the clip is read once, not once per bar.
+    bool IsVisibleOnCanvas(const TCanvas& canvas, const QRect& r) const;
     // Draws `rect` in the mask pen mode where the canvas allows raster
     // operations, else in the plain colour (the same on white).
     void MaskRect(TCanvas& canvas, const QRect& rect, TColor color);
@@ -215,6 +218,10 @@ protected:
     int FFlashIndex = 0;
     bool FLinesBetweenResources = true;
     bool FLinesBetweenMultiRowResources = true;
+
+    // The clip of the canvas the whole chart is being painted on.
+    const TCanvas* FClipCanvas = nullptr;
+    QRect FClipRect;
 
     // Which part of its full rectangle each entry's cached picture shows,
     // and the full rectangle's size: only the visible part of a bar is kept,

@@ -192,6 +192,13 @@ bool TMainFormViews::IsChartCanvas(const TCanvas& canvas) const
     return FTimeChart && FTimeChart->Canvas() == &canvas;
 }
 
+bool TMainFormViews::IsVisibleOnCanvas(const TCanvas& canvas, const QRect& r) const
+{
+    if (&canvas == FClipCanvas)
+        return !r.isEmpty() && FClipRect.intersects(r);
+    return timechart::IsVisibleOn(canvas, r);
+}
+
 QRect TMainFormViews::CachedBarPart(const TEntryData* entry) const
 {
     const auto it = FBarCache.find(entry);
@@ -218,7 +225,7 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
         return;
     const QRect r =
         EntryRect(entry, yScroll, originDate, lastDate, rowHeight, width, isOverview).translated(xOffset, yOffset);
-    if (!timechart::IsVisibleOn(canvas, r))
+    if (!IsVisibleOnCanvas(canvas, r))
         return;
     if (isOverview || !IsChartCanvas(canvas)) {
         DrawEntryBar(canvas, entry, table, r, !isOverview, rowHeight, fontName, fontPixelSize, rowSet);

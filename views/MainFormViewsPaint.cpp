@@ -7,6 +7,7 @@
 #include "document/DateRoutines.h"
 #include "document/Helper.h"
 #include "document/Language.h"
+#include "platform/ScopeExit.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -50,6 +51,14 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     const int penWidth = std::max(canvas.Pen().Width, 1);
     // Ends that are still to be computed are computed with one calendar.
     TCalendarBatch batch(*this);
+    const TCanvas* savedClipCanvas = FClipCanvas;
+    const QRect savedClip = FClipRect;
+    FClipCanvas = &canvas;
+    FClipRect = canvas.ClipRect();
+    const TScopeExit restoreClip([&] {
+        FClipCanvas = savedClipCanvas;
+        FClipRect = savedClip;
+    });
 
     DrawChartBackground(canvas, yScroll, firstDate, lastDate, rowHeight, width, xOffset, yOffset, zoomOffset,
                         targetDPI);
@@ -68,7 +77,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             QRect r = DateRangeRect(yScroll, rowHeight, it->Start, std::trunc(it->Start + 1), firstDate, lastDate,
                                     width, it->Row, true, false);
             r.translate(xOffset, yOffset);
-            if (!timechart::IsVisibleOn(canvas, r))
+            if (!IsVisibleOnCanvas(canvas, r))
                 continue;
             canvas.Pen().Mode = pmCopy;
             canvas.Pen().Color = FreeDayColor;
@@ -114,7 +123,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     const auto isContinuation = [&](int row) {
         return row >= 0 && row < FGroupPositions.Count() && !captions.contains(FGroupPositions.GetSubSubItem(row, 0, 0));
     };
-    const QRect clip = canvas.ClipRect();
+    const QRect clip = FClipRect;
     if (!isOverview && FLinesBetweenResources) {
         canvas.Pen().Mode = pmCopy;
         canvas.Pen().Color = GridColor;
@@ -156,7 +165,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
         const QRect r = DateRangeRect(yScroll, rowHeight, std::trunc(today), std::trunc(today + 1), firstDate,
                                       lastDate, width, UnassignedPosition, true, false)
                             .translated(xOffset, yOffset);
-        if (timechart::IsVisibleOn(canvas, r))
+        if (IsVisibleOnCanvas(canvas, r))
             MaskRect(canvas, r, TodayColor);
     }
 
@@ -183,7 +192,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     for (int i = 0; i < rows; ++i) {
         const QRect r = CaptionRect(textWidth, penWidth, textHeight, yScroll, rowHeight, width, i)
                             .translated(xOffset, yOffset);
-        if (!timechart::IsVisibleOn(canvas, r) || isContinuation(i))
+        if (!IsVisibleOnCanvas(canvas, r) || isContinuation(i))
             continue;
         QStyleOptionButton option;
         option.rect = r;
