@@ -124,9 +124,18 @@ public:
     // The fill an entry's bar has on the chart (before flashing); the
     // overview's fill when not `coloured`.
     TColor EntryFillColor(const TEntryData* entry, bool coloured) const;
-    // The gesture state of the mouse interaction; 3 while bars are moved.
+    // The gesture state of the mouse interaction; 3 while bars are moved;
+    // 2, 4 and 7 (marking a range, the rubber band, resizing an edge) show
+    // a focus rectangle from the gesture's anchor to its current point.
     int DragMode() const { return FDragMode; }
     void SetDragMode(int mode) { FDragMode = mode; }
+    QPoint DragAnchor() const { return FDragAnchor; }
+    QPoint DragPos() const { return FDragPos; }
+    void SetDragPoints(const QPoint& anchor, const QPoint& pos)
+    {
+        FDragAnchor = anchor;
+        FDragPos = pos;
+    }
     // Index into the flashing table of selected bars.
     int FlashIndex() const { return FFlashIndex; }
     void SetFlashIndex(int index) { FFlashIndex = index; }
@@ -215,6 +224,8 @@ protected:
     // Vertical scroll offset of the chart in pixels.
     int FFirstRow = 0;
     int FDragMode = 0;
+    QPoint FDragAnchor;
+    QPoint FDragPos;
     int FFlashIndex = 0;
     bool FLinesBetweenResources = true;
     bool FLinesBetweenMultiRowResources = true;

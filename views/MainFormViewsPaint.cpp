@@ -253,6 +253,9 @@ void TMainFormViews::TimeChartPaint(QWidget* /*sender*/)
     canvas->Brush().Color = clBtnShadow;
     canvas->FillRect(QRect(0, 0, FTimeChart->width(), FTimeChart->height()));
     DrawTimeChart(*canvas, false, FChartOrigin, GetChartEndDate(), FFirstRow, FTimeChart->width(), 0, 0, true, 0, 0);
+    if (FDragMode == 2 || FDragMode == 4 || FDragMode == 7)
+        DrawFocusRectNormalized(*canvas, QRect(FDragAnchor, QSize(FDragPos.x() - FDragAnchor.x(),
+                                                                  FDragPos.y() - FDragAnchor.y())));
     const QString status = FadeOutStatusText();
     if (!status.isEmpty()) {
         canvas->Font().Color = clBlack;

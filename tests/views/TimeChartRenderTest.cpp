@@ -424,3 +424,69 @@ TEST_F(TimeChartRenderTest, SelectedBarOfTheActiveTableCastsAShadowAndFlashes)
     const QImage flashed = Grab(QStringLiteral("time-chart-flashed.png"));
     EXPECT_EQ(PixelColor(flashed, bar.left() + 3, bar.top() + 3), clWhite);
 }
+
+TEST_F(TimeChartRenderTest, GesturesThatMarkARangeShowAFocusRectangle)
+{
+    struct Case
+    {
+        int mode;
+        bool shown;
+    };
+    // Dragged up and to the left: either corner may be the larger.
+    const QPoint anchor(760, 140);
+    const QPoint pos(660, 30);
+    for (const Case c : {Case{2, true}, Case{4, true}, Case{7, true}, Case{3, false}, Case{0, false}}) {
+        Views.SetDragMode(c.mode);
+        Views.SetDragPoints(anchor, pos);
+        const QImage image = Grab(QStringLiteral("time-chart-focus-%1.png").arg(c.mode));
+        // Along the rectangle's top edge the dots invert every other pixel.
+        int changed = 0;
+        for (int x = 670; x < 750; ++x)
+            changed += PixelColor(image, x, 30) != clWhite;
+        EXPECT_EQ(changed > 20, c.shown) << c.mode << ": " << changed;
+    }
+}
+
+TEST_F(TimeChartRenderTest, MovingBarsShowTheirStartAtTheCorner)
+{
+    Views.TreeOfTable(tbTable)->SetSelected(A->Node(), true);
+    Views.SetDragMode(3);
+    const QRect bar = Views.EntryRect(A, 0, Origin, Views.GetChartEndDate(), Views.RowHeight(0), ChartWidth, false);
+    const QPoint corner(bar.left(), bar.y() + bar.height());
+    // Days mode: a date label in the hint colour centred on the corner.
+    const QImage label = Grab(QStringLiteral("time-chart-drag-label.png"));
+    EXPECT_EQ(PixelColor(label, corner.x() + 1, corner.y() - 6), ColorToRGB(clInfoBk));
+    // Hours mode: a clock face, white, centred on the corner.
+    Views.SetMinUnit(1);
+    Views.RebuildPositionRows();
+    const QRect hoursBar =
+        Views.EntryRect(A, 0, Origin, Views.GetChartEndDate(), Views.RowHeight(0), ChartWidth, false);
+    const QPoint hoursCorner(hoursBar.left(), hoursBar.y() + hoursBar.height());
+    const QImage clock = Grab(QStringLiteral("time-chart-drag-clock.png"));
+    // Midnight: both hands point up, the face below the centre is white
+    // between the marks.
+    EXPECT_EQ(PixelColor(clock, hoursCorner.x() - 3, hoursCorner.y() + 3), clWhite);
+    EXPECT_EQ(PixelColor(clock, hoursCorner.x(), hoursCorner.y() - 4), clBlack);
+    EXPECT_EQ(PixelColor(clock, hoursCorner.x() - 8, hoursCorner.y()), clBlack); // the face's rim
+}
+
+TEST_F(TimeChartRenderTest, WithoutAnEntryTheSampleBarNamesTheSlotsColumns)
+{
+    QImage image(240, 60, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        TCanvas canvas(&image);
+        canvas.SetClipRect(QRect(10, 5, 220, 50));
+        Views.DrawEntry(canvas, false, tbTable, nullptr, Origin, Origin + 30, 0, 30, 240, rsTopMiddleBottom, 0, 0,
+                        Views.ChartFontName(), Views.ChartFontSize(0, 0));
+    }
+    orvtest::SaveImage(image, QStringLiteral("time-chart-sample-bar.png"));
+    EXPECT_EQ(PixelColor(image, 12, 7), 0x008000);
+    // The bar: 30 pixels high in the middle, white inside a black outline.
+    EXPECT_EQ(PixelColor(image, 10, 15), clBlack);
+    EXPECT_EQ(PixelColor(image, 14, 17), clWhite);
+    EXPECT_EQ(PixelColor(image, 5, 30), clBlack) << "nothing outside the clip";
+    // The centre slot shows the caption of the column connected to it.
+    const QRect ink = orvtest::InkBounds(image.copy(40, 16, 160, 28), qRgb(255, 255, 255));
+    EXPECT_FALSE(ink.isEmpty());
+}
