@@ -23,9 +23,6 @@
 
 #include <unordered_map>
 
-class TScrollBarBox;
-class TCanvasPanel;
-
 class TMainFormViews : public TMainFormDocument
 {
 public:

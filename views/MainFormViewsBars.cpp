@@ -128,9 +128,8 @@ void TMainFormViews::DrawEntryBar(TCanvas& canvas, const TEntryData* entry, TWhi
     TColor outline = clBlack;
     if (entry) {
         fill = EntryFillColor(entry, coloured);
+        // An absence is outlined in its own colour, darker.
         outline = entry->Table() == tbExclude ? ChangeColorBrightness(fill, -25) : clBlack;
-        if (entry->Table() == tbExclude && !coloured)
-            outline = ChangeColorBrightness(fill, -25);
         if (entry->Table() == GetActiveTable() && IsEntrySelected(entry)) {
             const int step = std::clamp(FFlashIndex, 0, int(std::size(FlashPercents)) - 1);
             fill = BlendColors(fill, ContrastTextColor(fill), FlashPercents[step]);
