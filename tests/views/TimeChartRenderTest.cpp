@@ -490,3 +490,59 @@ TEST_F(TimeChartRenderTest, WithoutAnEntryTheSampleBarNamesTheSlotsColumns)
     const QRect ink = orvtest::InkBounds(image.copy(40, 16, 160, 28), qRgb(255, 255, 255));
     EXPECT_FALSE(ink.isEmpty());
 }
+
+TEST_F(TimeChartRenderTest, BarTextsTakeTheirSlotsAndGiveWayWhenTheyDoNotFit)
+{
+    // Three more columns for the top line's slots; one text row per bar.
+    const int first = Views.GetColumnCount(tbTable);
+    Views.SetTableColumnCount(tbTable, first + 3);
+    Views.SetColumnOfRole(tbTable, TColumnRole::TextLeftTop, first);
+    Views.SetColumnOfRole(tbTable, TColumnRole::TextCenterTop, first + 1);
+    Views.SetColumnOfRole(tbTable, TColumnRole::TextRightTop, first + 2);
+    Views.SetRowSet(rsTop);
+    Views.DeleteEntry(C, eoQuiet);
+    Views.DetectOverlaps();
+    struct Case
+    {
+        const char* left;
+        const char* centre;
+        const char* right;
+        int days;
+        bool inkAtLeft;   // ink starts right after the left inset
+        bool inkAtRight;  // ink reaches the right inset
+        bool inkAtMiddle; // ink around the bar's middle
+    };
+    const Case cases[] = {
+        {"Left", "Middle", "Right", 12, true, true, true}, // all fit: left, centred, right
+        {"", "Middle", "", 12, false, false, true},        // centre alone, centred
+        {"", "A rather long centre text that cannot fit", "", 2, true, true, true}, // cut at the bar's edges
+        {"Lft", "", "", 12, true, false, false},
+        {"", "", "Rgt", 12, false, true, false},
+    };
+    for (const Case& c : cases) {
+        Views.SetEntryLength(B, 480 * c.days);
+        Views.SetCellText(B, first, QString::fromUtf8(c.left), eoQuiet);
+        Views.SetCellText(B, first + 1, QString::fromUtf8(c.centre), eoQuiet);
+        Views.SetCellText(B, first + 2, QString::fromUtf8(c.right), eoQuiet);
+        Views.UpdateDateRange();
+        Views.ScrollTimeChartToDate(Origin);
+        const QRect bar =
+            Views.EntryRect(B, 0, Origin, Views.GetChartEndDate(), Views.RowHeight(0), ChartWidth, false);
+        QImage image(ChartWidth, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            TCanvas canvas(&image);
+            Views.DrawEntry(canvas, false, tbTable, B, Origin, Views.GetChartEndDate(), 0, Views.RowHeight(0),
+                            ChartWidth, rsTop, 0, 0, Views.ChartFontName(), Views.ChartFontSize(0, 0));
+        }
+        // Ink of the text: white on the state's green fill.
+        const QImage inside = image.copy(bar.adjusted(1, 1, -1, -1));
+        const QRect ink = orvtest::InkBounds(inside, qRgb(0, 0xC0, 0));
+        const QString what = QStringLiteral("%1|%2|%3").arg(c.left, c.centre, c.right);
+        ASSERT_FALSE(ink.isEmpty()) << what.toStdString();
+        const int w = inside.width();
+        EXPECT_EQ(ink.left() <= 4, c.inkAtLeft) << what.toStdString() << " " << ink.left();
+        EXPECT_EQ(ink.right() >= w - 5, c.inkAtRight) << what.toStdString() << " " << ink.right() << "/" << w;
+        EXPECT_EQ(ink.left() < w / 2 && ink.right() > w / 2, c.inkAtMiddle) << what.toStdString();
+    }
+}
