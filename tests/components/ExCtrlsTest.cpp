@@ -208,3 +208,29 @@ TEST(ScrollBarBoxTest, DefaultsAndAssign)
     EXPECT_EQ(box.HorzScrollInfo->PageSize, 8);
     EXPECT_EQ(box.HorzScrollInfo->Position, 30);
 }
+
+TEST(CanvasPanelTest, PaintingOntoAGivenPainterOrWithoutBufferRunsTheSameHandler)
+{
+    TCanvasPanel panel;
+    panel.resize(40, 20);
+    QPaintDevice* seen = nullptr;
+    panel.OnPaint = [&](QWidget*) {
+        seen = panel.Canvas()->Handle()->device();
+        panel.Canvas()->Brush().Color = 0x00FF00;
+        panel.Canvas()->FillRect(QRect(0, 0, 40, 20));
+    };
+    // Onto another device: straight onto it, no off-screen image between.
+    QImage page(40, 20, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        panel.PaintTo(painter);
+    }
+    EXPECT_EQ(seen, &page);
+    EXPECT_EQ(page.pixel(20, 10) & 0xFFFFFF, 0x00FF00u);
+    // Without double buffering the widget itself is the device.
+    panel.SetDoubleBuffered(false);
+    const QImage grabbed = panel.grab().toImage();
+    EXPECT_EQ(grabbed.pixel(20, 10) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_NE(seen, &page);
+}
