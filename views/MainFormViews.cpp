@@ -1,5 +1,149 @@
+// The chart's widgets, its scroll bars, and the document hooks that only
+// forward to them.
 #include "views/MainFormViews.h"
 
-TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent) {}
+#include <QVBoxLayout>
 
-TMainFormViews::~TMainFormViews() = default;
+#include <cmath>
+
+TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
+{
+    FTimeChartPanel = new QWidget(this);
+    FTimeChartPanel->setObjectName(QStringLiteral("TimeChartPanel"));
+    auto* layout = new QVBoxLayout(FTimeChartPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    const auto makePanel = [this](const char* name, void (TMainFormViews::*paint)(QWidget*)) {
+        auto* panel = new TCanvasPanel;
+        panel->setObjectName(QLatin1String(name));
+        panel->OnPaint = [this, paint](QWidget* sender) { (this->*paint)(sender); };
+        return panel;
+    };
+    FSmallTimeChartCaption = makePanel("SmallTimeChartCaption", &TMainFormViews::SmallTimeChartCaptionPaint);
+    FSmallTimeChart = makePanel("SmallTimeChart", &TMainFormViews::SmallTimeChartPaint);
+    FTimeChartCaption = makePanel("TimeChartCaption", &TMainFormViews::TimeChartCaptionPaint);
+    FTimeChart = makePanel("TimeChart", &TMainFormViews::TimeChartPaint);
+
+    FTimeChartScrollBarBox = new TScrollBarBox;
+    FTimeChartScrollBarBox->setObjectName(QStringLiteral("TimeChartScrollBarBox"));
+    FTimeChartScrollBarBox->SetBorderStyle(bsNone);
+    FTimeChartScrollBarBox->SetClient(FTimeChart);
+    FTimeChartScrollBarBox->OnHorzScroll = [this](QWidget* sender) { TimeChartHorzScroll(sender); };
+    FTimeChartScrollBarBox->OnVertScroll = [this](QWidget* sender) { TimeChartVertScroll(sender); };
+    FTimeChartScrollBarBox->OnResize = [this](QWidget* sender) { TimeChartPanelResize(sender); };
+    FTimeChartScrollBarBox->setMinimumSize(50, 50);
+
+    FSmallTimeChartCaption->setFixedHeight(14);
+    layout->addWidget(FSmallTimeChartCaption);
+    layout->addWidget(FSmallTimeChart);
+    layout->addWidget(FTimeChartCaption);
+    layout->addWidget(FTimeChartScrollBarBox, 1);
+    setCentralWidget(FTimeChartPanel);
+
+    // The tables' trees have no place in the window until the table views
+    // put them on their pages; hidden, they neither paint under the chart
+    // nor have rows to repaint.
+    for (TWhichTable table : {tbTable, tbExclude}) {
+        if (QWidget* tree = TreeOfTable(table))
+            tree->hide();
+    }
+
+    ApplyChartFont();
+    UpdateSmallTimeChartHeight();
+}
+
+TMainFormViews::~TMainFormViews()
+{
+    // The trees free their entries through the base's handler; the panels
+    // must not paint from a half-destroyed window.
+    for (TCanvasPanel* panel : {FTimeChart.data(), FTimeChartCaption.data(), FSmallTimeChart.data(),
+                                FSmallTimeChartCaption.data()}) {
+        if (panel)
+            panel->OnPaint = nullptr;
+    }
+    if (FTimeChartScrollBarBox) {
+        FTimeChartScrollBarBox->OnHorzScroll = nullptr;
+        FTimeChartScrollBarBox->OnVertScroll = nullptr;
+        FTimeChartScrollBarBox->OnResize = nullptr;
+    }
+}
+
+int TMainFormViews::TimeChartWidth() const
+{
+    return FTimeChart ? FTimeChart->width() : 0;
+}
+
+void TMainFormViews::GridStringTreeFreeNode(TBaseGridTree* sender, PGridNode node)
+{
+    FBarCache.erase(EntryOfNode(sender, node));
+    TMainFormDocument::GridStringTreeFreeNode(sender, node);
+}
+
+// --- Scroll bars ------------------------------------------------------------------------------------------
+
+void TMainFormViews::UpdateScrollBars(int which)
+{
+    if (!FTimeChartScrollBarBox || !FTimeChart)
+        return;
+    const auto clampInt = [](double v) {
+        return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483647.0, 2147483647.0));
+    };
+    if (which == 1 || which == 3) {
+        // Whole days.
+        FTimeChartScrollBarBox->HorzScrollInfo->SetParams(0, clampInt(FLastDate - FFirstDate),
+                                                          clampInt(GetChartEndDate() - FChartOrigin),
+                                                          clampInt(FChartOrigin - FFirstDate));
+    }
+    if (which == 2 || which == 3) {
+        // The overview shows every row at its own row height.
+        UpdateSmallTimeChartHeight();
+        const int64_t total = int64_t(RowHeight(0)) * GetShownPositionCount();
+        const int32_t max = int32_t(std::min<int64_t>(total, INT32_MAX));
+        const int32_t page = std::min(FTimeChart->height(), max);
+        FTimeChartScrollBarBox->VertScrollInfo->SetParams(0, max, page, FFirstRow);
+        // No empty space below the last row.
+        if (FFirstRow + page >= max && FFirstRow > 0) {
+            ScrollTimeChartToRow(max - page);
+            InvalidateTimeCharts(false);
+        }
+    }
+}
+
+void TMainFormViews::TimeChartHorzScroll(QObject* /*sender*/)
+{
+    if (!FTimeChartScrollBarBox)
+        return;
+    SetScrollTarget(FFirstRow, FFirstDate + FTimeChartScrollBarBox->HorzScrollInfo->Position);
+}
+
+void TMainFormViews::TimeChartVertScroll(QObject* /*sender*/)
+{
+    if (!FTimeChartScrollBarBox)
+        return;
+    SetScrollTarget(FTimeChartScrollBarBox->VertScrollInfo->Position, FChartOrigin);
+}
+
+void TMainFormViews::SetScrollTarget(int row, double date)
+{
+    ScrollTimeChartToRow(row);
+    ScrollTimeChartToDate(date);
+}
+
+// --- Chart options ----------------------------------------------------------------------------------------
+
+void TMainFormViews::SetLinesBetweenResources(bool value)
+{
+    if (value == FLinesBetweenResources)
+        return;
+    FLinesBetweenResources = value;
+    InvalidateTimeCharts(false);
+}
+
+void TMainFormViews::SetLinesBetweenMultiRowResources(bool value)
+{
+    if (value == FLinesBetweenMultiRowResources)
+        return;
+    FLinesBetweenMultiRowResources = value;
+    InvalidateTimeCharts(false);
+}

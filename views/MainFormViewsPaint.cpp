@@ -1,0 +1,330 @@
+// The whole time chart: the body with free days, row lines, both tables'
+// bars, today, deadline arrows and row captions, painted onto the chart, the
+// overview strip, or any other canvas with the calendar header above it.
+#include "views/MainFormViews.h"
+
+#include "components/GridTrees/GridTreeServices.h"
+#include "document/DateRoutines.h"
+#include "document/Helper.h"
+#include "document/Language.h"
+#include "platform/ScopeExit.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <cmath>
+
+using timechart::TargetImage;
+
+namespace {
+
+constexpr TColor FreeDayColor = 0xF0E5CC;
+constexpr TColor GridColor = 0xE0CA92;
+constexpr TColor TodayColor = 0x7362D6;
+constexpr TColor HeaderBandColor = 0x978762;
+constexpr TColor HeaderDarkColor = 0x706449;
+constexpr TColor OverviewTint = 0x978762;
+constexpr int OverviewTintAlpha = 100;
+
+} // namespace
+
+QString TMainFormViews::ChartFontName() const
+{
+    return FFontName.isEmpty() ? QApplication::font().family() : FFontName;
+}
+
+void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firstDate, double lastDate, int yScroll,
+                                   int width, int xOffset, int yOffset, bool showToday, int zoomOffset, int targetDPI)
+{
+    const QString fontName = ChartFontName();
+    const int fontPixels = ChartFontSize(zoomOffset, targetDPI);
+    canvas.Font().SetName(fontName);
+    canvas.Font().SetHeight(-fontPixels);
+    canvas.Font().SetStyle(0);
+    const int rows = GetShownPositionCount();
+    const int rowHeight =
+        isOverview ? (FSmallTimeChart ? FSmallTimeChart->height() / rows : 0) : RowHeight(zoomOffset);
+    if (rowHeight <= 0 || !timechart::PixelsPerDay(width, firstDate, lastDate))
+        return;
+    const int penWidth = std::max(canvas.Pen().Width, 1);
+    // Ends that are still to be computed are computed with one calendar.
+    TCalendarBatch batch(*this);
+    const TCanvas* savedClipCanvas = FClipCanvas;
+    const QRect savedClip = FClipRect;
+    FClipCanvas = &canvas;
+    FClipRect = canvas.ClipRect();
+    const TScopeExit restoreClip([&] {
+        FClipCanvas = savedClipCanvas;
+        FClipRect = savedClip;
+    });
+
+    DrawChartBackground(canvas, yScroll, firstDate, lastDate, rowHeight, width, xOffset, yOffset, zoomOffset,
+                        targetDPI);
+
+    if (!isOverview) {
+        // Free days: from the first that starts within the dates shown.
+        const auto firstItem = std::lower_bound(FFreeDays.begin(), FFreeDays.end(), firstDate,
+                                                [](const TDateListItem& item, double d) { return item.Start < d; });
+        struct TNamedDay
+        {
+            QRect Rect;
+            QString Text;
+        };
+        std::vector<TNamedDay> named;
+        for (auto it = firstItem; it != FFreeDays.end() && it->Start <= lastDate; ++it) {
+            QRect r = DateRangeRect(yScroll, rowHeight, it->Start, std::trunc(it->Start + 1), firstDate, lastDate,
+                                    width, it->Row, true, false);
+            r.translate(xOffset, yOffset);
+            if (!IsVisibleOnCanvas(canvas, r))
+                continue;
+            canvas.Pen().Mode = pmCopy;
+            canvas.Pen().Color = FreeDayColor;
+            canvas.Brush().Style = bsSolid;
+            canvas.Brush().Color = FreeDayColor;
+            canvas.Rectangle(r);
+            canvas.Pen().Color = GridColor;
+            canvas.MoveTo(r.left(), r.top());
+            canvas.LineTo(r.left(), r.top() + r.height());
+            canvas.MoveTo(r.left() + r.width(), r.top());
+            canvas.LineTo(r.left() + r.width(), r.top() + r.height());
+            if (!it->Text.isEmpty())
+                named.push_back({r, it->Text});
+        }
+
+        // Holiday names, written downward in their columns.
+        if (!named.empty()) {
+            const int dayWidth = GetDayWidthAtZoom(zoomOffset);
+            QFont rotated = canvas.Font().Handle();
+            rotated.setPixelSize(std::max(1, std::min(dayWidth, std::abs(canvas.Font().Height()))));
+            QPainter& painter = *canvas.Handle();
+            painter.save();
+            painter.setFont(rotated);
+            painter.setPen(ColorToQColor(ChangeColorBrightness(GridColor, -50)));
+            const int textHeight = QFontMetrics(rotated, painter.device()).height();
+            for (const TNamedDay& day : named) {
+                const int x = day.Rect.left() + day.Rect.width() + (textHeight - dayWidth) / 2;
+                const int y = day.Rect.top() + 2 * penWidth;
+                painter.save();
+                painter.translate(x, y);
+                painter.rotate(90);
+                painter.drawText(QRect(0, 0, std::max(day.Rect.height(), 1), textHeight),
+                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, day.Text);
+                painter.restore();
+            }
+            painter.restore();
+            canvas.Refresh();
+        }
+    }
+
+    // Continuation rows are those whose text names no resource.
+    const QSet<QString> captions = PositionCaptions();
+    const auto isContinuation = [&](int row) {
+        return row >= 0 && row < FGroupPositions.Count() && !captions.contains(FGroupPositions.GetSubSubItem(row, 0, 0));
+    };
+    const QRect clip = FClipRect;
+    if (!isOverview && FLinesBetweenResources) {
+        canvas.Pen().Mode = pmCopy;
+        canvas.Pen().Color = GridColor;
+        for (int i = 1; i < rows; ++i) {
+            const int64_t y = int64_t(yOffset) - yScroll + int64_t(i) * rowHeight;
+            if (y < clip.top() || y > clip.bottom())
+                continue;
+            if (isContinuation(i) && !FLinesBetweenMultiRowResources)
+                continue;
+            canvas.MoveTo(xOffset, int(y));
+            canvas.LineTo(xOffset + width, int(y));
+        }
+    }
+
+    // Bars: the other table first, so that the active table's lie on top.
+    const TWhichTable active = GetActiveTable();
+    const TWhichTable order[2] = {active == tbTable ? tbExclude : tbTable, active};
+    const TRowSet rowSet = GetRowSet();
+    for (const TWhichTable table : order) {
+        TDocumentGridTree* tree = TreeOfTable(table);
+        if (!tree)
+            continue;
+        const auto pass = [&](auto wanted) {
+            for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
+                TEntryData* entry = EntryOfNode(tree, node);
+                if (entry && wanted(entry))
+                    DrawEntry(canvas, isOverview, table, entry, firstDate, lastDate, yScroll, rowHeight, width,
+                              rowSet, xOffset, yOffset, fontName, fontPixels);
+            }
+        };
+        if (!(isOverview && table == tbExclude))
+            pass([this](TEntryData* e) { return !IsEntryHidden(e) || IsEntrySelected(e); });
+        pass([this](TEntryData* e) { return IsEntryHidden(e); });
+        pass([this](TEntryData* e) { return IsEntrySelected(e); });
+    }
+
+    if (showToday && GetChartEndDate() != FChartOrigin) {
+        const double today = DateClockNow();
+        const QRect r = DateRangeRect(yScroll, rowHeight, std::trunc(today), std::trunc(today + 1), firstDate,
+                                      lastDate, width, UnassignedPosition, true, false)
+                            .translated(xOffset, yOffset);
+        if (IsVisibleOnCanvas(canvas, r))
+            MaskRect(canvas, r, TodayColor);
+    }
+
+    if (isOverview)
+        return;
+    DrawDeadlineArrows(canvas, firstDate, lastDate, yScroll, rowHeight, width, xOffset, yOffset);
+    for (const TWhichTable table : order) {
+        TDocumentGridTree* tree = TreeOfTable(table);
+        if (!tree || FDragMode != 3)
+            continue;
+        for (PGridNode node = tree->GetFirstSelected(); node; node = tree->GetNextSelected(node))
+            DrawDragFeedback(canvas, table, EntryOfNode(tree, node), firstDate, lastDate, yScroll, rowHeight, width,
+                             rowSet, xOffset, yOffset);
+    }
+
+    // Row captions at the left edge.
+    canvas.Font().SetName(fontName);
+    canvas.Font().SetHeight(-fontPixels);
+    canvas.Font().SetStyle(0);
+    canvas.Font().Color = clBlack;
+    const int textWidth = LongestCaptionWidth(canvas);
+    const int textHeight = std::abs(canvas.Font().Height());
+    QStyle* style = QApplication::style();
+    for (int i = 0; i < rows; ++i) {
+        const QRect r = CaptionRect(textWidth, penWidth, textHeight, yScroll, rowHeight, width, i)
+                            .translated(xOffset, yOffset);
+        if (!IsVisibleOnCanvas(canvas, r) || isContinuation(i))
+            continue;
+        QStyleOptionButton option;
+        option.rect = r;
+        option.state = QStyle::State_Enabled | QStyle::State_Raised;
+        option.palette = QApplication::palette();
+        style->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, canvas.Handle());
+        canvas.Refresh();
+        canvas.Brush().Style = bsClear;
+        QRect textRect = r;
+        canvas.DrawText(i < FGroupPositions.Count() ? FGroupPositions.GetSubSubItem(i, 0, 0) : QString(), textRect,
+                        DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        canvas.Brush().Style = bsSolid;
+    }
+}
+
+void TMainFormViews::PaintTimeChartTo(TCanvas& canvas, int width, double firstDate, double lastDate, int height,
+                                      int x, int y, bool showToday, int zoomOffset, int targetDPI)
+{
+    // The day band's unit follows the screen's day width, not the target's.
+    const THeaderUnit dayUnit = GetDayWidth() > 24 ? THeaderUnit::Days : THeaderUnit::Weeks;
+    canvas.SetClipRect(QRect(x, y, width, height));
+    DrawCalendarHeader(canvas, 0, firstDate, lastDate, width, {QStringLiteral("%mmm"), QStringLiteral("%yy")},
+                       THeaderUnit::Months, HeaderBandColor, clWhite, HeaderDarkColor, x, y, zoomOffset, targetDPI);
+    DrawCalendarHeader(canvas, 1, firstDate, lastDate, width, {TranslateText(QStringLiteral("cw")), QStringLiteral("%w")},
+                       THeaderUnit::Weeks, HeaderDarkColor, clWhite, HeaderDarkColor, x, y, zoomOffset, targetDPI);
+    DrawCalendarHeader(canvas, 2, firstDate, lastDate, width, {QStringLiteral("%d+")}, dayUnit, HeaderBandColor,
+                       clWhite, HeaderDarkColor, x, y, zoomOffset, targetDPI);
+    DrawTimeChart(canvas, false, firstDate, lastDate, 0, width, x, y + BaseRowHeight(zoomOffset), showToday,
+                  zoomOffset, targetDPI);
+    canvas.ResetClip();
+}
+
+QString TMainFormViews::FadeOutStatusText() const
+{
+    if (!FHideEmptyResources && !FHideEmptyMultiRowResources)
+        return QString();
+    if (FGroupPositionsUnfiltered.GetCommaText() == FGroupPositions.GetCommaText())
+        return TranslateText(QStringLiteral("automatically fade-out suppressed"));
+    QSet<QString> shown;
+    for (int i = 0; i < FGroupPositions.Count(); ++i)
+        shown.insert(FGroupPositions.GetSubSubItem(i, 0, 0));
+    QStringList hidden;
+    for (int i = 0; i < FGroupPositionsUnfiltered.Count(); ++i) {
+        const QString caption = FGroupPositionsUnfiltered.GetSubSubItem(i, 0, 0);
+        if (!shown.contains(caption))
+            hidden.append(caption);
+    }
+    return TranslateFormat(QStringLiteral("automatically fade-out: %s"), {hidden.join(QLatin1Char(','))});
+}
+
+void TMainFormViews::TimeChartPaint(QWidget* /*sender*/)
+{
+    TCanvas* canvas = FTimeChart ? FTimeChart->Canvas() : nullptr;
+    if (!canvas)
+        return;
+    // The panel's own colour shows wherever the body paints nothing.
+    canvas->Brush().Style = bsSolid;
+    canvas->Brush().Color = clBtnShadow;
+    canvas->FillRect(QRect(0, 0, FTimeChart->width(), FTimeChart->height()));
+    DrawTimeChart(*canvas, false, FChartOrigin, GetChartEndDate(), FFirstRow, FTimeChart->width(), 0, 0, true, 0, 0);
+    if (FDragMode == 2 || FDragMode == 4 || FDragMode == 7)
+        DrawFocusRectNormalized(*canvas, QRect(FDragAnchor, QSize(FDragPos.x() - FDragAnchor.x(),
+                                                                  FDragPos.y() - FDragAnchor.y())));
+    const QString status = FadeOutStatusText();
+    if (!status.isEmpty()) {
+        canvas->Font().Color = clBlack;
+        canvas->Brush().Style = bsClear;
+        const int64_t y = int64_t(RowHeight(0)) * GetShownPositionCount() + 5;
+        if (y < INT32_MAX / 2)
+            canvas->TextOut(3, int(y), status);
+        canvas->Brush().Style = bsSolid;
+    }
+}
+
+void TMainFormViews::SmallTimeChartPaint(QWidget* /*sender*/)
+{
+    TCanvas* canvas = FSmallTimeChart ? FSmallTimeChart->Canvas() : nullptr;
+    if (!canvas)
+        return;
+    canvas->Brush().Style = bsSolid;
+    canvas->Brush().Color = clBtnShadow;
+    canvas->FillRect(QRect(0, 0, FSmallTimeChart->width(), FSmallTimeChart->height()));
+    DrawTimeChart(*canvas, true, FFirstDate, FLastDate, 0, FSmallTimeChart->width(), 0, 0, true, 0, 0);
+    const QRect view = GetOverviewViewRect();
+    if (QImage* target = TargetImage(*canvas); target && !view.isEmpty()) {
+        QImage part = timechart::PixelsUnder(*target, view);
+        AlphaBlend(nullptr, part, part.rect(), QPoint(), abConstantWithColor, OverviewTintAlpha, OverviewTint);
+        canvas->Handle()->drawImage(view.topLeft(), part);
+        canvas->Refresh();
+    }
+    canvas->Pen().Mode = pmCopy;
+    canvas->Pen().Color = HeaderDarkColor;
+    canvas->Brush().Style = bsClear;
+    canvas->Rectangle(view);
+    canvas->Brush().Style = bsSolid;
+}
+
+void TMainFormViews::TimeChartCaptionPaint(QWidget* /*sender*/)
+{
+    TCanvas* canvas = FTimeChartCaption ? FTimeChartCaption->Canvas() : nullptr;
+    if (!canvas)
+        return;
+    canvas->Brush().Style = bsSolid;
+    canvas->Brush().Color = clBtnFace;
+    canvas->FillRect(QRect(0, 0, FTimeChartCaption->width(), FTimeChartCaption->height()));
+    const int width = TimeChartWidth();
+    const double last = GetChartEndDate();
+    const THeaderUnit dayUnit = GetDayWidth() > 24 ? THeaderUnit::Days : THeaderUnit::Weeks;
+    DrawCalendarHeader(*canvas, 0, FChartOrigin, last, width, {QStringLiteral("%mmm"), QStringLiteral("%yy")},
+                       THeaderUnit::Months, HeaderBandColor, clWhite, HeaderDarkColor, 0, 0, 0, 0);
+    DrawCalendarHeader(*canvas, 1, FChartOrigin, last, width, {TranslateText(QStringLiteral("cw")), QStringLiteral("%w")},
+                       THeaderUnit::Weeks, HeaderDarkColor, clWhite, HeaderDarkColor, 0, 0, 0, 0);
+    DrawCalendarHeader(*canvas, 2, FChartOrigin, last, width, {QStringLiteral("%d+")}, dayUnit, HeaderBandColor,
+                       clWhite, HeaderDarkColor, 0, 0, 0, 0);
+}
+
+void TMainFormViews::SmallTimeChartCaptionPaint(QWidget* /*sender*/)
+{
+    TCanvas* canvas = FSmallTimeChartCaption ? FSmallTimeChartCaption->Canvas() : nullptr;
+    if (!canvas)
+        return;
+    canvas->Brush().Style = bsSolid;
+    canvas->Brush().Color = clWhite;
+    canvas->FillRect(QRect(0, 0, FSmallTimeChartCaption->width(), FSmallTimeChartCaption->height()));
+    DrawCalendarHeader(*canvas, 0, FFirstDate, FLastDate, FSmallTimeChartCaption->width(),
+                       {QStringLiteral("%mmm"), QStringLiteral("%yy")}, THeaderUnit::Months, clWhite, HeaderDarkColor,
+                       FreeDayColor, 0, 0, 0, 0);
+}
+
+void TMainFormViews::TimeChartPanelResize(QWidget* /*sender*/)
+{
+    // The visible days change with the width as the rows do with the height.
+    UpdateScrollBars(3);
+    InvalidateTimeCharts(true);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The arithmetic of the time chart's geometry that needs no window: day
+// widths, row heights, the shrink of a task bar, and the conversion of
+// floating-point pixel positions to integers that never overflows.
+#include "document/MainFormDocument.h"
+#include "platform/Canvas.h"
+
+#include <QImage>
+#include <QPaintDevice>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace timechart {
+
+// Half to even, the program's rounding.
+inline double RoundHalfEven(double v)
+{
+    return std::nearbyint(v);
+}
+
+// A pixel coordinate from a floating-point value: rounded half to even;
+// nothing when it is no number or lies outside what a rectangle can hold.
+inline std::optional<int> ToPixel(double v)
+{
+    // Rectangles add widths to coordinates: keep well inside int.
+    constexpr double Limit = 1 << 29;
+    const double r = RoundHalfEven(v);
+    if (!std::isfinite(r) || r < -Limit || r > Limit)
+        return std::nullopt;
+    return static_cast<int>(r);
+}
+
+// Pixels per day when `width` pixels show firstDate .. lastDate; nothing for
+// an empty or reversed span or a width of 0 or less, which show nothing.
+inline std::optional<double> PixelsPerDay(int width, double firstDate, double lastDate)
+{
+    const double days = lastDate - firstDate;
+    if (width <= 0 || !(days > 0) || !std::isfinite(days))
+        return std::nullopt;
+    return double(width) / days;
+}
+
+// max(1, zoom x day width div 100).
+inline int DayWidthFor(int zoomPercent, int colWidth)
+{
+    const int64_t width = int64_t(zoomPercent) * colWidth / 100;
+    return static_cast<int>(std::clamp<int64_t>(width, 1, std::numeric_limits<int>::max()));
+}
+
+// Four lines of a font of `fontSize` points at 96 DPI and the zoom: 4 x
+// |Trunc(zoom x size x 96 / 72 / 100)|, at least 1.
+inline int BaseRowHeightFor(int zoomPercent, int fontSize)
+{
+    const double pixels = std::fabs(std::trunc(double(zoomPercent) * (fontSize * 96.0 / 72.0) / 100.0));
+    // Sizes from a document can be anything: keep the height inside an int.
+    const double height = std::min(pixels * 4, 1e8);
+    return std::max(static_cast<int>(height), 1);
+}
+
+// The base height scaled to the row set (1, 2/3, 1/3), then the next
+// multiple of 3 above it, so three text lines share it evenly.
+inline int RowHeightFor(int baseHeight, TRowSet rowSet)
+{
+    int h = baseHeight;
+    if (rowSet == rsTopMiddle)
+        h = h * 2 / 3;
+    else if (rowSet == rsTop)
+        h = h / 3;
+    h = h + 3 - (h % 3);
+    return std::max(h, 1);
+}
+
+// A task bar leaves a fifth of its row free, half above and half below.
+inline int BarShrink(int height)
+{
+    return static_cast<int>(RoundHalfEven(height * 0.2 / 2));
+}
+
+// Something of `r` lies in the canvas's clip.
+inline bool IsVisibleOn(const TCanvas& canvas, const QRect& r)
+{
+    return !r.isEmpty() && canvas.ClipRect().intersects(r);
+}
+
+// The image a canvas paints into, when it paints into one: blending reads
+// its pixels, and raster operations need its format.
+inline QImage* TargetImage(TCanvas& canvas)
+{
+    QPaintDevice* device = canvas.Handle() ? canvas.Handle()->device() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    return static_cast<QImage*>(device);
+}
+
+// The target's pixels under a rectangle in painter coordinates, as
+// non-premultiplied ARGB32 (what blending takes) at the target's pixel
+// ratio, so that drawing it back at the rectangle's corner covers it exactly.
+inline QImage PixelsUnder(const QImage& target, const QRect& r)
+{
+    const qreal ratio = target.devicePixelRatio();
+    const QRect device(QPoint(int(std::lround(r.x() * ratio)), int(std::lround(r.y() * ratio))),
+                       QSize(int(std::lround(r.width() * ratio)), int(std::lround(r.height() * ratio))));
+    QImage part = target.copy(device).convertToFormat(QImage::Format_ARGB32);
+    part.setDevicePixelRatio(ratio);
+    return part;
+}
+
+} // namespace timechart
