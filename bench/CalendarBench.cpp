@@ -97,27 +97,44 @@ void BM_EndDatesOfTasks(benchmark::State& state)
             AddEntry(*document, tbTable, resource(random), start, 480 * days(random) + (hoursMode ? 90 : 0)));
     }
     setup.reset();
-    // With `written` every pass finds the End cells empty and writes them,
-    // which re-derives each entry's fields; without, every pass recomputes
-    // the ends and finds the texts unchanged.
-    const bool written = state.range(2) != 0;
+    // first=1 times the first pass after the entries were made: every End
+    // cell holds a stale text, so each pass computes and writes every end
+    // (the cells are put back to their stale texts between passes, off the
+    // clock). first=0 warms up with that pass once, off the clock, and then
+    // times the steady state: every end recomputed, every text unchanged, as
+    // the plain-struct walk below does.
+    const bool first = state.range(2) != 0;
     const int endColumn = document->ColumnOfRole(tbTable, TColumnRole::End);
+    std::vector<QString> stale;
+    stale.reserve(entries.size());
+    for (TEntryData* entry : entries)
+        stale.push_back(entry->Cells[endColumn]);
+    const auto computeAll = [&] {
+        TMainFormDocument::TCalendarBatch batch(*document);
+        size_t computed = 0;
+        for (TEntryData* entry : entries)
+            computed += document->EntryEndDate(entry) ? 1 : 0;
+        return computed;
+    };
+    if (!first)
+        computeAll();
+    size_t computed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (TEntryData* entry : entries) {
-            entry->EndDateDirty = true;
-            if (written)
-                entry->Cells[endColumn].clear();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i]->EndDateDirty = true;
+            if (first)
+                entries[i]->Cells[endColumn] = stale[i];
         }
         state.ResumeTiming();
-        TMainFormDocument::TCalendarBatch batch(*document);
-        for (TEntryData* entry : entries)
-            benchmark::DoNotOptimize(document->EntryEndDate(entry));
+        computed = computeAll();
+        benchmark::DoNotOptimize(computed);
     }
+    state.counters["tasks"] = double(computed);
     state.SetItemsProcessed(state.iterations() * tasks);
 }
 BENCHMARK(BM_EndDatesOfTasks)
-    ->ArgNames({"tasks", "hours", "written"})
+    ->ArgNames({"tasks", "hours", "first"})
     ->Args({25000, 0, 0})
     ->Args({50000, 0, 0})
     ->Args({100000, 0, 0})
@@ -169,7 +186,9 @@ BENCHMARK(BM_DetectOverlaps)
 // The obvious alternatives over plain structs, with the same data shapes.
 
 // End dates by a day-by-day walk that looks every holiday and absence up in
-// plain lists: what the calendar's sorted, merged ranges replace.
+// plain lists: what the calendar's sorted, merged ranges replace. A floor,
+// not a peer: it reads no cells, caches nothing and writes nothing, so it is
+// beside the document's steady state (first=0), which writes nothing either.
 void BM_EndDatesNaiveWalk(benchmark::State& state)
 {
     const int tasks = int(state.range(0));
@@ -215,8 +234,11 @@ void BM_EndDatesNaiveWalk(benchmark::State& state)
         }
         return false;
     };
+    size_t computed = 0;
     for (auto _ : state) {
+        computed = 0;
         for (const TTask& task : list) {
+            ++computed;
             int64_t d = task.Start;
             int64_t rest = task.Minutes;
             int64_t last = d;
@@ -229,6 +251,7 @@ void BM_EndDatesNaiveWalk(benchmark::State& state)
             benchmark::DoNotOptimize(last);
         }
     }
+    state.counters["tasks"] = double(computed);
     state.SetItemsProcessed(state.iterations() * tasks);
 }
 BENCHMARK(BM_EndDatesNaiveWalk)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -73,10 +73,14 @@ void BM_LoadDocument(benchmark::State& state)
             state.SkipWithError("the sample did not read");
     }
     state.SetLabel(compressed ? "compressed" : "plain");
+    state.counters["entries"] = double(document.GetEntryCount(tbTable) + document.GetEntryCount(tbExclude));
+    state.counters["bytes"] = double(QFile(path).size());
 }
 BENCHMARK(BM_LoadDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same sections and keys through QSettings.
+// The same sections and keys through QSettings. Its read is a floor rather
+// than a peer: it parses the same file and reads every value as text, but
+// builds no entries, checks no counts and derives nothing.
 void BM_QSettingsWrite(benchmark::State& state)
 {
     const TMemIniFile source(SampleFile(false));
@@ -120,10 +124,13 @@ void BM_QSettingsRead(benchmark::State& state)
         }
         benchmark::DoNotOptimize(characters);
     }
+    state.counters["bytes"] = double(QFile(path).size());
 }
 BENCHMARK(BM_QSettingsRead)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The document's plain bytes written once and flushed, without rendering.
+// The document's plain bytes written once and flushed, without rendering: the
+// floor under BM_SaveDocument's plain case (same bytes, no temporary file,
+// no rename, no previous version kept).
 void BM_PlainFileWrite(benchmark::State& state)
 {
     const QByteArray bytes = Sample().RenderDocument(false);
@@ -137,6 +144,7 @@ void BM_PlainFileWrite(benchmark::State& state)
         file.flush();
         ::fsync(file.handle());
     }
+    state.counters["bytes"] = double(bytes.size());
 }
 BENCHMARK(BM_PlainFileWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,5 +1,13 @@
 // The tree control's node store beside the same work done by a QTreeView over
 // a QStandardItemModel and over a minimal custom QAbstractItemModel.
+//
+// Every pair does the same work on each side: every row holds something (the
+// tree's nodes hold a pointer-sized payload, the standard model one
+// QStandardItem per row, the flat model a pointer per row), walks read each
+// row's payload, and batch work is measured both with one change notice for
+// the whole batch (the tree's update bracket, a model's range or reset
+// notice) and with one notice per row. The "rows" and "selected" counters
+// show that both sides touched the same number of rows.
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridStringTree.h"
 #include "components/GridTrees/GridTreeWorker.h"
@@ -16,6 +24,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,7 +39,14 @@ std::unique_ptr<TBaseGridTree> MakeTree()
     return tree;
 }
 
-// A flat model that holds nothing but its row count and one payload per row.
+// Reported beside every benchmark whose tree runs its validation worker: on
+// one core the polling loop and the worker share it.
+void CountCores(benchmark::State& state)
+{
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+
+// A flat model that holds nothing but one payload per row.
 class FlatModel : public QAbstractItemModel
 {
 public:
@@ -48,12 +64,17 @@ public:
         return parent.isValid() ? 0 : static_cast<int>(Rows.size());
     }
     int columnCount(const QModelIndex& = {}) const override { return 1; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::UserRole || !index.isValid())
+            return {};
+        return QVariant::fromValue(reinterpret_cast<quintptr>(Rows[size_t(index.row())]));
+    }
 
-    void SetCount(int count)
+    void SetCount(int count, void* payload)
     {
         beginResetModel();
-        Rows.assign(count, nullptr);
+        Rows.assign(size_t(count), payload);
         endResetModel();
     }
     void Append(void* payload)
@@ -63,11 +84,32 @@ public:
         Rows.push_back(payload);
         endInsertRows();
     }
+    // `count` rows in one insertion notice.
+    void AppendBatch(int count, void* payload)
+    {
+        const int row = static_cast<int>(Rows.size());
+        beginInsertRows({}, row, row + count - 1);
+        Rows.insert(Rows.end(), size_t(count), payload);
+        endInsertRows();
+    }
     void RemoveRow(int row)
     {
         beginRemoveRows({}, row, row);
         Rows.erase(Rows.begin() + row);
         endRemoveRows();
+    }
+    // Removes every row whose index is a multiple of `step` under one reset
+    // notice: scattered rows have no range notice.
+    void RemoveEveryBatch(int step)
+    {
+        beginResetModel();
+        size_t kept = 0;
+        for (size_t row = 0; row < Rows.size(); ++row) {
+            if (row % size_t(step) != 0)
+                Rows[kept++] = Rows[row];
+        }
+        Rows.resize(kept);
+        endResetModel();
     }
 };
 
@@ -76,6 +118,16 @@ struct StandardView
     QStandardItemModel Model;
     QTreeView View;
     StandardView() { View.setModel(&Model); }
+
+    // `count` rows of one item each, added under one notice.
+    void FillItems(int count)
+    {
+        QList<QStandardItem*> column;
+        column.reserve(count);
+        for (int i = 0; i < count; ++i)
+            column << new QStandardItem;
+        Model.appendColumn(column);
+    }
 };
 
 struct FlatView
@@ -85,8 +137,11 @@ struct FlatView
     FlatView() { View.setModel(&Model); }
 };
 
-// --- Setting the root count to a million ---------------------------------------------
+int Payload = 0;
 
+// --- Making a million rows that each hold a payload ------------------------------------
+
+// The tree makes a million nodes, each with its payload area.
 void BM_Tree_SetRootCount1M(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -94,43 +149,47 @@ void BM_Tree_SetRootCount1M(benchmark::State& state)
         auto tree = MakeTree();
         state.ResumeTiming();
         tree->SetRootNodeCount(kMillion);
-        benchmark::DoNotOptimize(tree->RootNodeCount());
         state.PauseTiming();
+        state.counters["rows"] = tree->RootNodeCount();
         tree.reset();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_Tree_SetRootCount1M)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_StandardModel_SetRowCount1M(benchmark::State& state)
+// The standard model makes a million rows of one item each, under one notice.
+void BM_StandardModel_SetRowCount1MWithItems(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<StandardView>();
         state.ResumeTiming();
-        view->Model.setRowCount(kMillion);
+        view->FillItems(kMillion);
         state.PauseTiming();
+        state.counters["rows"] = view->Model.rowCount();
         view.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StandardModel_SetRowCount1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StandardModel_SetRowCount1MWithItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The flat model makes a million payload slots under one reset notice.
 void BM_FlatModel_SetRowCount1M(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<FlatView>();
         state.ResumeTiming();
-        view->Model.SetCount(kMillion);
+        view->Model.SetCount(kMillion, &Payload);
         state.PauseTiming();
+        state.counters["rows"] = view->Model.rowCount();
         view.reset();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_FlatModel_SetRowCount1M)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// --- Clearing a million -----------------------------------------------------------------
+// --- Clearing a million rows that each hold a payload -----------------------------------
 
 void BM_Tree_Clear1M(benchmark::State& state)
 {
@@ -138,6 +197,7 @@ void BM_Tree_Clear1M(benchmark::State& state)
         state.PauseTiming();
         auto tree = MakeTree();
         tree->SetRootNodeCount(kMillion);
+        state.counters["rows"] = tree->RootNodeCount();
         state.ResumeTiming();
         tree->Clear();
         state.PauseTiming();
@@ -147,12 +207,14 @@ void BM_Tree_Clear1M(benchmark::State& state)
 }
 BENCHMARK(BM_Tree_Clear1M)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_StandardModel_Clear1M(benchmark::State& state)
+// Removing the rows deletes their million items.
+void BM_StandardModel_Clear1MWithItems(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<StandardView>();
-        view->Model.setRowCount(kMillion);
+        view->FillItems(kMillion);
+        state.counters["rows"] = view->Model.rowCount();
         state.ResumeTiming();
         view->Model.setRowCount(0);
         state.PauseTiming();
@@ -160,16 +222,17 @@ void BM_StandardModel_Clear1M(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StandardModel_Clear1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StandardModel_Clear1MWithItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FlatModel_Clear1M(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<FlatView>();
-        view->Model.SetCount(kMillion);
+        view->Model.SetCount(kMillion, &Payload);
+        state.counters["rows"] = view->Model.rowCount();
         state.ResumeTiming();
-        view->Model.SetCount(0);
+        view->Model.SetCount(0, nullptr);
         state.PauseTiming();
         view.reset();
         state.ResumeTiming();
@@ -177,141 +240,201 @@ void BM_FlatModel_Clear1M(benchmark::State& state)
 }
 BENCHMARK(BM_FlatModel_Clear1M)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// --- 100,000 additions with a payload in one bracket --------------------------------------
+// --- 100,000 additions with a payload, one notice per batch (batch=1) or per row (0) ----
 
+// batch=1: inside one update bracket; batch=0: each addition updates the tree.
 void BM_Tree_AddChild100k(benchmark::State& state)
 {
-    int payload = 0;
+    const bool batch = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto tree = MakeTree();
         state.ResumeTiming();
-        tree->BeginUpdate();
+        if (batch)
+            tree->BeginUpdate();
         for (int i = 0; i < 100000; ++i)
-            tree->AddChild(nullptr, &payload);
-        tree->EndUpdate();
+            tree->AddChild(nullptr, &Payload);
+        if (batch)
+            tree->EndUpdate();
         state.PauseTiming();
+        state.counters["rows"] = tree->RootNodeCount();
         tree.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Tree_AddChild100k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Tree_AddChild100k)->ArgName("batch")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// batch=1: one column of 100,000 items appended at once; batch=0: appendRow per item.
 void BM_StandardModel_AppendRow100k(benchmark::State& state)
 {
+    const bool batch = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<StandardView>();
         state.ResumeTiming();
-        for (int i = 0; i < 100000; ++i)
-            view->Model.appendRow(new QStandardItem);
+        if (batch) {
+            view->FillItems(100000);
+        } else {
+            for (int i = 0; i < 100000; ++i)
+                view->Model.appendRow(new QStandardItem);
+        }
         state.PauseTiming();
+        state.counters["rows"] = view->Model.rowCount();
         view.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StandardModel_AppendRow100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StandardModel_AppendRow100k)
+    ->ArgName("batch")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
+// batch=1: one insertion notice for all rows; batch=0: one per row.
 void BM_FlatModel_Append100k(benchmark::State& state)
 {
-    int payload = 0;
+    const bool batch = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<FlatView>();
         state.ResumeTiming();
-        for (int i = 0; i < 100000; ++i)
-            view->Model.Append(&payload);
+        if (batch) {
+            view->Model.AppendBatch(100000, &Payload);
+        } else {
+            for (int i = 0; i < 100000; ++i)
+                view->Model.Append(&Payload);
+        }
         state.PauseTiming();
+        state.counters["rows"] = view->Model.rowCount();
         view.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FlatModel_Append100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FlatModel_Append100k)->ArgName("batch")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// --- Walking a million ----------------------------------------------------------------------
+// --- Walking a million rows, reading each row's payload ----------------------------------------
 
 void BM_Tree_Walk1M(benchmark::State& state)
 {
     auto tree = MakeTree();
     tree->SetRootNodeCount(kMillion);
-    for (PGridNode run = tree->GetFirst(); run; run = tree->GetNext(run)) {
-    }
+    for (PGridNode run = tree->GetFirst(); run; run = tree->GetNext(run))
+        *tree->GetNodeData<void*>(run) = &Payload;
+    size_t rows = 0;
     for (auto _ : state) {
-        size_t count = 0;
-        for (PGridNode run = tree->GetFirst(); run; run = tree->GetNext(run))
-            ++count;
-        benchmark::DoNotOptimize(count);
+        rows = 0;
+        uintptr_t sum = 0;
+        for (PGridNode run = tree->GetFirst(); run; run = tree->GetNext(run), ++rows)
+            sum += reinterpret_cast<uintptr_t>(*tree->GetNodeData<void*>(run));
+        benchmark::DoNotOptimize(sum);
     }
+    state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_Tree_Walk1M)->Unit(benchmark::kMillisecond);
 
+// Each row's item and its payload (user data) read through the model.
 void BM_StandardModel_Walk1M(benchmark::State& state)
 {
     StandardView view;
-    view.Model.setRowCount(kMillion);
+    view.FillItems(kMillion);
+    for (int row = 0; row < kMillion; ++row)
+        view.Model.item(row)->setData(QVariant::fromValue(reinterpret_cast<quintptr>(&Payload)), Qt::UserRole);
+    size_t rows = 0;
     for (auto _ : state) {
-        size_t count = 0;
-        for (int row = 0; row < kMillion; ++row)
-            count += view.Model.item(row) == nullptr ? 1 : 0;
-        benchmark::DoNotOptimize(count);
+        rows = 0;
+        quintptr sum = 0;
+        for (int row = 0; row < kMillion; ++row, ++rows)
+            sum += view.Model.item(row)->data(Qt::UserRole).value<quintptr>();
+        benchmark::DoNotOptimize(sum);
     }
+    state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_StandardModel_Walk1M)->Unit(benchmark::kMillisecond);
 
+// Each row's index and its payload read through the model interface.
 void BM_FlatModel_Walk1M(benchmark::State& state)
 {
     FlatView view;
-    view.Model.SetCount(kMillion);
+    view.Model.SetCount(kMillion, &Payload);
+    size_t rows = 0;
     for (auto _ : state) {
-        size_t count = 0;
-        for (int row = 0; row < kMillion; ++row)
-            count += view.Model.index(row, 0).isValid() ? 1 : 0;
-        benchmark::DoNotOptimize(count);
+        rows = 0;
+        quintptr sum = 0;
+        for (int row = 0; row < kMillion; ++row, ++rows)
+            sum += view.Model.index(row, 0).data(Qt::UserRole).value<quintptr>();
+        benchmark::DoNotOptimize(sum);
     }
+    state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_FlatModel_Walk1M)->Unit(benchmark::kMillisecond);
 
-// --- Selecting a range of 100,000 -------------------------------------------------------------
+// --- Selecting a range of 100,000 rows of a million ----------------------------------------------
+// visit=0: select and count the selected rows; visit=1: select and visit each
+// selected row. The tree marks every node as it selects, so counting is free
+// for it; Qt keeps one range, so visiting is where it pays.
 
 void BM_Tree_RangeSelect100k(benchmark::State& state)
 {
+    const bool visit = state.range(0) != 0;
     auto tree = MakeTree();
     tree->SetRootNodeCount(kMillion);
     PGridNode first = tree->GetFirst();
     PGridNode last = first;
     for (int i = 1; i < 100000; ++i)
         last = tree->GetNext(last);
+    size_t selected = 0;
     for (auto _ : state) {
         tree->SelectNodes(first, last, false);
-        benchmark::DoNotOptimize(tree->SelectedCount());
+        if (visit) {
+            selected = 0;
+            for (PGridNode run = tree->GetFirstSelected(); run; run = tree->GetNextSelected(run))
+                ++selected;
+        } else {
+            selected = tree->SelectedCount();
+        }
+        benchmark::DoNotOptimize(selected);
         state.PauseTiming();
         tree->ClearSelection();
         state.ResumeTiming();
     }
+    state.counters["selected"] = double(selected);
 }
-BENCHMARK(BM_Tree_RangeSelect100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tree_RangeSelect100k)->ArgName("visit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_StandardModel_RangeSelect100k(benchmark::State& state)
 {
+    const bool visit = state.range(0) != 0;
     StandardView view;
-    view.Model.setRowCount(kMillion);
+    view.FillItems(kMillion);
     auto* selection = view.View.selectionModel();
     const QItemSelection range(view.Model.index(0, 0), view.Model.index(99999, 0));
+    size_t selected = 0;
     for (auto _ : state) {
-        selection->select(range, QItemSelectionModel::ClearAndSelect);
-        benchmark::DoNotOptimize(selection->selectedIndexes().size());
+        selection->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (visit) {
+            selected = size_t(selection->selectedRows().size());
+        } else {
+            selected = 0;
+            for (const QItemSelectionRange& part : selection->selection())
+                selected += size_t(part.height());
+        }
+        benchmark::DoNotOptimize(selected);
         state.PauseTiming();
         selection->clearSelection();
         state.ResumeTiming();
     }
+    state.counters["selected"] = double(selected);
 }
-BENCHMARK(BM_StandardModel_RangeSelect100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardModel_RangeSelect100k)->ArgName("visit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// --- Deleting 100,000 scattered nodes in one bracket --------------------------------------------
+// --- Deleting 100,000 scattered rows (every other one), per batch or per row ----------------------
 
+// batch=1: inside one update bracket; batch=0: each deletion updates the tree.
 void BM_Tree_Delete100kOf(benchmark::State& state)
 {
     const int total = static_cast<int>(state.range(0));
+    const bool batch = state.range(1) != 0;
     const int step = total / 100000;
     for (auto _ : state) {
         state.PauseTiming();
@@ -324,48 +447,93 @@ void BM_Tree_Delete100kOf(benchmark::State& state)
                 doomed.push_back(run);
         }
         state.ResumeTiming();
-        tree->BeginUpdate();
+        if (batch)
+            tree->BeginUpdate();
         for (PGridNode node : doomed)
             tree->DeleteNode(node);
-        tree->EndUpdate();
+        if (batch)
+            tree->EndUpdate();
         state.PauseTiming();
+        state.counters["rows"] = tree->RootNodeCount();
         tree.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Tree_Delete100kOf)->Arg(200000)->Arg(kMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Tree_Delete100kOf)
+    ->ArgNames({"total", "batch"})
+    ->Args({200000, 1})
+    ->Args({kMillion, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// Outside a bracket every deletion re-indexes the siblings and restarts the
+// position cache's validation, so this one runs once.
+BENCHMARK(BM_Tree_Delete100kOf)
+    ->ArgNames({"total", "batch"})
+    ->Args({200000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
+// batch=1: the column is taken out and the kept items put back (three notices);
+// batch=0: removeRow per row.
 void BM_StandardModel_Delete100kOf200k(benchmark::State& state)
 {
+    const bool batch = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<StandardView>();
-        view->Model.setRowCount(200000);
+        view->FillItems(200000);
         state.ResumeTiming();
-        for (int row = 199998; row >= 0; row -= 2)
-            view->Model.removeRow(row);
+        if (batch) {
+            QList<QStandardItem*> items = view->Model.takeColumn(0);
+            view->Model.setRowCount(0);
+            QList<QStandardItem*> kept;
+            kept.reserve(items.size() / 2);
+            for (qsizetype row = 0; row < items.size(); ++row) {
+                if (row % 2 == 0)
+                    delete items[row];
+                else
+                    kept << items[row];
+            }
+            view->Model.appendColumn(kept);
+        } else {
+            for (int row = 199998; row >= 0; row -= 2)
+                view->Model.removeRow(row);
+        }
         state.PauseTiming();
+        state.counters["rows"] = view->Model.rowCount();
         view.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StandardModel_Delete100kOf200k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StandardModel_Delete100kOf200k)
+    ->ArgName("batch")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
+// batch=1: one reset notice; batch=0: one removal notice per row.
 void BM_FlatModel_Delete100kOf200k(benchmark::State& state)
 {
+    const bool batch = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<FlatView>();
-        view->Model.SetCount(200000);
+        view->Model.SetCount(200000, &Payload);
         state.ResumeTiming();
-        for (int row = 199998; row >= 0; row -= 2)
-            view->Model.RemoveRow(row);
+        if (batch) {
+            view->Model.RemoveEveryBatch(2);
+        } else {
+            for (int row = 199998; row >= 0; row -= 2)
+                view->Model.RemoveRow(row);
+        }
         state.PauseTiming();
+        state.counters["rows"] = view->Model.rowCount();
         view.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FlatModel_Delete100kOf200k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlatModel_Delete100kOf200k)->ArgName("batch")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -428,6 +596,11 @@ BENCHMARK(BM_StandardModel_Sort1M)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 // --- Finding the node at a position ------------------------------------------------------------------
 
+// Hit tests at random positions anywhere in a million rows, in tree
+// coordinates. QTreeView answers only inside its viewport, so its side below
+// covers the rows of a tall hidden viewport (Qt caps a widget at 16,777,215
+// pixels); the fair comparison inside a visible viewport at the top, middle and
+// bottom is in GridTreeHitTestBench.cpp.
 void BM_Tree_GetNodeAt10kWithCache(benchmark::State& state)
 {
     TValidationWorker::SetPostWakeups(false);
@@ -437,8 +610,9 @@ void BM_Tree_GetNodeAt10kWithCache(benchmark::State& state)
         tree->ProcessValidationReports();
     uint32_t seed = 7;
     const uint32_t height = tree->TotalHeight();
+    size_t found = 0;
     for (auto _ : state) {
-        size_t found = 0;
+        found = 0;
         for (int i = 0; i < 10000; ++i) {
             seed = seed * 1103515245u + 12345u;
             int top = 0;
@@ -446,28 +620,36 @@ void BM_Tree_GetNodeAt10kWithCache(benchmark::State& state)
         }
         benchmark::DoNotOptimize(found);
     }
+    state.counters["found"] = double(found);
     state.counters["cache"] = tree->InState(tsUseCache) ? 1 : 0;
+    CountCores(state);
     TValidationWorker::SetPostWakeups(true);
 }
-BENCHMARK(BM_Tree_GetNodeAt10kWithCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tree_GetNodeAt10kWithCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-void BM_TreeView_IndexAt10k(benchmark::State& state)
+// The view's layout is warmed by one hit test at its bottom before the clock
+// runs, so the timed passes measure look-ups only.
+void BM_TreeView_IndexAt10kInTallHiddenView(benchmark::State& state)
 {
+    constexpr int Height = 2000000;
     FlatView view;
-    view.Model.SetCount(kMillion);
-    view.View.resize(400, 2000000);
+    view.Model.SetCount(kMillion, &Payload);
+    view.View.resize(400, Height);
     view.View.setUniformRowHeights(true);
+    benchmark::DoNotOptimize(view.View.indexAt(QPoint(5, Height - 1)));
     uint32_t seed = 7;
+    size_t found = 0;
     for (auto _ : state) {
-        size_t found = 0;
+        found = 0;
         for (int i = 0; i < 10000; ++i) {
             seed = seed * 1103515245u + 12345u;
-            found += view.View.indexAt(QPoint(5, static_cast<int>(seed % 2000000))).isValid();
+            found += view.View.indexAt(QPoint(5, static_cast<int>(seed % Height))).isValid();
         }
         benchmark::DoNotOptimize(found);
     }
+    state.counters["found"] = double(found);
 }
-BENCHMARK(BM_TreeView_IndexAt10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeView_IndexAt10kInTallHiddenView)->Unit(benchmark::kMillisecond);
 
 // --- Validating the cache of a million nodes on the worker ---------------------------------------------
 
@@ -488,9 +670,12 @@ void BM_Tree_ValidateCache1M(benchmark::State& state)
             tree->ProcessValidationReports();
     }
     state.counters["cache"] = tree->InState(tsUseCache) ? 1 : 0;
+    CountCores(state);
     TValidationWorker::SetPostWakeups(true);
 }
-BENCHMARK(BM_Tree_ValidateCache1M)->Unit(benchmark::kMillisecond);
+// The worker does the work while this thread polls: real time is the figure,
+// and the CPU time counts every thread of the process.
+BENCHMARK(BM_Tree_ValidateCache1M)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // --- Painting a 1000 x 700 viewport of five columns over a million rows -----------------------------------
 
@@ -549,6 +734,14 @@ struct PaintedTree
         while (Tree.InState(tsValidating))
             Tree.ProcessValidationReports();
     }
+    // Rows at least partly inside the viewport at the current offset.
+    double VisibleRows()
+    {
+        int top = 0;
+        PGridNode first = Tree.GetNodeAt(0, 0, true, top);
+        PGridNode last = Tree.GetNodeAt(0, kViewHeight - 1, true, top);
+        return first && last ? double(last->Index) - double(first->Index) + 1 : 0;
+    }
     // Top, middle or bottom of the rows, in tree coordinates.
     int Top(int64_t where) const
     {
@@ -587,6 +780,12 @@ struct ViewOfText
         View.resize(kViewWidth + frame, kViewHeight + View.header()->sizeHint().height() + frame);
         View.show();
     }
+    double VisibleRows() const
+    {
+        const QModelIndex first = View.indexAt(QPoint(0, 0));
+        const QModelIndex last = View.indexAt(QPoint(0, kViewHeight - 1));
+        return first.isValid() && last.isValid() ? double(last.row() - first.row() + 1) : 0;
+    }
     void ScrollTo(int64_t where)
     {
         QScrollBar* bar = View.verticalScrollBar();
@@ -613,7 +812,10 @@ void BM_Tree_PaintViewport(benchmark::State& state)
 }
 BENCHMARK(BM_Tree_PaintViewport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The viewport rendered as a widget (its paint event), as QTreeView is below.
+// The viewport rendered as a widget (its paint event), as QTreeView is below:
+// both paint the same 1000 x 700 pixels of five text columns over 18-pixel
+// rows ("rows" counts the rows in view). The worker has finished before the
+// clock runs.
 void BM_Tree_RenderViewport(benchmark::State& state)
 {
     TValidationWorker::SetPostWakeups(false);
@@ -623,6 +825,7 @@ void BM_Tree_RenderViewport(benchmark::State& state)
         QImage image(painted.Tree.viewport()->size(), QImage::Format_RGB32);
         for (auto _ : state)
             painted.Tree.viewport()->render(&image);
+        state.counters["rows"] = painted.VisibleRows();
     }
     TValidationWorker::SetPostWakeups(true);
 }
@@ -635,5 +838,6 @@ void BM_TreeView_RenderViewport(benchmark::State& state)
     QImage image(view.View.viewport()->size(), QImage::Format_RGB32);
     for (auto _ : state)
         view.View.viewport()->render(&image);
+    state.counters["rows"] = view.VisibleRows();
 }
 BENCHMARK(BM_TreeView_RenderViewport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

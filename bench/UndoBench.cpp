@@ -59,6 +59,7 @@ void BM_UndoRedoThousandEdits(benchmark::State& state)
         if (document->UndoRedo().UndoList().size() != 1000)
             state.SkipWithError("the edits were not all replayed");
     }
+    state.counters["edits"] = double(document->UndoRedo().UndoList().size());
 }
 BENCHMARK(BM_UndoRedoThousandEdits)->Unit(benchmark::kMillisecond);
 
@@ -78,6 +79,7 @@ void BM_UndoGroupOfDeletes(benchmark::State& state)
         state.PauseTiming();
         if (document->GetEntryCount(tbTable) != count)
             state.SkipWithError("not every entry came back");
+        state.counters["rows"] = double(document->GetEntryCount(tbTable));
         document.reset();
         state.ResumeTiming();
     }
@@ -85,7 +87,11 @@ void BM_UndoGroupOfDeletes(benchmark::State& state)
 BENCHMARK(BM_UndoGroupOfDeletes)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Qt's own undo stack beside it: the same edits and deletes on a standard
-// item model of the same rows, each a command that stores the old texts.
+// item model of the same rows, each a command that stores the old texts. Both
+// sides undo and redo the same 1,000 edits ("edits") and bring back the same
+// rows with their six texts ("rows"); the document also puts each entry back
+// into its table's tree at its old place with its id and derived fields,
+// while the model has no view attached.
 class TSetTextCommand : public QUndoCommand
 {
 public:
@@ -164,6 +170,7 @@ void BM_QUndoStackThousandEdits(benchmark::State& state)
         while (stack.canRedo())
             stack.redo();
     }
+    state.counters["edits"] = double(stack.count());
 }
 BENCHMARK(BM_QUndoStackThousandEdits)->Unit(benchmark::kMillisecond);
 
@@ -184,6 +191,7 @@ void BM_QUndoStackGroupOfDeletes(benchmark::State& state)
         state.PauseTiming();
         if (model->rowCount() != count)
             state.SkipWithError("not every row came back");
+        state.counters["rows"] = double(model->rowCount());
         model.reset();
         state.ResumeTiming();
     }
