@@ -92,6 +92,7 @@ private:
     void Ask(qsizetype index, const QString& path, const QByteArray& request)
     {
         FAnswers[index].SocketPath = path;
+        FAnswers[index].Value = QJsonValue(QJsonValue::Undefined);
         auto* socket = new QLocalSocket(this);
         auto buffer = std::make_shared<QByteArray>();
         auto settled = std::make_shared<bool>(false);
@@ -271,6 +272,8 @@ void TInstanceChannel::ServeConnection(QLocalSocket* socket)
     socket->setParent(this);
     auto reader = std::make_shared<TInstanceLineReader>();
     const auto serve = [this, socket, reader] {
+        if (!socket->isOpen())
+            return;
         const QStringList requests = reader->Feed(socket->readAll());
         for (const QString& request : requests) {
             std::optional<QJsonValue> answer;

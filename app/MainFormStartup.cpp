@@ -69,14 +69,14 @@ void TMainForm::OpenDocument(const QString& fileName)
     FOpening = true;
     BeginBusy(TranslateFormat(QStringLiteral("Open File %s..."), {target}));
     bool read = false;
+    bool listFile = false;
     std::exception_ptr failure;
     try {
         ActionNewExecute(nullptr);
         const QString upper = target.toUpper();
         if (upper.endsWith(QStringLiteral(".LST"))) {
+            listFile = true;
             read = ImportListFile(target);
-            // An imported list is saved as a document under a new name.
-            FUntitled = true;
         } else if (upper.endsWith(QStringLiteral(".ORV")) || upper.endsWith(QStringLiteral(".BACKUP"))) {
             if (SetLockFile(target) == TLockFile::TResult::HeldByOther)
                 AskUser(TranslateFormat(
@@ -116,9 +116,9 @@ void TMainForm::OpenDocument(const QString& fileName)
         UndoRedo().Clear();
     }
     SetModified(false);
-    // A backup or a list file is saved under a name the user chooses.
-    if (read && target != fileName)
-        FUntitled = true;
+    // A backup or an imported list file is saved under a name the user chooses.
+    if (read)
+        FUntitled = listFile || target != fileName;
     if (failure)
         std::rethrow_exception(failure);
 }
