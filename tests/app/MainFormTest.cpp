@@ -3,6 +3,7 @@
 #include "ProgramRunner.h"
 #include "app/MainForm.h"
 #include "document/DateRoutines.h"
+#include "common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -255,5 +256,12 @@ TEST(MainFormTest, WindowMenuListsTheOwnWindow)
     EXPECT_EQ(items[0]->text(), QStringLiteral("1 /tmp/plan.orv"));
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_EQ(form.OtherWindowSockets(), QStringList{QString()});
+    // What a person sees: the menu with its one checked item.
+    const QImage menu = form.WindowMenu()->grab().toImage();
+    orvtest::SaveImage(menu, QStringLiteral("window-menu.png"));
+    const QRect ink = orvtest::InkBounds(menu, menu.pixel(menu.width() / 2, menu.height() - 3));
+    EXPECT_GT(ink.width(), menu.width() / 3) << "the item's text and check mark are drawn";
+    form.resize(400, 120);
+    orvtest::SaveImage(form.grab().toImage(), QStringLiteral("main-window-menus.png"));
     form.FinishInstanceChannel();
 }
