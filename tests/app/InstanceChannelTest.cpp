@@ -18,20 +18,6 @@ using namespace orvapp;
 
 namespace {
 
-class TEnvironmentScope
-{
-public:
-    TEnvironmentScope(const char* name, const QByteArray& value) : FName(name), FSaved(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~TEnvironmentScope() { qputenv(FName, FSaved); }
-
-private:
-    const char* FName;
-    QByteArray FSaved;
-};
-
 // A socket file that nobody listens on, as a killed instance leaves it.
 bool PlantDeadSocket(const QString& path)
 {

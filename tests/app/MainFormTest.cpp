@@ -46,21 +46,6 @@ public:
     }
 };
 
-// Puts a variable of the environment in force for the scope.
-class TEnvironmentScope
-{
-public:
-    TEnvironmentScope(const char* name, const QByteArray& value) : FName(name), FSaved(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~TEnvironmentScope() { qputenv(FName, FSaved); }
-
-private:
-    const char* FName;
-    QByteArray FSaved;
-};
-
 } // namespace
 
 TEST(MainFormTest, DocumentNameOfCaptionNeedsPrefixAndName)

@@ -18,6 +18,21 @@
 
 namespace orvapp {
 
+// Puts a variable of the environment in force for the scope.
+class TEnvironmentScope
+{
+public:
+    TEnvironmentScope(const char* name, const QByteArray& value) : FName(name), FSaved(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~TEnvironmentScope() { qputenv(FName, FSaved); }
+
+private:
+    const char* FName;
+    QByteArray FSaved;
+};
+
 // One runtime folder shared by the instances of one test.
 class TRuntimeFolder
 {
