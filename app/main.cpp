@@ -1,3 +1,4 @@
+#include "app/FormSplash.h"
 #include "app/MainForm.h"
 #include "app/OrvApplication.h"
 #include "app/TerminationSignal.h"
@@ -11,9 +12,12 @@ int main(int argc, char** argv)
     // Every date and number text follows the user's locale.
     ResetFormatSettingsFromSystem();
 
+    TSplashForm splash;
     TMainForm window;
     app.SetExceptionHandler([&window](const QString& message) { window.ApplicationEvents1Exception(message); });
     window.LoadSettings();
+    splash.SetMainWindow(&window);
+    splash.Timer()->start();
     window.StartInstanceChannel();
     // SIGTERM closes the window as a close by the user would.
     const TTerminationSignal termination([&window] { window.close(); });
