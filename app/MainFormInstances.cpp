@@ -19,8 +19,14 @@ bool TMainForm::StartInstanceChannel()
         FInstanceChannel.reset();
         return false;
     }
-    FInstanceChannel->Broadcast(QStringLiteral("lookup"));
-    LookupOtherWindows();
+    // The others are told once this instance's event loop runs, so that it
+    // can answer when they ask for its caption.
+    QTimer::singleShot(0, this, [this] {
+        if (!FInstanceChannel)
+            return;
+        FInstanceChannel->Broadcast(QStringLiteral("lookup"));
+        LookupOtherWindows();
+    });
     return true;
 }
 
