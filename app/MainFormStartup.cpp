@@ -16,8 +16,11 @@
 
 void TMainForm::OpenCommandLineDocument(const QStringList& arguments)
 {
+    // The name is made absolute: the caption, the lock and the other
+    // instances' Window menus then name the file whatever folder each
+    // instance started in.
     if (arguments.size() == 1)
-        OpenDocument(arguments.front());
+        OpenDocument(QFileInfo(arguments.front()).absoluteFilePath());
 }
 
 void TMainForm::OpenDocument(const QString& fileName)
@@ -28,9 +31,9 @@ void TMainForm::OpenDocument(const QString& fileName)
         return;
     }
     // A document open in another instance is not opened twice: that
-    // instance comes to the front instead.
+    // instance comes to the front instead. File names differ by case here.
     for (qsizetype i = FOtherWindows.size() - 1; i >= 0; --i) {
-        if (FOtherWindows[i].compare(fileName, Qt::CaseInsensitive) != 0)
+        if (FOtherWindows[i] != fileName)
             continue;
         if (!FOtherWindowSockets.value(i).isEmpty()) {
             SelectOtherOrv(FOtherWindowSockets[i]);

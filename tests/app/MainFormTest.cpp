@@ -1,6 +1,7 @@
 // The main window's start-up, caption, closing and instance requests, in
 // this process.
 #include "ProgramRunner.h"
+#include "app/InstanceChannel.h"
 #include "app/MainForm.h"
 #include "document/DateRoutines.h"
 #include "common/TestSupport.h"
@@ -248,5 +249,48 @@ TEST(MainFormTest, WindowMenuListsTheOwnWindow)
     EXPECT_GT(ink.width(), menu.width() / 3) << "the item's text and check mark are drawn";
     form.resize(400, 120);
     orvtest::SaveImage(form.grab().toImage(), QStringLiteral("main-window-menus.png"));
+    form.FinishInstanceChannel();
+}
+
+// A document that another instance has open is not opened twice: that
+// instance is asked to come to the front. A name that differs only by case
+// is another file.
+TEST(MainFormTest, DocumentOpenElsewhereBringsThatInstanceToTheFront)
+{
+    TRuntimeFolder runtime;
+    TEnvironmentScope environment("XDG_RUNTIME_DIR", runtime.Path().toLocal8Bit());
+    QTemporaryDir folder;
+    const QString plan = folder.path() + QStringLiteral("/plan.orv");
+    const QString other = folder.path() + QStringLiteral("/Plan.orv");
+    ASSERT_TRUE(QFile::copy(Sample, plan));
+    ASSERT_TRUE(QFile::copy(Sample, other));
+
+    // Another instance, as its socket behaves: it answers its caption and
+    // records what else it is asked.
+    QStringList asked;
+    TInstanceChannel elsewhere([&](const QString& request) -> std::optional<QJsonValue> {
+        asked.append(request);
+        if (request == QLatin1String("caption"))
+            return QJsonValue(QStringLiteral("Orv - ") + plan);
+        return std::nullopt;
+    });
+    // Both would claim this process's socket: the other one moves aside.
+    const QString socket = runtime.SocketOf(999999999);
+    ASSERT_TRUE(elsewhere.Listen());
+    ASSERT_TRUE(QFile::rename(elsewhere.SocketPath(), socket));
+    TAnsweredForm form;
+    ASSERT_TRUE(form.StartInstanceChannel());
+    form.LookupOtherWindows();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.OtherWindows().contains(plan); }, 10000));
+    EXPECT_EQ(form.OtherWindowSockets().value(form.OtherWindows().indexOf(plan)), socket);
+
+    form.OpenDocument(plan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.contains(QStringLiteral("front")); }, 10000));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
+    EXPECT_EQ(form.LockedFileName(), QString());
+
+    form.OpenDocument(other);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - ") + other);
+    EXPECT_EQ(asked.count(QStringLiteral("front")), 1);
     form.FinishInstanceChannel();
 }
