@@ -37,8 +37,7 @@ protected:
 } // namespace
 
 TSplashForm::TSplashForm(QWidget* mainWindow)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      FMainWindow(mainWindow)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FMainWindow(mainWindow)
 {
     setWindowTitle(TranslateText(QStringLiteral("Information")));
     // Closing the main window ends the program even while this one shows.
@@ -129,9 +128,8 @@ QPixmap TSplashForm::Picture()
         int Length;
         QColor Colour;
     } bars[] = {
-        {0, 0, 5, QColor(0x80, 0xC0, 0xE0)}, {0, 7, 4, QColor(0xF0, 0xC0, 0x40)},
-        {1, 2, 7, QColor(0x60, 0xC0, 0x60)}, {2, 1, 3, QColor(0xF0, 0x80, 0x80)},
-        {2, 8, 6, QColor(0x80, 0xC0, 0xE0)}, {3, 4, 5, QColor(0xF0, 0xC0, 0x40)},
+        {0, 0, 5, QColor(0x80, 0xC0, 0xE0)}, {0, 7, 4, QColor(0xF0, 0xC0, 0x40)}, {1, 2, 7, QColor(0x60, 0xC0, 0x60)},
+        {2, 1, 3, QColor(0xF0, 0x80, 0x80)}, {2, 8, 6, QColor(0x80, 0xC0, 0xE0)}, {3, 4, 5, QColor(0xF0, 0xC0, 0x40)},
         {4, 0, 2, QColor(0x60, 0xC0, 0x60)}, {4, 9, 5, QColor(0xF0, 0x80, 0x80)},
     };
     for (const auto& bar : bars) {

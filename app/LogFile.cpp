@@ -31,8 +31,7 @@ bool AppendLogLine(const QString& fileName, const QString& line) noexcept
     try {
         const QByteArray bytes = line.toUtf8() + '\n';
         QFile file(fileName);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() &&
-            file.flush())
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush())
             return true;
         std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
         std::fflush(stderr);

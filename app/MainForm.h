@@ -53,7 +53,6 @@ protected:
     bool FormClose();
 
 public:
-
     // --- Other running instances (MainFormInstances.cpp) -------------------------------------------------
     // Listens for the other instances' requests and tells them that this
     // one exists; false when the socket could not be made (the program runs

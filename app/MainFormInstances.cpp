@@ -12,8 +12,8 @@
 
 bool TMainForm::StartInstanceChannel()
 {
-    FInstanceChannel = std::make_unique<TInstanceChannel>(
-        [this](const QString& request) { return AnswerInstanceRequest(request); });
+    FInstanceChannel =
+        std::make_unique<TInstanceChannel>([this](const QString& request) { return AnswerInstanceRequest(request); });
     if (!FInstanceChannel->Listen()) {
         WriteLog(QStringLiteral("No messages from other instances: ") + FInstanceChannel->ErrorText());
         FInstanceChannel.reset();
@@ -67,25 +67,26 @@ void TMainForm::LookupOtherWindows()
     if (!FInstanceChannel)
         return;
     const int generation = ++FLookupGeneration;
-    FInstanceChannel->Query(QStringLiteral("caption"), [this, generation](const QList<TInstanceChannel::TAnswer>& answers) {
-        if (generation != FLookupGeneration || !FInstanceChannel)
-            return;
-        // This window is listed with the others, since its caption has the same form.
-        QList<TInstanceChannel::TAnswer> windows = answers;
-        windows.append({FInstanceChannel->SocketPath(), QJsonValue(windowTitle())});
-        std::sort(windows.begin(), windows.end(),
-                  [](const auto& a, const auto& b) { return a.SocketPath < b.SocketPath; });
-        QStringList names;
-        QStringList sockets;
-        for (const TInstanceChannel::TAnswer& window : windows) {
-            const std::optional<QString> name = DocumentNameOfCaption(window.Value.toString());
-            if (!name)
-                continue;
-            names.append(*name);
-            sockets.append(window.SocketPath == FInstanceChannel->SocketPath() ? QString() : window.SocketPath);
-        }
-        BuildWindowMenu(names, sockets);
-    });
+    FInstanceChannel->Query(
+        QStringLiteral("caption"), [this, generation](const QList<TInstanceChannel::TAnswer>& answers) {
+            if (generation != FLookupGeneration || !FInstanceChannel)
+                return;
+            // This window is listed with the others, since its caption has the same form.
+            QList<TInstanceChannel::TAnswer> windows = answers;
+            windows.append({FInstanceChannel->SocketPath(), QJsonValue(windowTitle())});
+            std::sort(windows.begin(), windows.end(),
+                      [](const auto& a, const auto& b) { return a.SocketPath < b.SocketPath; });
+            QStringList names;
+            QStringList sockets;
+            for (const TInstanceChannel::TAnswer& window : windows) {
+                const std::optional<QString> name = DocumentNameOfCaption(window.Value.toString());
+                if (!name)
+                    continue;
+                names.append(*name);
+                sockets.append(window.SocketPath == FInstanceChannel->SocketPath() ? QString() : window.SocketPath);
+            }
+            BuildWindowMenu(names, sockets);
+        });
 }
 
 void TMainForm::BuildWindowMenu(const QStringList& names, const QStringList& sockets)

@@ -26,8 +26,7 @@ void TMainForm::OpenCommandLineDocument(const QStringList& arguments)
 void TMainForm::OpenDocument(const QString& fileName)
 {
     if (!QFileInfo::exists(fileName)) {
-        AskUser(TranslateFormat(QStringLiteral("File %s does not exist."), {fileName}), mtInformation,
-                MsgButton(mbOK));
+        AskUser(TranslateFormat(QStringLiteral("File %s does not exist."), {fileName}), mtInformation, MsgButton(mbOK));
         return;
     }
     // A document open in another instance is not opened twice: that

@@ -11,7 +11,9 @@ namespace {
 
 // [0] is written by the handler, [1] read on the UI thread.
 int SignalPipe[2] = {-1, -1};
-struct sigaction PreviousAction{};
+struct sigaction PreviousAction
+{
+};
 
 extern "C" void OnTerminationSignal(int)
 {
@@ -36,7 +38,9 @@ TTerminationSignal::TTerminationSignal(std::function<void()> callback, QObject* 
     FNotifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, [this] { Drain(); });
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -1,7 +1,7 @@
 // The messages between instances: request lines, answers, and the removal
 // of sockets whose instance is gone.
-#include "ProgramRunner.h"
 #include "app/InstanceChannel.h"
+#include "ProgramRunner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,7 +48,10 @@ TEST(InstanceChannelTest, LineReaderSplitsAndLimitsLines)
     } cases[] = {
         {"one line", {"caption\n"}, {QStringLiteral("caption")}, false},
         {"two in one read", {"lookup\nfront\n"}, {QStringLiteral("lookup"), QStringLiteral("front")}, false},
-        {"split across reads", {"cap", "tion\nfr", "ont\n"}, {QStringLiteral("caption"), QStringLiteral("front")}, false},
+        {"split across reads",
+         {"cap", "tion\nfr", "ont\n"},
+         {QStringLiteral("caption"), QStringLiteral("front")},
+         false},
         {"carriage return dropped", {"close\r\n"}, {QStringLiteral("close")}, false},
         {"unfinished line waits", {"caption"}, {}, false},
         {"over-long line", {longLine + '\n'}, {}, true},

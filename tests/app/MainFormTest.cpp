@@ -1,10 +1,10 @@
 // The main window's start-up, caption, closing and instance requests, in
 // this process.
+#include "app/MainForm.h"
 #include "ProgramRunner.h"
 #include "app/InstanceChannel.h"
-#include "app/MainForm.h"
-#include "document/DateRoutines.h"
 #include "common/TestSupport.h"
+#include "document/DateRoutines.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,10 +164,8 @@ TEST(MainFormTest, CloseAsksAboutChangesAndReleasesTheLock)
         bool Closed;
         int Questions;
     } cases[] = {
-        {"unmodified", false, {}, false, true, 0},
-        {"cancel", true, {mrCancel}, false, false, 1},
-        {"no", true, {mrNo}, false, true, 1},
-        {"yes, save dialog cancelled", true, {mrYes}, false, false, 1},
+        {"unmodified", false, {}, false, true, 0},    {"cancel", true, {mrCancel}, false, false, 1},
+        {"no", true, {mrNo}, false, true, 1},         {"yes, save dialog cancelled", true, {mrYes}, false, false, 1},
         {"yes, saved", true, {mrYes}, true, true, 1},
     };
     for (const auto& c : cases) {
@@ -235,8 +233,8 @@ TEST(MainFormTest, WindowMenuListsTheOwnWindow)
     TAnsweredForm form;
     ASSERT_TRUE(form.StartInstanceChannel());
     form.SetDocumentFileName(QStringLiteral("/tmp/plan.orv"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form.OtherWindows() == QStringList{QStringLiteral("/tmp/plan.orv")}; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form.OtherWindows() == QStringList{QStringLiteral("/tmp/plan.orv")}; }, 10000));
     const QList<QAction*> items = form.WindowMenu()->actions();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->text(), QStringLiteral("1 /tmp/plan.orv"));

@@ -32,7 +32,8 @@ TEST(SampleDocumentTest, WorkshopReadsWithOneOverlap)
     document.UpdateAllEntryFields();
 
     EXPECT_EQ(document.GetPositionItems(false, true).Count(), 12);
-    EXPECT_EQ(document.GroupNames(), (QStringList{QString(), QStringLiteral("Machine hall"), QStringLiteral("Fitters")}));
+    EXPECT_EQ(document.GroupNames(),
+              (QStringList{QString(), QStringLiteral("Machine hall"), QStringLiteral("Fitters")}));
     EXPECT_EQ(document.GetEntryCount(tbTable), 30);
     EXPECT_EQ(document.GetEntryCount(tbExclude), 5);
     EXPECT_EQ(document.Holidays().size(), 8u);

@@ -120,16 +120,17 @@ TEST(StartupTest, SecondInstanceAppearsInTheWindowMenu)
     const QString b = CopySample(work, QStringLiteral("b.orv"));
     TProgram first(runtime, {a}, work.path());
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(first) == QStringList{QStringLiteral("1 ") + a + u'*'}; },
-                                20000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return WindowMenuOf(first) == QStringList{QStringLiteral("1 ") + a + u'*'}; }, 20000))
         << WindowMenuOf(first).join(u'|').toStdString();
 
     auto second = std::make_unique<TProgram>(runtime, QStringList{b}, work.path());
     ASSERT_TRUE(second->Started());
     // The sockets are ordered by process id; the numbering counts from the last.
     const bool firstIsLower = first.Socket() < second->Socket();
-    const QStringList expectedFirst = firstIsLower ? QStringList{QStringLiteral("1 ") + b, QStringLiteral("2 ") + a + u'*'}
-                                                   : QStringList{QStringLiteral("1 ") + a + u'*', QStringLiteral("2 ") + b};
+    const QStringList expectedFirst = firstIsLower
+                                          ? QStringList{QStringLiteral("1 ") + b, QStringLiteral("2 ") + a + u'*'}
+                                          : QStringList{QStringLiteral("1 ") + a + u'*', QStringLiteral("2 ") + b};
     ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(first) == expectedFirst; }, 20000))
         << WindowMenuOf(first).join(u'|').toStdString();
     QStringList expectedSecond = expectedFirst;
@@ -141,8 +142,8 @@ TEST(StartupTest, SecondInstanceAppearsInTheWindowMenu)
     ASSERT_TRUE(second->Tell(QStringLiteral("close")));
     ASSERT_TRUE(second->FinishedCleanly());
     second.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(first) == QStringList{QStringLiteral("1 ") + a + u'*'}; },
-                                20000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return WindowMenuOf(first) == QStringList{QStringLiteral("1 ") + a + u'*'}; }, 20000))
         << WindowMenuOf(first).join(u'|').toStdString();
     ASSERT_TRUE(first.Tell(QStringLiteral("close")));
     EXPECT_TRUE(first.FinishedCleanly());
