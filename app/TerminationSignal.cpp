@@ -11,9 +11,8 @@ namespace {
 
 // [0] is written by the handler, [1] read on the UI thread.
 int SignalPipe[2] = {-1, -1};
-struct sigaction PreviousAction
-{
-};
+using TSignalAction = struct sigaction;
+TSignalAction PreviousAction{};
 
 extern "C" void OnTerminationSignal(int)
 {
@@ -38,9 +37,7 @@ TTerminationSignal::TTerminationSignal(std::function<void()> callback, QObject* 
     FNotifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, [this] { Drain(); });
 
-    struct sigaction action
-    {
-    };
+    TSignalAction action{};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
