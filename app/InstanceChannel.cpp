@@ -88,6 +88,14 @@ public:
             QTimer::singleShot(0, this, [this] { Finish(); });
     }
 
+    // The sockets die with the query; what they report while they close
+    // must not reach the query's members, which are gone by then.
+    ~TQuery() override
+    {
+        for (QLocalSocket* socket : findChildren<QLocalSocket*>())
+            socket->disconnect();
+    }
+
 private:
     void Ask(qsizetype index, const QString& path, const QByteArray& request)
     {
@@ -156,6 +164,10 @@ TInstanceChannel::TInstanceChannel(TRequestHandler handler, QObject* parent)
 
 TInstanceChannel::~TInstanceChannel()
 {
+    // Connections still being served close with the channel; their closing
+    // must not run the handler of a channel that is being destroyed.
+    for (QLocalSocket* socket : findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly))
+        socket->disconnect();
     Close();
 }
 
