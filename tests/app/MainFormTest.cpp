@@ -5,6 +5,7 @@
 #include "app/InstanceChannel.h"
 #include "common/TestSupport.h"
 #include "document/DateRoutines.h"
+#include "document/Language.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,13 +283,58 @@ TEST(MainFormTest, DocumentOpenElsewhereBringsThatInstanceToTheFront)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.OtherWindows().contains(plan); }, 10000));
     EXPECT_EQ(form.OtherWindowSockets().value(form.OtherWindows().indexOf(plan)), socket);
 
+    // Its Window menu item asks it to come to the front; the check mark stays on this window.
+    QAction* item = nullptr;
+    for (QAction* action : form.WindowMenu()->actions()) {
+        if (action->text().endsWith(plan))
+            item = action;
+    }
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 1; }, 10000));
+    EXPECT_FALSE(item->isChecked());
+
     form.OpenDocument(plan);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.contains(QStringLiteral("front")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 2; }, 10000));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
     EXPECT_EQ(form.LockedFileName(), QString());
 
     form.OpenDocument(other);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - ") + other);
-    EXPECT_EQ(asked.count(QStringLiteral("front")), 1);
+    EXPECT_EQ(asked.count(QStringLiteral("front")), 2);
     form.FinishInstanceChannel();
+}
+
+// The Language menu lists the language files found, without their
+// extension; choosing one puts its texts in force.
+TEST(MainFormTest, LanguageMenuListsLanguageFiles)
+{
+    QTemporaryDir data;
+    TEnvironmentScope environment("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const QString folder = data.path() + QStringLiteral("/orv/languages");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct
+    {
+        const char* Name;
+        QByteArray Content;
+    } files[] = {
+        {"Deutsch.lng", "[translated]\r\nFile has changed=Datei wurde ge\xc3\xa4ndert\r\n"},
+        {"English.lng", "[translated]\r\n"},
+        {"notes.txt", "not a language"},
+    };
+    for (const auto& f : files) {
+        QFile file(folder + u'/' + QString::fromLatin1(f.Name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.Content);
+    }
+    TAnsweredForm form;
+    QStringList captions;
+    for (const QAction* item : form.LanguageMenu()->actions())
+        captions.append(item->text());
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Deutsch"), QStringLiteral("English")}));
+
+    form.LanguageMenu()->actions().at(0)->trigger();
+    form.SetModified(true);
+    EXPECT_EQ(form.StatusText(), QStringLiteral("Datei wurde geändert"));
+    CloseLanguage();
 }
