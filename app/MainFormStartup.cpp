@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -136,6 +137,10 @@ void TMainForm::ActionNewExecute(QObject* sender)
             ActionSaveExecute(nullptr);
     }
     TBusyGuard busy(*this, TranslateText(QStringLiteral("resetting...")));
+    // The chart's range starts today until the idle work computes it from
+    // the entries; dates are judged against it when the entries are derived.
+    FFirstDate = std::trunc(DateClockNow());
+    FLastDate = std::max(FLastDate, FFirstDate);
     TMainFormNetwork::ActionNewExecute(sender);
     FUntitled = true;
     FPendingChanges = false;

@@ -95,6 +95,15 @@ TEST(MainFormTest, OpenDocumentReadsTheFileAndHoldsItsLock)
     EXPECT_EQ(form.LockedFileName(), plan);
     EXPECT_FALSE(form.Modified());
     EXPECT_FALSE(form.Untitled());
+
+    // The chart can show every entry at once, and the timers' work finds the overlap.
+    int valid = 0;
+    form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
+    EXPECT_EQ(valid, 35);
+    form.OverlappingTimerTimer();
+    form.IdleTimerTimer();
+    EXPECT_EQ(form.OverlapEntries().size(), 2u);
+    EXPECT_LE(form.FirstDate(), form.EntrySpanFirst());
 }
 
 // What opening does with files that cannot simply be read.
