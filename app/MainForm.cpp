@@ -1,8 +1,10 @@
 #include "app/MainForm.h"
 
 #include "app/InstanceChannel.h"
+#include "app/OrvApplication.h"
 #include "document/Language.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +25,8 @@ TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
 
 TMainForm::~TMainForm()
 {
+    if (FApplication)
+        FApplication->SetExceptionHandler({});
     // The entries' cells and the columns' metadata go before the trees do.
     SetTableColumnCount(tbTable, 0);
     SetTableColumnCount(tbExclude, 0);
@@ -71,4 +75,13 @@ void TMainForm::SpracheClick(const QString& fileName)
 {
     LoadLanguage(fileName);
     TranslateForm(this);
+}
+
+void TMainForm::HookApplicationEvents(TOrvApplication& application)
+{
+    FApplication = &application;
+    application.SetExceptionHandler([this](const QString& message) { ApplicationEvents1Exception(message); });
+    // The loop is about to wait: everything queued has been handled.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationEvents1Idle(); });
 }

@@ -15,6 +15,7 @@
 
 class QMenu;
 class TInstanceChannel;
+class TOrvApplication;
 
 class TMainForm : public TMainFormNetwork
 {
@@ -46,6 +47,10 @@ public:
     void WriteLog(const QString& text) override;
     // The application's handler of exceptions nobody caught: logged only.
     void ApplicationEvents1Exception(const QString& message);
+    // Hooks this window to the application's events for its lifetime:
+    // exceptions nobody caught are logged, and the idle work runs whenever
+    // the event loop has nothing left to do.
+    void HookApplicationEvents(TOrvApplication& application);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,6 +96,7 @@ private:
     QStringList FOtherWindows;
     QStringList FOtherWindowSockets;
     std::unique_ptr<TInstanceChannel> FInstanceChannel;
+    TOrvApplication* FApplication = nullptr;
     QMenu* Datei1 = nullptr;
     QMenu* Sprache1 = nullptr;
     QMenu* Fenster1 = nullptr;

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
 
     TSplashForm splash;
     TMainForm window;
-    app.SetExceptionHandler([&window](const QString& message) { window.ApplicationEvents1Exception(message); });
+    window.HookApplicationEvents(app);
     window.LoadSettings();
     splash.SetMainWindow(&window);
     splash.Timer()->start();
@@ -32,6 +32,5 @@ int main(int argc, char** argv)
     window.show();
     const int result = app.exec();
     window.FinishInstanceChannel();
-    app.SetExceptionHandler({});
     return result;
 }

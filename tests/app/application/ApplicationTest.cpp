@@ -9,12 +9,16 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -40,6 +44,22 @@ public:
 };
 
 TOrvApplication* App = nullptr;
+
+// Runs a real event loop, one that waits when it has nothing to do, until
+// the condition holds (polled) or the timeout passes.
+bool RunLoopUntil(const std::function<bool()>& condition, int timeout)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(timeout, &loop, [&] { loop.quit(); });
+    loop.exec();
+    return condition();
+}
 
 } // namespace
 
@@ -80,12 +100,11 @@ TEST(ApplicationTest, MainWindowLogsExceptionsOfTheEventLoop)
     TFormatSettingsScope format(QLocale(QLocale::German, QLocale::Germany));
     {
         TMainForm window;
-        App->SetExceptionHandler([&](const QString& message) { window.ApplicationEvents1Exception(message); });
+        window.HookApplicationEvents(*App);
         window.SetDocumentFileName(QStringLiteral("/tmp/plan.orv"));
         TThrowingObject object;
         QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
         EXPECT_TRUE(QTest::qWaitFor([&] { return object.Delivered == 1; }, 5000));
-        App->SetExceptionHandler({});
         EXPECT_TRUE(QApplication::topLevelWidgets().size() >= 1);
         for (QWidget* widget : QApplication::topLevelWidgets())
             EXPECT_FALSE(widget->isVisible() && widget != &window) << "nothing is shown";
@@ -95,6 +114,34 @@ TEST(ApplicationTest, MainWindowLogsExceptionsOfTheEventLoop)
     QFile log(folder.path() + QStringLiteral("/orv.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("04.01.2027 06:00:00 - file /tmp/plan.orv: Exception: Invalid Date\n"));
+}
+
+// The idle work runs from the event loop once it has nothing else to do:
+// after opening, the chart's range and the overlaps follow without a word.
+TEST(ApplicationTest, IdleWorkRunsFromTheEventLoop)
+{
+    QTemporaryDir folder;
+    const QString plan = folder.path() + QStringLiteral("/plan.orv");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv"), plan));
+    TMainForm window;
+    window.HookApplicationEvents(*App);
+    window.OpenDocument(plan);
+    ASSERT_TRUE(window.OverlapEntries().empty()) << "nothing runs before the event loop does";
+    EXPECT_TRUE(RunLoopUntil([&] { return window.OverlapEntries().size() == 2; }, 10000));
+    EXPECT_LE(window.FirstDate(), window.EntrySpanFirst());
+    EXPECT_GE(window.LastDate(), window.EntrySpanLast());
+}
+
+// A window that is gone no longer receives the application's exceptions.
+TEST(ApplicationTest, DestroyedWindowUnhooksItself)
+{
+    auto window = std::make_unique<TMainForm>();
+    window->HookApplicationEvents(*App);
+    window.reset();
+    TThrowingObject object;
+    QEvent event(QEvent::User);
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(&object, &event));
+    EXPECT_EQ(object.Delivered, 1);
 }
 
 int main(int argc, char** argv)
