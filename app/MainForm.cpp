@@ -1,9 +1,87 @@
 #include "app/MainForm.h"
 
+#include "app/InstanceChannel.h"
+#include "app/OrvApplication.h"
+#include "document/Language.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+
 TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
 {
-    setWindowTitle(QStringLiteral("Orv"));
     resize(1024, 700);
+    CreateMainMenu();
+    BuildLanguageMenu();
+    SetModified(false);
+    ActionNewExecute(nullptr);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    if (FApplication)
+        FApplication->SetExceptionHandler({});
+    // The entries' cells and the columns' metadata go before the trees do.
+    SetTableColumnCount(tbTable, 0);
+    SetTableColumnCount(tbExclude, 0);
+}
+
+void TMainForm::CreateMainMenu()
+{
+    Datei1 = menuBar()->addMenu(TranslateText(QStringLiteral("&File")));
+    QAction* close = Datei1->addAction(TranslateText(QStringLiteral("&Close")));
+    close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    connect(close, &QAction::triggered, this, [this] { this->close(); });
+    Sprache1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Language")));
+    Fenster1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Window")));
+}
+
+QStringList TMainForm::LanguageFolders()
+{
+    QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/languages")};
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders.append(data + QStringLiteral("/orv/languages"));
+    return folders;
+}
+
+void TMainForm::BuildLanguageMenu()
+{
+    Sprache1->clear();
+    QStringList seen;
+    for (const QString& folder : LanguageFolders()) {
+        const QFileInfoList files =
+            QDir(folder).entryInfoList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QFileInfo& file : files) {
+            // A language found in the program's folder hides the installed one.
+            if (seen.contains(file.fileName()))
+                continue;
+            seen.append(file.fileName());
+            const QString path = file.absoluteFilePath();
+            QString caption = file.fileName();
+            caption.chop(4);
+            QAction* item = Sprache1->addAction(caption);
+            connect(item, &QAction::triggered, this, [this, path] { SpracheClick(path); });
+        }
+    }
+}
+
+void TMainForm::SpracheClick(const QString& fileName)
+{
+    LoadLanguage(fileName);
+    TranslateForm(this);
+}
+
+void TMainForm::HookApplicationEvents(TOrvApplication& application)
+{
+    FApplication = &application;
+    application.SetExceptionHandler([this](const QString& message) { ApplicationEvents1Exception(message); });
+    // The loop is about to wait: everything queued has been handled.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationEvents1Idle(); });
+}

@@ -1,11 +1,109 @@
 #pragma once
 // The program's main window: start-up and shutdown, the document commands,
 // settings, dialogs, printing and exports, over the collaboration layer.
+// The methods are split by topic: MainForm.cpp (creation, menus and the
+// language menu), MainFormStartup.cpp (opening the command line's document,
+// caption, closing and the log) and MainFormInstances.cpp (the other
+// running instances and the Window menu).
 #include "network/MainFormNetwork.h"
+
+#include <QJsonValue>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+class TInstanceChannel;
+class TOrvApplication;
 
 class TMainForm : public TMainFormNetwork
 {
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    // --- Start-up and shutdown (MainFormStartup.cpp) ----------------------------------------------------
+    // What start-up does with the command line's arguments (the program's
+    // own name excluded): exactly one is a document to open; none or several
+    // open nothing.
+    void OpenCommandLineDocument(const QStringList& arguments);
+    // Opens a document file: a ".orv" document or its ".backup", or an older
+    // list file (".lst"). Asks to save changes first, offers a backup left
+    // by a session that ended abnormally, and activates another instance
+    // that has the document open instead of opening it twice.
+    void OpenDocument(const QString& fileName);
+    // Yes, No or Cancel (modal results) to the question whether to save changes.
+    int AskSaveChanges();
+    // The settings file; hooks for the settings layer. Without it the
+    // program starts with its defaults and closing stores nothing.
+    virtual void LoadSettings() {}
+    virtual void SaveSettings() {}
+
+    void UpdateCaption() override;
+    void SetDocumentFileName(const QString& name) override;
+    void ActionNewExecute(QObject* sender) override;
+    // Appends one line to "orv.log" in the current folder; never throws.
+    void WriteLog(const QString& text) override;
+    // The application's handler of exceptions nobody caught: logged only.
+    void ApplicationEvents1Exception(const QString& message);
+    // Hooks this window to the application's events for its lifetime:
+    // exceptions nobody caught are logged, and the idle work runs whenever
+    // the event loop has nothing left to do.
+    void HookApplicationEvents(TOrvApplication& application);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The checks and the end work of a normal close; false cancels it.
+    bool FormClose();
+
+public:
+    // --- Other running instances (MainFormInstances.cpp) -------------------------------------------------
+    // Listens for the other instances' requests and tells them that this
+    // one exists; false when the socket could not be made (the program runs
+    // on without a Window menu of others).
+    bool StartInstanceChannel();
+    // Stops listening and tells the others that this instance has ended.
+    void FinishInstanceChannel();
+    // Rebuilds the Window menu from the instances that answer.
+    void LookupOtherWindows();
+    // One line per instance window found: its document name; the socket
+    // of each line's instance in the same order (empty for this window).
+    const QStringList& OtherWindows() const { return FOtherWindows; }
+    const QStringList& OtherWindowSockets() const { return FOtherWindowSockets; }
+    // Restores and activates the window of the instance behind the socket
+    // (this window for an empty path).
+    void SelectOtherOrv(const QString& socketPath);
+    // Answers a request of another instance; nothing for none.
+    std::optional<QJsonValue> AnswerInstanceRequest(const QString& request);
+    QMenu* WindowMenu() const { return Fenster1; }
+    QMenu* LanguageMenu() const { return Sprache1; }
+
+    // --- Menus (MainForm.cpp) ------------------------------------------------------------------------
+    // The language files in the program's "languages" folders; one item each.
+    void BuildLanguageMenu();
+    // Folders searched for language files, in order.
+    static QStringList LanguageFolders();
+
+private:
+    void CreateMainMenu();
+    void SpracheClick(const QString& fileName);
+    void BuildWindowMenu(const QStringList& captions, const QStringList& sockets);
+    void BringToFront();
+
+    // Only the newest lookup's answers rebuild the Window menu.
+    int FLookupGeneration = 0;
+    QStringList FOtherWindows;
+    QStringList FOtherWindowSockets;
+    std::unique_ptr<TInstanceChannel> FInstanceChannel;
+    TOrvApplication* FApplication = nullptr;
+    QMenu* Datei1 = nullptr;
+    QMenu* Sprache1 = nullptr;
+    QMenu* Fenster1 = nullptr;
 };
+
+// The caption's prefix; what follows it is the document's name.
+inline const QString OrvCaptionPrefix = QStringLiteral("Orv - ");
+// The document name in a window caption of an instance, or nothing when the
+// caption is not one of the program's windows.
+std::optional<QString> DocumentNameOfCaption(const QString& caption);

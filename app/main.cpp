@@ -1,14 +1,36 @@
+#include "app/FormSplash.h"
 #include "app/MainForm.h"
-
-#include <QApplication>
+#include "app/OrvApplication.h"
+#include "app/TerminationSignal.h"
+#include "platform/FormatSettings.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TOrvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orv"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+    // Every date and number text follows the user's locale.
+    ResetFormatSettingsFromSystem();
 
+    TSplashForm splash;
     TMainForm window;
+    window.HookApplicationEvents(app);
+    window.LoadSettings();
+    splash.SetMainWindow(&window);
+    splash.Timer()->start();
+    window.StartInstanceChannel();
+    // SIGTERM closes the window as a close by the user would.
+    const TTerminationSignal termination([&window] { window.close(); });
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    try {
+        window.OpenCommandLineDocument(arguments);
+    } catch (const std::exception& e) {
+        window.ApplicationEvents1Exception(QString::fromUtf8(e.what()));
+    }
     window.show();
-    return app.exec();
+    const int result = app.exec();
+    window.FinishInstanceChannel();
+    return result;
 }

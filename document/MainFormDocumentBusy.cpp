@@ -87,7 +87,10 @@ void TMainFormDocument::OverlappingTimerTimer()
 void TMainFormDocument::ApplicationEvents1Idle()
 {
     TimeChartIdle();
-    FIdleTimer->start();
+    // A running tick keeps its time: idle moments come far more often than
+    // every 100 ms, and restarting the tick on each would put it off for ever.
+    if (!FIdleTimer->isActive())
+        FIdleTimer->start();
 }
 
 void TMainFormDocument::IdleTimerTimer()

@@ -1,0 +1,239 @@
+#include "app/MainForm.h"
+
+#include "app/InstanceChannel.h"
+#include "app/LogFile.h"
+#include "document/DateRoutines.h"
+#include "document/Language.h"
+#include "platform/Exceptions.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+// --- Opening --------------------------------------------------------------------------------------------------
+
+void TMainForm::OpenCommandLineDocument(const QStringList& arguments)
+{
+    // The name is made absolute: the caption, the lock and the other
+    // instances' Window menus then name the file whatever folder each
+    // instance started in.
+    if (arguments.size() == 1)
+        OpenDocument(QFileInfo(arguments.front()).absoluteFilePath());
+}
+
+void TMainForm::OpenDocument(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName)) {
+        AskUser(TranslateFormat(QStringLiteral("File %s does not exist."), {fileName}), mtInformation, MsgButton(mbOK));
+        return;
+    }
+    // A document open in another instance is not opened twice: that
+    // instance comes to the front instead. File names differ by case here.
+    for (qsizetype i = FOtherWindows.size() - 1; i >= 0; --i) {
+        if (FOtherWindows[i] != fileName)
+            continue;
+        if (!FOtherWindowSockets.value(i).isEmpty()) {
+            SelectOtherOrv(FOtherWindowSockets[i]);
+            return;
+        }
+        break;
+    }
+    if (Modified()) {
+        const int answer = AskSaveChanges();
+        if (answer == mrCancel)
+            return;
+        if (answer == mrYes) {
+            ActionSaveExecute(nullptr);
+            if (Modified())
+                return;
+        }
+    }
+    QString target = fileName;
+    const QString backup = fileName + QStringLiteral(".backup");
+    if (QFileInfo::exists(backup)) {
+        const int answer = AskUser(
+            TranslateFormat(QStringLiteral("There is a backup of file %s. The last session was probably terminated "
+                                           "abnormally.\\nDo you want to open %s.backup instead?"),
+                            {fileName, fileName}),
+            mtConfirmation, MsgButton(mbYes) | MsgButton(mbNo) | MsgButton(mbCancel));
+        if (answer == mrCancel)
+            return;
+        if (answer == mrYes)
+            target = backup;
+    }
+
+    SetModified(false);
+    FPendingChanges = false;
+    FUntitled = false;
+    FDatesShifted = false;
+    FOpening = true;
+    BeginBusy(TranslateFormat(QStringLiteral("Open File %s..."), {target}));
+    bool read = false;
+    bool listFile = false;
+    std::exception_ptr failure;
+    try {
+        ActionNewExecute(nullptr);
+        const QString upper = target.toUpper();
+        if (upper.endsWith(QStringLiteral(".LST"))) {
+            listFile = true;
+            read = ImportListFile(target);
+        } else if (upper.endsWith(QStringLiteral(".ORV")) || upper.endsWith(QStringLiteral(".BACKUP"))) {
+            if (SetLockFile(target) == TLockFile::TResult::HeldByOther)
+                AskUser(TranslateFormat(
+                            QStringLiteral("File %s is used by %s.\\nChanges must be saved with a different name."),
+                            {target, ReadLockUser(target) + QStringLiteral(" (") + ReadLockComputer(target) +
+                                         QStringLiteral(")")}),
+                        mtInformation, MsgButton(mbOK));
+            read = ReadDocument(target);
+        } else {
+            AskUser(TranslateText(QStringLiteral("File cannot be loaded. The Filetype is unknown.")), mtInformation,
+                    MsgButton(mbOK));
+            throw Exception(QStringLiteral("unknown filetype"));
+        }
+        if (read) {
+            SetDocumentFileName(target);
+            AddToLastFiles(target == backup ? fileName : target);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // The chart starts with today a third of the way in.
+    const double now = DateClockNow();
+    const double span = GetChartEndDate() - ChartOrigin();
+    SetChartAnchorDate(now + span - span / 3);
+    ScrollTimeChartToDate(now - span / 3);
+    FOpening = false;
+    EndBusy();
+    if (read && FDatesShifted) {
+        // The reader moved every date: ends, overlaps and their solution follow.
+        ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) {
+            SetEndDateDirty(entry, true);
+            EntryEndDate(entry);
+        });
+        RequestOverlapCheck(false);
+        ActionSolveOverlappingExecute(nullptr);
+        UndoRedo().Clear();
+    }
+    SetModified(false);
+    // A backup or an imported list file is saved under a name the user chooses.
+    if (read)
+        FUntitled = listFile || target != fileName;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TMainForm::ActionNewExecute(QObject* sender)
+{
+    SetLockFile(QString());
+    if ((Modified() || PendingChanges()) && !IsClientConnected()) {
+        const int answer = AskSaveChanges();
+        if (answer == mrCancel)
+            return;
+        if (answer == mrYes)
+            ActionSaveExecute(nullptr);
+    }
+    TBusyGuard busy(*this, TranslateText(QStringLiteral("resetting...")));
+    // The chart's range starts today until the idle work computes it from
+    // the entries; dates are judged against it when the entries are derived.
+    FFirstDate = std::trunc(DateClockNow());
+    FLastDate = std::max(FLastDate, FFirstDate);
+    TMainFormNetwork::ActionNewExecute(sender);
+    FUntitled = true;
+    FPendingChanges = false;
+    SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
+    SetModified(false);
+}
+
+int TMainForm::AskSaveChanges()
+{
+    const QString text =
+        LockedFileName().isEmpty()
+            ? TranslateText(QStringLiteral("Do you want to save changes?"))
+            : TranslateFormat(QStringLiteral("Do you want to save changes to %s?"), {LockedFileName()});
+    return AskUser(text, mtConfirmation, MsgButton(mbYes) | MsgButton(mbNo) | MsgButton(mbCancel));
+}
+
+// --- Caption --------------------------------------------------------------------------------------------------
+
+std::optional<QString> DocumentNameOfCaption(const QString& caption)
+{
+    if (caption.size() <= OrvCaptionPrefix.size() || !caption.startsWith(OrvCaptionPrefix))
+        return std::nullopt;
+    return caption.mid(OrvCaptionPrefix.size());
+}
+
+void TMainForm::UpdateCaption()
+{
+    setWindowTitle(OrvCaptionPrefix + DocumentFileName());
+    const QString status = Modified() ? TranslateText(QStringLiteral("File has changed")) : QString();
+    if (status != StatusText())
+        SetStatusText(status);
+}
+
+void TMainForm::SetDocumentFileName(const QString& name)
+{
+    TMainFormNetwork::SetDocumentFileName(name);
+    // Every instance, this one included, lists the windows anew.
+    if (FInstanceChannel) {
+        FInstanceChannel->Broadcast(QStringLiteral("lookup"));
+        LookupOtherWindows();
+    }
+}
+
+// --- Closing --------------------------------------------------------------------------------------------------
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainForm::FormClose()
+{
+    // A client's document belongs to its server: a client never asks.
+    if (Modified() && !IsClientConnected()) {
+        const int answer = AskSaveChanges();
+        if (answer == mrCancel)
+            return false;
+        if (answer == mrYes) {
+            if (!LockedFileName().isEmpty())
+                ActionSaveExecute(nullptr);
+            else
+                ActionSaveAsExecute(nullptr);
+            if (Modified())
+                return false;
+        }
+    }
+    // The settings record the normal bounds, not the maximized ones.
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    try {
+        SaveSettings();
+    } catch (const std::exception&) {
+        AskUser(TranslateText(QStringLiteral("Could not write to orv.ini.\\nCurrent setup is not saved.")), mtWarning,
+                MsgButton(mbOK));
+    }
+    SetLockFile(QString());
+    return true;
+}
+
+// --- Log ------------------------------------------------------------------------------------------------------
+
+void TMainForm::WriteLog(const QString& text)
+{
+    try {
+        AppendLogLine(LogFileName(), FormatLogLine(DateClockNow(), DocumentFileName(), text));
+    } catch (...) {
+        // The clock failed; the log is the last place to report that.
+    }
+}
+
+void TMainForm::ApplicationEvents1Exception(const QString& message)
+{
+    WriteLog(QStringLiteral("Exception: ") + message);
+}

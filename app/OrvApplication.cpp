@@ -1,0 +1,28 @@
+#include "app/OrvApplication.h"
+
+#include <exception>
+
+TOrvApplication::TOrvApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TOrvApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ReportException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ReportException(QStringLiteral("unknown exception"));
+    }
+    // The event counts as handled: delivering it again would raise again.
+    return true;
+}
+
+void TOrvApplication::ReportException(const QString& message) noexcept
+{
+    try {
+        if (FExceptionHandler)
+            FExceptionHandler(message);
+    } catch (...) {
+        // The handler itself failed; the event loop must go on regardless.
+    }
+}

@@ -1,0 +1,349 @@
+// The main window's start-up, caption, closing and instance requests, in
+// this process.
+#include "app/MainForm.h"
+#include "ProgramRunner.h"
+#include "app/InstanceChannel.h"
+#include "common/TestSupport.h"
+#include "document/DateRoutines.h"
+#include "document/Language.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace orvapp;
+
+namespace {
+
+const QString Sample = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
+
+// The main window with the user's answers given by the test.
+class TAnsweredForm : public TMainForm
+{
+public:
+    QStringList Messages;
+    std::vector<int> Answers;
+    QString SaveFileAnswer;
+    int SaveDialogs = 0;
+
+    int AskUser(const QString& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override
+    {
+        Messages.append(text);
+        if (Answers.empty())
+            return mrOk;
+        const int answer = Answers.front();
+        Answers.erase(Answers.begin());
+        return answer;
+    }
+    QString ChooseSaveFileName(const QString& /*filter*/) override
+    {
+        ++SaveDialogs;
+        return SaveFileAnswer;
+    }
+};
+
+} // namespace
+
+TEST(MainFormTest, DocumentNameOfCaptionNeedsPrefixAndName)
+{
+    const struct
+    {
+        QString Caption;
+        std::optional<QString> Name;
+    } cases[] = {
+        {QStringLiteral("Orv - "), std::nullopt},
+        {QStringLiteral("Orv - x"), QStringLiteral("x")},
+        {QStringLiteral("Orv - /home/a/plan.orv"), QStringLiteral("/home/a/plan.orv")},
+        {QStringLiteral("Orv -x"), std::nullopt},
+        {QStringLiteral("orv - x"), std::nullopt},
+        {QStringLiteral(" Orv - x"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DocumentNameOfCaption(c.Caption), c.Name) << c.Caption.toStdString();
+}
+
+TEST(MainFormTest, CaptionAndStatusFollowNameAndModifiedState)
+{
+    TAnsweredForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
+    EXPECT_TRUE(form.Untitled());
+    form.SetDocumentFileName(QStringLiteral("/tmp/plan.orv"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - /tmp/plan.orv"));
+    form.SetModified(true);
+    EXPECT_EQ(form.StatusText(), QStringLiteral("File has changed"));
+    form.SetModified(false);
+    EXPECT_EQ(form.StatusText(), QString());
+}
+
+TEST(MainFormTest, OpenDocumentReadsTheFileAndHoldsItsLock)
+{
+    QTemporaryDir folder;
+    const QString plan = folder.path() + QStringLiteral("/plan.orv");
+    ASSERT_TRUE(QFile::copy(Sample, plan));
+    TAnsweredForm form;
+    form.OpenDocument(plan);
+    EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join(u'|').toStdString();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - ") + plan);
+    EXPECT_EQ(form.GetEntryCount(tbTable), 30);
+    EXPECT_EQ(form.LockedFileName(), plan);
+    EXPECT_FALSE(form.Modified());
+    EXPECT_FALSE(form.Untitled());
+
+    // The chart can show every entry at once, and the timers' work finds the overlap.
+    int valid = 0;
+    form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
+    EXPECT_EQ(valid, 35);
+    form.OverlappingTimerTimer();
+    form.IdleTimerTimer();
+    EXPECT_EQ(form.OverlapEntries().size(), 2u);
+    EXPECT_LE(form.FirstDate(), form.EntrySpanFirst());
+}
+
+// What opening does with files that cannot simply be read.
+TEST(MainFormTest, OpenDocumentRefusesWhatItCannotRead)
+{
+    QTemporaryDir folder;
+    const QString missing = folder.path() + QStringLiteral("/missing.orv");
+    const QString text = folder.path() + QStringLiteral("/notes.txt");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("notes");
+    file.close();
+
+    TAnsweredForm form;
+    form.OpenDocument(missing);
+    EXPECT_EQ(form.Messages, QStringList{QStringLiteral("File ") + missing + QStringLiteral(" does not exist.")});
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
+
+    form.Messages.clear();
+    EXPECT_THROW(form.OpenDocument(text), Exception);
+    EXPECT_EQ(form.Messages, QStringList{QStringLiteral("File cannot be loaded. The Filetype is unknown.")});
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
+    EXPECT_FALSE(form.IsBusy()) << "the end of opening runs also when it fails";
+    EXPECT_FALSE(form.Opening());
+}
+
+// A backup left by a session that ended abnormally is offered instead of
+// the document; opened, it is saved under a name the user chooses.
+TEST(MainFormTest, OpenDocumentOffersTheBackup)
+{
+    QTemporaryDir folder;
+    const QString plan = folder.path() + QStringLiteral("/plan.orv");
+    ASSERT_TRUE(QFile::copy(Sample, plan));
+    ASSERT_TRUE(QFile::copy(Sample, plan + QStringLiteral(".backup")));
+    const struct
+    {
+        int Answer;
+        QString Caption;
+        bool Untitled;
+    } cases[] = {
+        {mrYes, QStringLiteral("Orv - ") + plan + QStringLiteral(".backup"), true},
+        {mrNo, QStringLiteral("Orv - ") + plan, false},
+        {mrCancel, QStringLiteral("Orv - New Table.orv"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        TAnsweredForm form;
+        form.Answers = {c.Answer};
+        form.OpenDocument(plan);
+        ASSERT_EQ(form.Messages.size(), 1);
+        EXPECT_TRUE(form.Messages[0].startsWith(QStringLiteral("There is a backup of file ") + plan));
+        EXPECT_EQ(form.windowTitle(), c.Caption);
+        EXPECT_EQ(form.Untitled(), c.Untitled);
+    }
+}
+
+// Closing asks about unsaved changes; a cancelled question or save keeps the
+// window; a close that goes on releases the document's lock.
+TEST(MainFormTest, CloseAsksAboutChangesAndReleasesTheLock)
+{
+    QTemporaryDir folder;
+    const struct
+    {
+        const char* Name;
+        bool Modified;
+        std::vector<int> Answers;
+        bool ChooseName;
+        bool Closed;
+        int Questions;
+    } cases[] = {
+        {"unmodified", false, {}, false, true, 0},    {"cancel", true, {mrCancel}, false, false, 1},
+        {"no", true, {mrNo}, false, true, 1},         {"yes, save dialog cancelled", true, {mrYes}, false, false, 1},
+        {"yes, saved", true, {mrYes}, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString plan = folder.path() + u'/' + QString::fromLatin1(c.Name) + QStringLiteral(".orv");
+        ASSERT_TRUE(QFile::copy(Sample, plan));
+        TAnsweredForm form;
+        form.OpenDocument(plan);
+        ASSERT_EQ(form.LockedFileName(), plan);
+        // Saved under a new name: the untitled path of the question.
+        form.SetUntitled(true);
+        form.SetLockFile(QString());
+        form.SetModified(c.Modified);
+        const QString savedAs = folder.path() + u'/' + QString::fromLatin1(c.Name) + QStringLiteral("-saved.orv");
+        form.SaveFileAnswer = c.ChooseName ? savedAs : QString();
+        form.Answers = c.Answers;
+        form.show();
+        EXPECT_EQ(form.close(), c.Closed);
+        EXPECT_EQ(form.Messages.size(), c.Questions) << form.Messages.join(u'|').toStdString();
+        EXPECT_EQ(form.isVisible(), !c.Closed);
+        EXPECT_EQ(QFileInfo::exists(savedAs), c.ChooseName);
+        if (c.Closed) {
+            EXPECT_EQ(form.LockedFileName(), QString());
+        }
+        EXPECT_FALSE(QFileInfo::exists(savedAs + u'~'));
+    }
+}
+
+TEST(MainFormTest, CloseReleasesTheLockOfTheOpenDocument)
+{
+    QTemporaryDir folder;
+    const QString plan = folder.path() + QStringLiteral("/plan.orv");
+    ASSERT_TRUE(QFile::copy(Sample, plan));
+    TAnsweredForm form;
+    form.OpenDocument(plan);
+    ASSERT_TRUE(QFileInfo::exists(plan + u'~'));
+    form.show();
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(QFileInfo::exists(plan + u'~'));
+}
+
+// Another instance asks this one to come to the front: a minimized window
+// is restored.
+TEST(MainFormTest, FrontRequestRestoresAMinimizedWindow)
+{
+    TRuntimeFolder runtime;
+    TEnvironmentScope environment("XDG_RUNTIME_DIR", runtime.Path().toLocal8Bit());
+    TAnsweredForm form;
+    ASSERT_TRUE(form.StartInstanceChannel());
+    form.showMinimized();
+    ASSERT_TRUE(form.isMinimized());
+    const QString socket = runtime.SocketOf(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QFileInfo::exists(socket));
+    ASSERT_TRUE(TellInstance(socket, QStringLiteral("front")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isMinimized(); }, 10000));
+    form.FinishInstanceChannel();
+    EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+// The Window menu lists this window, checked, from a lookup.
+TEST(MainFormTest, WindowMenuListsTheOwnWindow)
+{
+    TRuntimeFolder runtime;
+    TEnvironmentScope environment("XDG_RUNTIME_DIR", runtime.Path().toLocal8Bit());
+    TAnsweredForm form;
+    ASSERT_TRUE(form.StartInstanceChannel());
+    form.SetDocumentFileName(QStringLiteral("/tmp/plan.orv"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form.OtherWindows() == QStringList{QStringLiteral("/tmp/plan.orv")}; }, 10000));
+    const QList<QAction*> items = form.WindowMenu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("1 /tmp/plan.orv"));
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_EQ(form.OtherWindowSockets(), QStringList{QString()});
+    // What a person sees: the menu with its one checked item.
+    const QImage menu = form.WindowMenu()->grab().toImage();
+    orvtest::SaveImage(menu, QStringLiteral("window-menu.png"));
+    const QRect ink = orvtest::InkBounds(menu, menu.pixel(menu.width() / 2, menu.height() - 3));
+    EXPECT_GT(ink.width(), menu.width() / 3) << "the item's text and check mark are drawn";
+    form.resize(400, 120);
+    orvtest::SaveImage(form.grab().toImage(), QStringLiteral("main-window-menus.png"));
+    form.FinishInstanceChannel();
+}
+
+// A document that another instance has open is not opened twice: that
+// instance is asked to come to the front. A name that differs only by case
+// is another file.
+TEST(MainFormTest, DocumentOpenElsewhereBringsThatInstanceToTheFront)
+{
+    TRuntimeFolder runtime;
+    TEnvironmentScope environment("XDG_RUNTIME_DIR", runtime.Path().toLocal8Bit());
+    QTemporaryDir folder;
+    const QString plan = folder.path() + QStringLiteral("/plan.orv");
+    const QString other = folder.path() + QStringLiteral("/Plan.orv");
+    ASSERT_TRUE(QFile::copy(Sample, plan));
+    ASSERT_TRUE(QFile::copy(Sample, other));
+
+    // Another instance, as its socket behaves: it answers its caption and
+    // records what else it is asked.
+    QStringList asked;
+    TInstanceChannel elsewhere([&](const QString& request) -> std::optional<QJsonValue> {
+        asked.append(request);
+        if (request == QLatin1String("caption"))
+            return QJsonValue(QStringLiteral("Orv - ") + plan);
+        return std::nullopt;
+    });
+    // Both would claim this process's socket: the other one moves aside.
+    const QString socket = runtime.SocketOf(999999999);
+    ASSERT_TRUE(elsewhere.Listen());
+    ASSERT_TRUE(QFile::rename(elsewhere.SocketPath(), socket));
+    TAnsweredForm form;
+    ASSERT_TRUE(form.StartInstanceChannel());
+    form.LookupOtherWindows();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.OtherWindows().contains(plan); }, 10000));
+    EXPECT_EQ(form.OtherWindowSockets().value(form.OtherWindows().indexOf(plan)), socket);
+
+    // Its Window menu item asks it to come to the front; the check mark stays on this window.
+    QAction* item = nullptr;
+    for (QAction* action : form.WindowMenu()->actions()) {
+        if (action->text().endsWith(plan))
+            item = action;
+    }
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 1; }, 10000));
+    EXPECT_FALSE(item->isChecked());
+
+    form.OpenDocument(plan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 2; }, 10000));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
+    EXPECT_EQ(form.LockedFileName(), QString());
+
+    form.OpenDocument(other);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - ") + other);
+    EXPECT_EQ(asked.count(QStringLiteral("front")), 2);
+    form.FinishInstanceChannel();
+}
+
+// The Language menu lists the language files found, without their
+// extension; choosing one puts its texts in force.
+TEST(MainFormTest, LanguageMenuListsLanguageFiles)
+{
+    QTemporaryDir data;
+    TEnvironmentScope environment("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const QString folder = data.path() + QStringLiteral("/orv/languages");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct
+    {
+        const char* Name;
+        QByteArray Content;
+    } files[] = {
+        {"Deutsch.lng", "[translated]\r\nFile has changed=Datei wurde ge\xc3\xa4ndert\r\n"},
+        {"English.lng", "[translated]\r\n"},
+        {"notes.txt", "not a language"},
+    };
+    for (const auto& f : files) {
+        QFile file(folder + u'/' + QString::fromLatin1(f.Name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.Content);
+    }
+    TAnsweredForm form;
+    QStringList captions;
+    for (const QAction* item : form.LanguageMenu()->actions())
+        captions.append(item->text());
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Deutsch"), QStringLiteral("English")}));
+
+    form.LanguageMenu()->actions().at(0)->trigger();
+    form.SetModified(true);
+    EXPECT_EQ(form.StatusText(), QStringLiteral("Datei wurde geändert"));
+    CloseLanguage();
+}

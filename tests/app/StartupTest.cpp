@@ -1,0 +1,173 @@
+// The program as it really runs: the executable started with a document,
+// asked over its socket, and ended by a request or by SIGTERM.
+#include "ProgramRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace orvapp;
+
+namespace {
+
+const QString Sample = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
+
+// A copy of the sample under a name of the test's own.
+QString CopySample(const QTemporaryDir& folder, const QString& name)
+{
+    const QString path = folder.path() + u'/' + name;
+    QFile::copy(Sample, path);
+    return path;
+}
+
+// The Window menu's items as "text" or "text*" for the checked one.
+QStringList WindowMenuOf(const TProgram& program)
+{
+    QStringList items;
+    const std::optional<QJsonValue> answer = program.Ask(QStringLiteral("window-menu"));
+    if (!answer)
+        return items;
+    for (const QJsonValue& item : answer->toArray()) {
+        const QJsonObject object = item.toObject();
+        items.append(object.value(QStringLiteral("text")).toString() +
+                     (object.value(QStringLiteral("checked")).toBool() ? QStringLiteral("*") : QString()));
+    }
+    return items;
+}
+
+enum class TQuit
+{
+    Request,
+    Sigterm,
+};
+
+class StartupQuitTest : public ::testing::TestWithParam<TQuit>
+{
+};
+
+} // namespace
+
+// The document named on the command line is open before anyone can ask;
+// the window is named after it; ending releases the document's lock and the
+// instance's socket.
+TEST_P(StartupQuitTest, OpensTheDocumentAndQuitsCleanly)
+{
+    TRuntimeFolder runtime;
+    QTemporaryDir work;
+    const QString plan = CopySample(work, QStringLiteral("plan.orv"));
+    TProgram program(runtime, {plan}, work.path());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, 20000));
+    EXPECT_EQ(program.Caption(), QStringLiteral("Orv - ") + plan);
+    EXPECT_TRUE(QFileInfo::exists(plan + u'~')) << "the open document holds its lock file";
+
+    if (GetParam() == TQuit::Request)
+        ASSERT_TRUE(program.Tell(QStringLiteral("close")));
+    else
+        program.Terminate();
+    ASSERT_TRUE(program.FinishedCleanly());
+    EXPECT_FALSE(QFileInfo::exists(plan + u'~'));
+    EXPECT_FALSE(QFileInfo::exists(program.Socket()));
+    EXPECT_FALSE(QFileInfo::exists(work.path() + QStringLiteral("/orv.log"))) << "nothing went wrong";
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitWays, StartupQuitTest, ::testing::Values(TQuit::Request, TQuit::Sigterm),
+                         [](const ::testing::TestParamInfo<TQuit>& info) {
+                             return info.param == TQuit::Request ? std::string("Request") : std::string("Sigterm");
+                         });
+
+// Only exactly one argument is a document; with none or two the program
+// starts with a new untitled one.
+TEST(StartupTest, OnlyASingleArgumentIsOpened)
+{
+    TRuntimeFolder runtime;
+    QTemporaryDir work;
+    const QString first = CopySample(work, QStringLiteral("first.orv"));
+    const QString second = CopySample(work, QStringLiteral("second.orv"));
+    const struct
+    {
+        QStringList Arguments;
+        QString Caption;
+    } cases[] = {
+        {{}, QStringLiteral("Orv - New Table.orv")},
+        {{first, second}, QStringLiteral("Orv - New Table.orv")},
+        {{second}, QStringLiteral("Orv - ") + second},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
+        TProgram program(runtime, c.Arguments, work.path());
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, 20000));
+        EXPECT_EQ(program.Caption(), c.Caption);
+        EXPECT_EQ(QFileInfo::exists(first + u'~'), false);
+        ASSERT_TRUE(program.Tell(QStringLiteral("close")));
+        ASSERT_TRUE(program.FinishedCleanly());
+    }
+}
+
+// A second instance appears in the first one's Window menu, numbered from
+// the last found, the own window checked; when it ends, it is dropped again.
+TEST(StartupTest, SecondInstanceAppearsInTheWindowMenu)
+{
+    TRuntimeFolder runtime;
+    QTemporaryDir work;
+    const QString a = CopySample(work, QStringLiteral("a.orv"));
+    const QString b = CopySample(work, QStringLiteral("b.orv"));
+    TProgram first(runtime, {a}, work.path());
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return WindowMenuOf(first) == QStringList{QStringLiteral("1 ") + a + u'*'}; }, 20000))
+        << WindowMenuOf(first).join(u'|').toStdString();
+
+    auto second = std::make_unique<TProgram>(runtime, QStringList{b}, work.path());
+    ASSERT_TRUE(second->Started());
+    // The sockets are ordered by process id; the numbering counts from the last.
+    const bool firstIsLower = first.Socket() < second->Socket();
+    const QStringList expectedFirst = firstIsLower
+                                          ? QStringList{QStringLiteral("1 ") + b, QStringLiteral("2 ") + a + u'*'}
+                                          : QStringList{QStringLiteral("1 ") + a + u'*', QStringLiteral("2 ") + b};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(first) == expectedFirst; }, 20000))
+        << WindowMenuOf(first).join(u'|').toStdString();
+    QStringList expectedSecond = expectedFirst;
+    for (QString& item : expectedSecond)
+        item = item.endsWith(u'*') ? item.chopped(1) : item + u'*';
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(*second) == expectedSecond; }, 20000))
+        << WindowMenuOf(*second).join(u'|').toStdString();
+
+    ASSERT_TRUE(second->Tell(QStringLiteral("close")));
+    ASSERT_TRUE(second->FinishedCleanly());
+    second.reset();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return WindowMenuOf(first) == QStringList{QStringLiteral("1 ") + a + u'*'}; }, 20000))
+        << WindowMenuOf(first).join(u'|').toStdString();
+    ASSERT_TRUE(first.Tell(QStringLiteral("close")));
+    EXPECT_TRUE(first.FinishedCleanly());
+}
+
+// A socket left by an instance that died is removed when the next instance
+// starts and tells the others that it exists.
+TEST(StartupTest, StaleSocketsAreRemoved)
+{
+    TRuntimeFolder runtime;
+    QTemporaryDir work;
+    QString stale;
+    {
+        TProgram dead(runtime, {}, work.path());
+        ASSERT_TRUE(dead.Started());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dead.Caption().isEmpty(); }, 20000));
+        stale = dead.Socket();
+        // Killed: no chance to remove its socket.
+    }
+    ASSERT_TRUE(QFileInfo::exists(stale));
+    TProgram program(runtime, {}, work.path());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(stale); }, 20000));
+    EXPECT_EQ(WindowMenuOf(program), QStringList{QStringLiteral("1 New Table.orv*")});
+    ASSERT_TRUE(program.Tell(QStringLiteral("close")));
+    EXPECT_TRUE(program.FinishedCleanly());
+}

@@ -1,0 +1,73 @@
+// Feeds arbitrary bytes, as another process may write them to an instance's
+// socket, through the request reader in reads of varying sizes, and checks:
+// - the lines equal those of one plain split of the whole stream, up to
+//   the first line longer than the limit, after which nothing is delivered;
+// - no line delivered is longer than the limit;
+// - every line read as an answer either is none or encodes back to a line
+//   that reads as the same value.
+// The first byte chooses the sizes of the reads.
+#include "app/InstanceChannel.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The lines a correct reader delivers for the whole stream at once.
+QStringList PlainLines(const QByteArray& bytes, bool& invalid)
+{
+    QStringList lines;
+    invalid = false;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype length = (end < 0 ? bytes.size() : end) - start;
+        if (length > TInstanceLineReader::MaxLineLength) {
+            invalid = true;
+            return lines;
+        }
+        if (end < 0)
+            return lines;
+        QByteArray line = bytes.mid(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(QString::fromUtf8(line));
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int step = 1 + data[0] % 64;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+
+    TInstanceLineReader reader;
+    QStringList lines;
+    for (qsizetype at = 0; at < bytes.size(); at += step)
+        lines += reader.Feed(bytes.mid(at, step));
+    bool invalid = false;
+    const QStringList expected = PlainLines(bytes, invalid);
+    Check(reader.Invalid() == invalid);
+    Check(lines == expected);
+
+    for (const QString& line : lines) {
+        const QByteArray utf8 = line.toUtf8();
+        Check(utf8.size() <= TInstanceLineReader::MaxLineLength);
+        if (const std::optional<QJsonValue> value = DecodeInstanceAnswer(utf8)) {
+            const QByteArray again = EncodeInstanceAnswer(*value);
+            Check(again.endsWith('\n') && again.count('\n') == 1);
+            Check(DecodeInstanceAnswer(again.chopped(1)) == value);
+        }
+    }
+    return 0;
+}
