@@ -1,6 +1,7 @@
 #include "document/MemIniFile.h"
 
 #include "document/LZRW1KH.h"
+#include "document/UserFile.h"
 #include "platform/FormatSettings.h"
 #include "platform/Streams.h"
 #include "platform/TextCodec.h"
@@ -908,13 +909,12 @@ void TMemIniFile::LoadValues()
         Clear();
         return;
     }
-    // A folder opens for reading but reports an endless size; refuse it as
-    // the file error it is.
-    if (info.isDir())
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                              .arg(FileName(), QString::fromLocal8Bit(std::strerror(EISDIR))));
+    // Only a regular file within the cap: settings, language files and
+    // merged documents are named by users too.
+    const QByteArray raw = ReadUserFile(FileName());
     TMemoryStream file;
-    file.LoadFromFile(FileName());
+    file.WriteBuffer(raw.constData(), raw.size());
+    file.SetPosition(0);
     // There is no signature: a compressed file is one that decompresses.
     TMemoryStream plain;
     const bool compressed = TLZR().DecompressStream(file, plain);
