@@ -205,6 +205,22 @@ void KeepPrevious(const QString& current, const QString& old)
 
 } // namespace
 
+QString ResolveFileLinks(const QString& fileName)
+{
+    // The kernel's own limit of links in one path; a loop resolves to nothing.
+    constexpr int MaxLinks = 40;
+    QString path = fileName;
+    for (int depth = 0; depth < MaxLinks; ++depth) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        path = info.symLinkTarget();
+        if (path.isEmpty())
+            break;
+    }
+    return fileName;
+}
+
 TWriteProbe SetWriteProbe(TWriteProbe probe)
 {
     return std::exchange(Probe(), std::move(probe));

@@ -23,6 +23,12 @@ ORV_DECLARE_EXCEPTION(EKeepPreviousError, EWriteError);
 // temporary file is left behind.
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool keepPrevious);
 
+// The file a document name stands for: a symbolic link (or a chain of them)
+// is followed to the file it names, which need not exist yet; any other name
+// is answered as given. A document opened through a link is saved, and keeps
+// its ".old" and its lock, beside the real file, and the link stays a link.
+QString ResolveFileLinks(const QString& fileName);
+
 // A test seam for faults of the device: asked before each block goes to a
 // temporary file with the path, the offset in it and the block's size; it
 // answers how many of those bytes may be written. Fewer make the write fail

@@ -1,5 +1,6 @@
 #include "document/MainFormDocument.h"
 
+#include "document/AtomicFile.h"
 #include "document/DateRoutines.h"
 
 #include <QFileDialog>
@@ -212,7 +213,7 @@ QString TMainFormDocument::ChooseSaveFileName(const QString& filter)
 
 void TMainFormDocument::SetDocumentFileName(const QString& name)
 {
-    FDocumentFileName = name;
+    FDocumentFileName = ResolveFileLinks(name);
     UpdateCaption();
 }
 

@@ -302,7 +302,8 @@ public:
 
     // --- Hooks of the main window ------------------------------------------------------------------
     virtual void UpdateCaption() {}
-    // Keeps the name and updates the caption.
+    // Keeps the name, that of the real file when it names a link, and
+    // updates the caption.
     virtual void SetDocumentFileName(const QString& name);
     virtual void AddToLastFiles(const QString& /*name*/) {}
     // The undo stack reports whether Undo and Redo can run, with their hints.
@@ -734,7 +735,8 @@ public:
     // Moves the lock to the document `fileName`; an empty name releases it.
     // The new lock is taken before the old one goes: when it cannot be
     // taken, the lock held before stays and LockedFileName() is unchanged.
-    // Locked also when `fileName` is the document already locked.
+    // Locked also when `fileName` is the document already locked. A name
+    // that is a link is locked beside the real file.
     TLockFile::TResult SetLockFile(const QString& fileName);
     // The holder's names from the lock file of the document `fileName`;
     // empty when there is no readable record.
@@ -767,6 +769,8 @@ public:
     // Saves under a name, keeping the version it replaces as name + ".old".
     // Tells the user and answers false when nothing was saved (the file is
     // locked by another user, or writing failed); the document stays modified.
+    // A name that is a link saves the real file, beside which ".old" and the
+    // lock then sit.
     bool SaveDocument(const QString& fileName);
     // The document's file text, compressed or plain.
     QByteArray RenderDocument(bool compressed);

@@ -811,8 +811,10 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
 
 // --- Saving ----------------------------------------------------------------------------------------------------
 
-bool TMainFormDocument::SaveDocument(const QString& fileName)
+bool TMainFormDocument::SaveDocument(const QString& name)
 {
+    // Through a link the real file is replaced, not the link.
+    const QString fileName = ResolveFileLinks(name);
     switch (SetLockFile(fileName)) {
     case TLockFile::TResult::Locked:
         break;

@@ -2,8 +2,12 @@
 // moved when it is saved under another name, released by a new document.
 #include "document/MainFormDocument.h"
 
-TLockFile::TResult TMainFormDocument::SetLockFile(const QString& fileName)
+#include "document/AtomicFile.h"
+
+TLockFile::TResult TMainFormDocument::SetLockFile(const QString& name)
 {
+    // A document opened through a link is locked beside the real file.
+    const QString fileName = ResolveFileLinks(name);
     if (fileName == FLockedFileName)
         return TLockFile::TResult::Locked;
     if (fileName.isEmpty()) {

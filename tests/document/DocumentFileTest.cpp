@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -499,6 +500,43 @@ TEST_F(DocumentFileTest, KilledSaveLeavesFileAndPreviousVersionReadable)
     TFileDocument older;
     ASSERT_TRUE(older.ReadDocument(Path("plan.orv.old")));
     EXPECT_EQ(older.GetEntryCount(tbTable) + older.GetEntryCount(tbExclude), 3000);
+}
+
+TEST_F(DocumentFileTest, DocumentOpenedThroughALinkIsSavedBesideTheRealFile)
+{
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("real")));
+    const QString real = Path("real/plan.orv");
+    BuildSampleDocument(Document, 3);
+    ASSERT_TRUE(Document.SaveDocument(real));
+    Document.SetLockFile(QString());
+    const QByteArray first = ReadBytes(real);
+    // Two links, the first naming the second by a relative path.
+    ASSERT_EQ(symlink("real/plan.orv", QFile::encodeName(Path("inner.orv")).constData()), 0);
+    ASSERT_EQ(symlink("inner.orv", QFile::encodeName(Path("link.orv")).constData()), 0);
+
+    // What opening does: read, take the name and the lock.
+    TFileDocument opened;
+    ASSERT_TRUE(opened.ReadDocument(Path("link.orv")));
+    opened.SetDocumentFileName(Path("link.orv"));
+    ASSERT_EQ(opened.SetLockFile(Path("link.orv")), TLockFile::TResult::Locked);
+    opened.SetUntitled(false);
+    EXPECT_EQ(opened.DocumentFileName(), real);
+    EXPECT_EQ(opened.LockedFileName(), real);
+    opened.SetCellText(opened.FindEntryById(1), 5, QStringLiteral("through the link"), eoLocal);
+    opened.ActionSaveExecute(nullptr);
+    // Saving under the link's name directly does the same.
+    ASSERT_TRUE(opened.SaveDocument(Path("link.orv")));
+
+    EXPECT_TRUE(QFileInfo(Path("link.orv")).isSymLink());
+    EXPECT_TRUE(QFileInfo(Path("inner.orv")).isSymLink());
+    EXPECT_EQ(FolderContents(), (QStringList{QStringLiteral("inner.orv"), QStringLiteral("link.orv")}));
+    EXPECT_EQ(QDir(Path("real")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("plan.orv"), QStringLiteral("plan.orv.old"), QStringLiteral("plan.orv~")}));
+    EXPECT_NE(ReadBytes(real), first);
+    TFileDocument reader;
+    ASSERT_TRUE(reader.ReadDocument(real));
+    EXPECT_EQ(reader.FindEntryById(1)->Cells.value(5), QStringLiteral("through the link"));
+    EXPECT_EQ(opened.LastFiles, (QStringList{real, real}));
 }
 
 TEST_F(DocumentFileTest, SaveAsAsksBeforeOverwriting)
