@@ -56,29 +56,6 @@ QString ErrnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Locks the whole file without waiting: for writing (`type` F_WRLCK) or for
-// reading (F_RDLCK, which a file opened read-only can take and which keeps
-// any writer out while held). An open-file-description lock where the kernel
-// has it, else flock, which also belongs to the open file.
-bool TryLock(int handle, short type, bool& heldByOther)
-{
-    struct flock region
-    {
-    };
-    region.l_type = type;
-    region.l_whence = SEEK_SET;
-    if (fcntl(handle, F_OFD_SETLK, &region) == 0)
-        return true;
-    if (errno == EINVAL) {
-        if (flock(handle, (type == F_WRLCK ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
-            return true;
-        heldByOther = errno == EWOULDBLOCK;
-        return false;
-    }
-    heldByOther = errno == EAGAIN || errno == EACCES;
-    return false;
-}
-
 // The open file is a regular file and still the one the path names itself
 // (the path is not followed: a link planted there is another file).
 bool SameFile(int handle, const QByteArray& path)
@@ -140,6 +117,25 @@ bool WriteAll(int handle, const QByteArray& bytes)
 }
 
 } // namespace
+
+bool TryLockWholeFile(int handle, bool exclusive, bool& heldByOther)
+{
+    struct flock region
+    {
+    };
+    region.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    region.l_whence = SEEK_SET;
+    if (fcntl(handle, F_OFD_SETLK, &region) == 0)
+        return true;
+    if (errno == EINVAL) {
+        if (flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            return true;
+        heldByOther = errno == EWOULDBLOCK;
+        return false;
+    }
+    heldByOther = errno == EAGAIN || errno == EACCES;
+    return false;
+}
 
 QByteArray EncodeLockRecord(const TLockRecord& record)
 {
@@ -211,7 +207,7 @@ TForeignLock TakeOverForeign(const QByteArray& path)
     if (handle < 0)
         return TForeignLock::Failed;
     bool heldByOther = false;
-    if (!TryLock(handle, F_RDLCK, heldByOther)) {
+    if (!TryLockWholeFile(handle, false, heldByOther)) {
         const int error = errno;
         close(handle);
         errno = error;
@@ -253,7 +249,7 @@ TLockFile::TResult TLockFile::Acquire(const QString& path, const TLockRecord& re
             return TResult::CannotCreate;
         }
         bool heldByOther = false;
-        if (!TryLock(handle, F_WRLCK, heldByOther)) {
+        if (!TryLockWholeFile(handle, true, heldByOther)) {
             const int error = errno;
             close(handle);
             if (heldByOther)

@@ -73,6 +73,13 @@ private:
     QString FErrorText;
 };
 
+// Locks the whole open file without waiting: exclusively (the file must be
+// open for writing) or shared (any open file may take it; it keeps every
+// exclusive lock out while held). An open-file-description lock where the
+// kernel has it, else flock, which also belongs to the open file. On
+// failure `heldByOther` tells whether another lock stood in the way.
+bool TryLockWholeFile(int handle, bool exclusive, bool& heldByOther);
+
 // The whole lock file at `path`, at most 64 KiB of it; nothing when it
 // cannot be read or is no regular file (a link is not followed).
 std::optional<QByteArray> ReadLockFileBytes(const QString& path);

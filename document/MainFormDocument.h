@@ -736,7 +736,9 @@ public:
     // The new lock is taken before the old one goes: when it cannot be
     // taken, the lock held before stays and LockedFileName() is unchanged.
     // Locked also when `fileName` is the document already locked. A name
-    // that is a link is locked beside the real file.
+    // that is a link is locked beside the real file. Holding the lock, this
+    // instance is the document's only saver: whenever it takes or renews
+    // it, the temporary files that killed saves left beside the document go.
     TLockFile::TResult SetLockFile(const QString& fileName);
     // The holder's names from the lock file of the document `fileName`;
     // empty when there is no readable record.

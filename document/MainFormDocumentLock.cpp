@@ -8,8 +8,10 @@ TLockFile::TResult TMainFormDocument::SetLockFile(const QString& name)
 {
     // A document opened through a link is locked beside the real file.
     const QString fileName = ResolveFileLinks(name);
-    if (fileName == FLockedFileName)
+    if (fileName == FLockedFileName) {
+        RemoveLeftoverTemporaryFiles(fileName);
         return TLockFile::TResult::Locked;
+    }
     if (fileName.isEmpty()) {
         FLockFile.Release();
         FLockedFileName.clear();
@@ -24,6 +26,7 @@ TLockFile::TResult TMainFormDocument::SetLockFile(const QString& name)
     // Only now the old lock goes: its file is deleted while still held.
     FLockFile = std::move(next);
     FLockedFileName = fileName;
+    RemoveLeftoverTemporaryFiles(fileName);
     return result;
 }
 

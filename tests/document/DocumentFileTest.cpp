@@ -502,6 +502,129 @@ TEST_F(DocumentFileTest, KilledSaveLeavesFileAndPreviousVersionReadable)
     EXPECT_EQ(older.GetEntryCount(tbTable) + older.GetEntryCount(tbExclude), 3000);
 }
 
+// What comes after saves that were killed half way: the next save, or the
+// next opening (reading and taking the lock).
+class DocumentFileLeftoverTest : public DocumentFileTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    // A forked saver of the document, stopped for good half way through
+    // writing its temporary file.
+    pid_t StoppedSaver()
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            SetWriteProbe([](const QString&, int64_t offset, int64_t count) {
+                if (offset >= 65536)
+                    raise(SIGSTOP);
+                return TWriteAllowance{count, 0};
+            });
+            Document.SaveDocument(Path("plan.orv"));
+            _exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, WUNTRACED), child);
+        EXPECT_TRUE(WIFSTOPPED(status));
+        return child;
+    }
+    static void Kill(pid_t child)
+    {
+        int status = 0;
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    // The next save or opening of the document.
+    void Next(TFileDocument& opener)
+    {
+        if (!GetParam()) {
+            Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("next"), eoLocal);
+            ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+            return;
+        }
+        Document.SetLockFile(QString());
+        opener.SetLockFile(QString());
+        ASSERT_TRUE(opener.ReadDocument(Path("plan.orv")));
+        ASSERT_EQ(opener.SetLockFile(Path("plan.orv")), TLockFile::TResult::Locked);
+    }
+    QStringList NewNames(const QStringList& before) const
+    {
+        QStringList names;
+        for (const QString& name : FolderContents())
+            if (!before.contains(name))
+                names.append(name);
+        return names;
+    }
+};
+
+TEST_P(DocumentFileLeftoverTest, KilledSavesLeaveNothingBehindTheNextSaveOrOpening)
+{
+    BuildSampleDocument(Document, 3000);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("v2"), eoLocal);
+    ASSERT_GT(Document.RenderDocument(false).size(), 2 * 65536);
+    const QStringList saved = FolderContents();
+    ASSERT_EQ(saved, (QStringList{QStringLiteral("plan.orv"), QStringLiteral("plan.orv.old"),
+                                  QStringLiteral("plan.orv~")}));
+
+    // One saver stays alive, stopped while it writes: its file is its own.
+    const pid_t alive = StoppedSaver();
+    const QStringList live = NewNames(saved);
+    ASSERT_EQ(live.size(), 1);
+    // Others were killed: one while writing, one (by hand here) between
+    // keeping the previous version as a second name and renaming that.
+    const pid_t killed = StoppedSaver();
+    Kill(killed);
+    ASSERT_EQ(link(QFile::encodeName(Path("plan.orv")).constData(),
+                   QFile::encodeName(Path("plan.orv.old.tmp.Ab12Cd")).constData()),
+              0);
+    // And so was a backup being written.
+    WriteBytes(Path("plan.orv.backup.tmp.zz99ZZ"), "half a backup");
+    // Files of other names stay whatever they look like.
+    const QStringList others{QStringLiteral("plan.orv.old.draft1"), QStringLiteral("plan.orv.draft1"),
+                             QStringLiteral("plan.orv.tmp.toolong1"), QStringLiteral("plan.orv2.tmp.Ab12Cd"),
+                             QStringLiteral("plan.tmp.Ab12Cd")};
+    for (const QString& name : others)
+        WriteBytes(Dir.filePath(name), "keep");
+    ASSERT_EQ(FolderContents().size(), 3 + 1 + 1 + 2 + others.size());
+
+    TFileDocument opener;
+    Next(opener);
+    QStringList expected = saved + others + live;
+    expected.sort();
+    EXPECT_EQ(FolderContents().join(u' ').toStdString(), expected.join(u' ').toStdString());
+
+    // Once the live saver is gone too, its file goes with the next save or opening.
+    Kill(alive);
+    Next(opener);
+    expected = saved + others;
+    expected.sort();
+    EXPECT_EQ(FolderContents().join(u' ').toStdString(), expected.join(u' ').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(NextStep, DocumentFileLeftoverTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Opening" : "Save");
+                         });
+
+TEST_F(DocumentFileTest, PreviousVersionThatIsASecondNameLeavesNoStrayName)
+{
+    BuildSampleDocument(Document, 3);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    const QByteArray first = ReadBytes(Path("plan.orv"));
+    // What a save that ended between keeping the previous version and
+    // replacing the document leaves: ".old" is the document under a second name.
+    QFile::remove(Path("plan.orv.old"));
+    ASSERT_EQ(link(QFile::encodeName(Path("plan.orv")).constData(), QFile::encodeName(Path("plan.orv.old")).constData()),
+              0);
+    Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("second"), eoLocal);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    EXPECT_EQ(FolderContents(),
+              (QStringList{QStringLiteral("plan.orv"), QStringLiteral("plan.orv.old"), QStringLiteral("plan.orv~")}));
+    EXPECT_EQ(ReadBytes(Path("plan.orv.old")), first);
+    EXPECT_NE(ReadBytes(Path("plan.orv")), first);
+}
+
 TEST_F(DocumentFileTest, DocumentOpenedThroughALinkIsSavedBesideTheRealFile)
 {
     ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("real")));
