@@ -223,6 +223,8 @@ public:
     virtual void SetChartAnchorDate(double date);
     virtual void ScrollEntryIntoView(TEntryData* /*entry*/) {}
     virtual void UpdateStatusCounts() {}
+    // The chart's idle work, run whenever the application becomes idle: what
+    // lies under the mouse, the pointer shape and the hint.
     virtual void UpdateHoverInfo() {}
     // Row `row` of the current group is an extra row of a multi-row resource.
     virtual bool IsContinuationRow(int row) const;
@@ -556,8 +558,6 @@ public:
     // The overlap list, recomputed now.
     virtual void RecomputeOverlaps() { DetectOverlaps(); }
     virtual bool HasOverlapList() const { return !OverlapList().empty(); }
-    // The chart's own idle work.
-    virtual void TimeChartIdle() {}
     // The fourth panel of the status bar.
     virtual void SetStatusText(const QString& text) { FStatusText = text; }
     // The automatic backup of a modified document (MainFormDocumentFile.cpp).

@@ -86,7 +86,7 @@ void TMainFormDocument::OverlappingTimerTimer()
 
 void TMainFormDocument::ApplicationEvents1Idle()
 {
-    TimeChartIdle();
+    UpdateHoverInfo();
     FIdleTimer->start();
 }
 
