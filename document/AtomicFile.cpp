@@ -4,7 +4,6 @@
 #include "document/LockFile.h"
 #include "platform/ScopeExit.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,7 +56,7 @@ QString Reason(int error)
 [[noreturn]] void RaiseWrite(const QString& fileName, int error)
 {
     throw EWriteError(
-        QCoreApplication::translate("AtomicFile", "Cannot write file \"%1\". %2").arg(fileName, Reason(error)));
+        TranslateFormat(QStringLiteral("Cannot write file \"%s\". %s"), {fileName, Reason(error)}));
 }
 
 QByteArray Native(const QString& path)
@@ -228,12 +227,12 @@ void KeepPrevious(const QString& current, const QString& old)
     if (::link(currentPath.constData(), link.Path().constData()) != 0) {
         QFile source(current);
         if (!source.open(QIODevice::ReadOnly))
-            throw EKeepPreviousError(QCoreApplication::translate("AtomicFile", "Cannot read file \"%1\". %2")
-                                         .arg(current, source.errorString()));
+            throw EKeepPreviousError(TranslateFormat(QStringLiteral("Cannot read file \"%s\". %s"),
+                                                     {current, source.errorString()}));
         const QByteArray bytes = source.readAll();
         if (source.error() != QFileDevice::NoError)
-            throw EKeepPreviousError(QCoreApplication::translate("AtomicFile", "Cannot read file \"%1\". %2")
-                                         .arg(current, source.errorString()));
+            throw EKeepPreviousError(TranslateFormat(QStringLiteral("Cannot read file \"%s\". %s"),
+                                                     {current, source.errorString()}));
         TTemporaryFile copy(old);
         try {
             WriteTemporary(copy, old, bytes.constData(), bytes.size());
@@ -242,14 +241,14 @@ void KeepPrevious(const QString& current, const QString& old)
         }
         if (::rename(copy.Path().constData(), Native(old).constData()) != 0)
             throw EKeepPreviousError(
-                QCoreApplication::translate("AtomicFile", "Cannot write file \"%1\". %2").arg(old, Reason(errno)));
+                TranslateFormat(QStringLiteral("Cannot write file \"%s\". %s"), {old, Reason(errno)}));
         copy.Release();
         return;
     }
     if (::rename(link.Path().constData(), Native(old).constData()) != 0) {
         const int error = errno;
         throw EKeepPreviousError(
-            QCoreApplication::translate("AtomicFile", "Cannot write file \"%1\". %2").arg(old, Reason(error)));
+            TranslateFormat(QStringLiteral("Cannot write file \"%s\". %s"), {old, Reason(error)}));
     }
     // When ".old" already was a name of the document (a save ended between
     // keeping it and replacing the document), the rename of one name of a

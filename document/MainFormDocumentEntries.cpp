@@ -93,7 +93,7 @@ int32_t TMainFormDocument::NextEntryId()
     do {
         candidate = candidate >= std::numeric_limits<int32_t>::max() || candidate < 0 ? 1 : candidate + 1;
         if (++tried > int64_t(std::numeric_limits<int32_t>::max()))
-            throw Exception(QStringLiteral("No free entry id left"));
+            throw Exception(TranslateText(QStringLiteral("No free entry id left")));
     } while (FEntriesById.count(candidate) > 0);
     FLastEntryId = candidate;
     return candidate;

@@ -1,12 +1,13 @@
 #include "document/MemIniFile.h"
 
+#include "document/AtomicFile.h"
 #include "document/LZRW1KH.h"
+#include "document/Language.h"
 #include "document/UserFile.h"
 #include "platform/FormatSettings.h"
 #include "platform/Streams.h"
 #include "platform/TextCodec.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 #include <QTime>
@@ -39,7 +40,7 @@ const QDate& Epoch()
 
 [[noreturn]] void InvalidDateTime(double value)
 {
-    throw EConvertError(QCoreApplication::translate("TCustomIniFile", "Invalid date-time value: %1").arg(value));
+    throw EConvertError(TranslateFormat(QStringLiteral("Invalid date-time value: %s"), {QString::number(value)}));
 }
 
 // Whole days and the time of day in milliseconds. The value is rounded to
@@ -935,9 +936,11 @@ void TMemIniFile::UpdateFile(bool compressed)
     if (compressed) {
         TMemoryStream packed;
         if (TLZR().CompressStream(plain, packed)) {
-            packed.SaveToFile(FileName());
+            WriteFileAtomically(FileName(),
+                                QByteArray(reinterpret_cast<const char*>(packed.Memory()), qsizetype(packed.Size())),
+                                false);
             return;
         }
     }
-    plain.SaveToFile(FileName());
+    WriteFileAtomically(FileName(), text, false);
 }
