@@ -156,6 +156,9 @@ public:
     void ClearTable(TWhichTable table);
     // An empty table with the default columns, types, roles and items.
     void InitDefaultTable(TWhichTable table);
+    // The items of the default absence reasons (Holiday, Sick, Other, in the
+    // language in force) as the comma text of a pull-down column.
+    static QString DefaultAbsenceReasons();
     // Derives the typed fields from the cells; does nothing while busy.
     void UpdateEntryFields(TEntryData* entry);
     // UpdateEntryFields over both tables, then a repaint of the charts.

@@ -2,6 +2,7 @@
 // channels, the typed setters built on them, the conversions between cells
 // and values, and the dirty flags of an entry.
 #include "document/DateRoutines.h"
+#include "document/Helper.h"
 #include "document/MainFormDocument.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
@@ -27,19 +28,6 @@ public:
         (tree.*(&TTreeAccess::InvalidateCache))();
     }
 };
-
-// A line break would open a new line, and so possibly a new section, in the
-// document file: each becomes a blank.
-QString WithoutLineBreaks(const QString& text)
-{
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString result = text;
-    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    result.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    result.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return result;
-}
 
 // A whole number without blanks or signs other than a leading minus.
 bool ReadWholeNumber(const QString& text, int64_t& value)
