@@ -2,6 +2,7 @@
 // table layouts.
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
+#include "platform/ScopeExit.h"
 
 #include <limits>
 
@@ -393,12 +394,7 @@ void TMainFormDocument::UpdateAllEntryFields()
     const TPositionLookup lookup = BuildPositionLookup();
     const TPositionLookup* previous = FPositionLookup;
     FPositionLookup = &lookup;
-    struct TEnd
-    {
-        const TPositionLookup*& Current;
-        const TPositionLookup* Previous;
-        ~TEnd() { Current = Previous; }
-    } end{FPositionLookup, previous};
+    const auto end = ScopeExit([this, previous] { FPositionLookup = previous; });
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { UpdateEntryFields(entry); });
     InvalidateTimeCharts(false);
 }

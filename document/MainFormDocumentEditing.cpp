@@ -6,6 +6,7 @@
 #include "document/MainFormDocument.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
+#include "platform/ScopeExit.h"
 
 #include <QApplication>
 #include <QDate>
@@ -206,11 +207,7 @@ void TMainFormDocument::DeleteEntry(TEntryData* entry, uint8_t origin)
     InvalidateEntry(entry, IsEntrySelected(entry));
     if (HasOverlapList())
         RequestOverlapCheck(true);
-    struct TEnd
-    {
-        const TEntryData*& Recorded;
-        ~TEnd() { Recorded = nullptr; }
-    } end{FRecordedRemoval};
+    const auto end = ScopeExit([this] { FRecordedRemoval = nullptr; });
     if (TGridStringTree* tree = entry->Tree())
         tree->DeleteNode(entry->Node());
     SetModified(true);
@@ -540,12 +537,7 @@ void TMainFormDocument::ApplyDeferredPlacements()
             const size_t right = rankOf(b);
             result = left < right ? -1 : left > right ? 1 : 0;
         };
-        struct TRestore
-        {
-            TDocumentGridTree& Tree;
-            decltype(saved)& Saved;
-            ~TRestore() { Tree.OnCompareNodes = std::move(Saved); }
-        } restore{*tree, saved};
+        const auto restore = ScopeExit([tree, &saved] { tree->OnCompareNodes = std::move(saved); });
         tree->Sort(nullptr, 0, sdAscending, false);
     }
 }
