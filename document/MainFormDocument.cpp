@@ -8,6 +8,13 @@
 #include <cmath>
 #include <limits>
 
+void TDocumentGridTree::MoveNode(PGridNode node, PGridNode destination, TVTNodeAttachMode mode)
+{
+    InternalDisconnectNode(node, true, true);
+    InternalConnectNode(node, destination, this, mode);
+    InvalidateCache();
+}
+
 std::unique_ptr<TGridTreeColumn> TDocumentGridTree::CreateColumn(TGridTreeColumns* owner)
 {
     return std::make_unique<TDocumentColumn>(owner);

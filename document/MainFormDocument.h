@@ -47,6 +47,11 @@ class TDocumentGridTree : public TGridStringTree
 public:
     explicit TDocumentGridTree(QWidget* parent = nullptr) : TGridStringTree(parent) {}
 
+    // Moves `node` to `destination` as `mode` says, keeping it and its
+    // data: the one structure change the document makes itself, putting a
+    // re-created entry back where it was.
+    void MoveNode(PGridNode node, PGridNode destination, TVTNodeAttachMode mode);
+
 protected:
     std::unique_ptr<TGridTreeColumn> CreateColumn(TGridTreeColumns* owner) override;
 };

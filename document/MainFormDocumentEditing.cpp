@@ -17,19 +17,6 @@
 
 namespace {
 
-// The tree's node links are protected; moving a re-created entry back to
-// its old place is the one structure change the document makes itself.
-class TTreeAccess : public TBaseGridTree
-{
-public:
-    static void MoveNode(TBaseGridTree& tree, PGridNode node, PGridNode destination, TVTNodeAttachMode mode)
-    {
-        (tree.*(&TTreeAccess::InternalDisconnectNode))(node, true, true);
-        (tree.*(&TTreeAccess::InternalConnectNode))(node, destination, &tree, mode);
-        (tree.*(&TTreeAccess::InvalidateCache))();
-    }
-};
-
 // A whole number without blanks or signs other than a leading minus.
 bool ReadWholeNumber(const QString& text, int64_t& value)
 {
@@ -472,11 +459,13 @@ void TMainFormDocument::PlaceEntryAfter(TEntryData* entry, std::optional<int32_t
         PlaceInShadowOrder(entry, previousId);
         return;
     }
-    TGridStringTree& tree = *entry->Tree();
+    TDocumentGridTree* tree = TreeOfTable(entry->Table());
+    if (!tree || tree != entry->Tree())
+        return;
     PGridNode node = entry->Node();
     if (!previousId) {
         if (node->PrevSibling)
-            TTreeAccess::MoveNode(tree, node, nullptr, amAddChildFirst);
+            tree->MoveNode(node, nullptr, amAddChildFirst);
         return;
     }
     TWhichTable table = entry->Table();
@@ -484,7 +473,7 @@ void TMainFormDocument::PlaceEntryAfter(TEntryData* entry, std::optional<int32_t
     if (!FindEntryById(*previousId, table, previous) || table != entry->Table() || previous == entry ||
         node->PrevSibling == previous->Node())
         return;
-    TTreeAccess::MoveNode(tree, node, previous->Node(), amInsertAfter);
+    tree->MoveNode(node, previous->Node(), amInsertAfter);
 }
 
 void TMainFormDocument::PlaceInShadowOrder(TEntryData* entry, std::optional<int32_t> previousId)

@@ -1,7 +1,7 @@
 // What the window layers build on: the idle hover hook, the special
 // folders, and texts of the file, compression and ini code that reach the
 // user through the language file like every other text.
-#include "DocumentTestSupport.h"
+#include "EditingTestSupport.h"
 
 #include "document/AtomicFile.h"
 #include "document/DateRoutines.h"
@@ -163,6 +163,37 @@ TEST_F(DocumentTextsTest, FileCompressionAndIniTextsAreTranslated)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.text().toStdString(), c.expected.toStdString());
     }
+}
+
+class DocumentTreeTest : public TEditingFixture
+{
+protected:
+    std::vector<int32_t> Order()
+    {
+        std::vector<int32_t> ids;
+        for (const TEntryData* entry : Document.EntriesOf(tbTable))
+            ids.push_back(entry->Id());
+        return ids;
+    }
+};
+
+// Outside an undo replay an entry is put in its place at once, through the
+// document tree's own node move.
+TEST_F(DocumentTreeTest, EntryIsPlacedAfterAnotherOrFirst)
+{
+    for (int32_t id = 1; id <= 4; ++id)
+        ASSERT_NE(Document.AddEntry(id, tbTable, eoQuiet, -1.0, -1, -1), nullptr);
+    TEntryData* last = Document.FindEntryById(4);
+    Document.PlaceEntryAfter(last, 1);
+    EXPECT_EQ(Order(), (std::vector<int32_t>{1, 4, 2, 3}));
+    Document.PlaceEntryAfter(last, std::nullopt);
+    EXPECT_EQ(Order(), (std::vector<int32_t>{4, 1, 2, 3}));
+    Document.PlaceEntryAfter(last, 3);
+    EXPECT_EQ(Order(), (std::vector<int32_t>{1, 2, 3, 4}));
+    // The tree's own walks agree with the new links.
+    TDocumentGridTree* tree = Document.TreeOfTable(tbTable);
+    EXPECT_EQ(Document.EntryOfNode(tree, tree->GetLast()), last);
+    EXPECT_EQ(tree->TotalCount(), 4u);
 }
 
 } // namespace
