@@ -933,14 +933,17 @@ void TMemIniFile::UpdateFile(bool compressed)
     TMemoryStream plain;
     plain.WriteBuffer(text.constData(), text.size());
     plain.SetPosition(0);
+    // A file kept elsewhere and linked here (settings under version control,
+    // say) is written where it lives; the link stays.
+    const QString target = ResolveFileLinks(FileName());
     if (compressed) {
         TMemoryStream packed;
         if (TLZR().CompressStream(plain, packed)) {
-            WriteFileAtomically(FileName(),
+            WriteFileAtomically(target,
                                 QByteArray(reinterpret_cast<const char*>(packed.Memory()), qsizetype(packed.Size())),
                                 false);
             return;
         }
     }
-    WriteFileAtomically(FileName(), text, false);
+    WriteFileAtomically(target, text, false);
 }
