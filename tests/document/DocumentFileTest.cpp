@@ -76,6 +76,34 @@ protected:
         return QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
+    // A forked saver of the document, stopped for good once half of its
+    // temporary file is written.
+    void StartStoppedSaver(pid_t& child)
+    {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SetWriteProbe([](const QString&, int64_t offset, int64_t count) {
+                if (offset >= 65536)
+                    raise(SIGSTOP);
+                return TWriteAllowance{count, 0};
+            });
+            Document.SaveDocument(Path("plan.orv"));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status));
+    }
+    // SIGKILL: nothing of the saver's clean-up runs.
+    static void Kill(pid_t child)
+    {
+        int status = 0;
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+
     TFormatSettingsScope Format;
     TPinnedDateClock Clock;
     QTemporaryDir Dir;
@@ -470,27 +498,12 @@ TEST_F(DocumentFileTest, KilledSaveLeavesFileAndPreviousVersionReadable)
     Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("v3"), eoLocal);
     ASSERT_GT(Document.RenderDocument(false).size(), 2 * 65536);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The child stops for good once half of its temporary file is written.
-        SetWriteProbe([](const QString&, int64_t offset, int64_t count) {
-            if (offset >= 65536)
-                raise(SIGSTOP);
-            return TWriteAllowance{count, 0};
-        });
-        Document.SaveDocument(Path("plan.orv"));
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    pid_t child = 0;
+    ASSERT_NO_FATAL_FAILURE(StartStoppedSaver(child));
     // The save is under way: a partly written temporary file sits beside the document.
     const QStringList during = FolderContents();
     ASSERT_EQ(during.size(), 4) << during.join(u' ').toStdString();
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_NO_FATAL_FAILURE(Kill(child));
 
     EXPECT_EQ(ReadBytes(Path("plan.orv")), current);
     EXPECT_EQ(ReadBytes(Path("plan.orv.old")), previous);
@@ -507,31 +520,6 @@ TEST_F(DocumentFileTest, KilledSaveLeavesFileAndPreviousVersionReadable)
 class DocumentFileLeftoverTest : public DocumentFileTest, public ::testing::WithParamInterface<bool>
 {
 protected:
-    // A forked saver of the document, stopped for good half way through
-    // writing its temporary file.
-    pid_t StoppedSaver()
-    {
-        const pid_t child = fork();
-        if (child == 0) {
-            SetWriteProbe([](const QString&, int64_t offset, int64_t count) {
-                if (offset >= 65536)
-                    raise(SIGSTOP);
-                return TWriteAllowance{count, 0};
-            });
-            Document.SaveDocument(Path("plan.orv"));
-            _exit(0);
-        }
-        int status = 0;
-        EXPECT_EQ(waitpid(child, &status, WUNTRACED), child);
-        EXPECT_TRUE(WIFSTOPPED(status));
-        return child;
-    }
-    static void Kill(pid_t child)
-    {
-        int status = 0;
-        ASSERT_EQ(kill(child, SIGKILL), 0);
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-    }
     // The next save or opening of the document.
     void Next(TFileDocument& opener)
     {
@@ -568,13 +556,15 @@ TEST_P(DocumentFileLeftoverTest, KilledSavesLeaveNothingBehindTheNextSaveOrOpeni
                                   QStringLiteral("plan.orv~")}));
 
     // One saver stays alive, stopped while it writes: its file is its own.
-    const pid_t alive = StoppedSaver();
+    pid_t alive = 0;
+    ASSERT_NO_FATAL_FAILURE(StartStoppedSaver(alive));
     const QStringList live = NewNames(saved);
     ASSERT_EQ(live.size(), 1);
     // Others were killed: one while writing, one (by hand here) between
     // keeping the previous version as a second name and renaming that.
-    const pid_t killed = StoppedSaver();
-    Kill(killed);
+    pid_t killed = 0;
+    ASSERT_NO_FATAL_FAILURE(StartStoppedSaver(killed));
+    ASSERT_NO_FATAL_FAILURE(Kill(killed));
     ASSERT_EQ(link(QFile::encodeName(Path("plan.orv")).constData(),
                    QFile::encodeName(Path("plan.orv.old.tmp.Ab12Cd")).constData()),
               0);
@@ -595,7 +585,7 @@ TEST_P(DocumentFileLeftoverTest, KilledSavesLeaveNothingBehindTheNextSaveOrOpeni
     EXPECT_EQ(FolderContents().join(u' ').toStdString(), expected.join(u' ').toStdString());
 
     // Once the live saver is gone too, its file goes with the next save or opening.
-    Kill(alive);
+    ASSERT_NO_FATAL_FAILURE(Kill(alive));
     Next(opener);
     expected = saved + others;
     expected.sort();
