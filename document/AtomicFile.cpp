@@ -55,8 +55,7 @@ QString Reason(int error)
 
 [[noreturn]] void RaiseWrite(const QString& fileName, int error)
 {
-    throw EWriteError(
-        TranslateFormat(QStringLiteral("Cannot write file \"%s\". %s"), {fileName, Reason(error)}));
+    throw EWriteError(TranslateFormat(QStringLiteral("Cannot write file \"%s\". %s"), {fileName, Reason(error)}));
 }
 
 QByteArray Native(const QString& path)
@@ -227,12 +226,12 @@ void KeepPrevious(const QString& current, const QString& old)
     if (::link(currentPath.constData(), link.Path().constData()) != 0) {
         QFile source(current);
         if (!source.open(QIODevice::ReadOnly))
-            throw EKeepPreviousError(TranslateFormat(QStringLiteral("Cannot read file \"%s\". %s"),
-                                                     {current, source.errorString()}));
+            throw EKeepPreviousError(
+                TranslateFormat(QStringLiteral("Cannot read file \"%s\". %s"), {current, source.errorString()}));
         const QByteArray bytes = source.readAll();
         if (source.error() != QFileDevice::NoError)
-            throw EKeepPreviousError(TranslateFormat(QStringLiteral("Cannot read file \"%s\". %s"),
-                                                     {current, source.errorString()}));
+            throw EKeepPreviousError(
+                TranslateFormat(QStringLiteral("Cannot read file \"%s\". %s"), {current, source.errorString()}));
         TTemporaryFile copy(old);
         try {
             WriteTemporary(copy, old, bytes.constData(), bytes.size());
@@ -247,8 +246,7 @@ void KeepPrevious(const QString& current, const QString& old)
     }
     if (::rename(link.Path().constData(), Native(old).constData()) != 0) {
         const int error = errno;
-        throw EKeepPreviousError(
-            TranslateFormat(QStringLiteral("Cannot write file \"%s\". %s"), {old, Reason(error)}));
+        throw EKeepPreviousError(TranslateFormat(QStringLiteral("Cannot write file \"%s\". %s"), {old, Reason(error)}));
     }
     // When ".old" already was a name of the document (a save ended between
     // keeping it and replacing the document), the rename of one name of a

@@ -939,9 +939,8 @@ void TMemIniFile::UpdateFile(bool compressed)
     if (compressed) {
         TMemoryStream packed;
         if (TLZR().CompressStream(plain, packed)) {
-            WriteFileAtomically(target,
-                                QByteArray(reinterpret_cast<const char*>(packed.Memory()), qsizetype(packed.Size())),
-                                false);
+            WriteFileAtomically(
+                target, QByteArray(reinterpret_cast<const char*>(packed.Memory()), qsizetype(packed.Size())), false);
             return;
         }
     }

@@ -45,10 +45,12 @@ QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes)
         RaiseOpen(fileName, Reason(errno));
     if (!S_ISREG(info.st_mode))
         RaiseOpen(fileName, TranslateText(QStringLiteral("It is not a regular file.")));
-    const QString tooLarge =
-        TranslateFormat(QStringLiteral("It is larger than %s bytes."), {QString::number(maxBytes)});
+    const auto raiseTooLarge = [&] {
+        RaiseRead(fileName,
+                  TranslateFormat(QStringLiteral("It is larger than %s bytes."), {QString::number(maxBytes)}));
+    };
     if (info.st_size > maxBytes)
-        RaiseRead(fileName, tooLarge);
+        raiseTooLarge();
     ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     // The size is a hint only (files of /proc report none): the cap holds
     // for what is actually read.
@@ -58,7 +60,7 @@ QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes)
     for (;;) {
         if (done == bytes.size()) {
             if (done > maxBytes)
-                RaiseRead(fileName, tooLarge);
+                raiseTooLarge();
             bytes.resize(qsizetype(std::min<int64_t>(int64_t(done) * 2, maxBytes + 1)));
         }
         const ssize_t count = ::read(handle, bytes.data() + done, size_t(bytes.size() - done));

@@ -552,8 +552,8 @@ TEST_P(DocumentFileLeftoverTest, KilledSavesLeaveNothingBehindTheNextSaveOrOpeni
     Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("v2"), eoLocal);
     ASSERT_GT(Document.RenderDocument(false).size(), 2 * 65536);
     const QStringList saved = FolderContents();
-    ASSERT_EQ(saved, (QStringList{QStringLiteral("plan.orv"), QStringLiteral("plan.orv.old"),
-                                  QStringLiteral("plan.orv~")}));
+    ASSERT_EQ(saved,
+              (QStringList{QStringLiteral("plan.orv"), QStringLiteral("plan.orv.old"), QStringLiteral("plan.orv~")}));
 
     // One saver stays alive, stopped while it writes: its file is its own.
     pid_t alive = 0;
@@ -605,8 +605,8 @@ TEST_F(DocumentFileTest, PreviousVersionThatIsASecondNameLeavesNoStrayName)
     // What a save that ended between keeping the previous version and
     // replacing the document leaves: ".old" is the document under a second name.
     QFile::remove(Path("plan.orv.old"));
-    ASSERT_EQ(link(QFile::encodeName(Path("plan.orv")).constData(), QFile::encodeName(Path("plan.orv.old")).constData()),
-              0);
+    ASSERT_EQ(
+        link(QFile::encodeName(Path("plan.orv")).constData(), QFile::encodeName(Path("plan.orv.old")).constData()), 0);
     Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("second"), eoLocal);
     ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
     EXPECT_EQ(FolderContents(),

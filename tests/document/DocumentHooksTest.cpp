@@ -94,7 +94,8 @@ protected:
         file.write("\xEF\xBB\xBF[translated]\r\n"
                    "Cannot create file \"%s\". %s=Anlegen von %s: %s\r\n"
                    "Cannot write file \"%s\". %s=Schreiben von %s: %s\r\n"
-                   "Cannot open file \"%s\". %s=\xC3\x96""ffnen von %s: %s\r\n"
+                   "Cannot open file \"%s\". %s=\xC3\x96"
+                   "ffnen von %s: %s\r\n"
                    "It is not a regular file.=Keine gew\xC3\xB6hnliche Datei.\r\n"
                    "Invalid date-time value: %s=Kein Zeitpunkt: %s\r\n"
                    "The lock file %s is no regular file.=Die Sperrdatei %s ist keine gew\xC3\xB6hnliche Datei.\r\n"
@@ -129,8 +130,7 @@ TEST_F(DocumentTextsTest, FileCompressionAndIniTextsAreTranslated)
         std::function<QString()> text;
         QString expected;
     } cases[] = {
-        {"creating a temporary file",
-         [&] { return MessageOf([&] { WriteFileAtomically(missing, "x", false); }); },
+        {"creating a temporary file", [&] { return MessageOf([&] { WriteFileAtomically(missing, "x", false); }); },
          QStringLiteral("Anlegen von ") + missing + QStringLiteral(": ") + reason},
         {"writing it",
          [&] {
@@ -142,8 +142,7 @@ TEST_F(DocumentTextsTest, FileCompressionAndIniTextsAreTranslated)
              return text;
          },
          QStringLiteral("Schreiben von ") + plan + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EIO))},
-        {"an ini storage on a folder",
-         [&] { return MessageOf([&] { TMemIniFile ini(Dir.path()); }); },
+        {"an ini storage on a folder", [&] { return MessageOf([&] { TMemIniFile ini(Dir.path()); }); },
          QStringLiteral("\u00D6ffnen von ") + Dir.path() + QStringLiteral(": Keine gew\u00F6hnliche Datei.")},
         {"an impossible date in an ini storage",
          [&] { return MessageOf([] { TMemIniFile().WriteDate("A", "b", 1e9); }); },

@@ -462,8 +462,8 @@ TEST(Helper, WithoutLineBreaksPutsOneBlankForEachBreak)
         const char* text;
         const char* expected;
     } cases[] = {
-        {"plain", "plain"},   {"a\r\nb", "a b"},     {"a\rb", "a b"},     {"a\nb", "a b"},
-        {"\n\r", "  "},       {"a\r\n\r\nb", "a  b"}, {"end\r\n", "end "}, {"", ""},
+        {"plain", "plain"}, {"a\r\nb", "a b"},      {"a\rb", "a b"},     {"a\nb", "a b"},
+        {"\n\r", "  "},     {"a\r\n\r\nb", "a  b"}, {"end\r\n", "end "}, {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -263,8 +263,7 @@ TEST_F(LockFileOtherUserTest, LiveHolderIsNamedToTheOtherUser)
     ASSERT_EQ(chmod(QFile::encodeName(Doc + "~").constData(), 0644), 0);
     TOtherProcess other("try", Doc + "~", "nobody");
     EXPECT_EQ(other.Outcome(), QStringLiteral("held"));
-    EXPECT_EQ(other.Outcome(),
-              QStringLiteral("holder ") + OwnLockRecord().User + "(" + OwnLockRecord().Computer + ")");
+    EXPECT_EQ(other.Outcome(), QStringLiteral("holder ") + OwnLockRecord().User + "(" + OwnLockRecord().Computer + ")");
     // The holder's file and record are as they were.
     EXPECT_EQ(OwnerOf(Doc + "~"), 0u);
     EXPECT_EQ(DecodeLockUser(FileBytes(Doc + "~")), OwnLockRecord().User);

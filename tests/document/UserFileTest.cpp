@@ -96,8 +96,8 @@ const TBadFile BadFiles[] = {
     {"device",
      [](const QString& path, std::unique_ptr<TFedFifo>&) { return QFile::link(QStringLiteral("/dev/zero"), path); },
      "open", "It is not a regular file."},
-    {"folder", [](const QString& path, std::unique_ptr<TFedFifo>&) { return QDir().mkdir(path); },
-     "open", "It is not a regular file."},
+    {"folder", [](const QString& path, std::unique_ptr<TFedFifo>&) { return QDir().mkdir(path); }, "open",
+     "It is not a regular file."},
     {"larger than the cap",
      [](const QString& path, std::unique_ptr<TFedFifo>&) {
          // Sparse: it takes no room on the disk.
