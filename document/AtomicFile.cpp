@@ -71,21 +71,35 @@ QByteArray TemporaryPattern(const QByteArray& target)
     return target + ".tmp.XXXXXX";
 }
 
-// A temporary file of `target` whose writer may have died: its name is that
-// of a temporary file of the target itself, of its ".old" or of its ".backup".
-bool IsTemporaryNameOf(const QByteArray& name, const QByteArray& target)
+// The names of temporary files of `target` whose writers may have died:
+// those of the target itself, of its ".old" and of its ".backup".
+class TLeftoverNames
 {
-    for (const char* kind : {"", ".old", ".backup"}) {
-        const QByteArray pattern = TemporaryPattern(target + kind);
-        if (name.size() != pattern.size() || !name.startsWith(pattern.left(pattern.size() - 6)))
-            continue;
-        const QByteArray unique = name.right(6);
-        if (std::all_of(unique.begin(), unique.end(),
-                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-            return true;
+public:
+    explicit TLeftoverNames(const QByteArray& target)
+    {
+        for (const char* kind : {"", ".old", ".backup"}) {
+            const QByteArray pattern = TemporaryPattern(target + kind);
+            FPrefixes.push_back(pattern.left(pattern.size() - UniqueLength));
+        }
     }
-    return false;
-}
+    bool Matches(QByteArrayView name) const
+    {
+        for (const QByteArray& prefix : FPrefixes) {
+            if (name.size() == prefix.size() + UniqueLength && name.startsWith(prefix)) {
+                const QByteArrayView unique = name.last(UniqueLength);
+                return std::all_of(unique.begin(), unique.end(),
+                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+            }
+        }
+        return false;
+    }
+
+private:
+    // The Xs of the pattern.
+    static constexpr qsizetype UniqueLength = 6;
+    std::vector<QByteArray> FPrefixes;
+};
 
 // Removes the temporary file unless it was renamed into place. From its
 // creation until it is renamed or removed it carries an exclusive lock, so
@@ -287,7 +301,7 @@ void RemoveLeftoverTemporaryFiles(const QString& fileName)
 {
     const QFileInfo info(fileName);
     const QByteArray folder = Native(info.absolutePath());
-    const QByteArray target = Native(info.fileName());
+    const TLeftoverNames names(Native(info.fileName()));
     DIR* entries = ::opendir(folder.constData());
     if (!entries)
         return;
@@ -295,9 +309,8 @@ void RemoveLeftoverTemporaryFiles(const QString& fileName)
     {
         const auto closing = ScopeExit([entries] { ::closedir(entries); });
         while (const dirent* entry = ::readdir(entries)) {
-            const QByteArray name(entry->d_name);
-            if (IsTemporaryNameOf(name, target))
-                leftovers.push_back(folder + '/' + name);
+            if (names.Matches(QByteArrayView(entry->d_name)))
+                leftovers.push_back(folder + '/' + entry->d_name);
         }
     }
     for (const QByteArray& path : leftovers)
