@@ -15,8 +15,10 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace orvdoc;
@@ -267,6 +269,46 @@ TEST_F(LockFileOtherUserTest, LiveHolderIsNamedToTheOtherUser)
     // The holder's file and record are as they were.
     EXPECT_EQ(OwnerOf(Doc + "~"), 0u);
     EXPECT_EQ(DecodeLockUser(FileBytes(Doc + "~")), OwnLockRecord().User);
+}
+
+// The save of the other user, run as that user in a forked copy of a
+// document made beforehand, tells who holds the file.
+TEST_F(LockFileOtherUserTest, SaveOfTheOtherUserNamesTheHolder)
+{
+    TRecordingDocument holder;
+    ASSERT_EQ(holder.SetLockFile(Doc), TLockFile::TResult::Locked);
+    ASSERT_EQ(chmod(QFile::encodeName(Doc + "~").constData(), 0644), 0);
+    TRecordingDocument other;
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(3);
+        const bool saved = other.SaveDocument(Doc);
+        const QByteArray told = (saved ? QStringLiteral("saved") : other.Messages.join(u'|')).toUtf8();
+        [[maybe_unused]] const ssize_t written = write(channel[1], told.constData(), size_t(told.size()));
+        _exit(0);
+    }
+    close(channel[1]);
+    QByteArray told;
+    char buffer[256];
+    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, count);
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(QString::fromUtf8(told).toStdString(),
+              (QStringLiteral("File ") + Doc + QStringLiteral(" is used by ") + OwnLockRecord().User + "(" +
+               OwnLockRecord().Computer + QStringLiteral(").\rChanges must be saved with a different name."))
+                  .toStdString());
+    EXPECT_FALSE(QFile::exists(Doc));
 }
 
 TEST_F(LockFileOtherUserTest, StaleFileOfAnotherUserIsReplaced)
