@@ -1,16 +1,22 @@
 #include "document/AtomicFile.h"
 
-#include <QCoreApplication>
+#include "document/Language.h"
+#include "document/LockFile.h"
+#include "platform/ScopeExit.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,8 +55,7 @@ QString Reason(int error)
 
 [[noreturn]] void RaiseWrite(const QString& fileName, int error)
 {
-    throw EWriteError(
-        QCoreApplication::translate("AtomicFile", "Cannot write file \"%1\". %2").arg(fileName, Reason(error)));
+    throw EWriteError(TranslateFormat(QStringLiteral("Cannot write file \"%s\". %s"), {fileName, Reason(error)}));
 }
 
 QByteArray Native(const QString& path)
@@ -58,18 +63,63 @@ QByteArray Native(const QString& path)
     return QFile::encodeName(path);
 }
 
-// Removes the temporary file unless it was renamed into place.
+// The name of a temporary file of `target`, random letters and digits in
+// place of the Xs. Leftovers are known by it, so it is unlike any name a
+// user would give a file.
+QByteArray TemporaryPattern(const QByteArray& target)
+{
+    return target + ".tmp.XXXXXX";
+}
+
+// The names of temporary files of `target` whose writers may have died:
+// those of the target itself, of its ".old" and of its ".backup".
+class TLeftoverNames
+{
+public:
+    explicit TLeftoverNames(const QByteArray& target)
+    {
+        for (const char* kind : {"", ".old", ".backup"}) {
+            const QByteArray pattern = TemporaryPattern(target + kind);
+            FPrefixes.push_back(pattern.left(pattern.size() - UniqueLength));
+        }
+    }
+    bool Matches(QByteArrayView name) const
+    {
+        for (const QByteArray& prefix : FPrefixes) {
+            if (name.size() == prefix.size() + UniqueLength && name.startsWith(prefix)) {
+                const QByteArrayView unique = name.last(UniqueLength);
+                return std::all_of(unique.begin(), unique.end(),
+                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+            }
+        }
+        return false;
+    }
+
+private:
+    // The Xs of the pattern.
+    static constexpr qsizetype UniqueLength = 6;
+    std::vector<QByteArray> FPrefixes;
+};
+
+// Removes the temporary file unless it was renamed into place. From its
+// creation until it is renamed or removed it carries an exclusive lock, so
+// that a clean-up tells a live writer's file from a leftover.
 class TTemporaryFile
 {
 public:
     explicit TTemporaryFile(const QString& target)
     {
-        QByteArray pattern = Native(target) + ".XXXXXX";
+        QByteArray pattern = TemporaryPattern(Native(target));
         FHandle = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (FHandle < 0)
             throw EFCreateError(
-                QCoreApplication::translate("AtomicFile", "Cannot create file \"%1\". %2").arg(target, Reason(errno)));
+                TranslateFormat(QStringLiteral("Cannot create file \"%s\". %s"), {target, Reason(errno)}));
         FPath = pattern;
+        // The lock lives on a second descriptor of the same open file, so
+        // that it outlasts the close that ends the writing.
+        bool heldByOther = false;
+        TryLockWholeFile(FHandle, true, heldByOther);
+        FLockHandle = ::fcntl(FHandle, F_DUPFD_CLOEXEC, 0);
         // mkostemp creates the file for its owner only: a file that replaces
         // another keeps that one's permissions, a new one gets those any new
         // file of the user gets.
@@ -87,13 +137,14 @@ public:
             ::close(FHandle);
         if (!FPath.isEmpty())
             ::unlink(FPath.constData());
+        Unlock();
     }
     TTemporaryFile(const TTemporaryFile&) = delete;
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
     const QByteArray& Path() const { return FPath; }
     int Handle() const { return FHandle; }
-    // Closes the file; returns the error of close, or 0.
+    // Closes the file; returns the error of close, or 0. The lock stays.
     int Close()
     {
         const int result = ::close(FHandle);
@@ -101,10 +152,22 @@ public:
         return result == 0 ? 0 : errno;
     }
     // It has been renamed into place: nothing to remove.
-    void Release() { FPath.clear(); }
+    void Release()
+    {
+        FPath.clear();
+        Unlock();
+    }
 
 private:
+    void Unlock()
+    {
+        if (FLockHandle >= 0)
+            ::close(FLockHandle);
+        FLockHandle = -1;
+    }
+
     int FHandle = -1;
+    int FLockHandle = -1;
     QByteArray FPath;
 };
 
@@ -177,12 +240,12 @@ void KeepPrevious(const QString& current, const QString& old)
     if (::link(currentPath.constData(), link.Path().constData()) != 0) {
         QFile source(current);
         if (!source.open(QIODevice::ReadOnly))
-            throw EKeepPreviousError(QCoreApplication::translate("AtomicFile", "Cannot read file \"%1\". %2")
-                                         .arg(current, source.errorString()));
+            throw EKeepPreviousError(
+                TranslateFormat(QStringLiteral("Cannot read file \"%s\". %s"), {current, source.errorString()}));
         const QByteArray bytes = source.readAll();
         if (source.error() != QFileDevice::NoError)
-            throw EKeepPreviousError(QCoreApplication::translate("AtomicFile", "Cannot read file \"%1\". %2")
-                                         .arg(current, source.errorString()));
+            throw EKeepPreviousError(
+                TranslateFormat(QStringLiteral("Cannot read file \"%s\". %s"), {current, source.errorString()}));
         TTemporaryFile copy(old);
         try {
             WriteTemporary(copy, old, bytes.constData(), bytes.size());
@@ -191,19 +254,84 @@ void KeepPrevious(const QString& current, const QString& old)
         }
         if (::rename(copy.Path().constData(), Native(old).constData()) != 0)
             throw EKeepPreviousError(
-                QCoreApplication::translate("AtomicFile", "Cannot write file \"%1\". %2").arg(old, Reason(errno)));
+                TranslateFormat(QStringLiteral("Cannot write file \"%s\". %s"), {old, Reason(errno)}));
         copy.Release();
         return;
     }
     if (::rename(link.Path().constData(), Native(old).constData()) != 0) {
         const int error = errno;
-        throw EKeepPreviousError(
-            QCoreApplication::translate("AtomicFile", "Cannot write file \"%1\". %2").arg(old, Reason(error)));
+        throw EKeepPreviousError(TranslateFormat(QStringLiteral("Cannot write file \"%s\". %s"), {old, Reason(error)}));
     }
-    link.Release();
+    // When ".old" already was a name of the document (a save ended between
+    // keeping it and replacing the document), the rename of one name of a
+    // file onto another did nothing: the temporary name is still there.
+    // The destructor removes it; otherwise there is nothing left to remove.
+    struct stat remaining
+    {
+    };
+    if (::lstat(link.Path().constData(), &remaining) != 0)
+        link.Release();
+}
+
+// Removes the file at `path` when it is a regular file that no writer holds;
+// the shared lock taken to find that out keeps any writer out meanwhile.
+void RemoveUnheld(const QByteArray& path)
+{
+    const int handle = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    const auto closing = ScopeExit([handle] { ::close(handle); });
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || ::lstat(path.constData(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        return;
+    bool heldByOther = false;
+    if (TryLockWholeFile(handle, false, heldByOther))
+        ::unlink(path.constData());
 }
 
 } // namespace
+
+void RemoveLeftoverTemporaryFiles(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const QByteArray folder = Native(info.absolutePath());
+    const TLeftoverNames names(Native(info.fileName()));
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries)
+        return;
+    std::vector<QByteArray> leftovers;
+    {
+        const auto closing = ScopeExit([entries] { ::closedir(entries); });
+        while (const dirent* entry = ::readdir(entries)) {
+            if (names.Matches(QByteArrayView(entry->d_name)))
+                leftovers.push_back(folder + '/' + entry->d_name);
+        }
+    }
+    for (const QByteArray& path : leftovers)
+        RemoveUnheld(path);
+}
+
+QString ResolveFileLinks(const QString& fileName)
+{
+    // The kernel's own limit of links in one path; a loop resolves to nothing.
+    constexpr int MaxLinks = 40;
+    QString path = fileName;
+    for (int depth = 0; depth < MaxLinks; ++depth) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        path = info.symLinkTarget();
+        if (path.isEmpty())
+            break;
+    }
+    return fileName;
+}
 
 TWriteProbe SetWriteProbe(TWriteProbe probe)
 {

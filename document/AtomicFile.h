@@ -1,7 +1,8 @@
 #pragma once
 // Replacing a file so that a crash, a full disk or a write error at any
 // moment leaves a complete file on disk: the new bytes go to a temporary
-// file beside the target, are flushed to the device, and only then renamed
+// file beside the target (target + ".tmp." and six random characters,
+// locked while it is written), are flushed to the device, and only then renamed
 // over the target. On request the version being replaced is kept first as
 // target + ".old", itself replaced atomically, so that at every moment both
 // the target and its ".old" are whole files.
@@ -22,6 +23,18 @@ ORV_DECLARE_EXCEPTION(EKeepPreviousError, EWriteError);
 // system's reason; the target and its ".old" are then as they were, and no
 // temporary file is left behind.
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool keepPrevious);
+
+// Removes what writes of `fileName` left behind when they were killed half
+// way: the temporary files of the file, of its ".old" and of its ".backup",
+// each unless a live writer still holds it. Called by the holder of the
+// document's lock, who is its only saver.
+void RemoveLeftoverTemporaryFiles(const QString& fileName);
+
+// The file a document name stands for: a symbolic link (or a chain of them)
+// is followed to the file it names, which need not exist yet; any other name
+// is answered as given. A document opened through a link is saved, and keeps
+// its ".old" and its lock, beside the real file, and the link stays a link.
+QString ResolveFileLinks(const QString& fileName);
 
 // A test seam for faults of the device: asked before each block goes to a
 // temporary file with the path, the offset in it and the block's size; it

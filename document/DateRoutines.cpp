@@ -1,5 +1,6 @@
 #include "document/DateRoutines.h"
 
+#include "document/Language.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
 
@@ -313,7 +314,7 @@ double DateClockNow()
 
 void RaiseInvalidDate()
 {
-    throw Exception(QStringLiteral("Invalid Date"));
+    throw Exception(TranslateText(QStringLiteral("Invalid Date")));
 }
 
 bool IsLeapYear(int year)
@@ -368,7 +369,8 @@ double EncodeDateChecked(int year, int month, int day)
 double EncodeDateCheckedText(int year, int month, int day)
 {
     if (!IsValidDate(year, month, day)) {
-        throw Exception(QStringLiteral("Invalid Date%1-%2-%3").arg(year).arg(month).arg(day));
+        throw Exception(TranslateText(QStringLiteral("Invalid Date")) +
+                        QStringLiteral("%1-%2-%3").arg(year).arg(month).arg(day));
     }
     return EncodeValidDate(year, month, day);
 }

@@ -9,6 +9,12 @@ TColumnType ColumnTypeFromName(const QString& name)
     return TColumnType::Text;
 }
 
+QString ColumnCaptionOfText(const QString& text)
+{
+    const qsizetype bracket = text.indexOf(u'[');
+    return bracket < 0 ? text : text.left(bracket);
+}
+
 QString THeaderData::GetFormat() const
 {
     return Strings.Count() > 0 ? Strings[0] : QString();

@@ -30,6 +30,10 @@ inline constexpr std::array<QLatin1String, 5> ColumnTypeNames{QLatin1String("Tex
 // The type whose name is exactly `name`; Text for any other name.
 TColumnType ColumnTypeFromName(const QString& name);
 
+// The caption a column's header text stands for: the text up to its first
+// "[", which starts what the header adds to it.
+QString ColumnCaptionOfText(const QString& text);
+
 // What a column means to the time chart. Stored in documents by name.
 enum class TColumnRole : uint8_t
 {

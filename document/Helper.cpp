@@ -180,6 +180,17 @@ void OrderInts(int& a, int& b)
 
 // --- Drawing -------------------------------------------------------------------------------------------------
 
+QString WithoutLineBreaks(const QString& text)
+{
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    result.replace(u'\r', u' ');
+    result.replace(u'\n', u' ');
+    return result;
+}
+
 void DrawFocusRectNormalized(TCanvas& canvas, const QRect& rect)
 {
     // The corners in 64 bits: a width near the int limits must not overflow.

@@ -70,6 +70,11 @@ QString GetQuotedPart(QStringView text, int index);
 // Exchanges the two when a > b.
 void OrderInts(int& a, int& b);
 
+// The text on one line: each line break (CR LF, CR or LF) becomes a blank. A
+// value of the document file must never open a line, and so possibly a
+// section, of its own.
+QString WithoutLineBreaks(const QString& text);
+
 // --- Drawing -------------------------------------------------------------------------------------------------
 
 // The rubber band of the time chart: a focus rectangle (TCanvas::DrawFocusRect)

@@ -1,6 +1,6 @@
 #include "document/LZRW1KH.h"
 
-#include <QCoreApplication>
+#include "document/Language.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +38,7 @@ TLZR::TLZR()
         OutBuffer.reset(new uint8_t[CodeBufferSize]);
         HashTable.reset(new uint16_t[HashSize]);
     } catch (const std::bad_alloc&) {
-        throw ELzrw1KHCompressor(QCoreApplication::translate("TLZR", "no memory for HASH table"));
+        throw ELzrw1KHCompressor(TranslateText(QStringLiteral("no memory for HASH table")));
     }
 }
 

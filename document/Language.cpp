@@ -78,7 +78,7 @@ void SetPropertyText(QObject* component, const char* property, const QString& te
         bool ok = false;
         const int value = text.toInt(&ok);
         if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            throw EConvertError(TranslateFormat(QStringLiteral("'%s' is not a valid integer value"), {text}));
         prop.write(component, value);
         break;
     }

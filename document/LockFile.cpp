@@ -1,5 +1,6 @@
 #include "document/LockFile.h"
 
+#include "document/Language.h"
 #include "platform/UserServices.h"
 
 #include <QFile>
@@ -55,27 +56,8 @@ QString ErrnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Locks the whole file for writing without waiting: an open-file-description
-// lock where the kernel has it, else flock, which also belongs to the open file.
-bool TryLock(int handle, bool& heldByOther)
-{
-    struct flock region
-    {
-    };
-    region.l_type = F_WRLCK;
-    region.l_whence = SEEK_SET;
-    if (fcntl(handle, F_OFD_SETLK, &region) == 0)
-        return true;
-    if (errno == EINVAL) {
-        if (flock(handle, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        heldByOther = errno == EWOULDBLOCK;
-        return false;
-    }
-    heldByOther = errno == EAGAIN || errno == EACCES;
-    return false;
-}
-
+// The open file is a regular file and still the one the path names itself
+// (the path is not followed: a link planted there is another file).
 bool SameFile(int handle, const QByteArray& path)
 {
     struct stat opened
@@ -84,9 +66,38 @@ bool SameFile(int handle, const QByteArray& path)
     struct stat named
     {
     };
-    if (fstat(handle, &opened) != 0 || stat(path.constData(), &named) != 0)
+    if (fstat(handle, &opened) != 0 || lstat(path.constData(), &named) != 0)
         return false;
-    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    return S_ISREG(opened.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Opens the lock file without following a link and without waiting on a
+// FIFO; -1 with errno set otherwise. Anything but a regular file is refused
+// with ELOOP (a link) or EINVAL, so that no write ever reaches another file.
+int OpenLockFile(const QByteArray& path, int access)
+{
+    const int handle = open(path.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (handle < 0)
+        return -1;
+    struct stat info
+    {
+    };
+    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(handle);
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads and writes of a regular file never wait anyway; clear the flag
+    // so that they behave as on any file.
+    fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    return handle;
+}
+
+QString OpenErrorText(const QString& path, int error)
+{
+    if (error == ELOOP || error == EINVAL)
+        return TranslateFormat(QStringLiteral("The lock file %s is no regular file."), {path});
+    return ErrnoText(error);
 }
 
 bool WriteAll(int handle, const QByteArray& bytes)
@@ -106,6 +117,25 @@ bool WriteAll(int handle, const QByteArray& bytes)
 }
 
 } // namespace
+
+bool TryLockWholeFile(int handle, bool exclusive, bool& heldByOther)
+{
+    struct flock region
+    {
+    };
+    region.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    region.l_whence = SEEK_SET;
+    if (fcntl(handle, F_OFD_SETLK, &region) == 0)
+        return true;
+    if (errno == EINVAL) {
+        if (flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            return true;
+        heldByOther = errno == EWOULDBLOCK;
+        return false;
+    }
+    heldByOther = errno == EAGAIN || errno == EACCES;
+    return false;
+}
 
 QByteArray EncodeLockRecord(const TLockRecord& record)
 {
@@ -157,6 +187,45 @@ TLockFile& TLockFile::operator=(TLockFile&& other) noexcept
     return *this;
 }
 
+namespace {
+
+enum class TForeignLock
+{
+    Held,
+    Replaced,
+    Failed,
+};
+
+// The lock file at `path` cannot be opened for writing: it belongs to another
+// user. A read lock tells whether its holder lives (a holder's write lock
+// refuses it); a file that nobody holds is a stale record and is removed
+// while the read lock keeps any writer out, so that the caller can create
+// its own in its place. Failed leaves errno set.
+TForeignLock TakeOverForeign(const QByteArray& path)
+{
+    const int handle = OpenLockFile(path, O_RDONLY);
+    if (handle < 0)
+        return TForeignLock::Failed;
+    bool heldByOther = false;
+    if (!TryLockWholeFile(handle, false, heldByOther)) {
+        const int error = errno;
+        close(handle);
+        errno = error;
+        return heldByOther ? TForeignLock::Held : TForeignLock::Failed;
+    }
+    // Replaced meanwhile: the caller looks again at what is there now.
+    if (SameFile(handle, path) && unlink(path.constData()) != 0) {
+        const int error = errno;
+        close(handle);
+        errno = error;
+        return TForeignLock::Failed;
+    }
+    close(handle);
+    return TForeignLock::Replaced;
+}
+
+} // namespace
+
 TLockFile::TResult TLockFile::Acquire(const QString& path, const TLockRecord& record)
 {
     Release();
@@ -166,13 +235,21 @@ TLockFile::TResult TLockFile::Acquire(const QString& path, const TLockRecord& re
     // the lock we then took is on a file nobody else can find. Retry on the
     // file now at the path.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int handle = open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int handle = OpenLockFile(native, O_RDWR | O_CREAT);
         if (handle < 0) {
-            FErrorText = ErrnoText(errno);
+            const int error = errno;
+            if (error == EACCES || error == EPERM) {
+                const TForeignLock foreign = TakeOverForeign(native);
+                if (foreign == TForeignLock::Held)
+                    return TResult::HeldByOther;
+                if (foreign == TForeignLock::Replaced)
+                    continue;
+            }
+            FErrorText = OpenErrorText(path, error);
             return TResult::CannotCreate;
         }
         bool heldByOther = false;
-        if (!TryLock(handle, heldByOther)) {
+        if (!TryLockWholeFile(handle, true, heldByOther)) {
             const int error = errno;
             close(handle);
             if (heldByOther)
@@ -194,7 +271,7 @@ TLockFile::TResult TLockFile::Acquire(const QString& path, const TLockRecord& re
         FPath = path;
         return TResult::Locked;
     }
-    FErrorText = QStringLiteral("the lock file keeps being replaced");
+    FErrorText = TranslateText(QStringLiteral("The lock file keeps being replaced."));
     return TResult::CannotCreate;
 }
 
@@ -210,8 +287,20 @@ void TLockFile::Release()
 
 std::optional<QByteArray> ReadLockFileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int handle = OpenLockFile(QFile::encodeName(path), O_RDONLY);
+    if (handle < 0)
         return std::nullopt;
-    return file.read(MaxLockFileBytes);
+    QByteArray bytes(MaxLockFileBytes, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = read(handle, bytes.data() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += count;
+    }
+    close(handle);
+    bytes.truncate(done);
+    return bytes;
 }

@@ -9,6 +9,12 @@
 // An open-file-description lock belongs to the one open file, not to the
 // process: the holder may open and read its own lock file without losing
 // the lock (a classic record lock would be dropped by that read's close).
+//
+// The lock file is never reached through a symbolic link and must be a
+// regular file: anything else planted at its path is refused, so that taking
+// a lock never writes to another file. A lock file of another user, which
+// this user cannot write, is still read: a live holder is named; a stale one
+// (nobody holds it) is removed and created anew, as the folder permits.
 #include <QByteArray>
 #include <QString>
 
@@ -50,7 +56,8 @@ public:
 
     // Creates or reuses the file at `path`, locks it and writes `record`
     // over its content. Locked only when this object holds it afterwards.
-    // A lock held before is released first.
+    // A lock held before is released first. CannotCreate, with ErrorText(),
+    // for a path that holds a link or anything but a regular file.
     TResult Acquire(const QString& path, const TLockRecord& record);
     // Deletes the file while still holding it, so that nobody takes a lock
     // on a file that is about to go; then closes it.
@@ -66,6 +73,13 @@ private:
     QString FErrorText;
 };
 
+// Locks the whole open file without waiting: exclusively (the file must be
+// open for writing) or shared (any open file may take it; it keeps every
+// exclusive lock out while held). An open-file-description lock where the
+// kernel has it, else flock, which also belongs to the open file. On
+// failure `heldByOther` tells whether another lock stood in the way.
+bool TryLockWholeFile(int handle, bool exclusive, bool& heldByOther);
+
 // The whole lock file at `path`, at most 64 KiB of it; nothing when it
-// cannot be read.
+// cannot be read or is no regular file (a link is not followed).
 std::optional<QByteArray> ReadLockFileBytes(const QString& path);

@@ -1,11 +1,19 @@
 #include "document/MainFormDocument.h"
 
+#include "document/AtomicFile.h"
 #include "document/DateRoutines.h"
 
 #include <QFileDialog>
 
 #include <cmath>
 #include <limits>
+
+void TDocumentGridTree::MoveNode(PGridNode node, PGridNode destination, TVTNodeAttachMode mode)
+{
+    InternalDisconnectNode(node, true, true);
+    InternalConnectNode(node, destination, this, mode);
+    InvalidateCache();
+}
 
 std::unique_ptr<TGridTreeColumn> TDocumentGridTree::CreateColumn(TGridTreeColumns* owner)
 {
@@ -212,7 +220,7 @@ QString TMainFormDocument::ChooseSaveFileName(const QString& filter)
 
 void TMainFormDocument::SetDocumentFileName(const QString& name)
 {
-    FDocumentFileName = name;
+    FDocumentFileName = ResolveFileLinks(name);
     UpdateCaption();
 }
 

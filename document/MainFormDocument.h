@@ -47,6 +47,11 @@ class TDocumentGridTree : public TGridStringTree
 public:
     explicit TDocumentGridTree(QWidget* parent = nullptr) : TGridStringTree(parent) {}
 
+    // Moves `node` to `destination` as `mode` says, keeping it and its
+    // data: the one structure change the document makes itself, putting a
+    // re-created entry back where it was.
+    void MoveNode(PGridNode node, PGridNode destination, TVTNodeAttachMode mode);
+
 protected:
     std::unique_ptr<TGridTreeColumn> CreateColumn(TGridTreeColumns* owner) override;
 };
@@ -156,6 +161,9 @@ public:
     void ClearTable(TWhichTable table);
     // An empty table with the default columns, types, roles and items.
     void InitDefaultTable(TWhichTable table);
+    // The items of the default absence reasons (Holiday, Sick, Other, in the
+    // language in force) as the comma text of a pull-down column.
+    static QString DefaultAbsenceReasons();
     // Derives the typed fields from the cells; does nothing while busy.
     void UpdateEntryFields(TEntryData* entry);
     // UpdateEntryFields over both tables, then a repaint of the charts.
@@ -223,6 +231,8 @@ public:
     virtual void SetChartAnchorDate(double date);
     virtual void ScrollEntryIntoView(TEntryData* /*entry*/) {}
     virtual void UpdateStatusCounts() {}
+    // The chart's idle work, run whenever the application becomes idle: what
+    // lies under the mouse, the pointer shape and the hint.
     virtual void UpdateHoverInfo() {}
     // Row `row` of the current group is an extra row of a multi-row resource.
     virtual bool IsContinuationRow(int row) const;
@@ -302,7 +312,8 @@ public:
 
     // --- Hooks of the main window ------------------------------------------------------------------
     virtual void UpdateCaption() {}
-    // Keeps the name and updates the caption.
+    // Keeps the name, that of the real file when it names a link, and
+    // updates the caption.
     virtual void SetDocumentFileName(const QString& name);
     virtual void AddToLastFiles(const QString& /*name*/) {}
     // The undo stack reports whether Undo and Redo can run, with their hints.
@@ -555,8 +566,6 @@ public:
     // The overlap list, recomputed now.
     virtual void RecomputeOverlaps() { DetectOverlaps(); }
     virtual bool HasOverlapList() const { return !OverlapList().empty(); }
-    // The chart's own idle work.
-    virtual void TimeChartIdle() {}
     // The fourth panel of the status bar.
     virtual void SetStatusText(const QString& text) { FStatusText = text; }
     // The automatic backup of a modified document (MainFormDocumentFile.cpp).
@@ -734,7 +743,10 @@ public:
     // Moves the lock to the document `fileName`; an empty name releases it.
     // The new lock is taken before the old one goes: when it cannot be
     // taken, the lock held before stays and LockedFileName() is unchanged.
-    // Locked also when `fileName` is the document already locked.
+    // Locked also when `fileName` is the document already locked. A name
+    // that is a link is locked beside the real file. Holding the lock, this
+    // instance is the document's only saver: whenever it takes or renews
+    // it, the temporary files that killed saves left beside the document go.
     TLockFile::TResult SetLockFile(const QString& fileName);
     // The holder's names from the lock file of the document `fileName`;
     // empty when there is no readable record.
@@ -767,6 +779,8 @@ public:
     // Saves under a name, keeping the version it replaces as name + ".old".
     // Tells the user and answers false when nothing was saved (the file is
     // locked by another user, or writing failed); the document stays modified.
+    // A name that is a link saves the real file, beside which ".old" and the
+    // lock then sit.
     bool SaveDocument(const QString& fileName);
     // The document's file text, compressed or plain.
     QByteArray RenderDocument(bool compressed);

@@ -86,7 +86,7 @@ void TMainFormDocument::OverlappingTimerTimer()
 
 void TMainFormDocument::ApplicationEvents1Idle()
 {
-    TimeChartIdle();
+    UpdateHoverInfo();
     // A running tick keeps its time: idle moments come far more often than
     // every 100 ms, and restarting the tick on each would put it off for ever.
     if (!FIdleTimer->isActive())

@@ -2,6 +2,7 @@
 // table layouts.
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
+#include "platform/ScopeExit.h"
 
 #include <limits>
 
@@ -118,14 +119,20 @@ THeaderData* TMainFormDocument::HeaderDataOfColumn(TWhichTable table, int column
     return documentColumn ? &documentColumn->EnsureHeaderData() : nullptr;
 }
 
+QString TMainFormDocument::DefaultAbsenceReasons()
+{
+    const QString quotes = QStringLiteral("\"\"\"");
+    const QString separator = quotes + u',' + quotes;
+    return quotes + TranslateText(QStringLiteral("Holiday")) + separator + TranslateText(QStringLiteral("Sick")) +
+           separator + TranslateText(QStringLiteral("Other")) + quotes;
+}
+
 QString TMainFormDocument::GetColumnCaption(TWhichTable table, int column) const
 {
     const TDocumentColumn* documentColumn = DocumentColumn(table, column);
     if (!documentColumn)
         return QString();
-    const QString& text = documentColumn->Text();
-    const qsizetype bracket = text.indexOf(QLatin1Char('['));
-    return bracket < 0 ? text : text.left(bracket);
+    return ColumnCaptionOfText(documentColumn->Text());
 }
 
 QString TMainFormDocument::GetColumnFormat(TWhichTable table, int column) const
@@ -300,10 +307,7 @@ void TMainFormDocument::InitDefaultTable(TWhichTable table)
         SetColumnOfRole(table, TColumnRole::LengthWithWeekend, 4);
         SetColumnCaption(table, 5, TranslateText(QStringLiteral("Absent reason")));
         SetColumnType(table, 5, TColumnType::Pulldown);
-        const QString separator = QStringLiteral("\"\"\",\"\"\"");
-        GetColumnItems(table, 5).SetCommaText(QStringLiteral("\"\"\"") + TranslateText(QStringLiteral("Holiday")) +
-                                              separator + TranslateText(QStringLiteral("Sick")) + separator +
-                                              TranslateText(QStringLiteral("Other")) + QStringLiteral("\"\"\""));
+        GetColumnItems(table, 5).SetCommaText(DefaultAbsenceReasons());
         SetColumnOfRole(table, TColumnRole::Color, 5);
         return;
     }
@@ -390,12 +394,7 @@ void TMainFormDocument::UpdateAllEntryFields()
     const TPositionLookup lookup = BuildPositionLookup();
     const TPositionLookup* previous = FPositionLookup;
     FPositionLookup = &lookup;
-    struct TEnd
-    {
-        const TPositionLookup*& Current;
-        const TPositionLookup* Previous;
-        ~TEnd() { Current = Previous; }
-    } end{FPositionLookup, previous};
+    const auto end = ScopeExit([this, previous] { FPositionLookup = previous; });
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { UpdateEntryFields(entry); });
     InvalidateTimeCharts(false);
 }

@@ -2,9 +2,11 @@
 // channels, the typed setters built on them, the conversions between cells
 // and values, and the dirty flags of an entry.
 #include "document/DateRoutines.h"
+#include "document/Helper.h"
 #include "document/MainFormDocument.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
+#include "platform/ScopeExit.h"
 
 #include <QApplication>
 #include <QDate>
@@ -14,32 +16,6 @@
 #include <limits>
 
 namespace {
-
-// The tree's node links are protected; moving a re-created entry back to
-// its old place is the one structure change the document makes itself.
-class TTreeAccess : public TBaseGridTree
-{
-public:
-    static void MoveNode(TBaseGridTree& tree, PGridNode node, PGridNode destination, TVTNodeAttachMode mode)
-    {
-        (tree.*(&TTreeAccess::InternalDisconnectNode))(node, true, true);
-        (tree.*(&TTreeAccess::InternalConnectNode))(node, destination, &tree, mode);
-        (tree.*(&TTreeAccess::InvalidateCache))();
-    }
-};
-
-// A line break would open a new line, and so possibly a new section, in the
-// document file: each becomes a blank.
-QString WithoutLineBreaks(const QString& text)
-{
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString result = text;
-    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    result.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    result.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return result;
-}
 
 // A whole number without blanks or signs other than a leading minus.
 bool ReadWholeNumber(const QString& text, int64_t& value)
@@ -218,11 +194,7 @@ void TMainFormDocument::DeleteEntry(TEntryData* entry, uint8_t origin)
     InvalidateEntry(entry, IsEntrySelected(entry));
     if (HasOverlapList())
         RequestOverlapCheck(true);
-    struct TEnd
-    {
-        const TEntryData*& Recorded;
-        ~TEnd() { Recorded = nullptr; }
-    } end{FRecordedRemoval};
+    const auto end = ScopeExit([this] { FRecordedRemoval = nullptr; });
     if (TGridStringTree* tree = entry->Tree())
         tree->DeleteNode(entry->Node());
     SetModified(true);
@@ -487,11 +459,13 @@ void TMainFormDocument::PlaceEntryAfter(TEntryData* entry, std::optional<int32_t
         PlaceInShadowOrder(entry, previousId);
         return;
     }
-    TGridStringTree& tree = *entry->Tree();
+    TDocumentGridTree* tree = TreeOfTable(entry->Table());
+    if (!tree || tree != entry->Tree())
+        return;
     PGridNode node = entry->Node();
     if (!previousId) {
         if (node->PrevSibling)
-            TTreeAccess::MoveNode(tree, node, nullptr, amAddChildFirst);
+            tree->MoveNode(node, nullptr, amAddChildFirst);
         return;
     }
     TWhichTable table = entry->Table();
@@ -499,7 +473,7 @@ void TMainFormDocument::PlaceEntryAfter(TEntryData* entry, std::optional<int32_t
     if (!FindEntryById(*previousId, table, previous) || table != entry->Table() || previous == entry ||
         node->PrevSibling == previous->Node())
         return;
-    TTreeAccess::MoveNode(tree, node, previous->Node(), amInsertAfter);
+    tree->MoveNode(node, previous->Node(), amInsertAfter);
 }
 
 void TMainFormDocument::PlaceInShadowOrder(TEntryData* entry, std::optional<int32_t> previousId)
@@ -552,12 +526,7 @@ void TMainFormDocument::ApplyDeferredPlacements()
             const size_t right = rankOf(b);
             result = left < right ? -1 : left > right ? 1 : 0;
         };
-        struct TRestore
-        {
-            TDocumentGridTree& Tree;
-            decltype(saved)& Saved;
-            ~TRestore() { Tree.OnCompareNodes = std::move(Saved); }
-        } restore{*tree, saved};
+        const auto restore = ScopeExit([tree, &saved] { tree->OnCompareNodes = std::move(saved); });
         tree->Sort(nullptr, 0, sdAscending, false);
     }
 }

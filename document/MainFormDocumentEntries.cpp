@@ -2,6 +2,7 @@
 // entries and the trees' node handlers.
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
+#include "platform/ScopeExit.h"
 
 #include <cstring>
 #include <limits>
@@ -93,7 +94,7 @@ int32_t TMainFormDocument::NextEntryId()
     do {
         candidate = candidate >= std::numeric_limits<int32_t>::max() || candidate < 0 ? 1 : candidate + 1;
         if (++tried > int64_t(std::numeric_limits<int32_t>::max()))
-            throw Exception(QStringLiteral("No free entry id left"));
+            throw Exception(TranslateText(QStringLiteral("No free entry id left")));
     } while (FEntriesById.count(candidate) > 0);
     FLastEntryId = candidate;
     return candidate;
@@ -136,11 +137,7 @@ void TMainFormDocument::ForEachEntry(TWhichTable table, int mode, const TEntryCa
     }
     TEntryWalk walk;
     FEntryWalks.push_back(&walk);
-    struct TEnd
-    {
-        std::vector<TEntryWalk*>& Walks;
-        ~TEnd() { Walks.pop_back(); }
-    } end{FEntryWalks};
+    const auto end = ScopeExit([this] { FEntryWalks.pop_back(); });
     for (TEntryData* entry : entries) {
         if (walk.Freed.count(entry) > 0)
             continue;

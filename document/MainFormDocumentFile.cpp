@@ -12,6 +12,7 @@
 #include "document/AtomicFile.h"
 #include "document/DateRoutines.h"
 #include "document/FileLayout.h"
+#include "document/Helper.h"
 #include "document/Holidays.h"
 #include "document/LZRW1KH.h"
 #include "document/Language.h"
@@ -60,22 +61,9 @@ QString RowSection(TWhichTable table, int row)
     return WhichTableNames[table] + QStringLiteral("Item") + QString::number(row);
 }
 
-// One line per value: a line break would end the value and start a line
-// of its own (possibly a section header) in the file.
-QString OneLine(const QString& text)
-{
-    if (!text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString result = text;
-    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    result.replace(u'\r', u' ');
-    result.replace(u'\n', u' ');
-    return result;
-}
-
 void WriteText(TCustomIniFile& ini, const QString& section, const QString& key, const QString& value)
 {
-    ini.WriteString(section, key, OneLine(value));
+    ini.WriteString(section, key, WithoutLineBreaks(value));
 }
 
 [[noreturn]] void RaiseDamaged(const QString& section, const QString& key)
@@ -110,12 +98,6 @@ int ReadCount(const TCustomIniFile& ini, const QString& section, const QString& 
     if (count < lowest || (items > 0 && items * linesPerItem > LinesOf(ini, section) - 1))
         RaiseDamaged(section, key);
     return count;
-}
-
-QString Caption(const QString& text)
-{
-    const qsizetype bracket = text.indexOf(u'[');
-    return bracket < 0 ? text : text.left(bracket);
 }
 
 TColumnType ColumnTypeOfNumber(int number)
@@ -321,12 +303,7 @@ TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFil
     setup.ColorsTasks = readColors(SectionColor, FColorsTasks);
     setup.ColorsAbsent = readColors(SectionHolidayColor, FColorsAbsent);
 
-    const QString quotes = QStringLiteral("\"\"\"");
-    const QString separator = quotes + u',' + quotes;
-    setup.HolidayReasons = ini.ReadString(SectionHeader, QStringLiteral("HolidayReason"),
-                                          quotes + TranslateText(QStringLiteral("Holiday")) + separator +
-                                              TranslateText(QStringLiteral("Sick")) + separator +
-                                              TranslateText(QStringLiteral("Other")) + quotes);
+    setup.HolidayReasons = ini.ReadString(SectionHeader, QStringLiteral("HolidayReason"), DefaultAbsenceReasons());
 
     // Tab 0 is not stored; each other tab has a name and a member list.
     const int tabs = ReadCount(ini, SectionPositionGroup, KeyCount, 0, 2, std::numeric_limits<int32_t>::min(), -1);
@@ -726,7 +703,7 @@ bool TMainFormDocument::ReadDocument(const QString& fileName)
             image->Holidays = ParseOldHolidays(ini);
             QStringList taskKeys;
             for (const TSetupImage::TColumn& column : image->Setup.Columns)
-                taskKeys.append(Caption(column.Caption));
+                taskKeys.append(ColumnCaptionOfText(column.Caption));
             image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), &taskKeys);
             image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, &OldAbsenceKeys());
         } else {
@@ -811,8 +788,10 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
 
 // --- Saving ----------------------------------------------------------------------------------------------------
 
-bool TMainFormDocument::SaveDocument(const QString& fileName)
+bool TMainFormDocument::SaveDocument(const QString& name)
 {
+    // Through a link the real file is replaced, not the link.
+    const QString fileName = ResolveFileLinks(name);
     switch (SetLockFile(fileName)) {
     case TLockFile::TResult::Locked:
         break;

@@ -6,9 +6,9 @@
 #include "document/Language.h"
 #include "document/ListFile.h"
 #include "document/MainFormDocument.h"
+#include "document/UserFile.h"
 #include "platform/TextCodec.h"
 
-#include <QFile>
 
 #include <cmath>
 #include <limits>
@@ -51,14 +51,7 @@ void TMainFormDocument::ReportImportFailure(const QString& fileName, const QStri
 bool TMainFormDocument::ImportListFile(const QString& fileName)
 {
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EFOpenError(
-                TranslateFormat(QStringLiteral("Cannot open file \"%s\". %s"), {fileName, file.errorString()}));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw EReadError(
-                TranslateFormat(QStringLiteral("Cannot read file \"%s\". %s"), {fileName, file.errorString()}));
+        const QByteArray bytes = ReadUserFile(fileName);
         const TMemIniFile settings(fileName + QStringLiteral(".ini"));
         ImportListText(DecodeText(bytes), settings);
         return true;

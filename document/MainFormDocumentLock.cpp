@@ -2,10 +2,16 @@
 // moved when it is saved under another name, released by a new document.
 #include "document/MainFormDocument.h"
 
-TLockFile::TResult TMainFormDocument::SetLockFile(const QString& fileName)
+#include "document/AtomicFile.h"
+
+TLockFile::TResult TMainFormDocument::SetLockFile(const QString& name)
 {
-    if (fileName == FLockedFileName)
+    // A document opened through a link is locked beside the real file.
+    const QString fileName = ResolveFileLinks(name);
+    if (fileName == FLockedFileName) {
+        RemoveLeftoverTemporaryFiles(fileName);
         return TLockFile::TResult::Locked;
+    }
     if (fileName.isEmpty()) {
         FLockFile.Release();
         FLockedFileName.clear();
@@ -20,6 +26,7 @@ TLockFile::TResult TMainFormDocument::SetLockFile(const QString& fileName)
     // Only now the old lock goes: its file is deleted while still held.
     FLockFile = std::move(next);
     FLockedFileName = fileName;
+    RemoveLeftoverTemporaryFiles(fileName);
     return result;
 }
 

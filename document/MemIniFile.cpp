@@ -1,11 +1,13 @@
 #include "document/MemIniFile.h"
 
+#include "document/AtomicFile.h"
 #include "document/LZRW1KH.h"
+#include "document/Language.h"
+#include "document/UserFile.h"
 #include "platform/FormatSettings.h"
 #include "platform/Streams.h"
 #include "platform/TextCodec.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 #include <QTime>
@@ -38,7 +40,7 @@ const QDate& Epoch()
 
 [[noreturn]] void InvalidDateTime(double value)
 {
-    throw EConvertError(QCoreApplication::translate("TCustomIniFile", "Invalid date-time value: %1").arg(value));
+    throw EConvertError(TranslateFormat(QStringLiteral("Invalid date-time value: %s"), {QString::number(value)}));
 }
 
 // Whole days and the time of day in milliseconds. The value is rounded to
@@ -908,13 +910,12 @@ void TMemIniFile::LoadValues()
         Clear();
         return;
     }
-    // A folder opens for reading but reports an endless size; refuse it as
-    // the file error it is.
-    if (info.isDir())
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                              .arg(FileName(), QString::fromLocal8Bit(std::strerror(EISDIR))));
+    // Only a regular file within the cap: settings, language files and
+    // merged documents are named by users too.
+    const QByteArray raw = ReadUserFile(FileName());
     TMemoryStream file;
-    file.LoadFromFile(FileName());
+    file.WriteBuffer(raw.constData(), raw.size());
+    file.SetPosition(0);
     // There is no signature: a compressed file is one that decompresses.
     TMemoryStream plain;
     const bool compressed = TLZR().DecompressStream(file, plain);
@@ -932,12 +933,16 @@ void TMemIniFile::UpdateFile(bool compressed)
     TMemoryStream plain;
     plain.WriteBuffer(text.constData(), text.size());
     plain.SetPosition(0);
+    // A file kept elsewhere and linked here (settings under version control,
+    // say) is written where it lives; the link stays.
+    const QString target = ResolveFileLinks(FileName());
     if (compressed) {
         TMemoryStream packed;
         if (TLZR().CompressStream(plain, packed)) {
-            packed.SaveToFile(FileName());
+            WriteFileAtomically(
+                target, QByteArray(reinterpret_cast<const char*>(packed.Memory()), qsizetype(packed.Size())), false);
             return;
         }
     }
-    plain.SaveToFile(FileName());
+    WriteFileAtomically(target, text, false);
 }

@@ -2,6 +2,7 @@
 
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
+#include "platform/ScopeExit.h"
 
 #include <algorithm>
 #include <exception>
@@ -235,24 +236,20 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
             }
         }
     } update{FDocument};
-    struct TEnd
-    {
-        TUndoRedo& Stack;
-        ~TEnd()
-        {
-            if (std::uncaught_exceptions() > 0) {
-                // The replay failed: the entries re-created so far still get
-                // their places; the failure itself is already on its way.
-                try {
-                    Stack.FDocument.ApplyDeferredPlacements();
-                } catch (...) {
-                }
+    const int failures = std::uncaught_exceptions();
+    const auto end = ScopeExit([this, failures] {
+        if (std::uncaught_exceptions() > failures) {
+            // The replay failed: the entries re-created so far still get
+            // their places; the failure itself is already on its way.
+            try {
+                FDocument.ApplyDeferredPlacements();
+            } catch (...) {
             }
-            Stack.FGrouping = false;
-            Stack.FCurrentGroup = -1;
-            Stack.FCounterparts.clear();
         }
-    } end{*this};
+        FGrouping = false;
+        FCurrentGroup = -1;
+        FCounterparts.clear();
+    });
     FGrouping = true;
     FCurrentGroup = list.back()->GroupId;
     std::vector<TRecord>& other = redo ? FUndoList : FRedoList;

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -73,6 +74,34 @@ protected:
     QStringList FolderContents() const
     {
         return QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // A forked saver of the document, stopped for good once half of its
+    // temporary file is written.
+    void StartStoppedSaver(pid_t& child)
+    {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SetWriteProbe([](const QString&, int64_t offset, int64_t count) {
+                if (offset >= 65536)
+                    raise(SIGSTOP);
+                return TWriteAllowance{count, 0};
+            });
+            Document.SaveDocument(Path("plan.orv"));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status));
+    }
+    // SIGKILL: nothing of the saver's clean-up runs.
+    static void Kill(pid_t child)
+    {
+        int status = 0;
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
     }
 
     TFormatSettingsScope Format;
@@ -469,27 +498,12 @@ TEST_F(DocumentFileTest, KilledSaveLeavesFileAndPreviousVersionReadable)
     Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("v3"), eoLocal);
     ASSERT_GT(Document.RenderDocument(false).size(), 2 * 65536);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The child stops for good once half of its temporary file is written.
-        SetWriteProbe([](const QString&, int64_t offset, int64_t count) {
-            if (offset >= 65536)
-                raise(SIGSTOP);
-            return TWriteAllowance{count, 0};
-        });
-        Document.SaveDocument(Path("plan.orv"));
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    pid_t child = 0;
+    ASSERT_NO_FATAL_FAILURE(StartStoppedSaver(child));
     // The save is under way: a partly written temporary file sits beside the document.
     const QStringList during = FolderContents();
     ASSERT_EQ(during.size(), 4) << during.join(u' ').toStdString();
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_NO_FATAL_FAILURE(Kill(child));
 
     EXPECT_EQ(ReadBytes(Path("plan.orv")), current);
     EXPECT_EQ(ReadBytes(Path("plan.orv.old")), previous);
@@ -499,6 +513,143 @@ TEST_F(DocumentFileTest, KilledSaveLeavesFileAndPreviousVersionReadable)
     TFileDocument older;
     ASSERT_TRUE(older.ReadDocument(Path("plan.orv.old")));
     EXPECT_EQ(older.GetEntryCount(tbTable) + older.GetEntryCount(tbExclude), 3000);
+}
+
+// What comes after saves that were killed half way: the next save, or the
+// next opening (reading and taking the lock).
+class DocumentFileLeftoverTest : public DocumentFileTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    // The next save or opening of the document.
+    void Next(TFileDocument& opener)
+    {
+        if (!GetParam()) {
+            Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("next"), eoLocal);
+            ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+            return;
+        }
+        Document.SetLockFile(QString());
+        opener.SetLockFile(QString());
+        ASSERT_TRUE(opener.ReadDocument(Path("plan.orv")));
+        ASSERT_EQ(opener.SetLockFile(Path("plan.orv")), TLockFile::TResult::Locked);
+    }
+    QStringList NewNames(const QStringList& before) const
+    {
+        QStringList names;
+        for (const QString& name : FolderContents())
+            if (!before.contains(name))
+                names.append(name);
+        return names;
+    }
+};
+
+TEST_P(DocumentFileLeftoverTest, KilledSavesLeaveNothingBehindTheNextSaveOrOpening)
+{
+    BuildSampleDocument(Document, 3000);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("v2"), eoLocal);
+    ASSERT_GT(Document.RenderDocument(false).size(), 2 * 65536);
+    const QStringList saved = FolderContents();
+    ASSERT_EQ(saved,
+              (QStringList{QStringLiteral("plan.orv"), QStringLiteral("plan.orv.old"), QStringLiteral("plan.orv~")}));
+
+    // One saver stays alive, stopped while it writes: its file is its own.
+    pid_t alive = 0;
+    ASSERT_NO_FATAL_FAILURE(StartStoppedSaver(alive));
+    const QStringList live = NewNames(saved);
+    ASSERT_EQ(live.size(), 1);
+    // Others were killed: one while writing, one (by hand here) between
+    // keeping the previous version as a second name and renaming that.
+    pid_t killed = 0;
+    ASSERT_NO_FATAL_FAILURE(StartStoppedSaver(killed));
+    ASSERT_NO_FATAL_FAILURE(Kill(killed));
+    ASSERT_EQ(link(QFile::encodeName(Path("plan.orv")).constData(),
+                   QFile::encodeName(Path("plan.orv.old.tmp.Ab12Cd")).constData()),
+              0);
+    // And so was a backup being written.
+    WriteBytes(Path("plan.orv.backup.tmp.zz99ZZ"), "half a backup");
+    // Files of other names stay whatever they look like.
+    const QStringList others{QStringLiteral("plan.orv.old.draft1"), QStringLiteral("plan.orv.draft1"),
+                             QStringLiteral("plan.orv.tmp.toolong1"), QStringLiteral("plan.orv2.tmp.Ab12Cd"),
+                             QStringLiteral("plan.tmp.Ab12Cd")};
+    for (const QString& name : others)
+        WriteBytes(Dir.filePath(name), "keep");
+    ASSERT_EQ(FolderContents().size(), 3 + 1 + 1 + 2 + others.size());
+
+    TFileDocument opener;
+    Next(opener);
+    QStringList expected = saved + others + live;
+    expected.sort();
+    EXPECT_EQ(FolderContents().join(u' ').toStdString(), expected.join(u' ').toStdString());
+
+    // Once the live saver is gone too, its file goes with the next save or opening.
+    ASSERT_NO_FATAL_FAILURE(Kill(alive));
+    Next(opener);
+    expected = saved + others;
+    expected.sort();
+    EXPECT_EQ(FolderContents().join(u' ').toStdString(), expected.join(u' ').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(NextStep, DocumentFileLeftoverTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Opening" : "Save");
+                         });
+
+TEST_F(DocumentFileTest, PreviousVersionThatIsASecondNameLeavesNoStrayName)
+{
+    BuildSampleDocument(Document, 3);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    const QByteArray first = ReadBytes(Path("plan.orv"));
+    // What a save that ended between keeping the previous version and
+    // replacing the document leaves: ".old" is the document under a second name.
+    QFile::remove(Path("plan.orv.old"));
+    ASSERT_EQ(
+        link(QFile::encodeName(Path("plan.orv")).constData(), QFile::encodeName(Path("plan.orv.old")).constData()), 0);
+    Document.SetCellText(Document.FindEntryById(1), 5, QStringLiteral("second"), eoLocal);
+    ASSERT_TRUE(Document.SaveDocument(Path("plan.orv")));
+    EXPECT_EQ(FolderContents(),
+              (QStringList{QStringLiteral("plan.orv"), QStringLiteral("plan.orv.old"), QStringLiteral("plan.orv~")}));
+    EXPECT_EQ(ReadBytes(Path("plan.orv.old")), first);
+    EXPECT_NE(ReadBytes(Path("plan.orv")), first);
+}
+
+TEST_F(DocumentFileTest, DocumentOpenedThroughALinkIsSavedBesideTheRealFile)
+{
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("real")));
+    const QString real = Path("real/plan.orv");
+    BuildSampleDocument(Document, 3);
+    ASSERT_TRUE(Document.SaveDocument(real));
+    Document.SetLockFile(QString());
+    const QByteArray first = ReadBytes(real);
+    // Two links, the first naming the second by a relative path.
+    ASSERT_EQ(symlink("real/plan.orv", QFile::encodeName(Path("inner.orv")).constData()), 0);
+    ASSERT_EQ(symlink("inner.orv", QFile::encodeName(Path("link.orv")).constData()), 0);
+
+    // What opening does: read, take the name and the lock.
+    TFileDocument opened;
+    ASSERT_TRUE(opened.ReadDocument(Path("link.orv")));
+    opened.SetDocumentFileName(Path("link.orv"));
+    ASSERT_EQ(opened.SetLockFile(Path("link.orv")), TLockFile::TResult::Locked);
+    opened.SetUntitled(false);
+    EXPECT_EQ(opened.DocumentFileName(), real);
+    EXPECT_EQ(opened.LockedFileName(), real);
+    opened.SetCellText(opened.FindEntryById(1), 5, QStringLiteral("through the link"), eoLocal);
+    opened.ActionSaveExecute(nullptr);
+    // Saving under the link's name directly does the same.
+    ASSERT_TRUE(opened.SaveDocument(Path("link.orv")));
+
+    EXPECT_TRUE(QFileInfo(Path("link.orv")).isSymLink());
+    EXPECT_TRUE(QFileInfo(Path("inner.orv")).isSymLink());
+    EXPECT_EQ(FolderContents(), (QStringList{QStringLiteral("inner.orv"), QStringLiteral("link.orv")}));
+    EXPECT_EQ(QDir(Path("real")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("plan.orv"), QStringLiteral("plan.orv.old"), QStringLiteral("plan.orv~")}));
+    EXPECT_NE(ReadBytes(real), first);
+    TFileDocument reader;
+    ASSERT_TRUE(reader.ReadDocument(real));
+    EXPECT_EQ(reader.FindEntryById(1)->Cells.value(5), QStringLiteral("through the link"));
+    EXPECT_EQ(opened.LastFiles, (QStringList{real, real}));
 }
 
 TEST_F(DocumentFileTest, SaveAsAsksBeforeOverwriting)

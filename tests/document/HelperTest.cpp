@@ -455,4 +455,20 @@ TEST(HelperFilesTest, FindFilesOneLevelDeep)
     EXPECT_EQ(withPath, (QStringList{QStringLiteral("kept"), dir.path() + QStringLiteral("/c.doc")}));
 }
 
+TEST(Helper, WithoutLineBreaksPutsOneBlankForEachBreak)
+{
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"plain", "plain"}, {"a\r\nb", "a b"},      {"a\rb", "a b"},     {"a\nb", "a b"},
+        {"\n\r", "  "},     {"a\r\n\r\nb", "a  b"}, {"end\r\n", "end "}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WithoutLineBreaks(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected));
+    }
+}
+
 } // namespace

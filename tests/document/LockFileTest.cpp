@@ -11,7 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orvdoc;
 
@@ -35,10 +43,13 @@ QByteArray FileBytes(const QString& path)
 class TOtherProcess
 {
 public:
-    TOtherProcess(const char* mode, const QString& lockPath)
+    // With an account, the helper runs as that user (it must start as root).
+    TOtherProcess(const char* mode, const QString& lockPath, const char* account = nullptr)
     {
-        FProcess.start(QStringLiteral(ORV_LOCK_HOLDER),
-                       {QString::fromLatin1(mode), lockPath, QStringLiteral("alice"), QStringLiteral("box-7")});
+        QStringList arguments{QString::fromLatin1(mode), lockPath, QStringLiteral("alice"), QStringLiteral("box-7")};
+        if (account)
+            arguments.append(QString::fromLatin1(account));
+        FProcess.start(QStringLiteral(ORV_LOCK_HOLDER), arguments);
         FProcess.waitForStarted();
     }
     ~TOtherProcess()
@@ -171,4 +182,153 @@ TEST(LockFileTest, SecondProcessIsRefusedAndReadsTheHolder)
     EXPECT_EQ(document.ReadLockUser(doc), OwnLockRecord().User);
     TOtherProcess other("try", doc + "~");
     EXPECT_EQ(other.Outcome(), QStringLiteral("held"));
+}
+
+TEST(LockFileTest, NothingButARegularFileAtTheLockPathIsEverWritten)
+{
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("plan.orv"));
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString absent = dir.filePath(QStringLiteral("made-through-the-link"));
+    const struct
+    {
+        const char* name;
+        std::function<bool(const QString& lockPath)> plant;
+    } cases[] = {
+        {"link to a file", [&](const QString& path) { return QFile::link(victim, path); }},
+        {"link to nothing", [&](const QString& path) { return QFile::link(absent, path); }},
+        {"link to the folder", [&](const QString& path) { return QFile::link(dir.path(), path); }},
+        {"fifo", [](const QString& path) { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("precious");
+        }
+        const QString lockPath = doc + "~";
+        ASSERT_TRUE(c.plant(lockPath));
+        TRecordingDocument document;
+        EXPECT_EQ(document.SetLockFile(doc), TLockFile::TResult::CannotCreate);
+        EXPECT_TRUE(document.LockErrorText().contains(QStringLiteral("no regular file")))
+            << document.LockErrorText().toStdString();
+        EXPECT_TRUE(document.LockedFileName().isEmpty());
+        EXPECT_EQ(FileBytes(victim), QByteArray("precious"));
+        EXPECT_FALSE(QFile::exists(absent));
+        // Reading the holder neither follows the link nor waits on the fifo.
+        EXPECT_EQ(document.ReadLockUser(doc), QString());
+        // What was planted is still there, untouched.
+        struct stat planted
+        {
+        };
+        EXPECT_EQ(lstat(QFile::encodeName(lockPath).constData(), &planted), 0);
+        EXPECT_FALSE(S_ISREG(planted.st_mode));
+        ASSERT_TRUE(QFile::remove(lockPath));
+    }
+}
+
+// The lock of another user: the helper drops to the account "nobody", so
+// the test process's lock file is not writable for it. Root only.
+class LockFileOtherUserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0 || !getpwnam("nobody"))
+            GTEST_SKIP() << "needs root and the account nobody";
+        Nobody = getpwnam("nobody")->pw_uid;
+        // The folder lets both users create and remove files; the lock
+        // files the test process makes are readable but not writable for others.
+        ASSERT_TRUE(Dir.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
+        Doc = Dir.filePath(QStringLiteral("plan.orv"));
+    }
+
+    uid_t OwnerOf(const QString& path) const
+    {
+        struct stat info
+        {
+        };
+        return lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_uid : uid_t(-1);
+    }
+
+    QTemporaryDir Dir;
+    QString Doc;
+    uid_t Nobody = 0;
+};
+
+TEST_F(LockFileOtherUserTest, LiveHolderIsNamedToTheOtherUser)
+{
+    TRecordingDocument document;
+    ASSERT_EQ(document.SetLockFile(Doc), TLockFile::TResult::Locked);
+    ASSERT_EQ(chmod(QFile::encodeName(Doc + "~").constData(), 0644), 0);
+    TOtherProcess other("try", Doc + "~", "nobody");
+    EXPECT_EQ(other.Outcome(), QStringLiteral("held"));
+    EXPECT_EQ(other.Outcome(), QStringLiteral("holder ") + OwnLockRecord().User + "(" + OwnLockRecord().Computer + ")");
+    // The holder's file and record are as they were.
+    EXPECT_EQ(OwnerOf(Doc + "~"), 0u);
+    EXPECT_EQ(DecodeLockUser(FileBytes(Doc + "~")), OwnLockRecord().User);
+}
+
+// The save of the other user, run as that user in a forked copy of a
+// document made beforehand, tells who holds the file.
+TEST_F(LockFileOtherUserTest, SaveOfTheOtherUserNamesTheHolder)
+{
+    TRecordingDocument holder;
+    ASSERT_EQ(holder.SetLockFile(Doc), TLockFile::TResult::Locked);
+    ASSERT_EQ(chmod(QFile::encodeName(Doc + "~").constData(), 0644), 0);
+    TRecordingDocument other;
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(3);
+        const bool saved = other.SaveDocument(Doc);
+        const QByteArray told = (saved ? QStringLiteral("saved") : other.Messages.join(u'|')).toUtf8();
+        [[maybe_unused]] const ssize_t written = write(channel[1], told.constData(), size_t(told.size()));
+        _exit(0);
+    }
+    close(channel[1]);
+    QByteArray told;
+    char buffer[256];
+    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, count);
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(QString::fromUtf8(told).toStdString(),
+              (QStringLiteral("File ") + Doc + QStringLiteral(" is used by ") + OwnLockRecord().User + "(" +
+               OwnLockRecord().Computer + QStringLiteral(").\rChanges must be saved with a different name."))
+                  .toStdString());
+    EXPECT_FALSE(QFile::exists(Doc));
+}
+
+TEST_F(LockFileOtherUserTest, StaleFileOfAnotherUserIsReplaced)
+{
+    {
+        QFile stale(Doc + "~");
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(EncodeLockRecord(TLockRecord{QStringLiteral("ghost"), QStringLiteral("gone")}));
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(Doc + "~").constData(), 0644), 0);
+    {
+        TOtherProcess other("hold", Doc + "~", "nobody");
+        ASSERT_EQ(other.Outcome(), QStringLiteral("locked"));
+        EXPECT_EQ(OwnerOf(Doc + "~"), Nobody);
+        EXPECT_EQ(DecodeLockUser(FileBytes(Doc + "~")), QStringLiteral("alice"));
+        // And now the first user is the one who is told who holds it.
+        TRecordingDocument document;
+        EXPECT_EQ(document.SetLockFile(Doc), TLockFile::TResult::HeldByOther);
+        EXPECT_EQ(document.LockHolderText(Doc), QStringLiteral("alice(box-7)"));
+    }
+    // The holder went and took its file along.
+    EXPECT_FALSE(QFile::exists(Doc + "~"));
 }

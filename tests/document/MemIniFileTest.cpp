@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cfloat>
@@ -767,4 +768,22 @@ TEST(MemIniFileFile, FailedWriteMidwayRaisesAndKeepsTheOldFile)
     EXPECT_TRUE(raised);
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.orv"});
+}
+
+TEST(MemIniFileFile, SavingThroughALinkWritesTheFileItNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("kept")));
+    const QString real = dir.filePath(QStringLiteral("kept/settings.ini"));
+    const QString link = dir.filePath(QStringLiteral("settings.ini"));
+    WriteFile(real, "[A]\r\nk=old\r\n\r\n");
+    ASSERT_TRUE(QFile::link(real, link));
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        TMemIniFile ini(link);
+        ini.WriteString("A", "k", compressed ? "packed" : "plain");
+        ini.UpdateFile(compressed);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(TMemIniFile(real).ReadString("A", "k", QString()), compressed ? "packed" : "plain");
+    }
 }

@@ -1,0 +1,77 @@
+#include "document/UserFile.h"
+
+#include "document/Language.h"
+#include "platform/ScopeExit.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString Reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void RaiseOpen(const QString& fileName, const QString& reason)
+{
+    throw EFOpenError(TranslateFormat(QStringLiteral("Cannot open file \"%s\". %s"), {fileName, reason}));
+}
+
+[[noreturn]] void RaiseRead(const QString& fileName, const QString& reason)
+{
+    throw EReadError(TranslateFormat(QStringLiteral("Cannot read file \"%s\". %s"), {fileName, reason}));
+}
+
+} // namespace
+
+QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes)
+{
+    // Not waiting in open: a FIFO without a writer would block it.
+    const int handle = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        RaiseOpen(fileName, Reason(errno));
+    const auto closing = ScopeExit([handle] { ::close(handle); });
+    struct stat info
+    {
+    };
+    if (::fstat(handle, &info) != 0)
+        RaiseOpen(fileName, Reason(errno));
+    if (!S_ISREG(info.st_mode))
+        RaiseOpen(fileName, TranslateText(QStringLiteral("It is not a regular file.")));
+    const auto raiseTooLarge = [&] {
+        RaiseRead(fileName,
+                  TranslateFormat(QStringLiteral("It is larger than %s bytes."), {QString::number(maxBytes)}));
+    };
+    if (info.st_size > maxBytes)
+        raiseTooLarge();
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    // The size is a hint only (files of /proc report none): the cap holds
+    // for what is actually read.
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::min<int64_t>(std::max<int64_t>(info.st_size, 0), maxBytes)) + 1);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > maxBytes)
+                raiseTooLarge();
+            bytes.resize(qsizetype(std::min<int64_t>(int64_t(done) * 2, maxBytes + 1)));
+        }
+        const ssize_t count = ::read(handle, bytes.data() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            RaiseRead(fileName, Reason(errno));
+        if (count == 0)
+            break;
+        done += count;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
