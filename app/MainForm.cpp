@@ -81,6 +81,11 @@ void TMainForm::HookApplicationEvents(TOrvApplication& application)
 {
     FApplication = &application;
     application.SetExceptionHandler([this](const QString& message) { ApplicationEvents1Exception(message); });
+    HookIdleWork();
+}
+
+void TMainForm::HookIdleWork()
+{
     // The loop is about to wait: everything queued has been handled.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationEvents1Idle(); });

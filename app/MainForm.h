@@ -51,6 +51,8 @@ public:
     // exceptions nobody caught are logged, and the idle work runs whenever
     // the event loop has nothing left to do.
     void HookApplicationEvents(TOrvApplication& application);
+    // Runs the window's idle work whenever the event loop is about to wait.
+    void HookIdleWork();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

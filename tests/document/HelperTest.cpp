@@ -349,7 +349,7 @@ TEST(HelperDrawingTest, InvalidateEllipseRepaintsTheEllipseOnly)
     QCoreApplication::processEvents();
     widget.Painted = QRegion();
     InvalidateEllipse(&widget, QRect(20, 40, 100, 60));
-    QTRY_VERIFY(!widget.Painted.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.Painted.isEmpty(); }, 5000));
     EXPECT_TRUE(widget.Painted.contains(QPoint(70, 70)));  // centre
     EXPECT_TRUE(widget.Painted.contains(QPoint(120, 70))); // right edge, widened by one
     EXPECT_TRUE(widget.Painted.contains(QPoint(70, 100))); // bottom edge, widened by one
