@@ -96,8 +96,9 @@ void TBaseGridTree::hideEvent(QHideEvent* event)
 
 bool TBaseGridTree::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous()) {
-        const bool show = event->type() == QEvent::Show;
+    // Only a bar shown or hidden on its own counts, not one hidden with the window.
+    if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) && !FDestroying) {
+        const bool show = event->type() == QEvent::ShowToParent;
         if (watched == verticalScrollBar())
             DoShowScrollBar(Qt::Vertical, show);
         else if (watched == horizontalScrollBar())

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -82,6 +83,14 @@ public:
     }
 
     QWidget* Viewport() const { return Tree->viewport(); }
+
+    // The mouse moves to pos and rests there: the application asks for a tooltip.
+    void RestAt(QPoint pos)
+    {
+        QTest::mouseMove(Viewport(), pos);
+        QHelpEvent help(QEvent::ToolTip, pos, Viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(Viewport(), &help);
+    }
 };
 
 // The top-level nodes' indexes that are selected, in tree order.

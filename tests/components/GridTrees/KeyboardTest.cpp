@@ -292,12 +292,12 @@ TEST(KeyboardMenu, MenuKeyAndShiftF10OpenOneMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ListWindow window(5);
         QMenu nodeMenu;
         QMenu ownMenu;
         nodeMenu.addAction(QStringLiteral("Node"));
         ownMenu.addAction(QStringLiteral("Own"));
         int shown = 0;
+        ListWindow window(5);
         QObject::connect(&nodeMenu, &QMenu::aboutToShow, [&] { ++shown; });
         QObject::connect(&ownMenu, &QMenu::aboutToShow, [&] { ++shown; });
         if (c.NodeMenu)
@@ -399,12 +399,12 @@ TEST(IncrementalSearch, SearchWithoutMatchEndsAfterOfferingEachNodeOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        std::map<PGridNode, int> offered;
         ListWindow window(c.Nodes);
         window.Tree->SetIncrementalSearch(c.Mode);
         window.Tree->SetIncrementalSearchStart(c.Start);
         if (c.Focus)
             window.FocusRow(0);
-        std::map<PGridNode, int> offered;
         window.Tree->OnIncrementalSearch = [&](TBaseGridTree*, PGridNode node, const QString&, int& result) {
             // A walk that never ends shows up as a node offered twice.
             if (++offered[node] > 1)
@@ -438,9 +438,9 @@ TEST(IncrementalSearch, BackspaceRemovesAWholeCodePoint)
 
 TEST(IncrementalSearch, WithoutSearchTheKeysStillPassThroughThePendingState)
 {
+    std::vector<bool> pendingOnEnter;
     FruitWindow window;
     window.Tree->SetIncrementalSearch(TBaseGridTree::isNone);
-    std::vector<bool> pendingOnEnter;
     window.Tree->OnStateChange = [&](TBaseGridTree*, TGridTreeStates enter, TGridTreeStates) {
         if (enter & tsIncrementalSearchPending)
             pendingOnEnter.push_back(true);
