@@ -1099,6 +1099,13 @@ public:
     std::function<void(TBaseGridTree*, QCursor& cursor)> OnGetCursor;
     std::function<void(TBaseGridTree*, Qt::Orientation bar, bool show)> OnShowScrollbar;
     std::function<void(TBaseGridTree*, PGridNode, TVTImageKind, TColumnIndex, QString& text)> OnGetImageText;
+    // A row's height dragged at its edge in a fixed column; allowed starts true.
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, Qt::KeyboardModifiers, QPoint& trackPoint, QPoint,
+                       bool& allowed)>
+        OnNodeHeightTracking;
+    // A double click on a row's edge in a fixed column resets its height; allowed starts true.
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, Qt::KeyboardModifiers, QPoint, bool& allowed)>
+        OnNodeHeightDblClickResize;
 
     TVTIncrementalSearch IncrementalSearch() const { return FIncrementalSearch; }
     // Switching to isNone ends a running search.
@@ -1217,7 +1224,8 @@ protected:
     // Runs what a timer of this file set is for: expand, scroll and search.
     void HandleInputTimer(int id);
     void AdjustPanningCursor(int x, int y);
-    void UpdateTreeCursor();
+    // The cursor for the mouse at a client position (WM_SETCURSOR).
+    void UpdateTreeCursor(QPoint pos);
 
     // --- Events ---
     virtual QMenu* DoGetPopupMenu(PGridNode node, TColumnIndex column, QPoint pos);
@@ -1226,6 +1234,13 @@ protected:
     virtual void DoGetCursor(QCursor& cursor);
     virtual void DoShowScrollBar(Qt::Orientation bar, bool show);
     virtual void DoGetImageText(PGridNode node, TVTImageKind kind, TColumnIndex column, QString& text);
+    virtual bool DoNodeHeightTracking(PGridNode node, TColumnIndex column, Qt::KeyboardModifiers shift,
+                                      QPoint& trackPoint, QPoint p);
+    virtual bool DoNodeHeightDblClickResize(PGridNode node, TColumnIndex column, Qt::KeyboardModifiers shift,
+                                            QPoint p);
+    // The node whose lower edge a hit on a row's splitter drags, or nullptr
+    // when the hit is no such splitter (toNodeHeightResize, a fixed column).
+    PGridNode HeightTrackNodeAt(const THitInfo& hitInfo);
 
     // --- Hints ---
     // Decides what hint the point shows and shows it; false when none.
@@ -1258,6 +1273,10 @@ protected:
     // The overlay that marks the panning origin, while wheel panning runs.
     QPointer<QWidget> FPanningWindow;
     QString FPanningCursorName;
+    // Node height tracking: the node, its column and the top-left of its cell.
+    PGridNode FHeightTrackNode = nullptr;
+    TColumnIndex FHeightTrackColumn = NoColumn;
+    QPoint FHeightTrackPoint;
 };
 
 // Brackets a bulk change of a tree: BeginUpdate now, EndUpdate on every exit,

@@ -230,6 +230,15 @@ void TBaseGridTree::HandleMouseDown(QMouseEvent* event, THitInfo& hitInfo)
     // Dragging nodes away is not offered by this tree; a click never waits for one.
     const bool autoDrag = false;
 
+    if (event->button() == Qt::LeftButton) {
+        if (PGridNode tracked = HeightTrackNodeAt(hitInfo)) {
+            FHeightTrackNode = tracked;
+            FHeightTrackColumn = hitInfo.HitColumn;
+            FHeightTrackPoint = GetDisplayRect(tracked, hitInfo.HitColumn, false, true).topLeft();
+            DoStateChange(tsNodeHeightTrackPending);
+            return;
+        }
+    }
     if ((hit & hiOnItemButton) && hitNode && HasChildren(hitNode)) {
         ToggleNode(hitNode);
         return;
@@ -368,7 +377,15 @@ void TBaseGridTree::HandleMouseDblClick(QMouseEvent* event, const THitInfo& hitI
             DoColumnDblClick(hitInfo.HitColumn, ShiftOf(event->modifiers(), event->buttons()));
         const THitPositions hit = hitInfo.HitPositions;
         PGridNode hitNode = hitInfo.HitNode;
-        if (hit & hiOnItemCheckbox) {
+        PGridNode edgeNode = HeightTrackNodeAt(hitInfo);
+        if (edgeNode && (FOptions->MiscOptions() & toNodeHeightDblClickResize)) {
+            if (DoNodeHeightDblClickResize(edgeNode, hitInfo.HitColumn, event->modifiers(),
+                                           event->position().toPoint())) {
+                SetNodeHeight(edgeNode, FDefaultNodeHeight);
+                viewport()->update();
+                editOnDblClick = false;
+            }
+        } else if (hit & hiOnItemCheckbox) {
             // A double click presses the box again.
             PressCheckBox(hitNode, tsMouseCheckPending);
             editOnDblClick = false;
@@ -393,7 +410,7 @@ void TBaseGridTree::HandleMouseDblClick(QMouseEvent* event, const THitInfo& hitI
 
 // --- Movement -------------------------------------------------------------------------------------------------
 
-void TBaseGridTree::MouseMoveAt(QPoint pos, Qt::KeyboardModifiers, Qt::MouseButtons)
+void TBaseGridTree::MouseMoveAt(QPoint pos, Qt::KeyboardModifiers modifiers, Qt::MouseButtons)
 {
     const int x = pos.x();
     const int y = pos.y();
@@ -401,6 +418,27 @@ void TBaseGridTree::MouseMoveAt(QPoint pos, Qt::KeyboardModifiers, Qt::MouseButt
     if (FLastHintRect.isValid() && !FLastHintRect.contains(viewport()->mapToGlobal(pos)))
         CancelHint();
 
+    if (InState(tsNodeHeightTrackPending)) {
+        CancelHint();
+        StopWheelPanning();
+        for (TTimerId id : {ExpandTimer, EditTimer, HeaderTimer, ScrollTimer, SearchTimer})
+            FTimers.KillTimer(id);
+        FSearchBuffer.clear();
+        FLastSearchNode = nullptr;
+        DoStateChange(tsNodeHeightTracking, tsEditPending | tsNodeHeightTrackPending | tsIncrementalSearching |
+                                                tsOLEDragPending | tsScrolling | tsScrollPending |
+                                                tsControlDragPending);
+    }
+    if (InState(tsNodeHeightTracking)) {
+        if (FHeightTrackNode) {
+            QPoint trackPoint = FHeightTrackPoint;
+            if (DoNodeHeightTracking(FHeightTrackNode, FHeightTrackColumn, modifiers, trackPoint, pos)) {
+                SetNodeHeight(FHeightTrackNode, uint16_t(std::clamp(y - trackPoint.y(), 1, 65535)));
+                viewport()->update();
+            }
+        }
+        return;
+    }
     if (InState(tsDrawSelPending)) {
         if (CalculateSelectionRect(x, y))
             viewport()->update();
@@ -436,7 +474,7 @@ void TBaseGridTree::MouseMoveAt(QPoint pos, Qt::KeyboardModifiers, Qt::MouseButt
         }
     } else if (!IsMouseSelecting()) {
         HandleHotTrack(x, y);
-        UpdateTreeCursor();
+        UpdateTreeCursor(pos);
     }
 }
 
@@ -489,12 +527,17 @@ void TBaseGridTree::HandleHotTrack(int x, int y)
     }
 }
 
-void TBaseGridTree::UpdateTreeCursor()
+void TBaseGridTree::UpdateTreeCursor(QPoint pos)
 {
     if (InState(tsWheelPanning | tsWheelScrolling))
         return;
     QCursor cursor = this->cursor();
-    if ((FOptions->PaintOptions() & toHotTrack) && FCurrentHotNode && FHotCursor.shape() != Qt::ArrowCursor)
+    THitInfo hitInfo;
+    if (FOptions->MiscOptions() & toNodeHeightResize)
+        GetHitTestInfoAt(pos.x(), pos.y(), true, hitInfo);
+    if (HeightTrackNodeAt(hitInfo))
+        cursor = QCursor(Qt::SplitVCursor);
+    else if ((FOptions->PaintOptions() & toHotTrack) && FCurrentHotNode && FHotCursor.shape() != Qt::ArrowCursor)
         cursor = FHotCursor;
     DoGetCursor(cursor);
     viewport()->setCursor(cursor);
@@ -671,6 +714,35 @@ void TBaseGridTree::DoHotChange(PGridNode oldNode, PGridNode newNode)
 {
     if (OnHotChange)
         OnHotChange(this, oldNode, newNode);
+}
+
+PGridNode TBaseGridTree::HeightTrackNodeAt(const THitInfo& hitInfo)
+{
+    const TGridTreeColumns& columns = FHeader->Columns();
+    if (!(FOptions->MiscOptions() & toNodeHeightResize) || !hitInfo.HitNode || !(hitInfo.HitPositions & hiOnItem) ||
+        !(hitInfo.HitPositions & (hiUpperSplitter | hiLowerSplitter)) || !columns.IsValidColumn(hitInfo.HitColumn) ||
+        !(columns.Items(hitInfo.HitColumn).Options() & coFixed))
+        return nullptr;
+    PGridNode node = (hitInfo.HitPositions & hiUpperSplitter) ? GetPreviousVisible(hitInfo.HitNode) : hitInfo.HitNode;
+    return node == FRoot ? nullptr : node;
+}
+
+bool TBaseGridTree::DoNodeHeightTracking(PGridNode node, TColumnIndex column, Qt::KeyboardModifiers shift,
+                                         QPoint& trackPoint, QPoint p)
+{
+    bool allowed = true;
+    if (OnNodeHeightTracking)
+        OnNodeHeightTracking(this, node, column, shift, trackPoint, p, allowed);
+    return allowed;
+}
+
+bool TBaseGridTree::DoNodeHeightDblClickResize(PGridNode node, TColumnIndex column, Qt::KeyboardModifiers shift,
+                                               QPoint p)
+{
+    bool allowed = true;
+    if (OnNodeHeightDblClickResize)
+        OnNodeHeightDblClickResize(this, node, column, shift, p, allowed);
+    return allowed;
 }
 
 void TBaseGridTree::DoGetCursor(QCursor& cursor)

@@ -143,7 +143,7 @@ void TBaseGridTree::StopWheelPanning()
     delete FPanningWindow.data();
     FPanningCursorName.clear();
     viewport()->unsetCursor();
-    UpdateTreeCursor();
+    UpdateTreeCursor(FLastMousePos);
 }
 
 void TBaseGridTree::AdjustPanningCursor(int x, int y)

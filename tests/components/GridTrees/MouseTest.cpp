@@ -447,3 +447,44 @@ TEST(MouseScrollBars, AShownOrHiddenScrollBarIsReported)
 }
 
 } // namespace
+
+namespace {
+
+// --- Row heights dragged at their edges -----------------------------------------------------------------------
+
+TEST(MouseNodeHeight, DraggingARowsEdgeInAFixedColumnSetsItsHeight)
+{
+    for (bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        RowsWindow window(5);
+        TGridTreeColumns& columns = window.Tree->Header()->Columns();
+        columns.Add()->SetWidth(100);
+        columns.Add()->SetWidth(100);
+        columns.Items(0).SetOptions(columns.Items(0).Options() | coFixed);
+        window.Tree->TreeOptions().SetMiscOptions(window.Tree->TreeOptions().MiscOptions() | toNodeHeightResize |
+                                                  toNodeHeightDblClickResize);
+        window.Tree->OnNodeHeightTracking = [allowed](TBaseGridTree*, PGridNode, TColumnIndex, Qt::KeyboardModifiers,
+                                                      QPoint&, QPoint, bool& permit) { permit = allowed; };
+        ASSERT_TRUE(window.ShowActive());
+        const QRect row = window.Tree->GetDisplayRect(window.Row(1), 0, false);
+        const QPoint edge(50, row.bottom() - 1);
+        QTest::mouseMove(window.Viewport(), edge);
+        EXPECT_EQ(window.Viewport()->cursor().shape(), Qt::SplitVCursor);
+        QTest::mousePress(window.Viewport(), Qt::LeftButton, {}, edge);
+        EXPECT_TRUE(window.Tree->InState(tsNodeHeightTrackPending));
+        QTest::mouseMove(window.Viewport(), edge + QPoint(0, 10));
+        QTest::mouseMove(window.Viewport(), edge + QPoint(0, 20));
+        QTest::mouseRelease(window.Viewport(), Qt::LeftButton, {}, edge + QPoint(0, 20));
+        EXPECT_FALSE(window.Tree->InState(tsNodeHeightTracking | tsNodeHeightTrackPending));
+        const int tracked = row.bottom() - 1 + 20 - row.top();
+        EXPECT_EQ(window.Tree->NodeHeight(window.Row(1)), allowed ? tracked : 18);
+        EXPECT_EQ(window.Tree->SelectedCount(), 0u);
+
+        // A double click on the edge gives the row the default height back.
+        const QRect grown = window.Tree->GetDisplayRect(window.Row(1), 0, false);
+        QTest::mouseDClick(window.Viewport(), Qt::LeftButton, {}, QPoint(50, grown.bottom() - 1));
+        EXPECT_EQ(window.Tree->NodeHeight(window.Row(1)), 18);
+    }
+}
+
+} // namespace
