@@ -217,8 +217,8 @@ void TBaseGridTree::NavigateByKey(int key, Qt::KeyboardModifiers shift)
     const bool ctrl = shift & Qt::ControlModifier;
     const bool multiSelect = selection & toMultiSelect;
     const bool handleMultiSelect = shiftKey && multiSelect && !InState(tsEditing);
-    bool doRangeSelect = handleMultiSelect && (key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
-                                               key == Qt::Key_End || key == Qt::Key_Home);
+    bool doRangeSelect = handleMultiSelect && (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_End ||
+                                               key == Qt::Key_Home);
     const bool needInvalidate = doRangeSelect || SelectedCount() > 1;
     const bool actAsGrid = FOptions->MiscOptions() & toGridExtensions;
     const bool clearPending = shift == Qt::NoModifier || (actAsGrid && !shiftKey) || !multiSelect ||
@@ -493,8 +493,8 @@ void TBaseGridTree::HandleCommandKey(int key, Qt::KeyboardModifiers shift, const
         }
         break;
     case Qt::Key_Space: {
-        const bool checkable = (FOptions->MiscOptions() & toCheckSupport) && FFocusedNode &&
-                               FFocusedNode->CheckType != ctNone;
+        const bool checkable =
+            (FOptions->MiscOptions() & toCheckSupport) && FFocusedNode && FFocusedNode->CheckType != ctNone;
         if (!checkable) {
             DoStateChange(tsIncrementalSearchPending);
         } else {

@@ -220,8 +220,9 @@ void TBaseGridTree::HandleMouseDown(QMouseEvent* event, THitInfo& hitInfo)
     const Qt::KeyboardModifiers shiftState = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     const bool isLabelHit =
         !altPressed && !(selection & toSimpleDrawSelection) && (hit & (hiOnItemLabel | hiOnNormalIcon));
-    const bool isCellHit = !altPressed && !isLabelHit && hitNode && !(hit & (hiOnItemButton | hiOnItemCheckbox)) &&
-                           ((selection & toFullRowSelect) || ((misc & toGridExtensions) && hitInfo.HitColumn > NoColumn));
+    const bool isCellHit =
+        !altPressed && !isLabelHit && hitNode && !(hit & (hiOnItemButton | hiOnItemCheckbox)) &&
+        ((selection & toFullRowSelect) || ((misc & toGridExtensions) && hitInfo.HitColumn > NoColumn));
     const bool isAnyHit = isLabelHit || isCellHit;
     const bool multiSelect = selection & toMultiSelect;
     const bool shiftEmpty = shiftState == Qt::NoModifier;
@@ -254,8 +255,7 @@ void TBaseGridTree::HandleMouseDown(QMouseEvent* event, THitInfo& hitInfo)
     }
     if (multiSelect && shiftEmpty && isAnyHit && autoDrag && nodeSelected && !FSelectionLocked)
         DoStateChange(tsClearPending);
-    const bool canClear =
-        !autoDrag && (!InState(tsRightButtonDown) || !HasPopupMenu(hitNode, hitInfo.HitColumn, pos));
+    const bool canClear = !autoDrag && (!InState(tsRightButtonDown) || !HasPopupMenu(hitNode, hitInfo.HitColumn, pos));
     if (!FSelectionLocked) {
         const bool clear = (!isAnyHit && !fullRowDrag && multiSelect && shiftEmpty) ||
                            (isAnyHit && (!nodeSelected || canClear) && (shiftEmpty || !multiSelect));
@@ -274,8 +274,8 @@ void TBaseGridTree::HandleMouseDown(QMouseEvent* event, THitInfo& hitInfo)
             }
         }
     }
-    if (TreeHasFocus() && ((hit & hiOnItemLabel) || ((misc & toGridExtensions) && (hit & hiOnItem))) &&
-        nodeSelected && !columnChange && shiftEmpty)
+    if (TreeHasFocus() && ((hit & hiOnItemLabel) || ((misc & toGridExtensions) && (hit & hiOnItem))) && nodeSelected &&
+        !columnChange && shiftEmpty)
         DoStateChange(tsEditPending);
 
     if (!(selection & toDisableDrawSelection) && !isLabelHit && !fullRowDrag && multiSelect) {
@@ -504,8 +504,7 @@ void TBaseGridTree::HandleHotTrack(int x, int y)
     PGridNode newHot = nullptr;
     if (hitInfo.HitNode && ((hitInfo.HitPositions & (hiOnItemLabel | hiOnItemCheckbox)) || fullRow))
         newHot = hitInfo.HitNode;
-    const bool doInvalidate =
-        (FOptions->PaintOptions() & toHotTrack) || (FOptions->MiscOptions() & toCheckSupport);
+    const bool doInvalidate = (FOptions->PaintOptions() & toHotTrack) || (FOptions->MiscOptions() & toCheckSupport);
     bool changed = false;
     if (newHot != FCurrentHotNode || hitInfo.HitColumn != FCurrentHotColumn) {
         PGridNode old = FCurrentHotNode;
@@ -573,8 +572,8 @@ void TBaseGridTree::GetNodeSelectSpan(PGridNode node, int& left, int& right)
         alignment = column.Alignment();
         rightToLeft = column.BiDiMode() != bdLeftToRight;
         if (FOptions->AutoOptions() & toAutoSpanColumns) {
-            for (TColumnIndex next = columns.GetNextVisibleColumn(main);
-                 next >= 0 && DoGetCellIsEmpty(node, next); next = columns.GetNextVisibleColumn(next))
+            for (TColumnIndex next = columns.GetNextVisibleColumn(main); next >= 0 && DoGetCellIsEmpty(node, next);
+                 next = columns.GetNextVisibleColumn(next))
                 columnRight += columns.Items(next).Width();
         }
     }

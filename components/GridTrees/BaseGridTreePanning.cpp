@@ -61,7 +61,8 @@ QPixmap DrawPanningPicture(const QStringList& directions, int size)
 QStringList PanningArrows(const QString& name)
 {
     static const QHash<QString, QStringList> arrows = {
-        {QStringLiteral("VT_MOVEALL"), {QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("E"), QStringLiteral("W")}},
+        {QStringLiteral("VT_MOVEALL"),
+         {QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("E"), QStringLiteral("W")}},
         {QStringLiteral("VT_MOVEEW"), {QStringLiteral("E"), QStringLiteral("W")}},
         {QStringLiteral("VT_MOVENS"), {QStringLiteral("N"), QStringLiteral("S")}},
         {QStringLiteral("VT_MOVEN"), {QStringLiteral("N")}},
@@ -165,7 +166,9 @@ void TBaseGridTree::AdjustPanningCursor(int x, int y)
         if (canX && std::abs(dx) > PanningDeadZone)
             horizontal = dx < 0 ? QStringLiteral("W") : QStringLiteral("E");
         if (vertical.isEmpty() && horizontal.isEmpty())
-            name = canX && canY ? QStringLiteral("VT_MOVEALL") : canX ? QStringLiteral("VT_MOVEEW") : QStringLiteral("VT_MOVENS");
+            name = canX && canY ? QStringLiteral("VT_MOVEALL")
+                   : canX       ? QStringLiteral("VT_MOVEEW")
+                                : QStringLiteral("VT_MOVENS");
         else
             name = QStringLiteral("VT_MOVE") + vertical + horizontal;
     }

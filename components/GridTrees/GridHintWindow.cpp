@@ -34,7 +34,7 @@ TGridTreeHintWindow* TGridTreeHintWindow::Existing()
 
 TGridTreeHintWindow::TGridTreeHintWindow()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                           Qt::WindowStaysOnTopHint)
+                           Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -49,8 +49,8 @@ bool TGridTreeHintWindow::CanFade()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, const QString& text,
-                                       const QFont& font, TBaseGridTree::THintAnimationType animation, int duration)
+void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, const QString& text, const QFont& font,
+                                       TBaseGridTree::THintAnimationType animation, int duration)
 {
     StopAnimation();
     if (screenRect.isEmpty() || text.isEmpty() || !tree) {

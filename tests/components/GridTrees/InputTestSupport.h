@@ -35,6 +35,8 @@ public:
             HandleInputTimer(id);
     }
 
+    using StringTestTree::DoGetImageText;
+
     PGridNode Add(const QString& text, PGridNode parent = nullptr)
     {
         PGridNode node = AddChild(parent);
@@ -49,7 +51,6 @@ public:
     }
     // A point in a node's row at x.
     QPoint RowPoint(PGridNode node, int x) { return QPoint(x, GetDisplayRect(node, NoColumn, false).center().y()); }
-
 };
 
 class InputWindow : public QWidget

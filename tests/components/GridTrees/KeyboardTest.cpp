@@ -59,7 +59,12 @@ TEST(KeyboardNavigation, KeysMoveTheFocusAndExtendTheSelection)
         {"Home", 50, {{Qt::Key_Home}}, 0, {0}, 0},
         {"PgDn walks one page less one row", 0, {{Qt::Key_PageDown}}, 9, {9}, 1},
         {"PgUp", 20, {{Qt::Key_PageUp}}, 11, {11}, 1},
-        {"Shift+Down twice", 3, {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Down, Qt::ShiftModifier}}, 5, {3, 4, 5}, 1},
+        {"Shift+Down twice",
+         3,
+         {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Down, Qt::ShiftModifier}},
+         5,
+         {3, 4, 5},
+         1},
         {"Shift+Down, Shift+Down, Shift+Up",
          3,
          {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Up, Qt::ShiftModifier}},
@@ -67,12 +72,20 @@ TEST(KeyboardNavigation, KeysMoveTheFocusAndExtendTheSelection)
          {3, 4},
          1},
         {"Shift+End", 95, {{Qt::Key_End, Qt::ShiftModifier}}, 99, lastFive, 1},
-        {"Shift+End then Shift+Home", 2, {{Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Home, Qt::ShiftModifier}}, 0,
-         {0, 1, 2}, 0},
+        {"Shift+End then Shift+Home",
+         2,
+         {{Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Home, Qt::ShiftModifier}},
+         0,
+         {0, 1, 2},
+         0},
         {"Down after a range drops the range", 3, {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Down}}, 5, {5}, 1},
         {"Ctrl+Down scrolls and keeps the focus", 0, {{Qt::Key_Down, Qt::ControlModifier}}, 0, {0}, -18},
         {"Ctrl+PgDn scrolls a page", 0, {{Qt::Key_PageDown, Qt::ControlModifier}}, 0, {0}, -180},
-        {"Ctrl+End scrolls to the end and keeps the focus", 0, {{Qt::Key_End, Qt::ControlModifier}}, 0, {0},
+        {"Ctrl+End scrolls to the end and keeps the focus",
+         0,
+         {{Qt::Key_End, Qt::ControlModifier}},
+         0,
+         {0},
          -(100 * 18 - 180)},
     };
     for (const Case& c : cases) {
@@ -140,8 +153,8 @@ TEST(KeyboardNavigation, PlusMinusStarAndSlashExpandAndCollapse)
         {"- collapses only the node", true, Qt::Key_Minus, "-", Qt::NoModifier, false, true},
         {"* expands everything below", false, Qt::Key_Asterisk, "*", Qt::NoModifier, true, true},
         {"/ collapses everything below", true, Qt::Key_Slash, "/", Qt::NoModifier, false, false},
-        {"Ctrl+Shift++ expands the whole tree", false, Qt::Key_Plus, "+",
-         Qt::ControlModifier | Qt::ShiftModifier, true, true},
+        {"Ctrl+Shift++ expands the whole tree", false, Qt::Key_Plus, "+", Qt::ControlModifier | Qt::ShiftModifier, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -253,7 +266,12 @@ TEST(KeyboardTabs, TabMovesBetweenCellsOnlyWhenTheTreeWantsIt)
     const Case cases[] = {
         {"Tab to the next cell", true, {{Qt::Key_Tab}}, 0, 1, true},
         {"Tab past the last cell to the next row", true, {{Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Tab}}, 1, 0, true},
-        {"Shift+Tab back to the previous row", true, {{Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Backtab, Qt::ShiftModifier}}, 0, 2, true},
+        {"Shift+Tab back to the previous row",
+         true,
+         {{Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Backtab, Qt::ShiftModifier}},
+         0,
+         2,
+         true},
         {"without WantTabs Tab leaves the tree", false, {{Qt::Key_Tab}}, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -312,7 +330,8 @@ TEST(KeyboardMenu, MenuKeyAndShiftF10OpenOneMenu)
         window.FocusRow(2);
         QTest::keyPress(window.Tree, c.Key.Key, c.Key.Modifiers);
         // The platform's own context-menu request that follows the key.
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), window.Viewport()->mapToGlobal(QPoint(5, 5)));
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                  window.Viewport()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(window.Viewport(), &request);
         QTest::keyRelease(window.Tree, c.Key.Key, c.Key.Modifiers);
         EXPECT_EQ(shown, 1);
@@ -346,14 +365,11 @@ TEST(IncrementalSearch, ContinuesWithinTheTimeoutAndStartsOverAfterIt)
         const char* Buffer;
     };
     const Case cases[] = {
-        {"B", "Banana", "B"},
-        {"Bl", "Blueberry", "Bl"},
-        {"B|C", "Cherry", "C"},
-        {"Bl|A", "Avocado", "A"},
-        {"BC", "Banana", "B"},     // nothing matches "BC": the text stays
-        {"BB", "Blueberry", "B"},  // a repeated letter moves to the next node with it
-        {"Bl\b", "Banana", "B"},  // Backspace searches backwards with the shorter text
-        {"bl", "Apple", ""},       // the comparison counts case: nothing found
+        {"B", "Banana", "B"},     {"Bl", "Blueberry", "Bl"}, {"B|C", "Cherry", "C"},
+        {"Bl|A", "Avocado", "A"}, {"BC", "Banana", "B"}, // nothing matches "BC": the text stays
+        {"BB", "Blueberry", "B"},                        // a repeated letter moves to the next node with it
+        {"Bl\b", "Banana", "B"},                         // Backspace searches backwards with the shorter text
+        {"bl", "Apple", ""},                             // the comparison counts case: nothing found
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Typed);

@@ -48,8 +48,10 @@ TEST(MouseClicks, ClickCtrlClickAndShiftClickSelect)
         {"Shift-click selects the range", {{2}, {5, Qt::ShiftModifier}}, {2, 3, 4, 5}, 5},
         {"Shift-click upwards", {{5}, {2, Qt::ShiftModifier}}, {2, 3, 4, 5}, 2},
         {"Shift-click again shrinks from the anchor", {{2}, {5, Qt::ShiftModifier}, {3, Qt::ShiftModifier}}, {2, 3}, 3},
-        {"Ctrl+Shift-click adds a range", {{1}, {3, Qt::ControlModifier}, {5, Qt::ControlModifier | Qt::ShiftModifier}},
-         {1, 3, 4, 5}, 5},
+        {"Ctrl+Shift-click adds a range",
+         {{1}, {3, Qt::ControlModifier}, {5, Qt::ControlModifier | Qt::ShiftModifier}},
+         {1, 3, 4, 5},
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -313,7 +315,8 @@ TEST(MouseWheel, ATreeWhoseRowsFitScrollsSidewaysWithThePlainWheel)
     EXPECT_LT(window.Tree->OffsetX(), 0);
 }
 
-// --- Wheel panning ------------------------------------------------------------------------------------------------------
+// --- Wheel panning
+// ------------------------------------------------------------------------------------------------------
 
 TEST(MousePanning, AMiddleClickPansTheContentTheWayTheMousePoints)
 {
@@ -344,7 +347,8 @@ TEST(MousePanning, AMiddleClickOnATreeThatFitsDoesNotPan)
     EXPECT_FALSE(window.Tree->InState(tsWheelPanning | tsWheelScrolling));
 }
 
-// --- Auto-scroll ----------------------------------------------------------------------------------------------------------
+// --- Auto-scroll
+// ----------------------------------------------------------------------------------------------------------
 
 TEST(MouseAutoScroll, ABandRestingNearTheBottomKeepsScrolling)
 {
@@ -370,7 +374,8 @@ TEST(MouseAutoScroll, ABandRestingNearTheBottomKeepsScrolling)
     EXPECT_FALSE(window.Tree->InState(tsScrolling | tsScrollPending));
 }
 
-// --- Focus loss and cancelled modes ------------------------------------------------------------------------------------
+// --- Focus loss and cancelled modes
+// ------------------------------------------------------------------------------------
 
 TEST(MouseModes, FocusLossAndDeactivationClearTheirOwnStates)
 {
@@ -485,6 +490,24 @@ TEST(MouseNodeHeight, DraggingARowsEdgeInAFixedColumnSetsItsHeight)
         QTest::mouseDClick(window.Viewport(), Qt::LeftButton, {}, QPoint(50, grown.bottom() - 1));
         EXPECT_EQ(window.Tree->NodeHeight(window.Row(1)), 18);
     }
+}
+
+// --- Events of this part of the tree ---------------------------------------------------------------------------
+
+TEST(TreeEvents, AnImagesTextComesFromItsHandler)
+{
+    InputTestTree tree;
+    PGridNode node = tree.Add(QStringLiteral("Row"));
+    std::vector<std::pair<TBaseGridTree::TVTImageKind, TColumnIndex>> asked;
+    tree.OnGetImageText = [&](TBaseGridTree*, PGridNode, TBaseGridTree::TVTImageKind kind, TColumnIndex column,
+                              QString& text) {
+        asked.emplace_back(kind, column);
+        text = QStringLiteral("Overdue");
+    };
+    QString text;
+    tree.DoGetImageText(node, TBaseGridTree::ikState, 2, text);
+    EXPECT_EQ(text, QStringLiteral("Overdue"));
+    EXPECT_EQ(asked, (std::vector<std::pair<TBaseGridTree::TVTImageKind, TColumnIndex>>{{TBaseGridTree::ikState, 2}}));
 }
 
 } // namespace
