@@ -1188,6 +1188,8 @@ protected:
     // A mode the tree was in is cancelled (deactivation, hiding): drops the rubber band and pending work.
     virtual void WMCancelMode();
     virtual void WMContextMenu(QPoint clientPos);
+    // Stops the timers of what the mouse and keys started: expand, edit, header, scroll and search.
+    void StopModeTimers();
     void NavigateByKey(int key, Qt::KeyboardModifiers shift);
     void HandleCommandKey(int key, Qt::KeyboardModifiers shift, const QString& text);
     void MoveFocusByTab(bool backwards);

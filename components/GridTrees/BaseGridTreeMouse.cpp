@@ -421,8 +421,7 @@ void TBaseGridTree::MouseMoveAt(QPoint pos, Qt::KeyboardModifiers modifiers, Qt:
     if (InState(tsNodeHeightTrackPending)) {
         CancelHint();
         StopWheelPanning();
-        for (TTimerId id : {ExpandTimer, EditTimer, HeaderTimer, ScrollTimer, SearchTimer})
-            FTimers.KillTimer(id);
+        StopModeTimers();
         FSearchBuffer.clear();
         FLastSearchNode = nullptr;
         DoStateChange(tsNodeHeightTracking, tsEditPending | tsNodeHeightTrackPending | tsIncrementalSearching |
@@ -539,7 +538,8 @@ void TBaseGridTree::UpdateTreeCursor(QPoint pos)
     else if ((FOptions->PaintOptions() & toHotTrack) && FCurrentHotNode && FHotCursor.shape() != Qt::ArrowCursor)
         cursor = FHotCursor;
     DoGetCursor(cursor);
-    viewport()->setCursor(cursor);
+    if (cursor.shape() != viewport()->cursor().shape() || cursor.shape() == Qt::BitmapCursor)
+        viewport()->setCursor(cursor);
 }
 
 // --- Rubber band --------------------------------------------------------------------------------------------------

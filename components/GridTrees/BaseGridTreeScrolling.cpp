@@ -107,12 +107,17 @@ bool TBaseGridTree::eventFilter(QObject* watched, QEvent* event)
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
+void TBaseGridTree::StopModeTimers()
+{
+    for (TTimerId id : {ExpandTimer, EditTimer, HeaderTimer, ScrollTimer, SearchTimer})
+        FTimers.KillTimer(id);
+}
+
 void TBaseGridTree::WMKillFocus()
 {
     CancelHint();
     StopWheelPanning();
-    for (TTimerId id : {ExpandTimer, EditTimer, HeaderTimer, ScrollTimer, SearchTimer})
-        FTimers.KillTimer(id);
+    StopModeTimers();
     FSearchBuffer.clear();
     FLastSearchNode = nullptr;
     DoStateChange(0, tsEditPending | tsNodeHeightTracking | tsNodeHeightTrackPending | tsIncrementalSearching |
@@ -126,8 +131,7 @@ void TBaseGridTree::WMKillFocus()
 
 void TBaseGridTree::WMCancelMode()
 {
-    for (TTimerId id : {ExpandTimer, EditTimer, HeaderTimer, ScrollTimer, SearchTimer})
-        FTimers.KillTimer(id);
+    StopModeTimers();
     FSearchBuffer.clear();
     FLastSearchNode = nullptr;
     const bool drawing = IsMouseSelecting();
