@@ -410,7 +410,7 @@ void TBaseGridTree::HandleMouseDblClick(QMouseEvent* event, const THitInfo& hitI
 
 // --- Movement -------------------------------------------------------------------------------------------------
 
-void TBaseGridTree::MouseMoveAt(QPoint pos, Qt::KeyboardModifiers modifiers, Qt::MouseButtons)
+void TBaseGridTree::MouseMoveAt(QPoint pos, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {
     const int x = pos.x();
     const int y = pos.y();
@@ -474,6 +474,9 @@ void TBaseGridTree::MouseMoveAt(QPoint pos, Qt::KeyboardModifiers modifiers, Qt:
     } else if (!IsMouseSelecting()) {
         HandleHotTrack(x, y);
         UpdateTreeCursor(pos);
+        // Tooltips of cut-off cells come without the usual pause.
+        if (FHintMode == hmTooltip && buttons == Qt::NoButton && !ShowHintAt(pos))
+            CancelHint();
     }
 }
 

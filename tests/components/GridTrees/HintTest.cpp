@@ -86,6 +86,20 @@ TEST(Hints, ACutOffCellShowsItsFullTextInsideTheScreen)
     }
 }
 
+TEST(Hints, CellTooltipsComeWithoutThePauseOtherHintsTake)
+{
+    for (TBaseGridTree::TVTHintMode mode : {TBaseGridTree::hmTooltip, TBaseGridTree::hmHint}) {
+        SCOPED_TRACE(int(mode));
+        HintWindow window;
+        window.Tree->SetHintMode(mode);
+        window.Tree->OnGetHint = [](TBaseGridTree*, PGridNode, TColumnIndex, TBaseGridTree::TVTTooltipLineBreakStyle&,
+                                    QString& text) { text = LongText; };
+        ASSERT_TRUE(window.ShowActive(300, 120));
+        QTest::mouseMove(window.Viewport(), window.Tree->LabelPoint(window.Long, 0));
+        EXPECT_EQ(ShownHint() != nullptr, mode == TBaseGridTree::hmTooltip);
+    }
+}
+
 TEST(Hints, HintsShowCellTextsAsPlainText)
 {
     HintWindow window;
