@@ -1155,6 +1155,11 @@ public:
     virtual void HandleIncrementalSearch(const QString& character);
     // True when the menu for the node (or the control's own menu) exists.
     virtual bool HasPopupMenu(PGridNode node, TColumnIndex column, QPoint pos);
+    // The drop effect to offer for a drop from `source` (this tree or another
+    // object) with the keys held: move within the tree, copy from elsewhere;
+    // Shift moves, Ctrl copies, Ctrl+Shift or Alt links, each only when allowed.
+    virtual Qt::DropActions SuggestDropEffect(const QObject* source, Qt::KeyboardModifiers shift, QPoint pt,
+                                              Qt::DropActions allowed) const;
     virtual void StartWheelPanning(QPoint position);
     virtual void StopWheelPanning();
     // Ends the hint of this tree, if it shows one.

@@ -718,6 +718,28 @@ void TBaseGridTree::DoHotChange(PGridNode oldNode, PGridNode newNode)
         OnHotChange(this, oldNode, newNode);
 }
 
+Qt::DropActions TBaseGridTree::SuggestDropEffect(const QObject* source, Qt::KeyboardModifiers shift, QPoint,
+                                                 Qt::DropActions allowed) const
+{
+    Qt::DropActions result = allowed;
+    const auto offer = [&](Qt::DropAction action) {
+        if (allowed & action)
+            result = action;
+    };
+    if (source == this)
+        offer(Qt::MoveAction);
+    else
+        offer(Qt::CopyAction);
+    shift &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if (shift == Qt::ShiftModifier)
+        offer(Qt::MoveAction);
+    else if (shift == Qt::ControlModifier)
+        offer(Qt::CopyAction);
+    else if (shift == (Qt::ControlModifier | Qt::ShiftModifier) || (shift & Qt::AltModifier))
+        offer(Qt::LinkAction);
+    return result;
+}
+
 PGridNode TBaseGridTree::HeightTrackNodeAt(const THitInfo& hitInfo)
 {
     const TGridTreeColumns& columns = FHeader->Columns();

@@ -510,4 +510,37 @@ TEST(TreeEvents, AnImagesTextComesFromItsHandler)
     EXPECT_EQ(asked, (std::vector<std::pair<TBaseGridTree::TVTImageKind, TColumnIndex>>{{TBaseGridTree::ikState, 2}}));
 }
 
+TEST(TreeEvents, TheSuggestedDropEffectFollowsTheSourceAndTheKeys)
+{
+    InputTestTree tree;
+    QObject elsewhere;
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    struct Case
+    {
+        const char* Name;
+        bool FromTree;
+        Qt::KeyboardModifiers Keys;
+        Qt::DropActions Allowed;
+        Qt::DropActions Suggested;
+    };
+    const Case cases[] = {
+        {"within the tree", true, Qt::NoModifier, all, Qt::MoveAction},
+        {"from elsewhere", false, Qt::NoModifier, all, Qt::CopyAction},
+        {"within, move not allowed", true, Qt::NoModifier, Qt::CopyAction | Qt::LinkAction,
+         Qt::CopyAction | Qt::LinkAction},
+        {"Shift moves", false, Qt::ShiftModifier, all, Qt::MoveAction},
+        {"Ctrl copies", true, Qt::ControlModifier, all, Qt::CopyAction},
+        {"Alt links", true, Qt::AltModifier, all, Qt::LinkAction},
+        {"Ctrl+Shift links from elsewhere with copy and link", false, Qt::ControlModifier | Qt::ShiftModifier,
+         Qt::CopyAction | Qt::LinkAction, Qt::LinkAction},
+        {"Shift without move keeps the suggestion", false, Qt::ShiftModifier, Qt::CopyAction | Qt::LinkAction,
+         Qt::CopyAction},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QObject* source = c.FromTree ? static_cast<const QObject*>(&tree) : &elsewhere;
+        EXPECT_EQ(tree.SuggestDropEffect(source, c.Keys, QPoint(5, 5), c.Allowed), c.Suggested);
+    }
+}
+
 } // namespace
