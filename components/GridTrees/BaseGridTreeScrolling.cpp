@@ -283,6 +283,9 @@ void TBaseGridTree::DoTimerScroll()
         } else if (!FDropTargetNode) {
             DoSetOffsetXY(QPoint(FOffsetX + deltaX, FOffsetY + deltaY), DefaultScrollUpdateFlags);
         }
+        // Scrolling the viewport moves its children; the panning origin stays where it was.
+        if (FPanningWindow)
+            FPanningWindow->move(FLastClickPos - FPanningWindow->rect().center());
     }
     if (FScrollDirections == 0 && !panning) {
         FTimers.KillTimer(ScrollTimer);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimerEvent>
+#include <QWindow>
 
 namespace {
 
@@ -83,6 +84,10 @@ void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, co
             screenRect.moveLeft(desktop.left());
     }
     setGeometry(screenRect);
+    // Placed relative to the tree's window where the platform wants a parent for pop-ups.
+    if (!windowHandle())
+        create();
+    windowHandle()->setTransientParent(tree->window()->windowHandle());
     Render();
 
     FAnimation = animation;

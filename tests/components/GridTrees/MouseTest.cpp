@@ -332,6 +332,10 @@ TEST(MousePanning, AMiddleClickPansTheContentTheWayTheMousePoints)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.Tree->OffsetY() < 0; }));
     const int first = window.Tree->OffsetY();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.Tree->OffsetY() < first; }));
+    // The marker stays at the origin while the rows move under it.
+    const QWidget* marker = window.Viewport()->findChild<QWidget*>(QStringLiteral("VT_MOVENS"));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->geometry().center(), origin);
     // Any click ends it; the overlay and the cursor go.
     QTest::mouseClick(window.Viewport(), Qt::LeftButton, {}, origin + QPoint(0, 60));
     EXPECT_FALSE(window.Tree->InState(tsWheelPanning | tsWheelScrolling));
