@@ -18,7 +18,6 @@
 
 #include <QAbstractScrollArea>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QImage>
 
@@ -1139,14 +1138,10 @@ public:
     // The control's own context menu (not owned).
     QMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(QMenu* value) { FPopupMenu = value; }
-    // Whether a timer of the tree window runs (tests fire them with FireTimer).
+    // Whether a timer of the tree window runs.
     bool TimerActive(TTimerId id) const { return FTimers.IsActive(id); }
     // The rubber band in tree coordinates while the mouse draws it.
     QRect SelectionRect() const { return FNewSelRect.normalized(); }
-    // The screen rectangle of the hint shown last; empty when none shows.
-    QRect LastHintRect() const { return FLastHintRect; }
-    // The client position of the last mouse event the tree received.
-    QPoint LastMousePos() const { return FLastMousePos; }
     // While wheel panning: the picture at the origin and the cursor shown, by name.
     QString PanningImage() const { return FPanningWindow ? FPanningWindow->objectName() : QString(); }
     const QString& PanningCursorName() const { return FPanningCursorName; }
@@ -1188,7 +1183,7 @@ protected:
     virtual void WMKeyDown(int key, Qt::KeyboardModifiers shift, const QString& text);
     virtual void WMKeyUp(int key);
     virtual void WMChar(const QString& text);
-    // Focus loss: also stops wheel panning and the header's mouse work.
+    // Focus loss: ends the search, wheel panning, pending edits and the button states.
     virtual void WMKillFocus();
     // A mode the tree was in is cancelled (deactivation, hiding): drops the rubber band and pending work.
     virtual void WMCancelMode();
@@ -1228,7 +1223,7 @@ protected:
     TScrollDirections DetermineScrollDirections(int x, int y);
     virtual void DoAutoScroll(int x, int y);
     virtual void DoTimerScroll();
-    // Runs what a timer of this file set is for: expand, scroll and search.
+    // The work of the expand, scroll and search timers when they fire.
     void HandleInputTimer(int id);
     void AdjustPanningCursor(int x, int y);
     // The cursor for the mouse at a client position (WM_SETCURSOR).
@@ -1262,18 +1257,20 @@ protected:
     TCheckState FPendingCheckState = csUncheckedNormal;
     int FAutoScrollDelay = 1000;
     int FAutoScrollInterval = 1;
-    QElapsedTimer FAutoScrollStart;
     TScrollDirections FScrollDirections = 0;
     TVTHintMode FHintMode = hmDefault;
     bool FShowHint = true;
     THintAnimationType FHintAnimation = hatSystemDefault;
     int FAnimationDuration = 200;
     QCursor FHotCursor;
-    QMenu* FPopupMenu = nullptr;
+    QPointer<QMenu> FPopupMenu;
     QRect FLastSelRect;
     Qt::KeyboardModifiers FDrawSelShiftState;
+    // Client position of the last button press, also the panning origin.
     QPoint FLastClickPos;
+    // Client position of the last mouse event: auto-scroll goes on from it while the mouse rests.
     QPoint FLastMousePos;
+    // The screen rectangle (a cell) that the shown hint explains; empty when none shows.
     QRect FLastHintRect;
     // Partial wheel notches (touchpads) carried to the next wheel event, in eighths of a degree.
     QPoint FWheelRemainder;
