@@ -61,7 +61,11 @@ void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, co
     if (FTree != tree) {
         disconnect(FTreeGone);
         FTree = tree;
-        FTreeGone = connect(tree, &QObject::destroyed, this, &TGridTreeHintWindow::CancelHint);
+        // The tree is no longer one when this arrives: forgotten before anything asks it.
+        FTreeGone = connect(tree, &QObject::destroyed, this, [this] {
+            FTree.clear();
+            CancelHint();
+        });
     }
     FText = text;
     FFont = font;
