@@ -381,17 +381,24 @@ TEST(MouseAutoScroll, ABandRestingNearTheBottomKeepsScrolling)
 // --- Focus loss and cancelled modes
 // ------------------------------------------------------------------------------------
 
-TEST(MouseModes, FocusLossAndDeactivationClearTheirOwnStates)
+TEST(MouseModes, FocusLossDeactivationAndHidingClearTheirOwnStates)
 {
+    enum TTrigger
+    {
+        FocusLoss,
+        Deactivation,
+        Hiding,
+    };
     struct Case
     {
         const char* Name;
-        bool Deactivate; // else the focus moves to another control
+        TTrigger Trigger;
         bool PanningAfter, SearchAfter, ClearPendingAfter;
     };
     const Case cases[] = {
-        {"focus loss stops panning and the search", false, false, false, true},
-        {"deactivation drops pending work but keeps panning", true, true, false, false},
+        {"focus loss stops panning and the search", FocusLoss, false, false, true},
+        {"deactivation drops pending work but keeps panning", Deactivation, true, false, false},
+        {"hiding drops pending work and panning", Hiding, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -403,13 +410,21 @@ TEST(MouseModes, FocusLossAndDeactivationClearTheirOwnStates)
         QTest::mouseClick(window.Viewport(), Qt::MiddleButton, {}, QPoint(100, 90));
         ASSERT_TRUE(window.Tree->InState(tsWheelScrolling));
         window.Tree->DoStateChange(tsClearPending);
-        if (c.Deactivate) {
+        switch (c.Trigger) {
+        case FocusLoss:
+            window.Other->setFocus();
+            break;
+        case Deactivation: {
             QEvent deactivate(QEvent::WindowDeactivate);
             QApplication::sendEvent(window.Tree, &deactivate);
-        } else {
-            window.Other->setFocus();
+            break;
+        }
+        case Hiding:
+            window.Tree->hide();
+            break;
         }
         EXPECT_EQ(window.Tree->InState(tsWheelPanning | tsWheelScrolling), c.PanningAfter);
+        EXPECT_EQ(window.Tree->PanningImage().isEmpty(), !c.PanningAfter);
         EXPECT_EQ(window.Tree->InState(tsIncrementalSearching), c.SearchAfter);
         EXPECT_EQ(window.Tree->InState(tsClearPending), c.ClearPendingAfter);
         window.Tree->StopWheelPanning();
