@@ -111,7 +111,7 @@ void TBaseGridTree::mouseReleaseEvent(QMouseEvent* event)
             GetHitTestInfoAt(pos.x(), pos.y(), true, hitInfo);
             if (selection & toRightClickSelect)
                 HandleMouseUp(event, hitInfo);
-            // The menu opens on the release, as on the desktop the program comes from.
+            // The menu opens once, when the button goes up; a request on the press is ignored.
             if (FPopupMenu)
                 WMContextMenu(pos);
             else
