@@ -17,8 +17,11 @@
 #include "platform/Timers.h"
 
 #include <QAbstractScrollArea>
+#include <QCursor>
+#include <QPointer>
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -1040,6 +1043,244 @@ protected:
     std::shared_ptr<IVTEditLink> FEditLink;
     int FEditDelay = 1000;
     // === End of painting and in-place editing =================================================================
+
+    // === Input: keyboard, mouse, wheel, auto-scroll, panning and hints =========================================
+    // BaseGridTreeKeyboard.cpp, BaseGridTreeMouse.cpp, BaseGridTreeScrolling.cpp (wheel, auto-scroll, the
+    // input timers, focus loss and cancel mode), BaseGridTreePanning.cpp, BaseGridTreeHints.cpp.
+public:
+    enum TVTIncrementalSearch : uint8_t
+    {
+        isAll,
+        isNone,
+        isInitializedOnly,
+        isVisibleOnly,
+    };
+    enum TVTSearchDirection : uint8_t
+    {
+        sdForward,
+        sdBackward,
+    };
+    enum TVTSearchStart : uint8_t
+    {
+        ssAlwaysStartOver,
+        ssLastHit,
+        ssFocusedNode,
+    };
+    enum TVTHintMode : uint8_t
+    {
+        hmDefault,
+        hmHint,
+        hmHintAndDefault,
+        hmTooltip,
+    };
+    enum THintAnimationType : uint8_t
+    {
+        hatNone,
+        hatFade,
+        hatSlide,
+        hatSystemDefault,
+    };
+    // Bits of the auto-scroll directions.
+    enum TScrollDirection : uint8_t
+    {
+        sdLeft = 1,
+        sdUp = 2,
+        sdRight = 4,
+        sdDown = 8,
+    };
+    using TScrollDirections = uint8_t;
+
+    // doDefault starts true; cleared, the tree ignores the key.
+    std::function<void(TBaseGridTree*, int& key, Qt::KeyboardModifiers& shift, bool& doDefault)> OnKeyAction;
+    // result 0 means the node matches.
+    std::function<void(TBaseGridTree*, PGridNode, const QString& searchText, int& result)> OnIncrementalSearch;
+    std::function<void(TBaseGridTree*, PGridNode oldNode, PGridNode newNode)> OnHotChange;
+    std::function<void(TBaseGridTree*, QCursor& cursor)> OnGetCursor;
+    std::function<void(TBaseGridTree*, Qt::Orientation bar, bool show)> OnShowScrollbar;
+    std::function<void(TBaseGridTree*, PGridNode, TVTImageKind, TColumnIndex, QString& text)> OnGetImageText;
+    // A row's height dragged at its edge in a fixed column; allowed starts true.
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, Qt::KeyboardModifiers, QPoint& trackPoint, QPoint,
+                       bool& allowed)>
+        OnNodeHeightTracking;
+    // A double click on a row's edge in a fixed column resets its height; allowed starts true.
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, Qt::KeyboardModifiers, QPoint, bool& allowed)>
+        OnNodeHeightDblClickResize;
+
+    TVTIncrementalSearch IncrementalSearch() const { return FIncrementalSearch; }
+    // Switching to isNone ends a running search.
+    void SetIncrementalSearch(TVTIncrementalSearch value);
+    TVTSearchDirection IncrementalSearchDirection() const { return FSearchDirection; }
+    void SetIncrementalSearchDirection(TVTSearchDirection value) { FSearchDirection = value; }
+    TVTSearchStart IncrementalSearchStart() const { return FSearchStart; }
+    void SetIncrementalSearchStart(TVTSearchStart value) { FSearchStart = value; }
+    int IncrementalSearchTimeout() const { return FSearchTimeout; }
+    void SetIncrementalSearchTimeout(int value) { FSearchTimeout = std::max(value, 0); }
+    // The text typed so far in the running search.
+    const QString& SearchBuffer() const { return FSearchBuffer; }
+    bool WantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool value) { FWantTabs = value; }
+    int AutoScrollDelay() const { return FAutoScrollDelay; }
+    void SetAutoScrollDelay(int value) { FAutoScrollDelay = std::max(value, 0); }
+    int AutoScrollInterval() const { return FAutoScrollInterval; }
+    void SetAutoScrollInterval(int value) { FAutoScrollInterval = std::max(value, 1); }
+    TVTHintMode HintMode() const { return FHintMode; }
+    void SetHintMode(TVTHintMode value) { FHintMode = value; }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool value) { FShowHint = value; }
+    THintAnimationType HintAnimation() const { return FHintAnimation; }
+    void SetHintAnimation(THintAnimationType value) { FHintAnimation = value; }
+    // The animation the hint uses: the desktop's tooltip effects decide for hatSystemDefault.
+    virtual THintAnimationType GetHintAnimationType() const;
+    int AnimationDuration() const { return FAnimationDuration; }
+    void SetAnimationDuration(int value) { FAnimationDuration = std::max(value, 0); }
+    const QCursor& HotCursor() const { return FHotCursor; }
+    void SetHotCursor(const QCursor& value) { FHotCursor = value; }
+    // The control's own context menu (not owned).
+    QMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(QMenu* value) { FPopupMenu = value; }
+    // Whether a timer of the tree window runs.
+    bool TimerActive(TTimerId id) const { return FTimers.IsActive(id); }
+    // The rubber band in tree coordinates while the mouse draws it.
+    QRect SelectionRect() const { return FNewSelRect.normalized(); }
+    // While wheel panning: the picture at the origin and the cursor shown, by name.
+    QString PanningImage() const { return FPanningWindow ? FPanningWindow->objectName() : QString(); }
+    const QString& PanningCursorName() const { return FPanningCursorName; }
+
+    // One search step for a typed character (a Backspace edits the search text).
+    virtual void HandleIncrementalSearch(const QString& character);
+    // True when the menu for the node (or the control's own menu) exists.
+    virtual bool HasPopupMenu(PGridNode node, TColumnIndex column, QPoint pos);
+    // The drop effect to offer for a drop from `source` (this tree or another
+    // object) with the keys held: move within the tree, copy from elsewhere;
+    // Shift moves, Ctrl copies, Ctrl+Shift or Alt links, each only when allowed.
+    virtual Qt::DropActions SuggestDropEffect(const QObject* source, Qt::KeyboardModifiers shift, QPoint pt,
+                                              Qt::DropActions allowed) const;
+    virtual void StartWheelPanning(QPoint position);
+    virtual void StopWheelPanning();
+    // Ends the hint of this tree, if it shows one.
+    void CancelHint();
+
+protected:
+    // --- Qt handlers ---
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // --- Window-message logic ---
+    // Key down after OnKeyAction; `text` is the character the key produces.
+    virtual void WMKeyDown(int key, Qt::KeyboardModifiers shift, const QString& text);
+    virtual void WMKeyUp(int key);
+    virtual void WMChar(const QString& text);
+    // Focus loss: ends the search, wheel panning, pending edits and the button states.
+    virtual void WMKillFocus();
+    // A mode the tree was in is cancelled (deactivation, hiding): drops the rubber band and pending work.
+    virtual void WMCancelMode();
+    virtual void WMContextMenu(QPoint clientPos);
+    // Stops the timers of what the mouse and keys started: expand, edit, header, scroll and search.
+    void StopModeTimers();
+    void NavigateByKey(int key, Qt::KeyboardModifiers shift);
+    void HandleCommandKey(int key, Qt::KeyboardModifiers shift, const QString& text);
+    void MoveFocusByTab(bool backwards);
+    void OpenMenuAtFocus();
+    void AbandonKeyCheck();
+    // Shows a node's check box pressed, with the state it takes on release
+    // pending; false when a box is already held, the node is disabled or
+    // DoChecking refuses.
+    bool PressCheckBox(PGridNode node, TGridTreeStates pendingState);
+    // The state a pressed box shows when released without a change.
+    static void ReleaseCheckBox(PGridNode node);
+    void StopIncrementalSearch();
+
+    virtual bool DoKeyAction(int& key, Qt::KeyboardModifiers& shift);
+    virtual int DoIncrementalSearch(PGridNode node, const QString& text);
+    virtual void HandleMouseDown(QMouseEvent* event, THitInfo& hitInfo);
+    virtual void HandleMouseUp(QMouseEvent* event, const THitInfo& hitInfo);
+    virtual void HandleMouseDblClick(QMouseEvent* event, const THitInfo& hitInfo);
+    virtual void HandleHotTrack(int x, int y);
+    // Selects by the rubber band's new rectangle; true when the selection changed.
+    virtual bool HandleDrawSelection(int x, int y);
+    // The content span a rubber band must meet to select a node (tree coordinates).
+    void GetNodeSelectSpan(PGridNode node, int& left, int& right);
+    bool CalculateSelectionRect(int x, int y);
+    void MouseMoveAt(QPoint pos, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+    void MouseLeft();
+    bool HeaderIdle() const;
+
+    // --- Scrolling ---
+    bool CanAutoScroll() const;
+    TScrollDirections DetermineScrollDirections(int x, int y);
+    virtual void DoAutoScroll(int x, int y);
+    virtual void DoTimerScroll();
+    // The work of the expand, scroll and search timers when they fire.
+    void HandleInputTimer(int id);
+    void AdjustPanningCursor(int x, int y);
+    // The cursor for the mouse at a client position (WM_SETCURSOR).
+    void UpdateTreeCursor(QPoint pos);
+
+    // --- Events ---
+    virtual QMenu* DoGetPopupMenu(PGridNode node, TColumnIndex column, QPoint pos);
+    virtual void DoPopupMenu(PGridNode node, TColumnIndex column, QPoint pos);
+    virtual void DoHotChange(PGridNode oldNode, PGridNode newNode);
+    virtual void DoGetCursor(QCursor& cursor);
+    virtual void DoShowScrollBar(Qt::Orientation bar, bool show);
+    virtual void DoGetImageText(PGridNode node, TVTImageKind kind, TColumnIndex column, QString& text);
+    virtual bool DoNodeHeightTracking(PGridNode node, TColumnIndex column, Qt::KeyboardModifiers shift,
+                                      QPoint& trackPoint, QPoint p);
+    virtual bool DoNodeHeightDblClickResize(PGridNode node, TColumnIndex column, Qt::KeyboardModifiers shift,
+                                            QPoint p);
+    // The node whose lower edge a hit on a row's splitter drags, or nullptr
+    // when the hit is no such splitter (toNodeHeightResize, a fixed column).
+    PGridNode HeightTrackNodeAt(const THitInfo& hitInfo);
+
+    // --- Hints ---
+    // Decides what hint the point shows and shows it; false when none.
+    virtual bool ShowHintAt(QPoint clientPos);
+
+    TVTIncrementalSearch FIncrementalSearch = isNone;
+    TVTSearchDirection FSearchDirection = sdForward;
+    TVTSearchStart FSearchStart = ssFocusedNode;
+    int FSearchTimeout = 1000;
+    QString FSearchBuffer;
+    bool FWantTabs = false;
+    TCheckState FPendingCheckState = csUncheckedNormal;
+    int FAutoScrollDelay = 1000;
+    int FAutoScrollInterval = 1;
+    TScrollDirections FScrollDirections = 0;
+    TVTHintMode FHintMode = hmDefault;
+    bool FShowHint = true;
+    THintAnimationType FHintAnimation = hatSystemDefault;
+    int FAnimationDuration = 200;
+    QCursor FHotCursor;
+    QPointer<QMenu> FPopupMenu;
+    QRect FLastSelRect;
+    Qt::KeyboardModifiers FDrawSelShiftState;
+    // Client position of the last button press, also the panning origin.
+    QPoint FLastClickPos;
+    // Client position of the last mouse event: auto-scroll goes on from it while the mouse rests.
+    QPoint FLastMousePos;
+    // The screen rectangle (a cell) that the shown hint explains; empty when none shows.
+    QRect FLastHintRect;
+    // Partial wheel notches (touchpads) carried to the next wheel event, in eighths of a degree.
+    QPoint FWheelRemainder;
+    // The overlay that marks the panning origin, while wheel panning runs.
+    QPointer<QWidget> FPanningWindow;
+    QString FPanningCursorName;
+    // Node height tracking: the node, its column and the top-left of its cell.
+    PGridNode FHeightTrackNode = nullptr;
+    TColumnIndex FHeightTrackColumn = NoColumn;
+    QPoint FHeightTrackPoint;
 };
 
 // Brackets a bulk change of a tree: BeginUpdate now, EndUpdate on every exit,

@@ -87,6 +87,11 @@ void TBaseGridTree::timerEvent(QTimerEvent* event)
     case EditTimer:
         DoEdit();
         break;
+    case ExpandTimer:
+    case ScrollTimer:
+    case SearchTimer:
+        HandleInputTimer(FTimers.IdOf(event));
+        break;
     default:
         QAbstractScrollArea::timerEvent(event);
         break;

@@ -455,6 +455,7 @@ public:
 protected:
     friend class TGridTreeColumn;
     friend class TVTHeader;
+    friend class TBaseGridTree;
 
     TBaseGridTree* Tree() const;
     void AdjustPosition(TGridTreeColumn& column, TColumnPosition newPosition);
@@ -464,6 +465,8 @@ protected:
     void SetTrackIndex(TColumnIndex value) { FTrackIndex = value; }
     void SetDownIndex(TColumnIndex value) { FDownIndex = value; }
     void SetHoverIndex(TColumnIndex value) { FHoverIndex = value; }
+    // The tree's button presses set the column they landed in.
+    void SetClickIndex(TColumnIndex value) { FClickIndex = value; }
     void SetDragIndex(TColumnIndex value) { FDragIndex = value; }
     void SetDropTarget(TColumnIndex target, bool before);
 

@@ -24,6 +24,16 @@ int Bound(int value, int lo, int hi)
     return std::min(std::max(value, lo), hi);
 }
 
+
+int MulDiv(int value, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return value;
+    return static_cast<int>(std::nearbyint(double(value) * numerator / denominator));
+}
+
+} // namespace
+
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {
     TShiftState shift = 0;
@@ -41,15 +51,6 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
         shift |= ssMiddle;
     return shift;
 }
-
-int MulDiv(int value, int numerator, int denominator)
-{
-    if (denominator == 0)
-        return value;
-    return static_cast<int>(std::nearbyint(double(value) * numerator / denominator));
-}
-
-} // namespace
 
 // --- Fixed-area constraints ---------------------------------------------------------------------------
 

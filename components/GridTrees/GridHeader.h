@@ -22,6 +22,9 @@
 
 class QMouseEvent;
 
+// The keys and buttons of a Qt event as the header and tree events take them.
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+
 enum TVTHeaderOption : uint16_t
 {
     hoAutoResize = 1u << 0,

@@ -412,3 +412,11 @@ TGridStringTree::TGridStringTree(QWidget* parent)
       })
 {
 }
+
+int TCustomGridStringTree::DoIncrementalSearch(PGridNode node, const QString& text)
+{
+    if (OnIncrementalSearch)
+        return TBaseGridTree::DoIncrementalSearch(node, text);
+    const TColumnIndex column = FHeader->Columns().IsValidColumn(FFocusedColumn) ? FFocusedColumn : MainColumn();
+    return Text(node, column).startsWith(text) ? 0 : 1;
+}

@@ -76,6 +76,8 @@ protected:
     void AdjustPaintCellRect(TVTPaintInfo& paintInfo, TColumnIndex& nextNonEmpty) override;
     QString DoGetNodeHint(PGridNode node, TColumnIndex column, TVTTooltipLineBreakStyle& lineBreakStyle) override;
     QString DoGetNodeTooltip(PGridNode node, TColumnIndex column, TVTTooltipLineBreakStyle& lineBreakStyle) override;
+    // Without OnIncrementalSearch: 0 when the text in the focused column begins with `text` (case counts).
+    int DoIncrementalSearch(PGridNode node, const QString& text) override;
     // OnCreateEditor's link, or a TStringEditLink without a handler.
     std::shared_ptr<IVTEditLink> DoCreateEditor(PGridNode node, TColumnIndex column) override;
     // Font and colours of a cell's text: hot and selected nodes look different.

@@ -1,0 +1,121 @@
+// Which hint the tree shows where the mouse rests: the full text of a cut-off
+// cell, a node's hint or the control's own; the window itself is
+// TGridTreeHintWindow.
+#include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridHintWindow.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QToolTip>
+
+TBaseGridTree::THintAnimationType TBaseGridTree::GetHintAnimationType() const
+{
+    if (FHintAnimation != hatSystemDefault)
+        return FHintAnimation;
+    if (QApplication::isEffectEnabled(Qt::UI_FadeTooltip))
+        return hatFade;
+    if (QApplication::isEffectEnabled(Qt::UI_AnimateTooltip))
+        return hatSlide;
+    return hatNone;
+}
+
+void TBaseGridTree::CancelHint()
+{
+    FLastHintRect = QRect();
+    if (TGridTreeHintWindow* window = TGridTreeHintWindow::Existing(); window && window->Tree() == this)
+        window->CancelHint();
+    if (InState(tsHint | tsInAnimation))
+        DoStateChange(0, tsHint | tsInAnimation);
+}
+
+bool TBaseGridTree::ShowHintAt(QPoint clientPos)
+{
+    if (!FShowHint)
+        return false;
+    const QPoint global = viewport()->mapToGlobal(clientPos);
+    TGridTreeHintWindow* window = TGridTreeHintWindow::Existing();
+    if (FLastHintRect.isValid() && FLastHintRect.contains(global) && window && window->Tree() == this &&
+        window->isVisible())
+        return true;
+
+    THitInfo hitInfo;
+    GetHitTestInfoAt(clientPos.x(), clientPos.y(), true, hitInfo);
+    const bool showOwn = InState(tsEditing) ? hitInfo.HitNode != FFocusedNode
+                                            : TreeHasFocus() || isActiveWindow() ||
+                                                  QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (!showOwn || QWidget::mouseGrabber() || IsMouseSelecting() || InState(tsScrolling | tsOLEDragging) ||
+        !HeaderIdle())
+        return false;
+
+    QString text;
+    QRect cursorRect = viewport()->rect();
+    QRect hintRect;
+    QFont font = QToolTip::font();
+    const TGridTreeColumns& columns = FHeader->Columns();
+    PGridNode node = hitInfo.HitNode;
+    const TColumnIndex column = columns.IsValidColumn(hitInfo.HitColumn) ? hitInfo.HitColumn : NoColumn;
+    if (FHintMode == hmDefault || !node) {
+        text = toolTip();
+    } else {
+        // The cell and the empty cells its text may spill into.
+        int left = 0;
+        int right = std::max(ClientWidth(), FRangeX);
+        if (column >= 0) {
+            left = columns.Items(column).Left();
+            right = left + columns.Items(column).Width();
+            if (FOptions->AutoOptions() & toAutoSpanColumns) {
+                for (TColumnIndex next = columns.GetNextVisibleColumn(column);
+                     next >= 0 && DoGetCellIsEmpty(node, next); next = columns.GetNextVisibleColumn(next))
+                    right += columns.Items(next).Width();
+            }
+            if (!(columns.Items(column).Options() & coFixed)) {
+                left -= FEffectiveOffsetX;
+                right -= FEffectiveOffsetX;
+            }
+        } else {
+            left -= FEffectiveOffsetX;
+            right -= FEffectiveOffsetX;
+        }
+        const QRect row = GetDisplayRect(node, column, false);
+        cursorRect = QRect(QPoint(left, row.top()), QPoint(right - 1, row.bottom()));
+        TVTTooltipLineBreakStyle lineBreak = hlbDefault;
+        if (FHintMode == hmTooltip) {
+            const QRect textRect = GetDisplayRect(node, column, true, true, true);
+            const bool cutOff = textRect.right() >= right || textRect.right() >= ClientWidth() || textRect.left() < 0 ||
+                                textRect.left() < left || node->Has(vsMultiline);
+            if (cutOff) {
+                text = DoGetNodeTooltip(node, column, lineBreak);
+                QRect r;
+                QString unused;
+                GetTextInfo(node, column, font, r, unused);
+                const QFontMetrics metrics(font);
+                const int width = metrics.horizontalAdvance(text) + 2 * FTextMargin + 2;
+                const int height = std::max(textRect.height(), metrics.height()) + 2;
+                hintRect = QRect(viewport()->mapToGlobal(textRect.topLeft()) - QPoint(1, 1), QSize(width, height));
+            }
+        } else {
+            text = DoGetNodeHint(node, column, lineBreak);
+            if (text.isEmpty() && FHintMode == hmHintAndDefault)
+                text = toolTip();
+        }
+    }
+    if (text.isEmpty()) {
+        FLastHintRect = QRect();
+        DoStateChange(0, tsHint);
+        return false;
+    }
+    if (hintRect.isEmpty()) {
+        // A hint below the mouse, wrapped at a third of the screen.
+        const QScreen* screen = this->screen();
+        const int maxWidth = screen ? std::max(screen->availableGeometry().width() / 3, 100) : 400;
+        const QFontMetrics metrics(font);
+        const QRect measured = metrics.boundingRect(QRect(0, 0, maxWidth, 100000), Qt::TextWordWrap, text);
+        hintRect = QRect(global + QPoint(0, 20), QSize(measured.width() + 2 * FTextMargin + 2, measured.height() + 6));
+    }
+    FLastHintRect = QRect(viewport()->mapToGlobal(cursorRect.topLeft()), cursorRect.size());
+    TGridTreeHintWindow::Instance()->ActivateHint(this, hintRect, text, font, GetHintAnimationType(),
+                                                  FAnimationDuration);
+    DoStateChange(tsHint);
+    return true;
+}

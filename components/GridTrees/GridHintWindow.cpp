@@ -1,0 +1,193 @@
+#include "components/GridTrees/GridHintWindow.h"
+
+#include "platform/Colors.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimerEvent>
+#include <QWindow>
+
+namespace {
+
+// One frame of an animation, in milliseconds.
+constexpr int FrameInterval = 16;
+
+TGridTreeHintWindow* SharedHintWindow = nullptr;
+
+} // namespace
+
+TGridTreeHintWindow* TGridTreeHintWindow::Instance()
+{
+    if (!SharedHintWindow) {
+        SharedHintWindow = new TGridTreeHintWindow;
+        // The application owns the window's lifetime; forget it when it goes.
+        QObject::connect(SharedHintWindow, &QObject::destroyed, [] { SharedHintWindow = nullptr; });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, SharedHintWindow, &QObject::deleteLater);
+    }
+    return SharedHintWindow;
+}
+
+TGridTreeHintWindow* TGridTreeHintWindow::Existing()
+{
+    return SharedHintWindow;
+}
+
+TGridTreeHintWindow::TGridTreeHintWindow()
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+bool TGridTreeHintWindow::CanFade()
+{
+    // Blending a window with what lies under it needs a compositor; the
+    // Wayland desktops always have one. On other platforms the hint shows at once.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, const QString& text, const QFont& font,
+                                       TBaseGridTree::THintAnimationType animation, int duration)
+{
+    StopAnimation();
+    if (screenRect.isEmpty() || text.isEmpty() || !tree) {
+        CancelHint();
+        return;
+    }
+    if (FTree != tree) {
+        disconnect(FTreeGone);
+        FTree = tree;
+        // The tree is no longer one when this arrives: forgotten before anything asks it.
+        FTreeGone = connect(tree, &QObject::destroyed, this, [this] {
+            FTree.clear();
+            CancelHint();
+        });
+    }
+    FText = text;
+    FFont = font;
+    FTextMargin = tree->TextMargin();
+
+    // Kept on the screen that shows the point: moved up or left by the
+    // overlap, never above or left of the screen's edge.
+    QScreen* screen = QGuiApplication::screenAt(screenRect.topLeft());
+    if (!screen)
+        screen = tree->screen();
+    if (screen) {
+        const QRect desktop = screen->availableGeometry();
+        if (screenRect.bottom() > desktop.bottom())
+            screenRect.moveBottom(desktop.bottom());
+        if (screenRect.right() > desktop.right())
+            screenRect.moveRight(desktop.right());
+        if (screenRect.top() < desktop.top())
+            screenRect.moveTop(desktop.top());
+        if (screenRect.left() < desktop.left())
+            screenRect.moveLeft(desktop.left());
+    }
+    setGeometry(screenRect);
+    // Placed relative to the tree's window where the platform wants a parent for pop-ups.
+    if (!windowHandle())
+        create();
+    windowHandle()->setTransientParent(tree->window()->windowHandle());
+    Render();
+
+    FAnimation = animation;
+    if (animation == TBaseGridTree::hatFade && !CanFade())
+        FAnimation = TBaseGridTree::hatNone;
+    FFrame = 0;
+    if (FAnimation == TBaseGridTree::hatNone || duration <= 0) {
+        FAnimation = TBaseGridTree::hatNone;
+        clearMask();
+        setWindowOpacity(1.0);
+    } else {
+        const int total = FAnimation == TBaseGridTree::hatFade ? 2 * duration : duration;
+        FFrames = std::max(total / FrameInterval, 1);
+        if (FAnimation == TBaseGridTree::hatFade)
+            setWindowOpacity(0.0);
+        else
+            setMask(QRegion(0, 0, width(), 1));
+        tree->DoStateChange(tsInAnimation, tsCancelHintAnimation);
+        FTimer.start(FrameInterval, this);
+    }
+    show();
+    update();
+}
+
+void TGridTreeHintWindow::CancelHint()
+{
+    StopAnimation();
+    hide();
+    FText.clear();
+}
+
+void TGridTreeHintWindow::StopAnimation()
+{
+    FTimer.stop();
+    if (FTree && FTree->InState(tsInAnimation))
+        FTree->DoStateChange(0, tsInAnimation);
+    FAnimation = TBaseGridTree::hatNone;
+    clearMask();
+    setWindowOpacity(1.0);
+}
+
+void TGridTreeHintWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == FTimer.timerId())
+        AnimationStep();
+    else
+        QWidget::timerEvent(event);
+}
+
+void TGridTreeHintWindow::AnimationStep()
+{
+    // The tree may have gone or cancelled the animation since the last frame.
+    if (!FTree || !isVisible() || FTree->InState(tsCancelHintAnimation)) {
+        if (!FTree)
+            CancelHint();
+        else
+            StopAnimation();
+        return;
+    }
+    ++FFrame;
+    if (FFrame >= FFrames) {
+        StopAnimation();
+        update();
+        return;
+    }
+    if (FAnimation == TBaseGridTree::hatFade) {
+        setWindowOpacity(double(FFrame) / FFrames);
+    } else {
+        const int rows = std::max(height() * FFrame / FFrames, 1);
+        setMask(QRegion(0, 0, width(), rows));
+        update();
+    }
+}
+
+void TGridTreeHintWindow::Render()
+{
+    FDrawBuffer = QImage(size(), QImage::Format_RGB32);
+    QPainter painter(&FDrawBuffer);
+    painter.fillRect(FDrawBuffer.rect(), ColorToQColor(clInfoBk));
+    painter.setPen(Qt::black);
+    painter.drawRect(FDrawBuffer.rect().adjusted(0, 0, -1, -1));
+    painter.setFont(FFont);
+    painter.setPen(ColorToQColor(clInfoText));
+    const QRect textRect = FDrawBuffer.rect().adjusted(1 + FTextMargin, 1, -1, -1);
+    // drawText takes the text as it is: markup in a cell shows as typed.
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, FText);
+}
+
+void TGridTreeHintWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (FAnimation == TBaseGridTree::hatSlide && FFrames > 0) {
+        // Sliding down: the bottom rows of the hint show at the top edge.
+        const int rows = std::max(height() * FFrame / FFrames, 1);
+        painter.drawImage(QPoint(0, 0), FDrawBuffer, QRect(0, height() - rows, width(), rows));
+    } else {
+        painter.drawImage(QPoint(0, 0), FDrawBuffer);
+    }
+}
