@@ -18,6 +18,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 
 #include <array>
 #include <atomic>
@@ -184,7 +185,11 @@ public:
 
     // --- Focus --------------------------------------------------------------------------------
     PGridNode FocusedNode() const { return FFocusedNode; }
-    void SetFocusedNode(PGridNode node) { DoFocusNode(node, true); }
+    // Asks DoFocusChanging; OnFocusChanged fires when the focus really moved.
+    void SetFocusedNode(PGridNode node);
+    // Focuses a node and a column at once (an invalid column keeps the
+    // current one); OnFocusChanged fires when either changed.
+    virtual void SetFocusedNodeAndColumn(PGridNode node, TColumnIndex column);
     TColumnIndex FocusedColumn() const { return FFocusedColumn; }
     PGridNode HotNode() const { return FCurrentHotNode; }
     PGridNode DropTargetNode() const { return FDropTargetNode; }
@@ -199,6 +204,11 @@ public:
     void SetChangeDelay(int value) { FChangeDelay = value; }
     bool IsLoading() const { return FLoading; }
     bool IsDestroying() const { return FDestroying; }
+    // Loading phase (BaseGridTreeLoading.cpp): between BeginLoading and Loaded
+    // property setters only store their values and RootNodeCount is only
+    // recorded; Loaded creates the recorded nodes and settles the header.
+    void BeginLoading();
+    virtual void Loaded();
 
     void BeginOperation();
     void EndOperation();
@@ -582,8 +592,9 @@ protected:
     int FTextMargin = 4;
     // Width of the expand button picture (set when the buttons are drawn).
     int FPlusBMWidth = 9;
-    const TImageList* FImages = nullptr;
-    const TImageList* FStateImages = nullptr;
+    // Not owned: a list destroyed while the tree shows it leaves these empty.
+    QPointer<const TImageList> FImages;
+    QPointer<const TImageList> FStateImages;
     // Set while the tree itself moves its scroll bars.
     bool FSettingScrollBars = false;
 
@@ -690,7 +701,18 @@ protected:
 
     uint32_t FCheckPropagationCount = 0;
     TCheckImageKind FCheckImageKind = ckSystemDefault;
-    const TImageList* FCustomCheckImages = nullptr;
+    QPointer<const TImageList> FCustomCheckImages;
+    // Image lists are not owned. Each property watches its list: one that is
+    // destroyed while in use leaves the property empty (the custom check list
+    // also gives up ckCustom) and the tree repaints.
+    enum TImageListSlot
+    {
+        ilImages,
+        ilStateImages,
+        ilCustomCheckImages,
+    };
+    std::array<QMetaObject::Connection, 3> FImageListWatch;
+    void WatchImageList(TImageListSlot slot, const TImageList* list);
     std::unique_ptr<TScrollBarOptions> FScrollBarOptions = std::make_unique<TScrollBarOptions>(this);
     std::unique_ptr<TVTColors> FColors = std::make_unique<TVTColors>(this);
     std::unique_ptr<TClipboardFormats> FClipboardFormats = std::make_unique<TClipboardFormats>(this);

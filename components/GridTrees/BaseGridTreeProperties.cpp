@@ -1,0 +1,47 @@
+// Property setters and public operations that stand on their own: moving the
+// focus, the image lists the tree shows, copying properties between trees.
+#include "components/GridTrees/BaseGridTree.h"
+
+void TBaseGridTree::SetFocusedNode(PGridNode node)
+{
+    PGridNode old = FFocusedNode;
+    DoFocusNode(node, true);
+    if (FFocusedNode != old && FFocusedNode == (node == FRoot ? nullptr : node))
+        DoFocusChanged(FFocusedNode, FFocusedColumn);
+}
+
+void TBaseGridTree::SetFocusedNodeAndColumn(PGridNode node, TColumnIndex column)
+{
+    if (!FHeader->Columns().IsValidColumn(column))
+        column = FFocusedColumn;
+    if (node == FRoot)
+        node = nullptr;
+    const bool changed = node != FFocusedNode || column != FFocusedColumn;
+    const TColumnIndex oldColumn = FFocusedColumn;
+    FFocusedColumn = column;
+    DoFocusNode(node, true);
+    if (FFocusedNode == node) {
+        if (InState(tsEditing))
+            EndEditNode();
+        if (changed)
+            DoFocusChanged(FFocusedNode, FFocusedColumn);
+    } else {
+        FFocusedColumn = oldColumn;
+    }
+}
+
+void TBaseGridTree::WatchImageList(TImageListSlot slot, const TImageList* list)
+{
+    QObject::disconnect(FImageListWatch[slot]);
+    FImageListWatch[slot] = {};
+    if (!list)
+        return;
+    // The list's pointer is already cleared when this runs.
+    FImageListWatch[slot] = QObject::connect(list, &QObject::destroyed, this, [this, slot] {
+        FImageListWatch[slot] = {};
+        if (slot == ilCustomCheckImages && FCheckImageKind == ckCustom)
+            FCheckImageKind = ckSystemDefault;
+        if (!FDestroying)
+            Invalidate();
+    });
+}
