@@ -27,6 +27,8 @@
 #include <memory>
 #include <unordered_set>
 
+class QAccessibleEvent;
+
 class TBaseGridTree : public QAbstractScrollArea
 {
 public:
@@ -313,6 +315,13 @@ protected:
     virtual void DoExpanded(PGridNode node);
     virtual bool DoCollapsing(PGridNode node);
     virtual void DoCollapsed(PGridNode node);
+    // Tells assistive technology (through Qt's accessibility) that the focus
+    // moved or that a node was expanded or collapsed; nothing while
+    // accessibility is inactive (BaseGridTreeAccessibility.cpp).
+    void NotifyAccessibleFocusChanged();
+    void NotifyAccessibleExpandedChanged();
+    // Hands one notice to Qt's accessibility (which drops it while inactive).
+    virtual void UpdateAccessibility(QAccessibleEvent& event);
     // Sorting hooks run after structure changes when the auto-sort option is on.
     virtual void SortChildrenIfAutoSort(PGridNode node);
     virtual void SortTreeIfAutoSort();

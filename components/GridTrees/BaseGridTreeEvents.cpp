@@ -129,6 +129,7 @@ void TBaseGridTree::DoExpanded(PGridNode node)
 {
     if (OnExpanded)
         OnExpanded(this, node);
+    NotifyAccessibleExpandedChanged();
 }
 
 bool TBaseGridTree::DoCollapsing(PGridNode node)
@@ -143,6 +144,7 @@ void TBaseGridTree::DoCollapsed(PGridNode node)
 {
     if (OnCollapsed)
         OnCollapsed(this, node);
+    NotifyAccessibleExpandedChanged();
 }
 
 bool TBaseGridTree::DoFocusChanging(PGridNode oldNode, PGridNode newNode, TColumnIndex oldColumn,
@@ -158,6 +160,7 @@ void TBaseGridTree::DoFocusChanged(PGridNode node, TColumnIndex column)
 {
     if (OnFocusChanged)
         OnFocusChanged(this, node, column);
+    NotifyAccessibleFocusChanged();
 }
 
 void TBaseGridTree::DoFocusNode(PGridNode node, bool ask)
