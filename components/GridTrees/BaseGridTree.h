@@ -1073,6 +1073,10 @@ protected:
     // === End of painting and in-place editing =================================================================
 };
 
+// The tree that owns a node (walking up to the hidden root, which knows its
+// tree); nullptr for a node that is not connected. Asserts a nil node.
+TBaseGridTree* TreeOfNode(PGridNode node);
+
 // Brackets a bulk change of a tree: BeginUpdate now, EndUpdate on every exit,
 // also when a handler throws.
 class TGridTreeUpdateScope

@@ -1,6 +1,9 @@
 // Property setters and public operations that stand on their own: moving the
 // focus, the image lists the tree shows, copying properties between trees.
 #include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridTreeServices.h"
+
+#include <cstring>
 
 void TBaseGridTree::SetFocusedNode(PGridNode node)
 {
@@ -44,4 +47,19 @@ void TBaseGridTree::WatchImageList(TImageListSlot slot, const TImageList* list)
         if (!FDestroying)
             Invalidate();
     });
+}
+
+TBaseGridTree* TreeOfNode(PGridNode node)
+{
+    GridTreeAssert(node != nullptr, "Node must not be nil.");
+    PGridNode run = node;
+    // Only the hidden root is its own sibling.
+    while (run->NextSibling != run) {
+        if (!run->Parent)
+            return nullptr;
+        run = run->Parent;
+    }
+    TBaseGridTree* tree = nullptr;
+    std::memcpy(&tree, run->Data(), sizeof(tree));
+    return tree;
 }
