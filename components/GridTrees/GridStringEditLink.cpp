@@ -177,6 +177,25 @@ TStringEditLink::~TStringEditLink()
         FEdit->FLink = nullptr;
         FEdit->Release();
     }
+    if (FMemo) {
+        FMemo->FLink = nullptr;
+        FMemo->deleteLater();
+    }
+}
+
+QWidget* TStringEditLink::Editor() const
+{
+    if (FMultiline)
+        return FMemo;
+    return FEdit;
+}
+
+void TStringEditLink::DropMemoLink()
+{
+    if (FMemo) {
+        FMemo->FLink = nullptr;
+        FMemo->FRefLink.reset();
+    }
 }
 
 bool TStringEditLink::PrepareEdit(TBaseGridTree* tree, PGridNode node, TColumnIndex column)
@@ -213,6 +232,26 @@ bool TStringEditLink::PrepareEdit(TBaseGridTree* tree, PGridNode node, TColumnIn
     FEdit->setAlignment(horizontal | Qt::AlignAbsolute | Qt::AlignVCenter);
     FEdit->FLink = this;
     FEdit->FRefLink = weak_from_this().lock();
+    FMultiline = node && node->Has(vsMultiline);
+    if (FMultiline) {
+        // A line edit cannot hold line breaks: the memo edits this node.
+        if (!FMemo)
+            FMemo = new TVTMemoEdit(this);
+        FMemo->setFont(font);
+        FMemo->setPalette(palette);
+        FMemo->setParent(FTree->viewport());
+        FMemo->hide();
+        FMemo->setPlainText(text);
+        FMemo->document()->setModified(false);
+        FMemo->setLayoutDirection(FEdit->layoutDirection());
+        QTextOption option = FMemo->document()->defaultTextOption();
+        option.setAlignment(horizontal | Qt::AlignAbsolute);
+        FMemo->document()->setDefaultTextOption(option);
+        FMemo->FLink = this;
+        FMemo->FRefLink = weak_from_this().lock();
+        // The line edit has no part in this edit.
+        FEdit->DropLink();
+    }
     return true;
 }
 
@@ -231,6 +270,11 @@ void TStringEditLink::SetBounds(const QRect& r)
     }
     if (Right(bounds) > FTree->ClientWidth())
         SetRight(bounds, FTree->ClientWidth());
+    if (FMultiline) {
+        if (FMemo)
+            FMemo->setGeometry(bounds);
+        return;
+    }
     FEdit->setGeometry(bounds);
     // The text starts where the painted text started: the frame and the
     // editor's own margin take part of the tree's text margin.
@@ -243,6 +287,14 @@ bool TStringEditLink::BeginEdit()
 {
     if (FStopped || !FEdit)
         return false;
+    if (FMultiline) {
+        if (!FMemo)
+            return false;
+        FMemo->show();
+        FMemo->selectAll();
+        FMemo->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     FEdit->show();
     FEdit->selectAll();
     FEdit->setFocus(Qt::OtherFocusReason);
@@ -251,13 +303,14 @@ bool TStringEditLink::BeginEdit()
 
 QRect TStringEditLink::GetBounds() const
 {
-    return FEdit ? FEdit->geometry() : QRect();
+    const QWidget* editor = Editor();
+    return editor ? editor->geometry() : QRect();
 }
 
 void TStringEditLink::ProcessMessage(QEvent* event)
 {
-    if (FEdit && event)
-        QCoreApplication::sendEvent(FEdit, event);
+    if (QWidget* editor = Editor(); editor && event)
+        QCoreApplication::sendEvent(editor, event);
 }
 
 bool TStringEditLink::EndEdit()
@@ -267,13 +320,18 @@ bool TStringEditLink::EndEdit()
     // Alive to the end of this call, whoever lets go of the link meanwhile.
     const std::shared_ptr<TStringEditLink> self = weak_from_this().lock();
     FStopped = true;
-    if (FEdit && FTree && FEdit->isModified()) {
+    const bool modified = FMultiline ? FMemo && FMemo->IsModified() : FEdit && FEdit->isModified();
+    if (FTree && modified) {
         try {
-            FTree->SetText(FNode, FColumn, FEdit->text());
+            FTree->SetText(FNode, FColumn, FMultiline ? FMemo->toPlainText() : FEdit->text());
         } catch (...) {
             FStopped = false; // the edit stays open
             throw;
         }
+    }
+    if (FMultiline && FMemo) {
+        FMemo->hide();
+        DropMemoLink();
     }
     if (FEdit) {
         FEdit->hide();
@@ -290,9 +348,12 @@ bool TStringEditLink::CancelEdit()
     FStopped = true;
     if (FEdit)
         FEdit->hide();
+    if (FMemo)
+        FMemo->hide();
     if (FTree)
         FTree->CancelEditNode(); // reaches this link again, which refuses
     if (FEdit)
         FEdit->DropLink();
+    DropMemoLink();
     return true;
 }
