@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 class QAccessibleEvent;
@@ -187,6 +188,16 @@ public:
 
     // --- Focus --------------------------------------------------------------------------------
     PGridNode FocusedNode() const { return FFocusedNode; }
+    // Copies the properties a tree can share from another tree (not on a
+    // read-only tree): look, options, header, image lists, node data size
+    // and root node count.
+    virtual void Assign(const TBaseGridTree& source);
+    // Whether the tree can take the keyboard focus now: it accepts focus and
+    // it and its window are enabled and shown.
+    bool CanFocus() const;
+    TAlignment GetControlsAlignment() const { return FAlignment; }
+    // The window frame as negative offsets (0, 0 without a frame).
+    QSize GetBorderDimensions() const;
     // Asks DoFocusChanging; OnFocusChanged fires when the focus really moved.
     void SetFocusedNode(PGridNode node);
     // Focuses a node and a column at once (an invalid column keeps the
@@ -455,6 +466,45 @@ protected:
     int FLastSelectionLevel = -1;
     TNodeArray FTempNodeCache;
     uint32_t FTempNodeCount = 0;
+
+    // --- Step animation and the animated toggle (BaseGridTreeAnimation.cpp) ----------------------------------
+public:
+    // Called with the steps done so far and the steps since the last call;
+    // false stops the animation. A last call with (0, 0) ends every run.
+    using TAnimationCallback = std::function<bool(uint32_t step, uint32_t stepSize)>;
+    // Runs `steps` steps over `duration` milliseconds from a timer, never in
+    // a loop of its own: control returns at once. Nothing while an animation
+    // runs; a duration of 0 runs nothing at all.
+    void Animate(uint32_t steps, uint32_t duration, TAnimationCallback callback);
+    // Takes the steps that are due by the animation clock (the timer calls it).
+    void AdvanceAnimation();
+    // Ends a running animation at once, with its last call.
+    void FinishAnimation();
+    // The animation clock in milliseconds; tests set their own.
+    void SetAnimationClock(std::function<int64_t()> clock) { FAnimationClock = std::move(clock); }
+    // Milliseconds of an animated expand or collapse; above 0 switches
+    // toAnimatedToggle on, 0 switches it off.
+    uint32_t AnimationDuration() const { return FAnimationDuration; }
+    void SetAnimationDuration(uint32_t value);
+
+protected:
+    // Uncovers the rows of an expanded node, or closes the gap of a collapsed
+    // one, over the tree's AnimationDuration.
+    void StartToggleAnimation(PGridNode node, bool expanded);
+    // Paints the client area while a toggle animation runs.
+    void PaintToggleAnimation(TCanvas& canvas, const QRect& updateRect);
+    struct TAnimationRun;
+    struct TToggleAnimation
+    {
+        int NodeBottom = 0; // client y of the toggled node's bottom edge
+        int Height = 0;     // height of the rows that appear or go
+        int Shown = 0;      // uncovered so far (expanding) or closed so far (collapsing)
+        bool Expanding = true;
+    };
+    std::shared_ptr<TAnimationRun> FAnimation;
+    std::optional<TToggleAnimation> FToggleAnimation;
+    std::function<int64_t()> FAnimationClock;
+    uint32_t FAnimationDuration = 200;
 
     // --- Sorting and other public operations (BaseGridTreeSort.cpp, BaseGridTreeOperations.cpp) -----------
 public:

@@ -94,6 +94,8 @@ void TBaseGridTree::ToggleNode(PGridNode node)
         Invalidate();
     else
         InvalidateToBottom(node);
+    if (!scrolled && (FOptions->AnimationOptions() & toAnimatedToggle) && !InState(tsExpanding | tsCollapsing))
+        StartToggleAnimation(node, expanded);
 }
 
 void TBaseGridTree::FullExpand(PGridNode node)

@@ -63,3 +63,52 @@ TBaseGridTree* TreeOfNode(PGridNode node)
     std::memcpy(&tree, run->Data(), sizeof(tree));
     return tree;
 }
+
+// --- Copying properties and queries --------------------------------------------------------------------------
+
+void TBaseGridTree::Assign(const TBaseGridTree& source)
+{
+    if (&source == this || (FOptions->MiscOptions() & toReadOnly))
+        return;
+    TGridTreeUpdateScope update(*this);
+    setLayoutDirection(source.layoutDirection());
+    setEnabled(source.isEnabled());
+    setFont(source.font());
+    setPalette(source.palette());
+    setFocusPolicy(source.focusPolicy());
+    setToolTip(source.toolTip());
+    setFrameStyle(source.frameStyle());
+    setLineWidth(source.lineWidth());
+    SetBackground(source.Background());
+    SetCheckImageKind(source.CheckImageKind());
+    SetColors(source.Colors());
+    SetDefaultNodeHeight(source.DefaultNodeHeight());
+    FHeader->Assign(*source.Header());
+    SetImages(source.Images());
+    SetStateImages(source.StateImages());
+    SetIndent(source.Indent());
+    SetMargin(source.Margin());
+    SetNodeAlignment(source.NodeAlignment());
+    SetScrollBarOptions(source.ScrollBarOptions());
+    SetSelectionCurveRadius(source.SelectionCurveRadius());
+    SetSelectionBlendFactor(source.SelectionBlendFactor());
+    // The nodes last: their records take the new data size.
+    SetNodeDataSize(source.NodeDataSize());
+    SetRootNodeCount(source.RootNodeCount());
+    // After the nodes, which a read-only source's options would refuse.
+    SetTreeOptions(source.TreeOptions());
+    if (source.isHidden() != isHidden())
+        setVisible(!source.isHidden());
+}
+
+bool TBaseGridTree::CanFocus() const
+{
+    const QWidget* form = window();
+    return focusPolicy() != Qt::NoFocus && isEnabled() && isVisible() && form->isEnabled() && form->isVisible();
+}
+
+QSize TBaseGridTree::GetBorderDimensions() const
+{
+    const int frame = frameWidth();
+    return QSize(-frame, -frame);
+}
