@@ -205,6 +205,8 @@ void TBaseGridTree::ChangeOptions(TVTPaintOptions oldPaint, TVTPaintOptions newP
             DoStateChange(tsUseThemes);
         else if (changed & toThemeAware)
             DoStateChange(0, tsUseThemes);
+        // The expand buttons are drawn by the style or by the tree.
+        PrepareBitmaps(true, false);
         Invalidate();
     } else if (changed & toShowHiddenNodes) {
         // Filtered nodes come back into, or leave, the counts and heights.

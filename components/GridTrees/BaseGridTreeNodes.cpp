@@ -63,6 +63,9 @@ TBaseGridTree::TBaseGridTree(QWidget* parent, const TOptionsFactory& optionsFact
     // Rows paint their whole background themselves (BaseGridTreePaint.cpp).
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    // Themed from the start when the options say so, as the header is.
+    if (FOptions->PaintOptions() & toThemeAware)
+        DoStateChange(tsUseThemes);
     PrepareBitmaps(true, true);
 }
 
