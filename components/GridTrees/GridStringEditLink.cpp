@@ -93,7 +93,7 @@ void TVTEdit::AutoAdjustSize()
     setUpdatesEnabled(true);
 }
 
-bool TVTEdit::event(QEvent* event)
+bool TStringEditLink::TakeEditorKey(QEvent* event)
 {
     // Enter, Escape and Tab belong to the editor, not to shortcuts or focus chains.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
@@ -109,7 +109,26 @@ bool TVTEdit::event(QEvent* event)
             return true;
         }
     }
-    return QLineEdit::event(event);
+    return false;
+}
+
+void TStringEditLink::EditorLostFocus(const QFocusEvent* event)
+{
+    // The editor's own context menu or another window taking the focus leaves the edit open.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    TCustomGridStringTree* tree = !FStopped ? FTree : nullptr;
+    if (!tree)
+        return;
+    if (tree->StringTreeOptions().StringOptions() & toAutoAcceptEditChange)
+        tree->DoEndEdit();
+    else
+        tree->DoCancelEdit();
+}
+
+bool TVTEdit::event(QEvent* event)
+{
+    return TStringEditLink::TakeEditorKey(event) || QLineEdit::event(event);
 }
 
 void TVTEdit::keyPressEvent(QKeyEvent* event)
@@ -155,16 +174,8 @@ void TVTEdit::keyPressEvent(QKeyEvent* event)
 void TVTEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // The editor's own context menu or another window taking the focus leaves the edit open.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
-        return;
-    TCustomGridStringTree* tree = FLink && !FLink->Stopped() ? FLink->Tree() : nullptr;
-    if (!tree)
-        return;
-    if (tree->StringTreeOptions().StringOptions() & toAutoAcceptEditChange)
-        tree->DoEndEdit();
-    else
-        tree->DoCancelEdit();
+    if (FLink)
+        FLink->EditorLostFocus(event);
 }
 
 // --- Link ----------------------------------------------------------------------------------------------------

@@ -104,6 +104,13 @@ public:
 
     static constexpr int MinimumEditorWidth = 30;
 
+    // What both editors do with a key event before their own handling: Enter,
+    // Escape and Tab are theirs, Tab is swallowed. True when it was taken.
+    static bool TakeEditorKey(QEvent* event);
+    // An editor lost the focus: the running edit ends or is cancelled by the
+    // tree's options, unless a popup or another window took the focus.
+    void EditorLostFocus(const QFocusEvent* event);
+
 private:
     friend class TVTEdit;
     friend class TVTMemoEdit;

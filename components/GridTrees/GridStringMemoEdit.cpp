@@ -37,21 +37,7 @@ TVTMemoEdit::~TVTMemoEdit()
 
 bool TVTMemoEdit::event(QEvent* event)
 {
-    // Enter, Escape and Tab belong to the editor, not to shortcuts or focus chains.
-    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool own = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Tab ||
-                         key == Qt::Key_Backtab;
-        if (own && event->type() == QEvent::ShortcutOverride) {
-            event->accept();
-            return true;
-        }
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            event->accept(); // swallowed: no focus move, no tab inserted
-            return true;
-        }
-    }
-    return QPlainTextEdit::event(event);
+    return TStringEditLink::TakeEditorKey(event) || QPlainTextEdit::event(event);
 }
 
 void TVTMemoEdit::keyPressEvent(QKeyEvent* event)
@@ -87,14 +73,6 @@ void TVTMemoEdit::keyPressEvent(QKeyEvent* event)
 void TVTMemoEdit::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    // The editor's own context menu or another window taking the focus leaves the edit open.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
-        return;
-    TCustomGridStringTree* tree = FLink && !FLink->Stopped() ? FLink->Tree() : nullptr;
-    if (!tree)
-        return;
-    if (tree->StringTreeOptions().StringOptions() & toAutoAcceptEditChange)
-        tree->DoEndEdit();
-    else
-        tree->DoCancelEdit();
+    if (FLink)
+        FLink->EditorLostFocus(event);
 }
