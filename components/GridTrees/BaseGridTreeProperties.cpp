@@ -103,8 +103,8 @@ void TBaseGridTree::Assign(const TBaseGridTree& source)
 
 bool TBaseGridTree::CanFocus() const
 {
-    const QWidget* form = window();
-    return focusPolicy() != Qt::NoFocus && isEnabled() && isVisible() && form->isEnabled() && form->isVisible();
+    // Enabled and visible each include every ancestor up to the window.
+    return focusPolicy() != Qt::NoFocus && isEnabled() && isVisible();
 }
 
 QSize TBaseGridTree::GetBorderDimensions() const
