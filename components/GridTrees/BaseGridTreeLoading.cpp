@@ -35,6 +35,7 @@ void TBaseGridTree::Loaded()
         else
             DoStateChange(0, tsUseThemes);
     }
+    viewport()->setAcceptDrops(FOptions->MiscOptions() & toAcceptOLEDrop);
     {
         TGridTreeUpdateScope update(*this);
         TGridTreeColumns& columns = FHeader->Columns();

@@ -94,11 +94,14 @@ TEST(TreeLoading, PropertiesSetWhileLoadingTakeEffectWhenLoaded)
 {
     TestTree tree;
     tree.TreeOptions().SetPaintOptions(tree.TreeOptions().PaintOptions() & ~toThemeAware);
+    tree.TreeOptions().SetMiscOptions(tree.TreeOptions().MiscOptions() & ~toAcceptOLEDrop);
     ASSERT_FALSE(tree.InState(tsUseThemes));
+    ASSERT_FALSE(tree.viewport()->acceptDrops());
     const QImage plus = tree.PlusBitmap();
     tree.BeginLoading();
     tree.SetButtonStyle(TBaseGridTree::bsTriangle);
     tree.TreeOptions().SetPaintOptions(tree.TreeOptions().PaintOptions() | toThemeAware);
+    tree.TreeOptions().SetMiscOptions(tree.TreeOptions().MiscOptions() | toAcceptOLEDrop);
     tree.Header()->Columns().Add();
     tree.Header()->Columns().Add();
     tree.Header()->SetMainColumn(5);
@@ -107,8 +110,10 @@ TEST(TreeLoading, PropertiesSetWhileLoadingTakeEffectWhenLoaded)
     EXPECT_EQ(tree.PlusBitmap(), plus);
     EXPECT_FALSE(tree.InState(tsUseThemes));
     EXPECT_EQ(tree.Header()->MainColumn(), 5);
+    EXPECT_FALSE(tree.viewport()->acceptDrops());
 
     tree.Loaded();
+    EXPECT_TRUE(tree.viewport()->acceptDrops());
     EXPECT_NE(tree.PlusBitmap(), plus);
     EXPECT_TRUE(tree.InState(tsUseThemes));
     EXPECT_EQ(tree.Header()->MainColumn(), 1);
