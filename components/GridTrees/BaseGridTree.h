@@ -500,6 +500,7 @@ protected:
         int Height = 0;     // height of the rows that appear or go
         int Shown = 0;      // uncovered so far (expanding) or closed so far (collapsing)
         bool Expanding = true;
+        QPoint Offset;      // the scroll offsets the geometry above belongs to
     };
     std::shared_ptr<TAnimationRun> FAnimation;
     std::optional<TToggleAnimation> FToggleAnimation;

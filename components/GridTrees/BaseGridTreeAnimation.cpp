@@ -123,7 +123,7 @@ void TBaseGridTree::StartToggleAnimation(PGridNode node, bool expanded)
     height = std::min<int64_t>(height, ClientHeight() - nodeBottom);
     if (height <= 0)
         return;
-    FToggleAnimation = TToggleAnimation{nodeBottom, int(height), 0, expanded};
+    FToggleAnimation = TToggleAnimation{nodeBottom, int(height), 0, expanded, OffsetXY()};
     Animate(uint32_t(height), FAnimationDuration, [this](uint32_t step, uint32_t) {
         if (step == 0)
             FToggleAnimation.reset();
@@ -139,6 +139,13 @@ void TBaseGridTree::StartToggleAnimation(PGridNode node, bool expanded)
 void TBaseGridTree::PaintToggleAnimation(TCanvas& canvas, const QRect& updateRect)
 {
     const TToggleAnimation animation = *FToggleAnimation;
+    if (animation.Offset != OffsetXY()) {
+        // Scrolled meanwhile: the rows are no longer where the animation
+        // measured them, so the rest of it shows the final picture.
+        FToggleAnimation.reset();
+        Paint(canvas, updateRect);
+        return;
+    }
     QPainter* painter = canvas.Handle();
     // Expanding: the new rows appear from the top, the rows below them are
     // drawn that much higher. Collapsing: a gap that closes stands where the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include <vector>
@@ -208,6 +209,22 @@ TEST_F(AnimatedToggle, ExpandingUncoversTheChildrenAndCollapsingClosesTheGap)
     Tick(1100);
     EXPECT_FALSE(Tree.InState(tsInAnimation));
     EXPECT_EQ(At(row + 2), Blue);
+}
+
+TEST_F(AnimatedToggle, ScrollingDuringTheAnimationShowsTheFinalRows)
+{
+    Tree.resize(240, 100);
+    Tree.SetRootNodeCount(4); // room to scroll once A is open
+    QApplication::processEvents();
+    const int row = Tree.DefaultNodeHeight();
+    Tree.ToggleNode(A);
+    ASSERT_TRUE(Tree.InState(tsInAnimation));
+    EXPECT_EQ(At(row + 2), Blue);
+    Tree.SetOffsetY(-row); // the first child moves to the top
+    EXPECT_EQ(At(2), Red);
+    EXPECT_EQ(At(row + 2), Red);
+    Tick(100);
+    EXPECT_FALSE(Tree.InState(tsInAnimation));
 }
 
 TEST_F(AnimatedToggle, NoAnimationWithoutDurationOrInsideAnUpdate)
