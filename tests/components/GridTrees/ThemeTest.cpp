@@ -68,8 +68,8 @@ TEST(TreeThemes, ThemedTreeUsesTheStyleFromTheStart)
     };
     for (const Case c : {Case{true, true}, Case{false, false}}) {
         SCOPED_TRACE(c.ThemeAware);
-        // Options as a descendant hands them in before the tree is made.
-        TestTree tree(sizeof(void*));
+        // Theme-aware by default: themed as soon as it exists.
+        TestTree tree;
         HeaderTestTree plain;
         plain.TreeOptions().SetPaintOptions(plain.TreeOptions().PaintOptions() & ~toThemeAware);
         const QImage ownPlus = plain.PlusBitmap();
