@@ -1,12 +1,15 @@
 #pragma once
 // A list of equally sized images drawn by index (glyphs of trees, headers
 // and menus).
+#include <QObject>
 #include <QPixmap>
 #include <QVector>
 
 class QPainter;
 
-class TImageList
+// A QObject so that the controls showing a list can watch for its
+// destruction instead of keeping a dangling pointer.
+class TImageList : public QObject
 {
 public:
     TImageList(int width = 16, int height = 16) : FWidth(width), FHeight(height) {}

@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QImage>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -27,7 +28,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
+
+class QAccessibleEvent;
 
 class TBaseGridTree : public QAbstractScrollArea
 {
@@ -187,7 +191,21 @@ public:
 
     // --- Focus --------------------------------------------------------------------------------
     PGridNode FocusedNode() const { return FFocusedNode; }
-    void SetFocusedNode(PGridNode node) { DoFocusNode(node, true); }
+    // Copies the properties a tree can share from another tree (not on a
+    // read-only tree): look, options, header, image lists, node data size
+    // and root node count.
+    virtual void Assign(const TBaseGridTree& source);
+    // Whether the tree can take the keyboard focus now: it accepts focus and
+    // it and its window are enabled and shown.
+    bool CanFocus() const;
+    TAlignment GetControlsAlignment() const { return FAlignment; }
+    // The window frame as negative offsets (0, 0 without a frame).
+    QSize GetBorderDimensions() const;
+    // Asks DoFocusChanging; OnFocusChanged fires when the focus really moved.
+    void SetFocusedNode(PGridNode node);
+    // Focuses a node and a column at once (an invalid column keeps the
+    // current one); OnFocusChanged fires when either changed.
+    virtual void SetFocusedNodeAndColumn(PGridNode node, TColumnIndex column);
     TColumnIndex FocusedColumn() const { return FFocusedColumn; }
     PGridNode HotNode() const { return FCurrentHotNode; }
     PGridNode DropTargetNode() const { return FDropTargetNode; }
@@ -202,6 +220,11 @@ public:
     void SetChangeDelay(int value) { FChangeDelay = value; }
     bool IsLoading() const { return FLoading; }
     bool IsDestroying() const { return FDestroying; }
+    // Loading phase (BaseGridTreeLoading.cpp): between BeginLoading and Loaded
+    // property setters only store their values and RootNodeCount is only
+    // recorded; Loaded creates the recorded nodes and settles the header.
+    void BeginLoading();
+    virtual void Loaded();
 
     void BeginOperation();
     void EndOperation();
@@ -306,6 +329,13 @@ protected:
     virtual void DoExpanded(PGridNode node);
     virtual bool DoCollapsing(PGridNode node);
     virtual void DoCollapsed(PGridNode node);
+    // Tells assistive technology (through Qt's accessibility) that the focus
+    // moved or that a node was expanded or collapsed; nothing while
+    // accessibility is inactive (BaseGridTreeAccessibility.cpp).
+    void NotifyAccessibleFocusChanged();
+    void NotifyAccessibleExpandedChanged();
+    // Hands one notice to Qt's accessibility (which drops it while inactive).
+    virtual void UpdateAccessibility(QAccessibleEvent& event);
     // Sorting hooks run after structure changes when the auto-sort option is on.
     virtual void SortChildrenIfAutoSort(PGridNode node);
     virtual void SortTreeIfAutoSort();
@@ -439,6 +469,46 @@ protected:
     int FLastSelectionLevel = -1;
     TNodeArray FTempNodeCache;
     uint32_t FTempNodeCount = 0;
+
+    // --- Step animation and the animated toggle (BaseGridTreeAnimation.cpp) ----------------------------------
+public:
+    // Called with the steps done so far and the steps since the last call;
+    // false stops the animation. A last call with (0, 0) ends every run.
+    using TAnimationCallback = std::function<bool(uint32_t step, uint32_t stepSize)>;
+    // Runs `steps` steps over `duration` milliseconds from a timer, never in
+    // a loop of its own: control returns at once. Nothing while an animation
+    // runs; a duration of 0 runs nothing at all.
+    void Animate(uint32_t steps, uint32_t duration, TAnimationCallback callback);
+    // Takes the steps that are due by the animation clock (the timer calls it).
+    void AdvanceAnimation();
+    // Ends a running animation at once, with its last call.
+    void FinishAnimation();
+    // The animation clock in milliseconds; tests set their own.
+    void SetAnimationClock(std::function<int64_t()> clock) { FAnimationClock = std::move(clock); }
+    // Milliseconds of an animated expand or collapse; above 0 switches
+    // toAnimatedToggle on, 0 switches it off.
+    uint32_t AnimationDuration() const { return FAnimationDuration; }
+    void SetAnimationDuration(uint32_t value);
+
+protected:
+    // Uncovers the rows of an expanded node, or closes the gap of a collapsed
+    // one, over the tree's AnimationDuration.
+    void StartToggleAnimation(PGridNode node, bool expanded);
+    // Paints the client area while a toggle animation runs.
+    void PaintToggleAnimation(TCanvas& canvas, const QRect& updateRect);
+    struct TAnimationRun;
+    struct TToggleAnimation
+    {
+        int NodeBottom = 0; // client y of the toggled node's bottom edge
+        int Height = 0;     // height of the rows that appear or go
+        int Shown = 0;      // uncovered so far (expanding) or closed so far (collapsing)
+        bool Expanding = true;
+        QPoint Offset;      // the scroll offsets the geometry above belongs to
+    };
+    std::shared_ptr<TAnimationRun> FAnimation;
+    std::optional<TToggleAnimation> FToggleAnimation;
+    std::function<int64_t()> FAnimationClock;
+    uint32_t FAnimationDuration = 200;
 
     // --- Sorting and other public operations (BaseGridTreeSort.cpp, BaseGridTreeOperations.cpp) -----------
 public:
@@ -585,8 +655,9 @@ protected:
     int FTextMargin = 4;
     // Width of the expand button picture (set when the buttons are drawn).
     int FPlusBMWidth = 9;
-    const TImageList* FImages = nullptr;
-    const TImageList* FStateImages = nullptr;
+    // Not owned: a list destroyed while the tree shows it leaves these empty.
+    QPointer<const TImageList> FImages;
+    QPointer<const TImageList> FStateImages;
     // Set while the tree itself moves its scroll bars.
     bool FSettingScrollBars = false;
 
@@ -693,7 +764,18 @@ protected:
 
     uint32_t FCheckPropagationCount = 0;
     TCheckImageKind FCheckImageKind = ckSystemDefault;
-    const TImageList* FCustomCheckImages = nullptr;
+    QPointer<const TImageList> FCustomCheckImages;
+    // Image lists are not owned. Each property watches its list: one that is
+    // destroyed while in use leaves the property empty (the custom check list
+    // also gives up ckCustom) and the tree repaints.
+    enum TImageListSlot
+    {
+        ilImages,
+        ilStateImages,
+        ilCustomCheckImages,
+    };
+    std::array<QMetaObject::Connection, 3> FImageListWatch;
+    void WatchImageList(TImageListSlot slot, const TImageList* list);
     std::unique_ptr<TScrollBarOptions> FScrollBarOptions = std::make_unique<TScrollBarOptions>(this);
     std::unique_ptr<TVTColors> FColors = std::make_unique<TVTColors>(this);
     std::unique_ptr<TClipboardFormats> FClipboardFormats = std::make_unique<TClipboardFormats>(this);
@@ -1282,6 +1364,10 @@ protected:
     TColumnIndex FHeightTrackColumn = NoColumn;
     QPoint FHeightTrackPoint;
 };
+
+// The tree that owns a node (walking up to the hidden root, which knows its
+// tree); nullptr for a node that is not connected. Asserts a nil node.
+TBaseGridTree* TreeOfNode(PGridNode node);
 
 // Brackets a bulk change of a tree: BeginUpdate now, EndUpdate on every exit,
 // also when a handler throws.

@@ -257,7 +257,7 @@ const TImageList* TBaseGridTree::GetCheckImageListFor(TCheckImageKind kind) cons
 const TImageList* TBaseGridTree::CheckImages() const
 {
     const TImageList* list = GetCheckImageListFor(FCheckImageKind);
-    return list ? list : FCustomCheckImages;
+    return list ? list : FCustomCheckImages.data();
 }
 
 void TBaseGridTree::SetCheckImageKind(TCheckImageKind value)
@@ -274,6 +274,7 @@ void TBaseGridTree::SetCustomCheckImages(const TImageList* value)
     if (value == FCustomCheckImages)
         return;
     FCustomCheckImages = value;
+    WatchImageList(ilCustomCheckImages, value);
     if (!FLoading)
         Invalidate();
 }

@@ -134,6 +134,7 @@ void TBaseGridTree::DoExpanded(PGridNode node)
 {
     if (OnExpanded)
         OnExpanded(this, node);
+    NotifyAccessibleExpandedChanged();
 }
 
 bool TBaseGridTree::DoCollapsing(PGridNode node)
@@ -148,6 +149,7 @@ void TBaseGridTree::DoCollapsed(PGridNode node)
 {
     if (OnCollapsed)
         OnCollapsed(this, node);
+    NotifyAccessibleExpandedChanged();
 }
 
 bool TBaseGridTree::DoFocusChanging(PGridNode oldNode, PGridNode newNode, TColumnIndex oldColumn,
@@ -163,6 +165,7 @@ void TBaseGridTree::DoFocusChanged(PGridNode node, TColumnIndex column)
 {
     if (OnFocusChanged)
         OnFocusChanged(this, node, column);
+    NotifyAccessibleFocusChanged();
 }
 
 void TBaseGridTree::DoFocusNode(PGridNode node, bool ask)
@@ -207,6 +210,8 @@ void TBaseGridTree::ChangeOptions(TVTPaintOptions oldPaint, TVTPaintOptions newP
             DoStateChange(tsUseThemes);
         else if (changed & toThemeAware)
             DoStateChange(0, tsUseThemes);
+        // The expand buttons are drawn by the style or by the tree.
+        PrepareBitmaps(true, false);
         Invalidate();
     } else if (changed & toShowHiddenNodes) {
         // Filtered nodes come back into, or leave, the counts and heights.

@@ -191,6 +191,7 @@ void TBaseGridTree::SetImages(const TImageList* images)
     if (images == FImages)
         return;
     FImages = images;
+    WatchImageList(ilImages, images);
     if (!FDestroying)
         Invalidate();
 }
@@ -200,6 +201,7 @@ void TBaseGridTree::SetStateImages(const TImageList* images)
     if (images == FStateImages)
         return;
     FStateImages = images;
+    WatchImageList(ilStateImages, images);
     if (!FDestroying && !FLoading)
         Invalidate();
 }

@@ -45,10 +45,13 @@ TBaseGridTree::TBaseGridTree(QWidget* parent, const TOptionsFactory& optionsFact
     InitializeSharedResources();
     TValidationWorker::Acquire();
     FOptions = optionsFactory ? optionsFactory(this) : std::make_unique<TCustomGridTreeOptions>(this);
-    // The root carries no user data, so it does not come from the allocator.
-    FRoot = static_cast<PGridNode>(std::calloc(1, sizeof(TGridNode)));
+    // The root carries no user data, so it does not come from the allocator;
+    // its data area holds the tree instead (TreeOfNode).
+    FRoot = static_cast<PGridNode>(std::calloc(1, sizeof(TGridNode) + sizeof(TBaseGridTree*)));
     if (!FRoot)
         throw std::bad_alloc();
+    TBaseGridTree* self = this;
+    std::memcpy(FRoot->Data(), &self, sizeof(self));
     FRoot->States = vsInitialized | vsExpanded | vsHasChildren | vsVisible;
     FRoot->TotalCount = 1;
     FRoot->NodeHeight = FDefaultNodeHeight;
@@ -60,6 +63,9 @@ TBaseGridTree::TBaseGridTree(QWidget* parent, const TOptionsFactory& optionsFact
     // Rows paint their whole background themselves (BaseGridTreePaint.cpp).
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    // Themed from the start when the options say so, as the header is.
+    if (FOptions->PaintOptions() & toThemeAware)
+        DoStateChange(tsUseThemes);
     PrepareBitmaps(true, true);
 }
 
@@ -573,6 +579,10 @@ void TBaseGridTree::InternalConnectNode(PGridNode node, PGridNode destination, T
     }
     if (mode == amNoWhere)
         return;
+    // A node lives and dies in the allocator of the tree that made it; one
+    // of another tree would later be freed into the wrong allocator.
+    GridTreeAssert(node && FAllocator.Owns(node), "Node must belong to the target tree.");
+    GridTreeAssert(!destination || TreeOfNode(destination) == this, "Destination must belong to the target tree.");
     InterruptValidation();
     if (!destination)
         destination = FRoot;

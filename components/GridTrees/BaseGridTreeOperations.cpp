@@ -94,6 +94,8 @@ void TBaseGridTree::ToggleNode(PGridNode node)
         Invalidate();
     else
         InvalidateToBottom(node);
+    if (!scrolled && (FOptions->AnimationOptions() & toAnimatedToggle) && !InState(tsExpanding | tsCollapsing))
+        StartToggleAnimation(node, expanded);
 }
 
 void TBaseGridTree::FullExpand(PGridNode node)
@@ -371,7 +373,9 @@ int TBaseGridTree::GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWid
                 left += imageOffset;
             if (stateOffset && HasImage(run, ikState, column))
                 left += stateOffset;
-            result = std::max(result, left + DoGetNodeWidth(run, column, &canvas));
+            // The owner's margin in front of the content widens the cell as much.
+            const int contentMargin = DoGetCellContentMargin(run, column, ccmtTopLeftOnly, &canvas).x();
+            result = std::max(result, left + DoGetNodeWidth(run, column, &canvas) + contentMargin);
             PGridNode next = GetNextVisible(run, true);
             if (next && mainColumn && !(FOptions->PaintOptions() & toFixedIndent))
                 textMargin += GetLevelDifference(run, next) * FIndent;

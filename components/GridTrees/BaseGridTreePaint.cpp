@@ -55,7 +55,10 @@ void TBaseGridTree::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(viewport());
     TCanvas canvas(&painter);
-    Paint(canvas, event->rect());
+    if (FToggleAnimation)
+        PaintToggleAnimation(canvas, event->rect());
+    else
+        Paint(canvas, event->rect());
 }
 
 void TBaseGridTree::Paint(TCanvas& canvas, const QRect& updateRect)

@@ -148,7 +148,8 @@ void TBaseGridTree::PrepareBitmaps(bool needButtons, bool needLines)
             DoGetLineStyle(FLinePattern);
     }
     if (needButtons) {
-        const bool explorer = UseExplorerLook();
+        // A themed tree draws its buttons with the style, as its header does.
+        const bool explorer = InState(tsUseThemes);
         FPlusBM = DrawButtonBitmap(this, explorer, FButtonStyle, FButtonFillMode, false, false);
         FHotPlusBM = DrawButtonBitmap(this, explorer, FButtonStyle, FButtonFillMode, false, true);
         FMinusBM = DrawButtonBitmap(this, explorer, FButtonStyle, FButtonFillMode, true, false);

@@ -33,8 +33,6 @@ template <typename E> E ClampEnum(int32_t value, E last)
 
 // The tree's colour, which columns with coParentColor take.
 constexpr TColor TreeColor = clWindow;
-// Text colour of a hot-tracked header caption.
-constexpr TColor HeaderHotColor = clBtnShadow;
 
 // --- Classic button edges ---
 
@@ -1471,7 +1469,7 @@ void TGridTreeColumns::DrawButtonText(TCanvas& canvas, const QString& caption, Q
         canvas.DrawText(caption, etched, flags);
         canvas.Font().Color = clBtnShadow;
     } else {
-        canvas.Font().Color = hot ? HeaderHotColor : FHeader->Font().Color;
+        canvas.Font().Color = hot ? Tree()->Colors().HeaderHotColor() : FHeader->Font().Color;
     }
     canvas.DrawText(caption, bounds, flags);
 }

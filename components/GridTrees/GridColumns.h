@@ -214,8 +214,10 @@ struct TGridColumnsImage
 class TGridTreeColumn
 {
 public:
-    // The largest width and width limit a column takes; sums of widths over
-    // many columns then stay far inside 32 bits.
+    // The largest width and width limit a column takes. Left edges, the
+    // header's total width, the scroll range and cell rectangles are 32-bit
+    // sums of widths; a header stream may bring up to MaxStreamColumns
+    // columns, and at this width even all of them stay far inside 32 bits.
     static constexpr int MaxColumnWidth = 10000;
 
     // Made by TGridTreeColumns::Add through the tree's column factory; the

@@ -93,7 +93,7 @@ void TVTEdit::AutoAdjustSize()
     setUpdatesEnabled(true);
 }
 
-bool TVTEdit::event(QEvent* event)
+bool TStringEditLink::TakeEditorKey(QEvent* event)
 {
     // Enter, Escape and Tab belong to the editor, not to shortcuts or focus chains.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
@@ -109,7 +109,26 @@ bool TVTEdit::event(QEvent* event)
             return true;
         }
     }
-    return QLineEdit::event(event);
+    return false;
+}
+
+void TStringEditLink::EditorLostFocus(const QFocusEvent* event)
+{
+    // The editor's own context menu or another window taking the focus leaves the edit open.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    TCustomGridStringTree* tree = !FStopped ? FTree : nullptr;
+    if (!tree)
+        return;
+    if (tree->StringTreeOptions().StringOptions() & toAutoAcceptEditChange)
+        tree->DoEndEdit();
+    else
+        tree->DoCancelEdit();
+}
+
+bool TVTEdit::event(QEvent* event)
+{
+    return TStringEditLink::TakeEditorKey(event) || QLineEdit::event(event);
 }
 
 void TVTEdit::keyPressEvent(QKeyEvent* event)
@@ -155,16 +174,8 @@ void TVTEdit::keyPressEvent(QKeyEvent* event)
 void TVTEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // The editor's own context menu or another window taking the focus leaves the edit open.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
-        return;
-    TCustomGridStringTree* tree = FLink && !FLink->Stopped() ? FLink->Tree() : nullptr;
-    if (!tree)
-        return;
-    if (tree->StringTreeOptions().StringOptions() & toAutoAcceptEditChange)
-        tree->DoEndEdit();
-    else
-        tree->DoCancelEdit();
+    if (FLink)
+        FLink->EditorLostFocus(event);
 }
 
 // --- Link ----------------------------------------------------------------------------------------------------
@@ -176,6 +187,25 @@ TStringEditLink::~TStringEditLink()
     if (FEdit) {
         FEdit->FLink = nullptr;
         FEdit->Release();
+    }
+    if (FMemo) {
+        FMemo->FLink = nullptr;
+        FMemo->deleteLater();
+    }
+}
+
+QWidget* TStringEditLink::Editor() const
+{
+    if (FMultiline)
+        return FMemo;
+    return FEdit;
+}
+
+void TStringEditLink::DropMemoLink()
+{
+    if (FMemo) {
+        FMemo->FLink = nullptr;
+        FMemo->FRefLink.reset();
     }
 }
 
@@ -213,6 +243,26 @@ bool TStringEditLink::PrepareEdit(TBaseGridTree* tree, PGridNode node, TColumnIn
     FEdit->setAlignment(horizontal | Qt::AlignAbsolute | Qt::AlignVCenter);
     FEdit->FLink = this;
     FEdit->FRefLink = weak_from_this().lock();
+    FMultiline = node && node->Has(vsMultiline);
+    if (FMultiline) {
+        // A line edit cannot hold line breaks: the memo edits this node.
+        if (!FMemo)
+            FMemo = new TVTMemoEdit(this);
+        FMemo->setFont(font);
+        FMemo->setPalette(palette);
+        FMemo->setParent(FTree->viewport());
+        FMemo->hide();
+        FMemo->setPlainText(text);
+        FMemo->document()->setModified(false);
+        FMemo->setLayoutDirection(FEdit->layoutDirection());
+        QTextOption option = FMemo->document()->defaultTextOption();
+        option.setAlignment(horizontal | Qt::AlignAbsolute);
+        FMemo->document()->setDefaultTextOption(option);
+        FMemo->FLink = this;
+        FMemo->FRefLink = weak_from_this().lock();
+        // The line edit has no part in this edit.
+        FEdit->DropLink();
+    }
     return true;
 }
 
@@ -231,6 +281,11 @@ void TStringEditLink::SetBounds(const QRect& r)
     }
     if (Right(bounds) > FTree->ClientWidth())
         SetRight(bounds, FTree->ClientWidth());
+    if (FMultiline) {
+        if (FMemo)
+            FMemo->setGeometry(bounds);
+        return;
+    }
     FEdit->setGeometry(bounds);
     // The text starts where the painted text started: the frame and the
     // editor's own margin take part of the tree's text margin.
@@ -243,6 +298,14 @@ bool TStringEditLink::BeginEdit()
 {
     if (FStopped || !FEdit)
         return false;
+    if (FMultiline) {
+        if (!FMemo)
+            return false;
+        FMemo->show();
+        FMemo->selectAll();
+        FMemo->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     FEdit->show();
     FEdit->selectAll();
     FEdit->setFocus(Qt::OtherFocusReason);
@@ -251,13 +314,14 @@ bool TStringEditLink::BeginEdit()
 
 QRect TStringEditLink::GetBounds() const
 {
-    return FEdit ? FEdit->geometry() : QRect();
+    const QWidget* editor = Editor();
+    return editor ? editor->geometry() : QRect();
 }
 
 void TStringEditLink::ProcessMessage(QEvent* event)
 {
-    if (FEdit && event)
-        QCoreApplication::sendEvent(FEdit, event);
+    if (QWidget* editor = Editor(); editor && event)
+        QCoreApplication::sendEvent(editor, event);
 }
 
 bool TStringEditLink::EndEdit()
@@ -267,13 +331,18 @@ bool TStringEditLink::EndEdit()
     // Alive to the end of this call, whoever lets go of the link meanwhile.
     const std::shared_ptr<TStringEditLink> self = weak_from_this().lock();
     FStopped = true;
-    if (FEdit && FTree && FEdit->isModified()) {
+    const bool modified = FMultiline ? FMemo && FMemo->IsModified() : FEdit && FEdit->isModified();
+    if (FTree && modified) {
         try {
-            FTree->SetText(FNode, FColumn, FEdit->text());
+            FTree->SetText(FNode, FColumn, FMultiline ? FMemo->toPlainText() : FEdit->text());
         } catch (...) {
             FStopped = false; // the edit stays open
             throw;
         }
+    }
+    if (FMultiline && FMemo) {
+        FMemo->hide();
+        DropMemoLink();
     }
     if (FEdit) {
         FEdit->hide();
@@ -290,9 +359,12 @@ bool TStringEditLink::CancelEdit()
     FStopped = true;
     if (FEdit)
         FEdit->hide();
+    if (FMemo)
+        FMemo->hide();
     if (FTree)
         FTree->CancelEditNode(); // reaches this link again, which refuses
     if (FEdit)
         FEdit->DropLink();
+    DropMemoLink();
     return true;
 }

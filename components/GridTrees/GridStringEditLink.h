@@ -7,6 +7,7 @@
 #include "components/GridTrees/GridEditLink.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 
 #include <memory>
@@ -45,6 +46,29 @@ private:
     TStringEditLink* FLink;
 };
 
+// The editor of a multi-line node: Enter breaks the line, Ctrl+Enter ends
+// the edit (GridStringMemoEdit.cpp).
+class TVTMemoEdit : public QPlainTextEdit
+{
+public:
+    explicit TVTMemoEdit(TStringEditLink* link);
+    ~TVTMemoEdit() override;
+
+    TStringEditLink* Link() const { return FLink; }
+    bool IsModified() const { return document()->isModified(); }
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    friend class TStringEditLink;
+
+    std::shared_ptr<IVTEditLink> FRefLink;
+    TStringEditLink* FLink;
+};
+
 class TStringEditLink : public IVTEditLink, public std::enable_shared_from_this<TStringEditLink>
 {
 public:
@@ -66,6 +90,10 @@ public:
     void SetBounds(const QRect& r) override;
 
     TVTEdit* Edit() const { return FEdit; }
+    // The editor of a multi-line node, made for the first such edit.
+    TVTMemoEdit* MemoEdit() const { return FMemo; }
+    // The editor this edit shows: the memo for a multi-line node.
+    QWidget* Editor() const;
     TCustomGridStringTree* Tree() const { return FTree; }
     PGridNode Node() const { return FNode; }
     TColumnIndex Column() const { return FColumn; }
@@ -76,10 +104,23 @@ public:
 
     static constexpr int MinimumEditorWidth = 30;
 
+    // What both editors do with a key event before their own handling: Enter,
+    // Escape and Tab are theirs, Tab is swallowed. True when it was taken.
+    static bool TakeEditorKey(QEvent* event);
+    // An editor lost the focus: the running edit ends or is cancelled by the
+    // tree's options, unless a popup or another window took the focus.
+    void EditorLostFocus(const QFocusEvent* event);
+
 private:
     friend class TVTEdit;
+    friend class TVTMemoEdit;
+
+    // Lets the memo of a multi-line edit go (it stays made for the next).
+    void DropMemoLink();
 
     QPointer<TVTEdit> FEdit;
+    QPointer<TVTMemoEdit> FMemo;
+    bool FMultiline = false;
     TCustomGridStringTree* FTree = nullptr;
     PGridNode FNode = nullptr;
     TColumnIndex FColumn = NoColumn;

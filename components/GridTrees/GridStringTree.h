@@ -62,6 +62,7 @@ public:
 protected:
     friend class TStringEditLink;
     friend class TVTEdit;
+    friend class TVTMemoEdit;
 
     virtual void DoGetText(PGridNode node, TColumnIndex column, TVSTTextType textType, QString& text);
     virtual void DoNewText(PGridNode node, TColumnIndex column, const QString& text);

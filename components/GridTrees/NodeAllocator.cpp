@@ -92,3 +92,14 @@ void TNodeAllocator::Reset()
     FNextInBlock = 0;
     FFreeList = nullptr;
 }
+
+bool TNodeAllocator::Owns(const void* record) const
+{
+    const auto address = reinterpret_cast<uintptr_t>(record);
+    for (const auto& block : FBlocks) {
+        const auto start = reinterpret_cast<uintptr_t>(block.get());
+        if (address >= start && address < start + block.get_deleter().Bytes)
+            return true;
+    }
+    return false;
+}

@@ -22,6 +22,10 @@ public:
     // Returns every block; only while no record is in use.
     void Reset();
 
+    // Whether `record` lies in one of this allocator's blocks (a record of
+    // another allocator must never be freed here).
+    bool Owns(const void* record) const;
+
     size_t RecordSize() const { return FRecordSize; }
     size_t InUse() const { return FInUse; }
 

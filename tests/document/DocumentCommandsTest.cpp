@@ -555,6 +555,23 @@ TEST_F(DocumentCommandsTest, SelectFocusedEntryFocusesTheFirstSelectedOrNone)
     EXPECT_EQ(Document.FocusedEntry(tbTable), nullptr);
 }
 
+TEST_F(DocumentCommandsTest, FocusMovedByTheDocumentIsReportedByTheTree)
+{
+    TEntryData* a = Task(QStringLiteral("Saw"), Day(2024, 5, 6), 480);
+    TEntryData* b = Task(QStringLiteral("Saw"), Day(2024, 5, 7), 480);
+    std::vector<PGridNode> focused;
+    Document.TreeOfTable(tbTable)->OnFocusChanged = [&focused](TBaseGridTree*, PGridNode node, TColumnIndex) {
+        focused.push_back(node);
+    };
+    Select({b});
+    Document.SelectFocusedEntry(tbTable);
+    Document.SelectFocusedEntry(tbTable); // already there: no report
+    Select({a});
+    Document.SelectFocusedEntry(tbTable);
+    EXPECT_EQ(focused, (std::vector<PGridNode>{b->Node(), a->Node()}));
+    Document.TreeOfTable(tbTable)->OnFocusChanged = nullptr;
+}
+
 // ---------------------------------------------------------------- one undo step each
 
 TEST_F(DocumentCommandsTest, EveryCommandIsOneUndoStep)

@@ -57,7 +57,8 @@ protected:
         header.Columns().Items(0).SetWidth(220);
         header.Columns().Items(1).SetWidth(120);
         header.SetOptions(header.Options() | hoVisible);
-        Tree.TreeOptions().SetPaintOptions(Tree.TreeOptions().PaintOptions() | toShowHorzGridLines |
+        // The tree's own drawing, not the style's.
+        Tree.TreeOptions().SetPaintOptions((Tree.TreeOptions().PaintOptions() & ~toThemeAware) | toShowHorzGridLines |
                                            toShowVertGridLines | toHotTrack);
         Tree.TreeOptions().SetMiscOptions(Tree.TreeOptions().MiscOptions() | toCheckSupport);
         Tree.OnGetText = [this](TBaseGridTree*, PGridNode node, TColumnIndex column, TVSTTextType type, QString& text) {
@@ -294,6 +295,7 @@ TEST(PaintTree, ButtonsSitInTheBoxOfTheirLevel)
     for (const Case c : {Case{false, 4 + 2 * 18}, Case{true, 4}}) {
         SCOPED_TRACE(c.FixedIndent);
         StringTestTree tree;
+        tree.TreeOptions().SetPaintOptions(tree.TreeOptions().PaintOptions() & ~toThemeAware);
         if (c.FixedIndent)
             tree.TreeOptions().SetPaintOptions(tree.TreeOptions().PaintOptions() | toFixedIndent);
         PGridNode top = tree.AddChild(nullptr);
