@@ -1213,8 +1213,6 @@ public:
     void SetHintAnimation(THintAnimationType value) { FHintAnimation = value; }
     // The animation the hint uses: the desktop's tooltip effects decide for hatSystemDefault.
     virtual THintAnimationType GetHintAnimationType() const;
-    int AnimationDuration() const { return FAnimationDuration; }
-    void SetAnimationDuration(int value) { FAnimationDuration = std::max(value, 0); }
     const QCursor& HotCursor() const { return FHotCursor; }
     void SetHotCursor(const QCursor& value) { FHotCursor = value; }
     // The control's own context menu (not owned).
@@ -1343,7 +1341,6 @@ protected:
     TVTHintMode FHintMode = hmDefault;
     bool FShowHint = true;
     THintAnimationType FHintAnimation = hatSystemDefault;
-    int FAnimationDuration = 200;
     QCursor FHotCursor;
     QPointer<QMenu> FPopupMenu;
     QRect FLastSelRect;

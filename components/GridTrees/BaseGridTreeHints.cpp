@@ -115,7 +115,7 @@ bool TBaseGridTree::ShowHintAt(QPoint clientPos)
     }
     FLastHintRect = QRect(viewport()->mapToGlobal(cursorRect.topLeft()), cursorRect.size());
     TGridTreeHintWindow::Instance()->ActivateHint(this, hintRect, text, font, GetHintAnimationType(),
-                                                  FAnimationDuration);
+                                                  int(FAnimationDuration));
     DoStateChange(tsHint);
     return true;
 }
