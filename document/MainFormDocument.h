@@ -686,6 +686,14 @@ public:
     void ForgetOverlapsOf(int32_t id);
 
 protected:
+    // Each pass may make entries valid that widen the range once more; a
+    // few passes settle any document.
+    static constexpr int MaxDateRangePasses = 4;
+    // Sets the range from the valid tasks, the chart's width and the anchor;
+    // true when it moved.
+    bool FitDateRangeToEntries();
+    // The valid flags of both tables, in walk order.
+    std::vector<bool> ValidFlags();
     const TWorkingCalendar& Calendar();
     std::unique_ptr<TWorkingCalendar> BuildCalendar();
     // The end in minutes by `calendar`; throws when the start is no date.

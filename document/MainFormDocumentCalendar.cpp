@@ -37,6 +37,33 @@ void TMainFormDocument::UpdateDateRange()
 {
     if (IsBusy())
         return;
+    // Validity depends on the range (dates far outside it are not drawn) and
+    // the range on the valid tasks. When the range moves, validity is derived
+    // again, and while that changes which entries are valid the range follows
+    // with every end recomputed: a document read before any range existed
+    // starts out with nothing valid at all.
+    for (int pass = 0; pass < MaxDateRangePasses; ++pass) {
+        if (!FitDateRangeToEntries())
+            break;
+        const std::vector<bool> before = ValidFlags();
+        UpdateAllEntryFields();
+        if (ValidFlags() == before)
+            break;
+        ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+    }
+    RebuildFreeDays(FFirstDate, FLastDate);
+    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+}
+
+std::vector<bool> TMainFormDocument::ValidFlags()
+{
+    std::vector<bool> flags;
+    ForEachEntryOfBothTables(esAll, [&flags](TEntryData* entry) { flags.push_back(entry->Valid); });
+    return flags;
+}
+
+bool TMainFormDocument::FitDateRangeToEntries()
+{
     const double today = std::trunc(DateClockNow());
     double first = today;
     double last = today;
@@ -74,9 +101,7 @@ void TMainFormDocument::UpdateDateRange()
         FAnchorDate = first;
     first = std::min(first, FAnchorDate);
     last = std::max(last, FAnchorDate);
-    SetDateRange(first, last);
-    RebuildFreeDays(FFirstDate, FLastDate);
-    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+    return SetDateRange(first, last);
 }
 
 bool TMainFormDocument::SetDateRange(double first, double last)
