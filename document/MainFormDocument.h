@@ -437,6 +437,8 @@ public:
     // Every task at one of `positions` or unassigned whose span meets the
     // changed entry's span, ends included, must recompute its end.
     void MarkEntriesEndDirty(TEntryData* changed, const std::vector<int32_t>& positions);
+    // Every task at one of `positions` or unassigned whose span meets [from, to].
+    void MarkTasksMeeting(double from, double to, const std::vector<int32_t>& positions);
 
     // Conversions between cells and values, with the format settings in force.
     // Raises "Invalid Date" for a text that is no date.
@@ -630,10 +632,9 @@ public:
     // holiday, or (withAbsences) an absence of its resource.
     bool IsFreeDay(int32_t positionIndex, double date, bool withAbsences);
 
-    // While one exists the calendar is built once and reused, and so is the
-    // lookup of position captions that writing an End cell re-derives fields
-    // with: for walks over many entries. Edits of resources or absences
-    // inside its lifetime reach neither.
+    // While one exists the lookup of position captions that writing an End
+    // cell re-derives fields with is built once and reused: for walks over
+    // many entries. Edits of resources inside its lifetime do not reach it.
     class TCalendarBatch
     {
     public:
@@ -694,8 +695,31 @@ protected:
     bool FitDateRangeToEntries();
     // The valid flags of both tables, in walk order.
     std::vector<bool> ValidFlags();
+public:
+    // Days added to an entry's end where it stands beside others: an end on
+    // a whole day (absences, and Tasks in days mode) covers all of that day.
+    double EndGap(TWhichTable table) const { return FHoursMode && table != tbExclude ? 0 : 1; }
+    int64_t EndGapMinutes(TWhichTable table) const
+    {
+        return int64_t(EndGap(table)) * TWorkingCalendar::MinutesPerDay;
+    }
+
+protected:
+    // The calendar, kept built: what changed since it was last asked (a
+    // position's week, an absence, the resources' rows) is taken in first,
+    // and the tasks whose ends that touches are marked for a new end.
     const TWorkingCalendar& Calendar();
-    std::unique_ptr<TWorkingCalendar> BuildCalendar();
+    // An absence changed in a way that may change the days it blocks.
+    void AbsenceChanged(const TEntryData* entry);
+    // The holiday rules changed: the calendar takes the new ones.
+    void HolidaysChanged();
+    void SyncCalendarWeeks();
+    // Takes the absence's days out of the calendar and puts them back as
+    // they are now, its end computed first where it is due.
+    // With `markTasks` the tasks its new days touch are marked.
+    void RefreshCalendarAbsence(TEntryData* absence, bool markTasks);
+    // Takes a gone absence's days out of the calendar.
+    void ForgetCalendarAbsence(const TEntryData* absence);
     // The end in minutes by `calendar`; throws when the start is no date.
     std::optional<int64_t> ComputeEndMinutes(const TEntryData* entry, const TWorkingCalendar& calendar) const;
     // Caches a computed end (or marks the entry invalid) and answers it.
@@ -707,6 +731,28 @@ protected:
     double FEntrySpanLast = 0;
     std::unique_ptr<TWorkingCalendar> FCalendar;
     int FCalendarBatchDepth = 0;
+    // The days each absence has in the calendar: whole days first to last,
+    // on these positions (NoPosition for every one).
+    struct TCalendarAbsence
+    {
+        std::vector<int32_t> Positions;
+        int64_t FirstDay = 0;
+        int64_t LastDay = 0;
+        double Start = 0;
+        double End = 0;
+
+        bool operator==(const TCalendarAbsence&) const = default;
+    };
+    std::unordered_map<const TEntryData*, TCalendarAbsence> FCalendarAbsences;
+    std::unordered_set<TEntryData*> FStaleAbsences;
+    // Every absence is taken in anew (the calendar is new, or positions moved).
+    bool FAllAbsencesStale = true;
+    // The weeks and resource rows may have changed since the calendar took them.
+    bool FCalendarWeeksStale = true;
+    std::vector<TWeekWorkTimes> FCalendarWeeks;
+    std::vector<std::pair<int32_t, int32_t>> FCalendarResourceRows;
+    bool FSyncingCalendar = false;
+    const TEntryData* FRefreshingAbsence = nullptr;
     std::vector<int32_t> FOverlapList;
     // The listed ids, each once, sorted.
     std::vector<int32_t> FOverlapIds;

@@ -5,15 +5,18 @@
 #include "document/MainFormDocument.h"
 
 #include "document/DateRoutines.h"
+#include "platform/ScopeExit.h"
 
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 // --- Holidays ------------------------------------------------------------------------------------------------
 
 void TMainFormDocument::SetHolidays(std::vector<THolidayData> rules)
 {
     FHolidays = std::move(rules);
-    FCalendar.reset();
+    HolidaysChanged();
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
 }
 
@@ -152,7 +155,7 @@ void TMainFormDocument::RebuildFreeDays(double first, double last)
 void TMainFormDocument::AddAbsencesOfRow(TWhichTable table, tDateList& list, int32_t row)
 {
     // Absences end on their last whole day; so do Tasks in days mode.
-    const double gap = FHoursMode && table != tbExclude ? 0 : 1;
+    const double gap = EndGap(table);
     TCalendarBatch batch(*this);
     ForEachEntry(table, esAll, [&](TEntryData* entry) {
         const double end = EntryEndDate(entry);
@@ -193,48 +196,172 @@ TMainFormDocument::TCalendarBatch::~TCalendarBatch()
 {
     if (FLookup && FDocument.FPositionLookup == FLookup.get())
         FDocument.FPositionLookup = nullptr;
-    if (--FDocument.FCalendarBatchDepth == 0)
-        FDocument.FCalendar.reset();
+    --FDocument.FCalendarBatchDepth;
 }
 
-std::unique_ptr<TWorkingCalendar> TMainFormDocument::BuildCalendar()
+void TMainFormDocument::HolidaysChanged()
 {
-    auto calendar = std::make_unique<TWorkingCalendar>();
-    calendar->SetPositionCount(int32_t(FWorkTimes.size()));
-    for (size_t p = 0; p < FWorkTimes.size(); ++p)
-        calendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
-    calendar->SetHolidays(FHolidays);
+    if (FCalendar)
+        FCalendar->SetHolidays(FHolidays);
+}
 
-    // An absence's own end needs only the week and the holidays, which the
-    // calendar already has; it blocks every row of its resource.
-    ForEachEntry(tbExclude, esAll, [this, &calendar](TEntryData* absence) {
-        // The end first: an absence whose End cell is still empty is valid
-        // only once its end has been written.
-        if (absence->EndDateDirty && absence->Start != 0) {
-            const std::optional<int64_t> minutes = ComputeEndMinutes(absence, *calendar);
-            StoreEntryEnd(absence, minutes ? std::optional<double>(MinutesToDateTime(*minutes)) : std::nullopt);
+void TMainFormDocument::AbsenceChanged(const TEntryData* entry)
+{
+    // Without a calendar nothing was taken in; the absence being refreshed
+    // is taken in as it is once its refresh ends.
+    if (!FCalendar || FAllAbsencesStale || entry == FRefreshingAbsence || entry->Table() != tbExclude)
+        return;
+    FStaleAbsences.insert(const_cast<TEntryData*>(entry));
+}
+
+void TMainFormDocument::SyncCalendarWeeks()
+{
+    FCalendarWeeksStale = false;
+    std::vector<std::pair<int32_t, int32_t>> resourceRows(FWorkTimes.size());
+    for (size_t p = 0; p < FWorkTimes.size(); ++p) {
+        const std::vector<int32_t>& rows = RowPositionsOf(int32_t(p));
+        resourceRows[p] = rows.empty() ? std::pair<int32_t, int32_t>{-1, 0}
+                                       : std::pair<int32_t, int32_t>{rows.front(), int32_t(rows.size())};
+    }
+    if (FWorkTimes.size() != FCalendarWeeks.size() || resourceRows != FCalendarResourceRows) {
+        // Position indexes mean other rows now: everything is taken in anew.
+        FCalendar->SetPositionCount(int32_t(FWorkTimes.size()));
+        for (size_t p = 0; p < FWorkTimes.size(); ++p)
+            FCalendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
+        for (const auto& [entry, days] : FCalendarAbsences) {
+            if (std::find(days.Positions.begin(), days.Positions.end(), TWorkingCalendar::NoPosition) !=
+                days.Positions.end())
+                FCalendar->RemoveAbsence(TWorkingCalendar::NoPosition, days.FirstDay, days.LastDay);
         }
-        if (!absence->Valid || absence->Start == 0)
-            return;
-        const double end = absence->End;
-        // Whole days from the first the absence reaches to its last one.
-        const int64_t firstDay = DayOfMinutes(DateTimeToMinutes(absence->Start) + TWorkingCalendar::MinutesPerDay - 1);
-        const int64_t lastDay = DayOfMinutes(DateTimeToMinutes(end));
-        if (absence->PositionIndex == UnassignedPosition) {
-            calendar->AddAbsence(TWorkingCalendar::NoPosition, firstDay, lastDay);
-            return;
+        FCalendarAbsences.clear();
+        FAllAbsencesStale = true;
+        FCalendarWeeks = FWorkTimes;
+        FCalendarResourceRows = std::move(resourceRows);
+        ForEachEntry(tbTable, esAll, [](TEntryData* entry) { entry->EndDateDirty = true; });
+        return;
+    }
+    std::vector<int32_t> changed;
+    for (size_t p = 0; p < FWorkTimes.size(); ++p) {
+        if (FWorkTimes[p] == FCalendarWeeks[p])
+            continue;
+        FCalendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
+        FCalendarWeeks[p] = FWorkTimes[p];
+        changed.push_back(int32_t(p));
+    }
+    if (changed.empty())
+        return;
+    // Every end on these positions walks other days now, absences' too.
+    MarkTasksMeeting(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), changed);
+    const std::unordered_set<int32_t> weeks(changed.begin(), changed.end());
+    ForEachEntry(tbExclude, esAll, [&](TEntryData* absence) {
+        if (weeks.count(absence->PositionIndex) > 0) {
+            absence->EndDateDirty = true;
+            AbsenceChanged(absence);
         }
-        for (int32_t p : RowPositionsOf(absence->PositionIndex))
-            calendar->AddAbsence(p, firstDay, lastDay);
     });
-    calendar->FinishAbsences();
-    return calendar;
+}
+
+void TMainFormDocument::RefreshCalendarAbsence(TEntryData* absence, bool markTasks)
+{
+    // Its own end needs only the week and the holidays, which the calendar
+    // has already; writing it is what makes a new absence valid.
+    if (absence->EndDateDirty && absence->Start != 0) {
+        FRefreshingAbsence = absence;
+        const auto done = ScopeExit([this] { FRefreshingAbsence = nullptr; });
+        std::optional<double> end;
+        try {
+            if (const std::optional<int64_t> minutes = ComputeEndMinutes(absence, *FCalendar))
+                end = MinutesToDateTime(*minutes);
+        } catch (const std::exception&) {
+        }
+        StoreEntryEnd(absence, end);
+    }
+    std::optional<TCalendarAbsence> now;
+    if (absence->Valid && absence->Start != 0) {
+        now.emplace();
+        now->Start = absence->Start;
+        now->End = absence->End;
+        // Whole days from the first the absence reaches to its last one.
+        now->FirstDay = DayOfMinutes(DateTimeToMinutes(absence->Start) + TWorkingCalendar::MinutesPerDay - 1);
+        now->LastDay = DayOfMinutes(DateTimeToMinutes(absence->End));
+        if (absence->PositionIndex == UnassignedPosition)
+            now->Positions = {TWorkingCalendar::NoPosition};
+        else
+            now->Positions = RowPositionsOf(absence->PositionIndex);
+        if (now->Positions.empty() || now->LastDay < now->FirstDay)
+            now.reset();
+    }
+    const auto known = FCalendarAbsences.find(absence);
+    if (known == FCalendarAbsences.end() ? !now : now && known->second == *now)
+        return;
+    if (known != FCalendarAbsences.end())
+        ForgetCalendarAbsence(absence);
+    if (!now)
+        return;
+    for (int32_t p : now->Positions)
+        FCalendar->AddAbsence(p, now->FirstDay, now->LastDay);
+    if (markTasks) {
+        std::vector<int32_t> every;
+        if (now->Positions.front() == TWorkingCalendar::NoPosition) {
+            every.resize(FWorkTimes.size());
+            std::iota(every.begin(), every.end(), 0);
+        }
+        // Tasks whose walk meets the days blocked now must walk again.
+        MarkTasksMeeting(now->Start, now->End + EndGap(tbExclude), every.empty() ? now->Positions : every);
+    }
+    FCalendarAbsences.emplace(absence, std::move(*now));
+}
+
+void TMainFormDocument::ForgetCalendarAbsence(const TEntryData* absence)
+{
+    const auto known = FCalendarAbsences.find(absence);
+    if (known == FCalendarAbsences.end())
+        return;
+    const TCalendarAbsence days = std::move(known->second);
+    FCalendarAbsences.erase(known);
+    if (!FCalendar)
+        return;
+    for (int32_t p : days.Positions)
+        FCalendar->RemoveAbsence(p, days.FirstDay, days.LastDay);
+    std::vector<int32_t> every;
+    if (days.Positions.front() == TWorkingCalendar::NoPosition) {
+        every.resize(FWorkTimes.size());
+        std::iota(every.begin(), every.end(), 0);
+    }
+    // The days it blocked are free again for the tasks that walked around them.
+    MarkTasksMeeting(days.Start, days.End + EndGap(tbExclude), every.empty() ? days.Positions : every);
 }
 
 const TWorkingCalendar& TMainFormDocument::Calendar()
 {
-    if (FCalendarBatchDepth == 0 || !FCalendar)
-        FCalendar = BuildCalendar();
+    if (!FCalendar) {
+        FCalendar = std::make_unique<TWorkingCalendar>();
+        FCalendar->SetHolidays(FHolidays);
+        FCalendarWeeks.clear();
+        FCalendarResourceRows.clear();
+        FCalendarAbsences.clear();
+        FCalendarWeeksStale = true;
+        FAllAbsencesStale = true;
+    }
+    // An absence's refresh may ask for the calendar again (writing its end
+    // reaches the views); it gets the calendar as it stands.
+    if (FSyncingCalendar)
+        return *FCalendar;
+    FSyncingCalendar = true;
+    const auto done = ScopeExit([this] { FSyncingCalendar = false; });
+    if (FCalendarWeeksStale)
+        SyncCalendarWeeks();
+    if (FAllAbsencesStale) {
+        // Taken in from scratch: whoever depended on them was marked already.
+        FAllAbsencesStale = false;
+        FStaleAbsences.clear();
+        ForEachEntry(tbExclude, esAll, [this](TEntryData* absence) { RefreshCalendarAbsence(absence, false); });
+    }
+    while (!FStaleAbsences.empty()) {
+        TEntryData* absence = *FStaleAbsences.begin();
+        FStaleAbsences.erase(FStaleAbsences.begin());
+        RefreshCalendarAbsence(absence, true);
+    }
     return *FCalendar;
 }
 
@@ -287,6 +414,7 @@ double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double>
     // The flag goes even when the computation failed: a failed walk costs a
     // hundred years of days, and it would fail again until an edit marks it.
     entry->EndDateDirty = false;
+    AbsenceChanged(entry);
     if (!end) {
         entry->Valid = false;
         entry->End = 0;
@@ -308,6 +436,9 @@ double TMainFormDocument::EntryEndDate(TEntryData* entry)
 {
     if (!entry)
         return 0;
+    // Absences changed since the calendar last looked mark the tasks they touch.
+    if (FCalendar && entry->Table() == tbTable)
+        Calendar();
     if (!entry->EndDateDirty)
         return entry->End;
     if (entry->Start == 0)
@@ -394,7 +525,7 @@ void TMainFormDocument::DetectOverlaps()
         return a.Order < b.Order;
     });
     // Days mode: an end is the last whole day, so the next entry may start a day later.
-    const int64_t gap = FHoursMode ? 0 : TWorkingCalendar::MinutesPerDay;
+    const int64_t gap = EndGapMinutes(tbTable);
     const bool ignoring = !FOverlapIgnoreList.empty();
     auto list = [this, ignoring](int32_t id) {
         if (!ignoring || FOverlapIgnoreList.count(id) == 0)

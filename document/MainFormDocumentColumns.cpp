@@ -381,6 +381,7 @@ void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
             entry->Termin = 0;
         }
     }
+    AbsenceChanged(entry);
 }
 
 void TMainFormDocument::UpdateAllEntryFields()

@@ -454,13 +454,13 @@ void TMainFormDocument::AddDefaultHolidays(int index, bool enabled)
 void TMainFormDocument::AddHoliday(const QString& name, int32_t value, int32_t month, bool easter, bool enabled)
 {
     FHolidays.push_back(THolidayData{name, value, month, enabled, easter});
-    FCalendar.reset();
+    HolidaysChanged();
 }
 
 void TMainFormDocument::ClearHolidays()
 {
     FHolidays.clear();
-    FCalendar.reset();
+    HolidaysChanged();
 }
 
 const THolidayData* TMainFormDocument::GetHoliday(int index) const

@@ -135,6 +135,7 @@ void TMainFormDocument::RebuildPositionRows()
         FPositionRows[p] = groupRows.value(items.GetItem(p), HiddenPositionRow);
         FWorkTimes[p] = ParseWorkTimes(items.GetSubItem(p, 1));
     }
+    FCalendarWeeksStale = true;
 
     // Every row of a resource knows all rows of that resource.
     FRowPositions.assign(size_t(count), nullptr);

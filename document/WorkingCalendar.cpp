@@ -144,14 +144,34 @@ void TWorkingCalendar::SetHolidays(const std::vector<THolidayData>& rules)
     FCoveredLastDay = -1;
 }
 
+TWorkingCalendar::TAbsenceSet* TWorkingCalendar::AbsencesOf(int32_t position)
+{
+    if (position == NoPosition)
+        return &FAbsencesOfAll;
+    return position >= 0 && position < PositionCount() ? &FAbsences[size_t(position)] : nullptr;
+}
+
 void TWorkingCalendar::AddAbsence(int32_t position, int64_t firstDay, int64_t lastDay)
 {
-    if (lastDay < firstDay)
+    TAbsenceSet* set = AbsencesOf(position);
+    if (lastDay < firstDay || !set)
         return;
-    if (position == NoPosition)
-        FAbsencesOfAll.emplace_back(firstDay, lastDay);
-    else if (position >= 0 && position < PositionCount())
-        FAbsences[size_t(position)].emplace_back(firstDay, lastDay);
+    set->Added.emplace_back(firstDay, lastDay);
+    set->Stale = true;
+}
+
+void TWorkingCalendar::RemoveAbsence(int32_t position, int64_t firstDay, int64_t lastDay)
+{
+    TAbsenceSet* set = AbsencesOf(position);
+    if (!set)
+        return;
+    const auto it = std::find(set->Added.begin(), set->Added.end(), TDayRange{firstDay, lastDay});
+    if (it == set->Added.end())
+        return;
+    // The order of what was added does not matter: the merge sorts.
+    *it = set->Added.back();
+    set->Added.pop_back();
+    set->Stale = true;
 }
 
 void TWorkingCalendar::SortAndMerge(std::vector<TDayRange>& ranges)
@@ -170,17 +190,22 @@ void TWorkingCalendar::SortAndMerge(std::vector<TDayRange>& ranges)
 
 void TWorkingCalendar::FinishAbsences()
 {
-    SortAndMerge(FAbsencesOfAll);
-    for (std::vector<TDayRange>& ranges : FAbsences)
-        SortAndMerge(ranges);
+    FAbsencesOfAll.Covers(0);
+    for (const TAbsenceSet& set : FAbsences)
+        set.Covers(0);
 }
 
-bool TWorkingCalendar::Covers(const std::vector<TDayRange>& ranges, int64_t day)
+bool TWorkingCalendar::TAbsenceSet::Covers(int64_t day) const
 {
+    if (Stale) {
+        Merged = Added;
+        SortAndMerge(Merged);
+        Stale = false;
+    }
     // The ranges are merged: the only candidate is the last one starting on
     // or before the day.
-    auto it = std::upper_bound(ranges.begin(), ranges.end(), TDayRange{day, INT64_MAX});
-    return it != ranges.begin() && std::prev(it)->second >= day;
+    auto it = std::upper_bound(Merged.begin(), Merged.end(), TDayRange{day, INT64_MAX});
+    return it != Merged.begin() && std::prev(it)->second >= day;
 }
 
 // --- Queries -----------------------------------------------------------------------------------------------------
@@ -245,9 +270,9 @@ bool TWorkingCalendar::IsAbsent(int32_t position, int64_t day) const
 {
     if (position < 0)
         return false;
-    if (Covers(FAbsencesOfAll, day))
+    if (FAbsencesOfAll.Covers(day))
         return true;
-    return position < PositionCount() && Covers(FAbsences[size_t(position)], day);
+    return position < PositionCount() && FAbsences[size_t(position)].Covers(day);
 }
 
 const TWorkingCalendar::TDayWindow& TWorkingCalendar::WindowOf(int32_t position, int64_t day) const

@@ -69,9 +69,11 @@ public:
     void SetWorkTimes(int32_t position, const TWeekWorkTimes& week);
     void SetHolidays(const std::vector<THolidayData>& rules);
     // Days firstDay .. lastDay (whole days since the epoch) on which the
-    // position is absent; NoPosition blocks every position. Call
-    // FinishAbsences once after the last one.
+    // position is absent; NoPosition blocks every position. Absences may
+    // overlap; removing one takes back exactly one that was added.
     void AddAbsence(int32_t position, int64_t firstDay, int64_t lastDay);
+    void RemoveAbsence(int32_t position, int64_t firstDay, int64_t lastDay);
+    // Merges what was added; queries merge on demand anyway.
     void FinishAbsences();
 
     // 0 = Sunday .. 6 = Saturday.
@@ -105,15 +107,25 @@ private:
     using TDayRange = std::pair<int64_t, int64_t>;
     using TWeekWindows = std::array<TDayWindow, 7>;
 
-    static bool Covers(const std::vector<TDayRange>& ranges, int64_t day);
+    // The absences of one position as added, and merged for queries.
+    struct TAbsenceSet
+    {
+        std::vector<TDayRange> Added;
+        mutable std::vector<TDayRange> Merged;
+        mutable bool Stale = false;
+
+        bool Covers(int64_t day) const;
+    };
+
+    TAbsenceSet* AbsencesOf(int32_t position);
     static void SortAndMerge(std::vector<TDayRange>& ranges);
     void CoverYearsOf(int64_t day) const;
     void AddHolidaysOfYear(int year) const;
 
     TWeekWindows FDefaultWeek;
     std::vector<TWeekWindows> FWeeks;
-    std::vector<std::vector<TDayRange>> FAbsences;
-    std::vector<TDayRange> FAbsencesOfAll;
+    std::vector<TAbsenceSet> FAbsences;
+    TAbsenceSet FAbsencesOfAll;
     std::vector<THolidayData> FRules;
     // Holidays are worked out per year on first need and kept sorted; the
     // cache grows by whole years, so a query costs one binary search.

@@ -1,0 +1,236 @@
+// End dates after edits, the way a user makes them: cell by cell through
+// the document's setters, with the ends the calendar cached before.
+#include "EditingTestSupport.h"
+
+#include "document/DateRoutines.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace orvdoc;
+
+namespace {
+
+std::string Text(double date)
+{
+    return QDateTime(QDate(1899, 12, 30).addDays(qint64(std::floor(date))), QTime(0, 0))
+        .addSecs(qint64(std::llround((date - std::floor(date)) * 1440)) * 60)
+        .toString(QStringLiteral("yyyy-MM-dd hh:mm"))
+        .toStdString();
+}
+
+// Lathe, Press (two rows) and Saw, working Monday to Friday; the chart shows 2024.
+class CalendarEditsTest : public ::testing::Test
+{
+protected:
+    TFormatSettingsScope Settings{PinnedGermanSettings()};
+    TPinnedDateClock Clock{Day(2024, 3, 1) + 0.5};
+    TRecordingDocument Document;
+
+    void SetUp() override
+    {
+        Document.InitDefaultTable(tbTable);
+        Document.InitDefaultTable(tbExclude);
+        Document.SetDefaultCalcWorkdays(1);
+        SetPositions(Document, {PositionRecord("Lathe"), PositionRecord("Press", "2"), PositionRecord("Saw")});
+        Document.TabControl1Change(nullptr);
+        Document.SetChartRange(Day(2024, 1, 1), Day(2024, 12, 31), Day(2024, 1, 1));
+    }
+
+    // A new entry, its cells typed one after the other.
+    TEntryData* Add(TWhichTable table, const QString& position, double start, int days)
+    {
+        TEntryData* entry = Document.AddEntry(Document.NextEntryId(), table, eoLocal, start, -1, -1);
+        Document.SetRoleCellText(entry, TColumnRole::Position, position);
+        Document.SetEntryLength(entry, int64_t(days) * 480);
+        return entry;
+    }
+
+    std::string End(TEntryData* entry) { return Text(Document.EntryEndDate(entry)); }
+};
+
+TEST_F(CalendarEditsTest, MovingOrDeletingAnAbsenceRecomputesTheTasksOfBothPlaces)
+{
+    const struct
+    {
+        const char* name;
+        // What is done to the absence on Lathe's Tuesday.
+        std::function<void(TMainFormDocument&, TEntryData*)> edit;
+        double lathe;
+        double press;
+        double saw;
+    } cases[] = {
+        {"moved to Saw", [](TMainFormDocument& d, TEntryData* a) { d.SetRoleCellText(a, TColumnRole::Position, "Saw"); },
+         Day(2024, 5, 8), Day(2024, 5, 8), Day(2024, 5, 9)},
+        {"moved to the whole resource Press",
+         [](TMainFormDocument& d, TEntryData* a) { d.SetRoleCellText(a, TColumnRole::Position, "Press"); },
+         Day(2024, 5, 8), Day(2024, 5, 9), Day(2024, 5, 8)},
+        {"assigned to no position",
+         [](TMainFormDocument& d, TEntryData* a) { d.SetRoleCellText(a, TColumnRole::Position, "*"); },
+         Day(2024, 5, 9), Day(2024, 5, 9), Day(2024, 5, 9)},
+        {"moved to the next week", [](TMainFormDocument& d, TEntryData* a) { d.SetEntryStart(a, Day(2024, 5, 14)); },
+         Day(2024, 5, 8), Day(2024, 5, 8), Day(2024, 5, 8)},
+        {"lengthened to Wednesday", [](TMainFormDocument& d, TEntryData* a) { d.SetEntryLength(a, 960); },
+         Day(2024, 5, 10), Day(2024, 5, 8), Day(2024, 5, 8)},
+        {"deleted", [](TMainFormDocument& d, TEntryData* a) { d.DeleteEntry(a, eoLocal); }, Day(2024, 5, 8),
+         Day(2024, 5, 8), Day(2024, 5, 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // Three days from Monday 6 May 2024 on each resource.
+        TEntryData* lathe = Add(tbTable, "Lathe", Day(2024, 5, 6), 3);
+        TEntryData* press = Add(tbTable, "Press (1)", Day(2024, 5, 6), 3);
+        TEntryData* saw = Add(tbTable, "Saw", Day(2024, 5, 6), 3);
+        TEntryData* absence = Add(tbExclude, "Lathe", Day(2024, 5, 7), 1);
+        ASSERT_EQ(End(absence), Text(Day(2024, 5, 7)));
+        // The ends as the chart last drew them.
+        ASSERT_EQ(End(lathe), Text(Day(2024, 5, 9)));
+        ASSERT_EQ(End(press), Text(Day(2024, 5, 8)));
+        ASSERT_EQ(End(saw), Text(Day(2024, 5, 8)));
+
+        c.edit(Document, absence);
+        EXPECT_EQ(End(lathe), Text(c.lathe));
+        EXPECT_EQ(End(press), Text(c.press));
+        EXPECT_EQ(End(saw), Text(c.saw));
+        // The End cells that would be saved say the same.
+        EXPECT_EQ(Document.GetRoleCellText(lathe, TColumnRole::End), Document.DateTimeToCellText(c.lathe));
+        EXPECT_EQ(Document.GetRoleCellText(saw, TColumnRole::End), Document.DateTimeToCellText(c.saw));
+    }
+}
+
+} // namespace
+
+// The calendar kept built between requests: protected parts opened up.
+class TCalendarProbe : public TRecordingDocument
+{
+public:
+    using TRecordingDocument::TRecordingDocument;
+    // Forgets the calendar: the next request builds it from scratch.
+    void DropCalendar() { FCalendar.reset(); }
+    bool FreeDay(int32_t position, double day) { return IsFreeDay(position, day, true); }
+};
+
+TEST(CalendarKeptBuiltTest, EveryChangeReachesTheCalendarAndTheEndsItTouches)
+{
+    const TFormatSettingsScope settings(PinnedGermanSettings());
+    const TPinnedDateClock clock(Day(2024, 3, 1) + 0.5);
+    TCalendarProbe document;
+    document.InitDefaultTable(tbTable);
+    document.InitDefaultTable(tbExclude);
+    document.SetDefaultCalcWorkdays(1);
+    SetPositions(document, {PositionRecord("Lathe"), PositionRecord("Press", "2"), PositionRecord("Saw")});
+    document.AddResourceGroup(QStringLiteral("saws"), MemberList({PositionRecord("Saw")}));
+    document.TabControl1Change(nullptr);
+    document.SetChartRange(Day(2024, 1, 1), Day(2024, 12, 31), Day(2024, 1, 1));
+
+    std::mt19937 random(20241212);
+    const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    const QStringList positions{"Lathe", "Press", "Press (1)", "Saw", "*"};
+    const auto add = [&](TWhichTable table) {
+        TEntryData* entry =
+            document.AddEntry(document.NextEntryId(), table, eoLocal, Day(2024, 5, 1) + pick(40), -1, -1);
+        document.SetRoleCellText(entry, TColumnRole::Position, positions[pick(positions.size())]);
+        document.SetEntryLength(entry, 480 * (1 + pick(table == tbTable ? 8 : 3)));
+    };
+    const auto entries = [&](TWhichTable table) {
+        std::vector<TEntryData*> list;
+        document.ForEachEntry(table, esAll, [&list](TEntryData* entry) { list.push_back(entry); });
+        return list;
+    };
+    for (int i = 0; i < 30; ++i)
+        add(tbTable);
+    for (int i = 0; i < 6; ++i)
+        add(tbExclude);
+
+    const std::vector<std::function<void()>> changes{
+        [&] { add(tbExclude); },
+        [&] {
+            const auto absences = entries(tbExclude);
+            if (!absences.empty())
+                document.DeleteEntry(absences[size_t(pick(int(absences.size())))], eoLocal);
+        },
+        [&] {
+            const auto absences = entries(tbExclude);
+            if (!absences.empty())
+                document.SetRoleCellText(absences[size_t(pick(int(absences.size())))], TColumnRole::Position,
+                                         positions[pick(positions.size())]);
+        },
+        [&] {
+            const auto absences = entries(tbExclude);
+            if (!absences.empty())
+                document.SetEntryStart(absences[size_t(pick(int(absences.size())))], Day(2024, 5, 1) + pick(40));
+        },
+        [&] {
+            const auto absences = entries(tbExclude);
+            if (!absences.empty())
+                document.SetRoleCellText(absences[size_t(pick(int(absences.size())))],
+                                         TColumnRole::LengthWithWeekend, YesNoTexts[pick(2)]);
+        },
+        [&] { document.UndoRedo().Undo(); },
+        [&] { document.UndoRedo().Redo(); },
+        [&] {
+            document.SetHolidays({THolidayData{QStringLiteral("h"), 1 + pick(28), 5, true, false},
+                                  THolidayData{QStringLiteral("e"), pick(60), 0, true, true}});
+        },
+        [&] {
+            // Saw's week: Monday to Saturday, or the default.
+            TStringList& items = document.GetColumnItems(tbTable, 0);
+            TCommaText records = TCommaText::CreateFromStrings(items);
+            TWeekWorkTimes week = DefaultWorkTimes();
+            week[6].Enabled = pick(2) == 0;
+            records.SetSubItem(2, 1, StoreWorkTimes(week));
+            items.Assign(records.List());
+            document.TabControl1Change(nullptr);
+        },
+        [&] {
+            // A third row for Press moves Saw's position index.
+            TStringList& items = document.GetColumnItems(tbTable, 0);
+            TCommaText records = TCommaText::CreateFromStrings(items);
+            records.SetSubItem(1, 2, QString::number(2 + pick(2)));
+            items.Assign(records.List());
+            document.TabControl1Change(nullptr);
+            document.UpdateAllEntryFields();
+        },
+        [&] {
+            document.SetGroupTabIndex(pick(2));
+            document.TabControl1Change(nullptr);
+        },
+    };
+    for (int step = 0; step < 150; ++step) {
+        const size_t kind = size_t(pick(int(changes.size())));
+        SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(kind));
+        changes[kind]();
+        // The ends as the kept calendar gives them, dirty or not.
+        std::vector<std::string> kept;
+        for (TEntryData* task : entries(tbTable))
+            kept.push_back(Text(document.EntryEndDate(task)));
+        std::vector<bool> keptDays;
+        for (int32_t p = -9; p < int32_t(document.PositionRows().size()); p = p < 0 ? 0 : p + 1)
+            for (int d = 0; d < 60; ++d)
+                keptDays.push_back(document.FreeDay(p, Day(2024, 5, 1) + d));
+
+        // Everything from scratch.
+        document.DropCalendar();
+        for (TEntryData* entry : entries(tbExclude))
+            document.SetEndDateDirty(entry, true);
+        std::vector<bool> freshDays;
+        for (int32_t p = -9; p < int32_t(document.PositionRows().size()); p = p < 0 ? 0 : p + 1)
+            for (int d = 0; d < 60; ++d)
+                freshDays.push_back(document.FreeDay(p, Day(2024, 5, 1) + d));
+        std::vector<std::string> fresh;
+        for (TEntryData* task : entries(tbTable)) {
+            document.SetEndDateDirty(task, true);
+            fresh.push_back(Text(document.EntryEndDate(task)));
+        }
+        ASSERT_EQ(keptDays, freshDays);
+        ASSERT_EQ(kept, fresh);
+    }
+}
