@@ -1,6 +1,7 @@
 #include "document/MainFormDocument.h"
 
 #include "document/DateRoutines.h"
+#include "document/Language.h"
 
 #include <QFileDialog>
 
@@ -219,13 +220,46 @@ void TMainFormDocument::SetDocumentFileName(const QString& name)
 void TMainFormDocument::ActionNewExecute(QObject* /*sender*/)
 {
     SetLockFile(QString());
-    InitDefaultTable(tbTable);
-    InitDefaultTable(tbExclude);
-    ClearResourceGroups();
-    SetGroupTabIndex(0);
-    TabControl1Change(nullptr);
-    FLastEntryId = 0;
+    TBusyGuard busy(*this, TranslateText(QStringLiteral("resetting...")));
+    FSaveCompressed = true;
     // A new plan starts around today.
-    FAnchorDate = std::trunc(DateClockNow());
+    const double today = std::trunc(DateClockNow());
+    FFirstDate = today;
+    FLastDate = today;
+    FAnchorDate = today;
+    FSortColumns.clear();
+    for (TWhichTable table : {tbTable, tbExclude}) {
+        if (TDocumentGridTree* tree = TreeOfTable(table))
+            tree->Header()->SetSortColumn(NoColumn);
+    }
+    FUntitled = true;
+    FPendingChanges = false;
+    SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
+    {
+        // Nothing of the old document can come back through Undo.
+        TUndoSuspendGuard quiet(*FUndoRedo);
+        FUndoRedo->Clear();
+        ClearTable(tbTable);
+        ClearTable(tbExclude);
+        FOverlapList.clear();
+        FOverlapIds.clear();
+        FOverlapIgnoreList.clear();
+        SetMinUnit(0);
+        SetColumnWidth(8);
+        SetFontSize(10);
+        FColorsTasks = {0xFFFFFF, 0x00FFFF, 0x00BF00};
+        FColorsAbsent = {0xF0E5CC, 0xE0CA92, 0x978762};
+        RepaintColorPanels();
+        ClearResourceGroups();
+        SetGroupTabIndex(0);
+        FRowSets.clear();
+        SetRowSet(rsTopMiddleBottom);
+        InitDefaultTable(tbTable);
+        InitDefaultTable(tbExclude);
+    }
+    FDefaultHolidayReason = TranslateText(QStringLiteral("Holiday"));
+    FDefaultCalcWorkdays = 1;
+    FLastEntryId = 0;
     FDateRangeDirty = true;
+    SetModified(false);
 }

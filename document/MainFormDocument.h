@@ -310,12 +310,15 @@ public:
                                        const QString& /*redoHint*/)
     {
     }
-    // A new empty document: here the default tables and the id counter.
+    // A new empty document: the lock released, the undo stack cleared, the
+    // entries gone, the default setup and tables, an untitled name, unmodified.
     virtual void ActionNewExecute(QObject* sender);
     virtual void ArchivDialogDateTimePicker1Change() {}
     virtual void HolidayDialogRadioButton1Click() {}
     virtual void WriteLog(const QString& /*text*/) {}
     virtual void ActionSortExecute(QObject* /*sender*/) {}
+    // The columns the sort command sorts by, with their directions, main key first.
+    std::vector<std::pair<TColumnIndex, TSortDirection>>& SortColumns() { return FSortColumns; }
 
 protected:
     // A walk in progress: the entries deleted since it began.
@@ -394,6 +397,7 @@ protected:
     int FFontSize = 10;
     int FSmallTimeChartRowHeight = 2;
     QString FDocumentFileName;
+    std::vector<std::pair<TColumnIndex, TSortDirection>> FSortColumns;
 
     // --- Editing, undo and busy state ---------------------------------------------------------------------
     // (MainFormDocumentEditing.cpp, MainFormDocumentBusy.cpp, UndoRedo.cpp)
