@@ -415,6 +415,8 @@ double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double>
     // hundred years of days, and it would fail again until an edit marks it.
     entry->EndDateDirty = false;
     AbsenceChanged(entry);
+    const bool failedBefore = entry->EndUncomputable;
+    entry->EndUncomputable = true;
     if (!end) {
         entry->Valid = false;
         entry->End = 0;
@@ -422,13 +424,18 @@ double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double>
     }
     try {
         entry->End = *end;
+        entry->EndUncomputable = false;
         SetEntryEndText(entry, *end);
     } catch (const std::exception&) {
         // An end beyond the dates a cell can hold.
+        entry->EndUncomputable = true;
         entry->Valid = false;
         entry->End = 0;
         return 0;
     }
+    // An End cell that kept its text is not derived again by writing it.
+    if (failedBefore)
+        UpdateEntryFields(entry);
     return entry->End;
 }
 

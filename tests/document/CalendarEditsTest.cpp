@@ -234,3 +234,60 @@ TEST(CalendarKeptBuiltTest, EveryChangeReachesTheCalendarAndTheEndsItTouches)
         ASSERT_EQ(kept, fresh);
     }
 }
+
+TEST_F(CalendarEditsTest, AnEmptiedOrUnreadableStartHasNoEnd)
+{
+    for (const QString& text : {QString(), QStringLiteral("soon")}) {
+        SCOPED_TRACE(text.toStdString());
+        SetUp();
+        TEntryData* task = Add(tbTable, "Lathe", Day(2024, 5, 6), 2);
+        ASSERT_EQ(End(task), Text(Day(2024, 5, 7)));
+        Document.SetRoleCellText(task, TColumnRole::Start, text);
+        Document.SetEntryLength(task, 3 * 480);
+        EXPECT_EQ(task->Start, 0);
+        EXPECT_EQ(Document.EntryEndDate(task), 0);
+        EXPECT_TRUE(task->EndDateDirty);
+        EXPECT_FALSE(task->Valid);
+        // Nothing was written from the start that was there before.
+        EXPECT_EQ(Document.GetRoleCellText(task, TColumnRole::End), Document.DateTimeToCellText(Day(2024, 5, 7)));
+        Document.UpdateDateRange();
+        EXPECT_EQ(Document.GetRoleCellText(task, TColumnRole::End), Document.DateTimeToCellText(Day(2024, 5, 7)));
+    }
+}
+
+TEST_F(CalendarEditsTest, AnEntryWithoutAnEndStaysInvalidUntilItHasOne)
+{
+    // Idle has no working minutes on any day: in hours mode no end exists.
+    TWeekWorkTimes idle = DefaultWorkTimes();
+    for (TDayWorkTime& day : idle)
+        day.Minutes = 0;
+    SetPositions(Document, {PositionRecord("Lathe"), PositionRecord("Idle", "", StoreWorkTimes(idle))});
+    Document.SetMinUnit(1);
+    Document.TabControl1Change(nullptr);
+    const struct
+    {
+        const char* name;
+        std::function<void(TEntryData*)> edit;
+    } edits[] = {
+        {"its state", [this](TEntryData* t) { Document.SetRoleCellText(t, TColumnRole::Color, "State 2"); }},
+        {"its comment", [this](TEntryData* t) { Document.SetCellTextLocal(t, 5, "note"); }},
+        {"all fields derived again", [this](TEntryData*) { Document.UpdateAllEntryFields(); }},
+        {"the date range", [this](TEntryData*) { Document.UpdateDateRange(); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        TEntryData* task = Add(tbTable, "Lathe", At(2024, 5, 6, 8, 0), 1);
+        // 420 minutes on Monday, the last 60 on Tuesday.
+        ASSERT_EQ(End(task), Text(At(2024, 5, 7, 8, 0)));
+        ASSERT_TRUE(task->Valid);
+        Document.SetRoleCellText(task, TColumnRole::Position, "Idle");
+        EXPECT_EQ(Document.EntryEndDate(task), 0);
+        ASSERT_FALSE(task->Valid);
+        e.edit(task);
+        EXPECT_FALSE(task->Valid);
+        // Back on a resource that works, it has an end and is drawn again.
+        Document.SetRoleCellText(task, TColumnRole::Position, "Lathe");
+        EXPECT_EQ(End(task), Text(At(2024, 5, 7, 8, 0)));
+        EXPECT_TRUE(task->Valid);
+    }
+}
