@@ -724,6 +724,9 @@ protected:
     void RefreshCalendarAbsence(TEntryData* absence, bool markTasks);
     // Takes a gone absence's days out of the calendar.
     void ForgetCalendarAbsence(const TEntryData* absence);
+    // The entry's length counts the working days of its position's week
+    // (Tasks, and absences that count working days), not calendar days.
+    bool WalksWorkingDays(const TEntryData* entry) const;
     // The end in minutes by `calendar`; throws when the start is no date.
     std::optional<int64_t> ComputeEndMinutes(const TEntryData* entry, const TWorkingCalendar& calendar) const;
     // Caches a computed end (or marks the entry invalid) and answers it.

@@ -376,9 +376,7 @@ std::optional<int64_t> TMainFormDocument::ComputeEndMinutes(const TEntryData* en
     const bool task = entry->Table() == tbTable;
     // Absences are counted in whole days; Tasks too unless in hours mode.
     const bool days = !FHoursMode || !task;
-    const bool walk =
-        task ? position != UnassignedPosition : GetRoleCellText(entry, TColumnRole::LengthWithWeekend) == YesNoTexts[1];
-    if (!walk) {
+    if (!WalksWorkingDays(entry)) {
         // Calendar days of 480 minutes each.
         const int64_t end =
             start + minutes * (TWorkingCalendar::MinutesPerDay / TWorkingCalendar::MinutesPerWorkingDay);
@@ -393,6 +391,14 @@ std::optional<int64_t> TMainFormDocument::ComputeEndMinutes(const TEntryData* en
         return *day * TWorkingCalendar::MinutesPerDay;
     }
     return calendar.EndOfWork(position, start, minutes, withAbsences);
+}
+
+bool TMainFormDocument::WalksWorkingDays(const TEntryData* entry) const
+{
+    // Without a position there is no week to walk: every day counts.
+    if (entry->PositionIndex == UnassignedPosition)
+        return false;
+    return entry->Table() == tbTable || GetRoleCellText(entry, TColumnRole::LengthWithWeekend) == YesNoTexts[1];
 }
 
 std::optional<double> TMainFormDocument::CalculateEntryEnd(const TEntryData* entry)

@@ -530,9 +530,7 @@ int64_t TMainFormDocument::SplitPartMinutes(const TEntryData* entry, double from
 {
     const bool task = entry->Table() == tbTable;
     // The same choice the entry's end makes: walk working days, or count calendar time.
-    const bool walk = task ? entry->PositionIndex != UnassignedPosition
-                           : GetRoleCellText(entry, TColumnRole::LengthWithWeekend) == YesNoTexts[1];
-    if (!walk) {
+    if (!WalksWorkingDays(entry)) {
         const int64_t span = DateTimeToMinutes(to) - DateTimeToMinutes(from);
         constexpr int64_t perDay = TWorkingCalendar::MinutesPerDay / TWorkingCalendar::MinutesPerWorkingDay;
         return task && FHoursMode ? span / perDay

@@ -291,3 +291,28 @@ TEST_F(CalendarEditsTest, AnEntryWithoutAnEndStaysInvalidUntilItHasOne)
         EXPECT_TRUE(task->Valid);
     }
 }
+
+TEST_F(CalendarEditsTest, AnAbsenceWithoutPositionCountsCalendarDaysWhateverItsWorkingDaysCell)
+{
+    const struct
+    {
+        const char* workingDays;
+        const char* position;
+        double end;      // of two days from Friday 10 May 2024
+        double taskEnd;  // of one day on Lathe from Monday 13 May
+    } cases[] = {
+        {"Ja", "*", Day(2024, 5, 11), Day(2024, 5, 13)},
+        {"Nein", "*", Day(2024, 5, 11), Day(2024, 5, 13)},
+        {"Ja", "Lathe", Day(2024, 5, 13), Day(2024, 5, 14)},
+        {"Nein", "Lathe", Day(2024, 5, 11), Day(2024, 5, 13)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.position) + " " + c.workingDays);
+        SetUp();
+        TEntryData* task = Add(tbTable, "Lathe", Day(2024, 5, 13), 1);
+        TEntryData* absence = Add(tbExclude, c.position, Day(2024, 5, 10), 2);
+        Document.SetRoleCellText(absence, TColumnRole::LengthWithWeekend, QString::fromLatin1(c.workingDays));
+        EXPECT_EQ(End(absence), Text(c.end));
+        EXPECT_EQ(End(task), Text(c.taskEnd));
+    }
+}
