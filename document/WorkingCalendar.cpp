@@ -63,7 +63,8 @@ TWorkingCalendar::TDayWindow TWorkingCalendar::MakeDayWindow(const TDayWorkTime&
     TDayWindow window;
     window.Enabled = day.Enabled;
     const int32_t start = MinuteOfDay(day.StartTime);
-    const int32_t endTime = MinuteOfDay(day.EndTime);
+    window.EndTime = MinuteOfDay(day.EndTime);
+    window.Works = day.Enabled && start < window.EndTime;
     int64_t breaks = 0;
     for (int32_t minutes : day.BreakMinutes)
         breaks += std::clamp<int64_t>(minutes, 0, MinutesPerDay);
@@ -71,9 +72,7 @@ TWorkingCalendar::TDayWindow TWorkingCalendar::MakeDayWindow(const TDayWorkTime&
     // minutes count as none, so no day ever gives back time.
     int64_t end = start + std::clamp<int64_t>(day.Minutes, 0, MinutesPerDay) + breaks;
     end = std::min<int64_t>(end, MinutesPerDay);
-    if (endTime > start)
-        end = std::min<int64_t>(end, endTime);
-    if (end <= start)
+    if (!window.Works || end <= start)
         return window;
 
     std::vector<std::pair<int32_t, int32_t>> parts{{start, int32_t(end)}};
@@ -283,7 +282,7 @@ const TWorkingCalendar::TDayWindow& TWorkingCalendar::WindowOf(int32_t position,
 
 bool TWorkingCalendar::IsFreeDay(int32_t position, int64_t day, bool withAbsences) const
 {
-    return !WindowOf(position, day).Enabled || IsHoliday(day) || (withAbsences && IsAbsent(position, day));
+    return !WindowOf(position, day).Works || IsHoliday(day) || (withAbsences && IsAbsent(position, day));
 }
 
 // --- Walks -------------------------------------------------------------------------------------------------------
@@ -301,11 +300,16 @@ std::optional<int64_t> TWorkingCalendar::EndOfWork(int32_t position, int64_t sta
         if (IsFreeDay(position, day, withAbsences))
             continue;
         const TDayWindow& window = WindowOf(position, day);
+        bool entered = false;
         for (int32_t i = 0; i < window.Count; ++i) {
             const auto [a, b] = window.Intervals[size_t(i)];
             if (b <= timeOfDay)
                 continue;
             const int64_t from = std::max<int64_t>(a, timeOfDay);
+            // No work begins at or after the day's end time.
+            if (!entered && from >= window.EndTime)
+                break;
+            entered = true;
             const int64_t available = b - from;
             if (minutes <= available)
                 return day * MinutesPerDay + from + minutes;
@@ -347,8 +351,15 @@ int64_t TWorkingCalendar::WorkingMinutes(int32_t position, int64_t start, int64_
         const int64_t from = std::max<int64_t>(start - dayStart, 0);
         const int64_t to = std::min<int64_t>(end - dayStart, MinutesPerDay);
         const TDayWindow& window = WindowOf(position, day);
+        bool entered = false;
         for (int32_t i = 0; i < window.Count; ++i) {
             const auto [a, b] = window.Intervals[size_t(i)];
+            if (b <= from)
+                continue;
+            // As for an end: no work begins at or after the day's end time.
+            if (!entered && std::max<int64_t>(a, from) >= window.EndTime)
+                break;
+            entered = true;
             total += std::max<int64_t>(0, std::min<int64_t>(b, to) - std::max<int64_t>(a, from));
         }
     }

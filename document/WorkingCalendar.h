@@ -50,10 +50,15 @@ public:
 
     // One weekday's working time as intervals of minutes after midnight:
     // the window from the start to the start plus the net minutes and the
-    // breaks (never past the end time or midnight), with the breaks cut out.
+    // breaks (never past midnight), with the breaks cut out. Work may run
+    // past the end time, but none begins at or after it: a day whose start
+    // is not before its end time has no working time at all.
     struct TDayWindow
     {
         bool Enabled = false;
+        // Enabled, and the start lies before the end time.
+        bool Works = false;
+        int32_t EndTime = 0;
         int32_t Count = 0;
         std::array<std::pair<int32_t, int32_t>, 4> Intervals{};
         // Sum of the intervals: never negative.

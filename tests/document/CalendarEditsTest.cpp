@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -314,5 +315,78 @@ TEST_F(CalendarEditsTest, AnAbsenceWithoutPositionCountsCalendarDaysWhateverItsW
         Document.SetRoleCellText(absence, TColumnRole::LengthWithWeekend, QString::fromLatin1(c.workingDays));
         EXPECT_EQ(End(absence), Text(c.end));
         EXPECT_EQ(End(task), Text(c.taskEnd));
+    }
+}
+
+TEST(CalendarWorkingTimesTest, ContradictoryTimesFollowTheStartTheMinutesAndTheEndTime)
+{
+    const auto minute = [](int hour, int minutes) { return (hour * 60 + minutes) / 1440.0; };
+    // Monday to Friday from `start`; `endTime` and `minutes` as given, no breaks.
+    const auto week = [&](double start, double endTime, int minutes) {
+        TWeekWorkTimes days = DefaultWorkTimes();
+        for (int d = 1; d <= 5; ++d) {
+            days[size_t(d)].StartTime = start;
+            days[size_t(d)].EndTime = endTime;
+            days[size_t(d)].Minutes = minutes;
+            days[size_t(d)].BreakMinutes = {0, 0, 0};
+        }
+        return days;
+    };
+    const double monday = Day(2024, 5, 6);
+    const struct
+    {
+        const char* name;
+        TWeekWorkTimes week;
+        double start;
+        int64_t minutes;
+        std::optional<double> hoursEnd;
+        std::optional<double> daysEnd;
+    } cases[] = {
+        {"the day ends at the start plus its minutes, past the end time", week(minute(7, 0), minute(15, 45), 540),
+         monday + minute(7, 0), 540, monday + minute(16, 0), monday + 1},
+        {"no work begins at the end time", week(minute(7, 0), minute(15, 45), 540), monday + minute(15, 45), 60,
+         monday + 1 + minute(8, 0), monday},
+        {"work begun before the end time runs on", week(minute(7, 0), minute(15, 45), 540), monday + minute(15, 0),
+         60, monday + minute(16, 0), monday},
+        {"a start after the end time: no working time", week(minute(16, 0), minute(8, 0), 480), monday, 60,
+         std::nullopt, std::nullopt},
+        {"a start at the end time: no working time", week(minute(8, 0), minute(8, 0), 480), monday, 60, std::nullopt,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorkingCalendar calendar;
+        calendar.SetPositionCount(1);
+        calendar.SetWorkTimes(0, c.week);
+        const int64_t start = DateTimeToMinutes(c.start);
+        const std::optional<int64_t> end = calendar.EndOfWork(0, start, c.minutes, false);
+        ASSERT_EQ(end.has_value(), c.hoursEnd.has_value());
+        if (end) {
+            EXPECT_EQ(Text(MinutesToDateTime(*end)), Text(*c.hoursEnd));
+            // Counting the minutes back gives the length.
+            EXPECT_EQ(calendar.WorkingMinutes(0, start, *end, false), c.minutes);
+        }
+        const std::optional<int64_t> lastDay = calendar.LastWorkingDay(0, DayOfMinutes(start), c.minutes, false);
+        ASSERT_EQ(lastDay.has_value(), c.daysEnd.has_value());
+        if (lastDay) {
+            EXPECT_EQ(Text(double(*lastDay)), Text(*c.daysEnd));
+        }
+    }
+
+    // An entry on such a resource finds no end and is not drawn, in both units.
+    for (bool hoursMode : {false, true}) {
+        SCOPED_TRACE(hoursMode ? "hours mode" : "days mode");
+        const TFormatSettingsScope settings(PinnedGermanSettings());
+        const TPinnedDateClock clock(Day(2024, 3, 1) + 0.5);
+        TRecordingDocument document;
+        document.InitDefaultTable(tbTable);
+        document.InitDefaultTable(tbExclude);
+        document.SetMinUnit(hoursMode ? 1 : 0);
+        SetPositions(document, {PositionRecord("Night", "", StoreWorkTimes(week(minute(16, 0), minute(8, 0), 480)))});
+        document.TabControl1Change(nullptr);
+        document.SetChartRange(Day(2024, 1, 1), Day(2024, 12, 31), Day(2024, 1, 1));
+        TEntryData* task = document.AddEntry(document.NextEntryId(), tbTable, eoLocal, monday, 480, 0);
+        EXPECT_EQ(document.EntryEndDate(task), 0);
+        EXPECT_FALSE(task->Valid);
     }
 }
