@@ -139,15 +139,10 @@ void TMainFormDocument::RebuildFreeDays(double first, double last)
     if (firstDay < last) {
         const int firstYear = YearOfDate(firstDay);
         const int lastYear = YearOfDate(std::max(firstDay, std::trunc(last)));
-        for (const THolidayData& rule : FHolidays) {
-            if (!rule.Enabled)
-                continue;
-            for (int year = firstYear; year <= lastYear; ++year) {
-                if (const std::optional<int64_t> day = TWorkingCalendar::HolidayDay(rule, year))
-                    FFreeDays.Add(
-                        TDateListItem(double(*day), double(*day + 1), TWorkingCalendar::NoPosition, 0, rule.Name));
-            }
-        }
+        TWorkingCalendar::ForEachHolidayOfYears(FHolidays, firstYear, lastYear, [this](int64_t day, size_t rule) {
+            FFreeDays.Add(
+                TDateListItem(double(day), double(day + 1), TWorkingCalendar::NoPosition, 0, FHolidays[rule].Name));
+        });
     }
     FFreeDays.SortByDate();
 }

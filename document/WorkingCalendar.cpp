@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -23,12 +24,6 @@ int32_t MinuteOfDay(double timeOfDay)
     if (!std::isfinite(timeOfDay))
         return 0;
     return int32_t(std::llround(std::clamp(timeOfDay, 0.0, 1.0) * double(TWorkingCalendar::MinutesPerDay)));
-}
-
-int DaysInMonth(int year, int month)
-{
-    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : Days[month - 1];
 }
 
 } // namespace
@@ -231,12 +226,34 @@ std::optional<int64_t> TWorkingCalendar::HolidayDay(const THolidayData& rule, in
     return int64_t(EncodeDateChecked(year, rule.Month, rule.Value));
 }
 
-void TWorkingCalendar::AddHolidaysOfYear(int year) const
+void TWorkingCalendar::ForEachHolidayOfYears(const std::vector<THolidayData>& rules, int firstYear, int lastYear,
+                                             const std::function<void(int64_t day, size_t rule)>& found)
 {
-    for (const THolidayData& rule : FRules) {
-        if (const std::optional<int64_t> day = HolidayDay(rule, year))
-            FHolidayDays.push_back(*day);
+    for (size_t r = 0; r < rules.size(); ++r) {
+        const THolidayData& rule = rules[r];
+        if (!rule.Enabled)
+            continue;
+        // Easter lies between 22 March and 25 April: a rule relative to it
+        // lands about Value / 365.2425 years on, in a neighbouring year or
+        // further; the years around that are evaluated and kept when they land.
+        const int64_t shift = rule.Easter ? int64_t(std::floor(double(rule.Value) / 365.2425)) : 0;
+        const int64_t margin = rule.Easter ? 2 : 0;
+        const int64_t from = std::max<int64_t>(int64_t(firstYear) - shift - margin, 1);
+        const int64_t to = std::min<int64_t>(int64_t(lastYear) - shift + margin, 9999);
+        for (int64_t y = from; y <= to; ++y) {
+            const std::optional<int64_t> day = HolidayDay(rule, int(y));
+            if (!day)
+                continue;
+            const int year = YearOfDate(double(*day));
+            if (year >= firstYear && year <= lastYear)
+                found(*day, r);
+        }
     }
+}
+
+void TWorkingCalendar::AddHolidaysOfYears(int firstYear, int lastYear) const
+{
+    ForEachHolidayOfYears(FRules, firstYear, lastYear, [this](int64_t day, size_t) { FHolidayDays.push_back(day); });
 }
 
 void TWorkingCalendar::CoverYearsOf(int64_t day) const
@@ -244,9 +261,13 @@ void TWorkingCalendar::CoverYearsOf(int64_t day) const
     const int year = YearOfDate(double(day));
     const int from = FLastYear < FFirstYear ? year : std::min(year, FFirstYear);
     const int to = FLastYear < FFirstYear ? year : std::max(year, FLastYear);
-    for (int y = from; y <= to; ++y) {
-        if (FLastYear < FFirstYear || y < FFirstYear || y > FLastYear)
-            AddHolidaysOfYear(y);
+    if (FLastYear < FFirstYear) {
+        AddHolidaysOfYears(from, to);
+    } else {
+        if (from < FFirstYear)
+            AddHolidaysOfYears(from, FFirstYear - 1);
+        if (to > FLastYear)
+            AddHolidaysOfYears(FLastYear + 1, to);
     }
     std::sort(FHolidayDays.begin(), FHolidayDays.end());
     FHolidayDays.erase(std::unique(FHolidayDays.begin(), FHolidayDays.end()), FHolidayDays.end());

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -88,6 +89,11 @@ public:
     bool IsHoliday(int64_t day) const;
     // The rule's day in `year`; nothing when the year lacks that day.
     static std::optional<int64_t> HolidayDay(const THolidayData& rule, int year);
+    // Every day an enabled rule gives within the years firstYear .. lastYear,
+    // with the index of its rule: also the days that a rule relative to
+    // Easter gives there from another year's Easter.
+    static void ForEachHolidayOfYears(const std::vector<THolidayData>& rules, int firstYear, int lastYear,
+                                      const std::function<void(int64_t day, size_t rule)>& found);
     bool IsAbsent(int32_t position, int64_t day) const;
     // The weekday is off, or a holiday, or (withAbsences) the position is absent.
     bool IsFreeDay(int32_t position, int64_t day, bool withAbsences) const;
@@ -125,7 +131,7 @@ private:
     TAbsenceSet* AbsencesOf(int32_t position);
     static void SortAndMerge(std::vector<TDayRange>& ranges);
     void CoverYearsOf(int64_t day) const;
-    void AddHolidaysOfYear(int year) const;
+    void AddHolidaysOfYears(int firstYear, int lastYear) const;
 
     TWeekWindows FDefaultWeek;
     std::vector<TWeekWindows> FWeeks;
@@ -133,7 +139,9 @@ private:
     TAbsenceSet FAbsencesOfAll;
     std::vector<THolidayData> FRules;
     // Holidays are worked out per year on first need and kept sorted; the
-    // cache grows by whole years, so a query costs one binary search.
+    // cache grows by whole years, so a query costs one binary search. A
+    // covered year holds every holiday that falls in it, whichever year's
+    // rule gives it, so no answer depends on the queries before.
     mutable std::vector<int64_t> FHolidayDays;
     mutable int FFirstYear = 0;
     mutable int FLastYear = -1;

@@ -390,3 +390,50 @@ TEST(CalendarWorkingTimesTest, ContradictoryTimesFollowTheStartTheMinutesAndTheE
         EXPECT_FALSE(task->Valid);
     }
 }
+
+TEST(CalendarHolidaysTest, ADayIsAHolidayWhateverWasAskedBefore)
+{
+    // Easter 2024 is 31 March, Easter 2025 is 20 April.
+    const struct
+    {
+        const char* name;
+        THolidayData rule;
+        double holiday;
+        double other; // a day asked first, in another year
+    } cases[] = {
+        {"280 days after last year's Easter", THolidayData{"late", 280, 0, true, true}, Day(2025, 1, 5),
+         Day(2024, 6, 1)},
+        {"280 days after last year's Easter, that year asked first", THolidayData{"late", 280, 0, true, true},
+         Day(2025, 1, 5), Day(2025, 6, 1)},
+        {"100 days before next year's Easter", THolidayData{"early", -100, 0, true, true}, Day(2023, 12, 22),
+         Day(2024, 6, 1)},
+        {"100 days before next year's Easter, that year asked first", THolidayData{"early", -100, 0, true, true},
+         Day(2023, 12, 22), Day(2023, 6, 1)},
+        {"three years after Easter", THolidayData{"far", 3 * 365, 0, true, true}, Day(2027, 3, 31), Day(2027, 6, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t holiday = DayOfMinutes(DateTimeToMinutes(c.holiday));
+        const int64_t other = DayOfMinutes(DateTimeToMinutes(c.other));
+        for (bool otherFirst : {false, true}) {
+            TWorkingCalendar calendar;
+            calendar.SetHolidays({c.rule});
+            if (otherFirst) {
+                EXPECT_FALSE(calendar.IsHoliday(other));
+            }
+            EXPECT_TRUE(calendar.IsHoliday(holiday)) << (otherFirst ? "other day first" : "asked first");
+            EXPECT_FALSE(calendar.IsHoliday(holiday + 1));
+        }
+        // The chart's free days of that year hold it too.
+        const TFormatSettingsScope settings(PinnedGermanSettings());
+        TRecordingDocument document;
+        document.InitDefaultTable(tbTable);
+        document.SetHolidays({c.rule});
+        const double first = Day(YearOfDate(c.holiday), 1, 1);
+        document.RebuildFreeDays(first, first + 364);
+        bool listed = false;
+        for (const TDateListItem& item : document.FreeDays())
+            listed = listed || (item.Row == TWorkingCalendar::NoPosition && item.Start == c.holiday);
+        EXPECT_TRUE(listed);
+    }
+}
