@@ -127,13 +127,19 @@ void TMainFormDocument::SetMinUnit(int value)
 
 void TMainFormDocument::SetZoom(int percent)
 {
-    if (percent > 0)
-        FZoom = percent;
+    if (percent <= 0)
+        return;
+    FZoom = percent;
+    // The document carries its zoom; reading one sets what it carries.
+    if (!FOpening)
+        SetModified(true);
 }
 
 void TMainFormDocument::SetColumnWidth(int width)
 {
     FColWidth = width < 2 ? 1 : width;
+    if (!FOpening)
+        SetModified(true);
 }
 
 int TMainFormDocument::GetDayWidth() const
@@ -175,14 +181,20 @@ void TMainFormDocument::SetRowSet(TRowSet value)
 
 void TMainFormDocument::SetFontName(const QString& name)
 {
-    if (name != FFontName)
-        FFontName = name;
+    if (name == FFontName)
+        return;
+    FFontName = name;
+    if (!FOpening)
+        SetModified(true);
 }
 
 void TMainFormDocument::SetFontSize(int size)
 {
-    if (size != FFontSize)
-        FFontSize = size;
+    if (size == FFontSize)
+        return;
+    FFontSize = size;
+    if (!FOpening)
+        SetModified(true);
 }
 
 void TMainFormDocument::SetSmallTimeChartRowHeight(int value)

@@ -18,6 +18,7 @@
 #include "document/MainFormDocument.h"
 #include "document/MemIniFile.h"
 #include "document/Version.h"
+#include "platform/ScopeExit.h"
 #include "platform/FormatSettings.h"
 #include "platform/TextCodec.h"
 
@@ -699,6 +700,9 @@ void TMainFormDocument::WriteDocument(const QString& fileName)
 
 bool TMainFormDocument::ReadDocument(const QString& fileName)
 {
+    // What the file sets is the document as it was saved, not a change.
+    const auto opening = ScopeExit([this, was = FOpening] { FOpening = was; });
+    FOpening = true;
     const TVersionWords program = ProgramVersion();
     std::optional<TDocumentImage> image;
     try {
