@@ -305,6 +305,8 @@ void TMainFormDocument::TabControl1Change(QObject* /*sender*/)
     FGroupPositions = FGroupPositionsUnfiltered;
     RebuildPositionRows();
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { PassesFilter(entry); });
+    // Overlaps count per row shown: another group has other ones.
+    RequestOverlapCheck(true);
     InvalidateTimeCharts(true);
 }
 

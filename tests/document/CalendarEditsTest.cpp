@@ -437,3 +437,27 @@ TEST(CalendarHolidaysTest, ADayIsAHolidayWhateverWasAskedBefore)
         EXPECT_TRUE(listed);
     }
 }
+
+TEST_F(CalendarEditsTest, TheOverlapsFollowTheGroupShown)
+{
+    Document.AddResourceGroup(QStringLiteral("lathes"), MemberList({PositionRecord("Lathe")}));
+    Add(tbTable, "Saw", Day(2024, 5, 6), 3);
+    Add(tbTable, "Saw", Day(2024, 5, 7), 1);
+    const auto idle = [this] {
+        Document.OverlappingTimerTimer();
+        Document.ApplicationEvents1Idle();
+        Document.IdleTimerTimer();
+    };
+    idle();
+    ASSERT_EQ(Document.OverlapList().size(), 2u);
+    ASSERT_TRUE(Document.ActionSolveOverlappingUpdate());
+    for (const auto& [tab, overlaps] : {std::pair{1, 0u}, std::pair{0, 2u}}) {
+        SCOPED_TRACE(tab);
+        Document.SetGroupTabIndex(tab);
+        Document.TabControl1Change(nullptr);
+        EXPECT_TRUE(Document.OverlappingTimer().isActive());
+        idle();
+        EXPECT_EQ(Document.OverlapList().size(), overlaps);
+        EXPECT_EQ(Document.ActionSolveOverlappingUpdate(), overlaps > 0);
+    }
+}
