@@ -332,6 +332,9 @@ protected:
     struct TPositionLookup
     {
         QHash<QString, int32_t> FirstIndex;
+        // What a kept lookup was built from: the Position column and its items.
+        int Column = -1;
+        QStringList Items;
     };
 
     TDocumentGridTree* CreateTableTree();
@@ -363,6 +366,7 @@ protected:
     // Answered for a column that does not exist; kept empty.
     mutable TStringList FDefaultItems;
     const TPositionLookup* FPositionLookup = nullptr;
+    mutable std::unique_ptr<TPositionLookup> FKeptPositionLookup;
 
     TCommaText FGroupPositionsUnfiltered;
     TCommaText FGroupPositions;
