@@ -728,6 +728,9 @@ protected:
     void RefreshCalendarAbsence(TEntryData* absence, bool markTasks);
     // Takes a gone absence's days out of the calendar.
     void ForgetCalendarAbsence(const TEntryData* absence);
+    struct TCalendarAbsence;
+    // The tasks whose walk meets the absence's days, on its positions.
+    void MarkTasksBlockedBy(const TCalendarAbsence& days);
     // The entry's length counts the working days of its position's week
     // (Tasks, and absences that count working days), not calendar days.
     bool WalksWorkingDays(const TEntryData* entry) const;

@@ -223,11 +223,6 @@ void TMainFormDocument::SyncCalendarWeeks()
         FCalendar->SetPositionCount(int32_t(FWorkTimes.size()));
         for (size_t p = 0; p < FWorkTimes.size(); ++p)
             FCalendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
-        for (const auto& [entry, days] : FCalendarAbsences) {
-            if (std::find(days.Positions.begin(), days.Positions.end(), TWorkingCalendar::NoPosition) !=
-                days.Positions.end())
-                FCalendar->RemoveAbsence(TWorkingCalendar::NoPosition, days.FirstDay, days.LastDay);
-        }
         FCalendarAbsences.clear();
         FAllAbsencesStale = true;
         FCalendarWeeks = FWorkTimes;
@@ -295,16 +290,21 @@ void TMainFormDocument::RefreshCalendarAbsence(TEntryData* absence, bool markTas
         return;
     for (int32_t p : now->Positions)
         FCalendar->AddAbsence(p, now->FirstDay, now->LastDay);
-    if (markTasks) {
-        std::vector<int32_t> every;
-        if (now->Positions.front() == TWorkingCalendar::NoPosition) {
-            every.resize(FWorkTimes.size());
-            std::iota(every.begin(), every.end(), 0);
-        }
-        // Tasks whose walk meets the days blocked now must walk again.
-        MarkTasksMeeting(now->Start, now->End + EndGap(tbExclude), every.empty() ? now->Positions : every);
-    }
+    // Tasks whose walk meets the days blocked now must walk again.
+    if (markTasks)
+        MarkTasksBlockedBy(*now);
     FCalendarAbsences.emplace(absence, std::move(*now));
+}
+
+void TMainFormDocument::MarkTasksBlockedBy(const TCalendarAbsence& days)
+{
+    std::vector<int32_t> every;
+    if (days.Positions.front() == TWorkingCalendar::NoPosition) {
+        every.resize(FWorkTimes.size());
+        std::iota(every.begin(), every.end(), 0);
+    }
+    // An absence blocks the whole of its last day.
+    MarkTasksMeeting(days.Start, days.End + EndGap(tbExclude), every.empty() ? days.Positions : every);
 }
 
 void TMainFormDocument::ForgetCalendarAbsence(const TEntryData* absence)
@@ -318,13 +318,8 @@ void TMainFormDocument::ForgetCalendarAbsence(const TEntryData* absence)
         return;
     for (int32_t p : days.Positions)
         FCalendar->RemoveAbsence(p, days.FirstDay, days.LastDay);
-    std::vector<int32_t> every;
-    if (days.Positions.front() == TWorkingCalendar::NoPosition) {
-        every.resize(FWorkTimes.size());
-        std::iota(every.begin(), every.end(), 0);
-    }
     // The days it blocked are free again for the tasks that walked around them.
-    MarkTasksMeeting(days.Start, days.End + EndGap(tbExclude), every.empty() ? days.Positions : every);
+    MarkTasksBlockedBy(days);
 }
 
 const TWorkingCalendar& TMainFormDocument::Calendar()

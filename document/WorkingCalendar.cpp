@@ -114,6 +114,7 @@ void TWorkingCalendar::SetPositionCount(int32_t count)
 {
     FWeeks.assign(size_t(std::max(count, 0)), FDefaultWeek);
     FAbsences.assign(size_t(std::max(count, 0)), {});
+    FAbsencesOfAll = {};
 }
 
 void TWorkingCalendar::SetWorkTimes(int32_t position, const TWeekWorkTimes& week)

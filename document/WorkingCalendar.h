@@ -69,7 +69,7 @@ public:
 
     TWorkingCalendar();
 
-    // Positions 0 .. count - 1, each with the default week until set.
+    // Positions 0 .. count - 1, each with the default week until set; no absences.
     void SetPositionCount(int32_t count);
     int32_t PositionCount() const { return int32_t(FWeeks.size()); }
     void SetWorkTimes(int32_t position, const TWeekWorkTimes& week);

@@ -1,5 +1,6 @@
 // End dates after edits, the way a user makes them: cell by cell through
 // the document's setters, with the ends the calendar cached before.
+#include "CalendarTestSupport.h"
 #include "EditingTestSupport.h"
 
 #include "document/DateRoutines.h"
@@ -18,14 +19,6 @@
 using namespace orvdoc;
 
 namespace {
-
-std::string Text(double date)
-{
-    return QDateTime(QDate(1899, 12, 30).addDays(qint64(std::floor(date))), QTime(0, 0))
-        .addSecs(qint64(std::llround((date - std::floor(date)) * 1440)) * 60)
-        .toString(QStringLiteral("yyyy-MM-dd hh:mm"))
-        .toStdString();
-}
 
 // Lathe, Press (two rows) and Saw, working Monday to Friday; the chart shows 2024.
 class CalendarEditsTest : public ::testing::Test
