@@ -106,7 +106,12 @@ double TMainFormDocument::XToChartDate(int x) const
 
 bool TMainFormDocument::IsDateInWindow(double date) const
 {
-    return date > FFirstDate - 7300 && date < FLastDate + 7300;
+    return IsDateInWindowOf(date, FFirstDate, FLastDate);
+}
+
+bool TMainFormDocument::IsDateInWindowOf(double date, double first, double last)
+{
+    return date > first - 7300 && date < last + 7300;
 }
 
 // --- View values ------------------------------------------------------------------------------------------

@@ -104,6 +104,8 @@ public:
     double XToChartDate(int x) const;
     // Strictly within 7300 days of the chart's date range.
     bool IsDateInWindow(double date) const;
+    // The same for the date range [first, last].
+    static bool IsDateInWindowOf(double date, double first, double last);
 
     // --- Entries and ids (MainFormDocumentEntries.cpp) ----------------------------------------------------
     // Adds a node at the end of the table's tree holding a new entry with this
@@ -701,8 +703,12 @@ protected:
     // Sets the range from the valid tasks, the chart's width and the anchor;
     // true when it moved.
     bool FitDateRangeToEntries();
-    // The valid flags of both tables, in walk order.
-    std::vector<bool> ValidFlags();
+    // Derives the fields of every entry that a move of the date range from
+    // [first, last] to the current one can change: those with a start, end
+    // or deadline that entered or left the window of valid dates, and those
+    // with a deadline cell the window had dropped. True when an entry became
+    // valid or invalid.
+    bool RederiveEntriesCrossingWindow(double first, double last);
 public:
     // Days added to an entry's end where it stands beside others: an end on
     // a whole day (absences, and Tasks in days mode) covers all of that day.

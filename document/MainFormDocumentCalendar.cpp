@@ -46,11 +46,9 @@ void TMainFormDocument::UpdateDateRange()
     // with every end recomputed: a document read before any range existed
     // starts out with nothing valid at all.
     for (int pass = 0; pass < MaxDateRangePasses; ++pass) {
-        if (!FitDateRangeToEntries())
-            break;
-        const std::vector<bool> before = ValidFlags();
-        UpdateAllEntryFields();
-        if (ValidFlags() == before)
+        const double first = FFirstDate;
+        const double last = FLastDate;
+        if (!FitDateRangeToEntries() || !RederiveEntriesCrossingWindow(first, last))
             break;
         ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
     }
@@ -58,11 +56,25 @@ void TMainFormDocument::UpdateDateRange()
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
 }
 
-std::vector<bool> TMainFormDocument::ValidFlags()
+bool TMainFormDocument::RederiveEntriesCrossingWindow(double first, double last)
 {
-    std::vector<bool> flags;
-    ForEachEntryOfBothTables(esAll, [&flags](TEntryData* entry) { flags.push_back(entry->Valid); });
-    return flags;
+    const auto crosses = [&](double date) {
+        return IsDateInWindowOf(date, first, last) != IsDateInWindow(date);
+    };
+    bool validity = false;
+    const TCalendarBatch batch(*this);
+    ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) {
+        const bool dropped =
+            entry->Termin == 0 && !GetRoleCellText(entry, TColumnRole::Termin).isEmpty();
+        if (!crosses(entry->Start) && !crosses(entry->End) && !crosses(entry->Termin) && !dropped)
+            return;
+        const bool valid = entry->Valid;
+        UpdateEntryFields(entry);
+        validity = validity || entry->Valid != valid;
+    });
+    if (validity)
+        InvalidateTimeCharts(false);
+    return validity;
 }
 
 bool TMainFormDocument::FitDateRangeToEntries()
