@@ -80,12 +80,6 @@ double WithTime(double day, double time)
     return day >= 0 ? day + time : day - time;
 }
 
-int DaysInMonth(int year, int month)
-{
-    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
-}
-
 bool IsValidDate(int year, int month, int day)
 {
     return year > 0 && year < 10000 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
@@ -300,6 +294,12 @@ double ParseFlexibleDate(const QString& text)
 }
 
 } // namespace
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
 
 TDateClock SetDateClock(TDateClock clock)
 {

@@ -46,6 +46,8 @@ double EncodeDateChecked(int year, int month, int day);
 // The same; the message carries the date: "Invalid Date2024-2-31".
 double EncodeDateCheckedText(int year, int month, int day);
 int DaysInMonthOf(double d);
+// Days of a month (1 .. 12) in a year.
+int DaysInMonth(int year, int month);
 // First day of d's month, keeping d's time of day.
 double StartOfMonth(double d);
 double StartOfYear(int year);

@@ -50,6 +50,9 @@ public:
     int32_t ColorIndex = -1;
     bool EndDateDirty = false;
     bool EndCellChanged = false;
+    // The last computation found no end (no working time, a start beyond
+    // the dates a cell holds): the entry is invalid until one is found.
+    bool EndUncomputable = false;
     // One text per column of the table, in column index order.
     QStringList Cells;
     bool BarStale = false;

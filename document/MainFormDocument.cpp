@@ -2,6 +2,7 @@
 
 #include "document/AtomicFile.h"
 #include "document/DateRoutines.h"
+#include "document/Language.h"
 
 #include <QFileDialog>
 
@@ -113,7 +114,12 @@ double TMainFormDocument::XToChartDate(int x) const
 
 bool TMainFormDocument::IsDateInWindow(double date) const
 {
-    return date > FFirstDate - 7300 && date < FLastDate + 7300;
+    return IsDateInWindowOf(date, FFirstDate, FLastDate);
+}
+
+bool TMainFormDocument::IsDateInWindowOf(double date, double first, double last)
+{
+    return date > first - 7300 && date < last + 7300;
 }
 
 // --- View values ------------------------------------------------------------------------------------------
@@ -134,13 +140,19 @@ void TMainFormDocument::SetMinUnit(int value)
 
 void TMainFormDocument::SetZoom(int percent)
 {
-    if (percent > 0)
-        FZoom = percent;
+    if (percent <= 0)
+        return;
+    FZoom = percent;
+    // The document carries its zoom; reading one sets what it carries.
+    if (!FOpening)
+        SetModified(true);
 }
 
 void TMainFormDocument::SetColumnWidth(int width)
 {
     FColWidth = width < 2 ? 1 : width;
+    if (!FOpening)
+        SetModified(true);
 }
 
 int TMainFormDocument::GetDayWidth() const
@@ -182,14 +194,20 @@ void TMainFormDocument::SetRowSet(TRowSet value)
 
 void TMainFormDocument::SetFontName(const QString& name)
 {
-    if (name != FFontName)
-        FFontName = name;
+    if (name == FFontName)
+        return;
+    FFontName = name;
+    if (!FOpening)
+        SetModified(true);
 }
 
 void TMainFormDocument::SetFontSize(int size)
 {
-    if (size != FFontSize)
-        FFontSize = size;
+    if (size == FFontSize)
+        return;
+    FFontSize = size;
+    if (!FOpening)
+        SetModified(true);
 }
 
 void TMainFormDocument::SetSmallTimeChartRowHeight(int value)
@@ -227,13 +245,46 @@ void TMainFormDocument::SetDocumentFileName(const QString& name)
 void TMainFormDocument::ActionNewExecute(QObject* /*sender*/)
 {
     SetLockFile(QString());
-    InitDefaultTable(tbTable);
-    InitDefaultTable(tbExclude);
-    ClearResourceGroups();
-    SetGroupTabIndex(0);
-    TabControl1Change(nullptr);
-    FLastEntryId = 0;
+    TBusyGuard busy(*this, TranslateText(QStringLiteral("resetting...")));
+    FSaveCompressed = true;
     // A new plan starts around today.
-    FAnchorDate = std::trunc(DateClockNow());
+    const double today = std::trunc(DateClockNow());
+    FFirstDate = today;
+    FLastDate = today;
+    FAnchorDate = today;
+    FSortColumns.clear();
+    for (TWhichTable table : {tbTable, tbExclude}) {
+        if (TDocumentGridTree* tree = TreeOfTable(table))
+            tree->Header()->SetSortColumn(NoColumn);
+    }
+    FUntitled = true;
+    FPendingChanges = false;
+    SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
+    {
+        // Nothing of the old document can come back through Undo.
+        TUndoSuspendGuard quiet(*FUndoRedo);
+        FUndoRedo->Clear();
+        ClearTable(tbTable);
+        ClearTable(tbExclude);
+        FOverlapList.clear();
+        FOverlapIds.clear();
+        FOverlapIgnoreList.clear();
+        SetMinUnit(0);
+        SetColumnWidth(8);
+        SetFontSize(10);
+        FColorsTasks = {0xFFFFFF, 0x00FFFF, 0x00BF00};
+        FColorsAbsent = {0xF0E5CC, 0xE0CA92, 0x978762};
+        RepaintColorPanels();
+        ClearResourceGroups();
+        SetGroupTabIndex(0);
+        FRowSets.clear();
+        SetRowSet(rsTopMiddleBottom);
+        InitDefaultTable(tbTable);
+        InitDefaultTable(tbExclude);
+    }
+    FDefaultHolidayReason = TranslateText(QStringLiteral("Holiday"));
+    FDefaultCalcWorkdays = 1;
+    FLastEntryId = 0;
     FDateRangeDirty = true;
+    SetModified(false);
 }

@@ -109,6 +109,8 @@ public:
     double XToChartDate(int x) const;
     // Strictly within 7300 days of the chart's date range.
     bool IsDateInWindow(double date) const;
+    // The same for the date range [first, last].
+    static bool IsDateInWindowOf(double date, double first, double last);
 
     // --- Entries and ids (MainFormDocumentEntries.cpp) ----------------------------------------------------
     // Adds a node at the end of the table's tree holding a new entry with this
@@ -321,12 +323,15 @@ public:
                                        const QString& /*redoHint*/)
     {
     }
-    // A new empty document: here the default tables and the id counter.
+    // A new empty document: the lock released, the undo stack cleared, the
+    // entries gone, the default setup and tables, an untitled name, unmodified.
     virtual void ActionNewExecute(QObject* sender);
     virtual void ArchivDialogDateTimePicker1Change() {}
     virtual void HolidayDialogRadioButton1Click() {}
     virtual void WriteLog(const QString& /*text*/) {}
     virtual void ActionSortExecute(QObject* /*sender*/) {}
+    // The columns the sort command sorts by, with their directions, main key first.
+    std::vector<std::pair<TColumnIndex, TSortDirection>>& SortColumns() { return FSortColumns; }
 
 protected:
     // A walk in progress: the entries deleted since it began.
@@ -340,6 +345,9 @@ protected:
     struct TPositionLookup
     {
         QHash<QString, int32_t> FirstIndex;
+        // What a kept lookup was built from: the Position column and its items.
+        int Column = -1;
+        QStringList Items;
     };
 
     TDocumentGridTree* CreateTableTree();
@@ -371,6 +379,7 @@ protected:
     // Answered for a column that does not exist; kept empty.
     mutable TStringList FDefaultItems;
     const TPositionLookup* FPositionLookup = nullptr;
+    mutable std::unique_ptr<TPositionLookup> FKeptPositionLookup;
 
     TCommaText FGroupPositionsUnfiltered;
     TCommaText FGroupPositions;
@@ -405,6 +414,7 @@ protected:
     int FFontSize = 10;
     int FSmallTimeChartRowHeight = 2;
     QString FDocumentFileName;
+    std::vector<std::pair<TColumnIndex, TSortDirection>> FSortColumns;
 
     // --- Editing, undo and busy state ---------------------------------------------------------------------
     // (MainFormDocumentEditing.cpp, MainFormDocumentBusy.cpp, UndoRedo.cpp)
@@ -448,6 +458,8 @@ public:
     // Every task at one of `positions` or unassigned whose span meets the
     // changed entry's span, ends included, must recompute its end.
     void MarkEntriesEndDirty(TEntryData* changed, const std::vector<int32_t>& positions);
+    // Every task at one of `positions` or unassigned whose span meets [from, to].
+    void MarkTasksMeeting(double from, double to, const std::vector<int32_t>& positions);
 
     // Conversions between cells and values, with the format settings in force.
     // Raises "Invalid Date" for a text that is no date.
@@ -639,10 +651,9 @@ public:
     // holiday, or (withAbsences) an absence of its resource.
     bool IsFreeDay(int32_t positionIndex, double date, bool withAbsences);
 
-    // While one exists the calendar is built once and reused, and so is the
-    // lookup of position captions that writing an End cell re-derives fields
-    // with: for walks over many entries. Edits of resources or absences
-    // inside its lifetime reach neither.
+    // While one exists the lookup of position captions that writing an End
+    // cell re-derives fields with is built once and reused: for walks over
+    // many entries. Edits of resources inside its lifetime do not reach it.
     class TCalendarBatch
     {
     public:
@@ -695,8 +706,49 @@ public:
     void ForgetOverlapsOf(int32_t id);
 
 protected:
+    // Each pass may make entries valid that widen the range once more; a
+    // few passes settle any document.
+    static constexpr int MaxDateRangePasses = 4;
+    // Sets the range from the valid tasks, the chart's width and the anchor;
+    // true when it moved.
+    bool FitDateRangeToEntries();
+    // Derives the fields of every entry that a move of the date range from
+    // [first, last] to the current one can change: those with a start, end
+    // or deadline that entered or left the window of valid dates, and those
+    // with a deadline cell the window had dropped. True when an entry became
+    // valid or invalid.
+    bool RederiveEntriesCrossingWindow(double first, double last);
+public:
+    // Days added to an entry's end where it stands beside others: an end on
+    // a whole day (absences, and Tasks in days mode) covers all of that day.
+    double EndGap(TWhichTable table) const { return FHoursMode && table != tbExclude ? 0 : 1; }
+    int64_t EndGapMinutes(TWhichTable table) const
+    {
+        return int64_t(EndGap(table)) * TWorkingCalendar::MinutesPerDay;
+    }
+
+protected:
+    // The calendar, kept built: what changed since it was last asked (a
+    // position's week, an absence, the resources' rows) is taken in first,
+    // and the tasks whose ends that touches are marked for a new end.
     const TWorkingCalendar& Calendar();
-    std::unique_ptr<TWorkingCalendar> BuildCalendar();
+    // An absence changed in a way that may change the days it blocks.
+    void AbsenceChanged(const TEntryData* entry);
+    // The holiday rules changed: the calendar takes the new ones.
+    void HolidaysChanged();
+    void SyncCalendarWeeks();
+    // Takes the absence's days out of the calendar and puts them back as
+    // they are now, its end computed first where it is due.
+    // With `markTasks` the tasks its new days touch are marked.
+    void RefreshCalendarAbsence(TEntryData* absence, bool markTasks);
+    // Takes a gone absence's days out of the calendar.
+    void ForgetCalendarAbsence(const TEntryData* absence);
+    struct TCalendarAbsence;
+    // The tasks whose walk meets the absence's days, on its positions.
+    void MarkTasksBlockedBy(const TCalendarAbsence& days);
+    // The entry's length counts the working days of its position's week
+    // (Tasks, and absences that count working days), not calendar days.
+    bool WalksWorkingDays(const TEntryData* entry) const;
     // The end in minutes by `calendar`; throws when the start is no date.
     std::optional<int64_t> ComputeEndMinutes(const TEntryData* entry, const TWorkingCalendar& calendar) const;
     // Caches a computed end (or marks the entry invalid) and answers it.
@@ -708,6 +760,28 @@ protected:
     double FEntrySpanLast = 0;
     std::unique_ptr<TWorkingCalendar> FCalendar;
     int FCalendarBatchDepth = 0;
+    // The days each absence has in the calendar: whole days first to last,
+    // on these positions (NoPosition for every one).
+    struct TCalendarAbsence
+    {
+        std::vector<int32_t> Positions;
+        int64_t FirstDay = 0;
+        int64_t LastDay = 0;
+        double Start = 0;
+        double End = 0;
+
+        bool operator==(const TCalendarAbsence&) const = default;
+    };
+    std::unordered_map<const TEntryData*, TCalendarAbsence> FCalendarAbsences;
+    std::unordered_set<TEntryData*> FStaleAbsences;
+    // Every absence is taken in anew (the calendar is new, or positions moved).
+    bool FAllAbsencesStale = true;
+    // The weeks and resource rows may have changed since the calendar took them.
+    bool FCalendarWeeksStale = true;
+    std::vector<TWeekWorkTimes> FCalendarWeeks;
+    std::vector<std::pair<int32_t, int32_t>> FCalendarResourceRows;
+    bool FSyncingCalendar = false;
+    const TEntryData* FRefreshingAbsence = nullptr;
     std::vector<int32_t> FOverlapList;
     // The listed ids, each once, sorted.
     std::vector<int32_t> FOverlapIds;

@@ -5,15 +5,18 @@
 #include "document/MainFormDocument.h"
 
 #include "document/DateRoutines.h"
+#include "platform/ScopeExit.h"
 
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 // --- Holidays ------------------------------------------------------------------------------------------------
 
 void TMainFormDocument::SetHolidays(std::vector<THolidayData> rules)
 {
     FHolidays = std::move(rules);
-    FCalendar.reset();
+    HolidaysChanged();
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
 }
 
@@ -37,6 +40,45 @@ void TMainFormDocument::UpdateDateRange()
 {
     if (IsBusy())
         return;
+    // Validity depends on the range (dates far outside it are not drawn) and
+    // the range on the valid tasks. When the range moves, validity is derived
+    // again, and while that changes which entries are valid the range follows
+    // with every end recomputed: a document read before any range existed
+    // starts out with nothing valid at all.
+    for (int pass = 0; pass < MaxDateRangePasses; ++pass) {
+        const double first = FFirstDate;
+        const double last = FLastDate;
+        if (!FitDateRangeToEntries() || !RederiveEntriesCrossingWindow(first, last))
+            break;
+        ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+    }
+    RebuildFreeDays(FFirstDate, FLastDate);
+    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+}
+
+bool TMainFormDocument::RederiveEntriesCrossingWindow(double first, double last)
+{
+    const auto crosses = [&](double date) {
+        return IsDateInWindowOf(date, first, last) != IsDateInWindow(date);
+    };
+    bool validity = false;
+    const TCalendarBatch batch(*this);
+    ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) {
+        const bool dropped =
+            entry->Termin == 0 && !GetRoleCellText(entry, TColumnRole::Termin).isEmpty();
+        if (!crosses(entry->Start) && !crosses(entry->End) && !crosses(entry->Termin) && !dropped)
+            return;
+        const bool valid = entry->Valid;
+        UpdateEntryFields(entry);
+        validity = validity || entry->Valid != valid;
+    });
+    if (validity)
+        InvalidateTimeCharts(false);
+    return validity;
+}
+
+bool TMainFormDocument::FitDateRangeToEntries()
+{
     const double today = std::trunc(DateClockNow());
     double first = today;
     double last = today;
@@ -74,9 +116,7 @@ void TMainFormDocument::UpdateDateRange()
         FAnchorDate = first;
     first = std::min(first, FAnchorDate);
     last = std::max(last, FAnchorDate);
-    SetDateRange(first, last);
-    RebuildFreeDays(FFirstDate, FLastDate);
-    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+    return SetDateRange(first, last);
 }
 
 bool TMainFormDocument::SetDateRange(double first, double last)
@@ -111,15 +151,10 @@ void TMainFormDocument::RebuildFreeDays(double first, double last)
     if (firstDay < last) {
         const int firstYear = YearOfDate(firstDay);
         const int lastYear = YearOfDate(std::max(firstDay, std::trunc(last)));
-        for (const THolidayData& rule : FHolidays) {
-            if (!rule.Enabled)
-                continue;
-            for (int year = firstYear; year <= lastYear; ++year) {
-                if (const std::optional<int64_t> day = TWorkingCalendar::HolidayDay(rule, year))
-                    FFreeDays.Add(
-                        TDateListItem(double(*day), double(*day + 1), TWorkingCalendar::NoPosition, 0, rule.Name));
-            }
-        }
+        TWorkingCalendar::ForEachHolidayOfYears(FHolidays, firstYear, lastYear, [this](int64_t day, size_t rule) {
+            FFreeDays.Add(
+                TDateListItem(double(day), double(day + 1), TWorkingCalendar::NoPosition, 0, FHolidays[rule].Name));
+        });
     }
     FFreeDays.SortByDate();
 }
@@ -127,7 +162,7 @@ void TMainFormDocument::RebuildFreeDays(double first, double last)
 void TMainFormDocument::AddAbsencesOfRow(TWhichTable table, tDateList& list, int32_t row)
 {
     // Absences end on their last whole day; so do Tasks in days mode.
-    const double gap = FHoursMode && table != tbExclude ? 0 : 1;
+    const double gap = EndGap(table);
     TCalendarBatch batch(*this);
     ForEachEntry(table, esAll, [&](TEntryData* entry) {
         const double end = EntryEndDate(entry);
@@ -168,48 +203,167 @@ TMainFormDocument::TCalendarBatch::~TCalendarBatch()
 {
     if (FLookup && FDocument.FPositionLookup == FLookup.get())
         FDocument.FPositionLookup = nullptr;
-    if (--FDocument.FCalendarBatchDepth == 0)
-        FDocument.FCalendar.reset();
+    --FDocument.FCalendarBatchDepth;
 }
 
-std::unique_ptr<TWorkingCalendar> TMainFormDocument::BuildCalendar()
+void TMainFormDocument::HolidaysChanged()
 {
-    auto calendar = std::make_unique<TWorkingCalendar>();
-    calendar->SetPositionCount(int32_t(FWorkTimes.size()));
-    for (size_t p = 0; p < FWorkTimes.size(); ++p)
-        calendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
-    calendar->SetHolidays(FHolidays);
+    if (FCalendar)
+        FCalendar->SetHolidays(FHolidays);
+}
 
-    // An absence's own end needs only the week and the holidays, which the
-    // calendar already has; it blocks every row of its resource.
-    ForEachEntry(tbExclude, esAll, [this, &calendar](TEntryData* absence) {
-        // The end first: an absence whose End cell is still empty is valid
-        // only once its end has been written.
-        if (absence->EndDateDirty && absence->Start != 0) {
-            const std::optional<int64_t> minutes = ComputeEndMinutes(absence, *calendar);
-            StoreEntryEnd(absence, minutes ? std::optional<double>(MinutesToDateTime(*minutes)) : std::nullopt);
+void TMainFormDocument::AbsenceChanged(const TEntryData* entry)
+{
+    // Without a calendar nothing was taken in; the absence being refreshed
+    // is taken in as it is once its refresh ends.
+    if (!FCalendar || FAllAbsencesStale || entry == FRefreshingAbsence || entry->Table() != tbExclude)
+        return;
+    FStaleAbsences.insert(const_cast<TEntryData*>(entry));
+}
+
+void TMainFormDocument::SyncCalendarWeeks()
+{
+    FCalendarWeeksStale = false;
+    std::vector<std::pair<int32_t, int32_t>> resourceRows(FWorkTimes.size());
+    for (size_t p = 0; p < FWorkTimes.size(); ++p) {
+        const std::vector<int32_t>& rows = RowPositionsOf(int32_t(p));
+        resourceRows[p] = rows.empty() ? std::pair<int32_t, int32_t>{-1, 0}
+                                       : std::pair<int32_t, int32_t>{rows.front(), int32_t(rows.size())};
+    }
+    if (FWorkTimes.size() != FCalendarWeeks.size() || resourceRows != FCalendarResourceRows) {
+        // Position indexes mean other rows now: everything is taken in anew.
+        FCalendar->SetPositionCount(int32_t(FWorkTimes.size()));
+        for (size_t p = 0; p < FWorkTimes.size(); ++p)
+            FCalendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
+        FCalendarAbsences.clear();
+        FAllAbsencesStale = true;
+        FCalendarWeeks = FWorkTimes;
+        FCalendarResourceRows = std::move(resourceRows);
+        ForEachEntry(tbTable, esAll, [](TEntryData* entry) { entry->EndDateDirty = true; });
+        return;
+    }
+    std::vector<int32_t> changed;
+    for (size_t p = 0; p < FWorkTimes.size(); ++p) {
+        if (FWorkTimes[p] == FCalendarWeeks[p])
+            continue;
+        FCalendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
+        FCalendarWeeks[p] = FWorkTimes[p];
+        changed.push_back(int32_t(p));
+    }
+    if (changed.empty())
+        return;
+    // Every end on these positions walks other days now, absences' too.
+    MarkTasksMeeting(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), changed);
+    const std::unordered_set<int32_t> weeks(changed.begin(), changed.end());
+    ForEachEntry(tbExclude, esAll, [&](TEntryData* absence) {
+        if (weeks.count(absence->PositionIndex) > 0) {
+            absence->EndDateDirty = true;
+            AbsenceChanged(absence);
         }
-        if (!absence->Valid || absence->Start == 0)
-            return;
-        const double end = absence->End;
-        // Whole days from the first the absence reaches to its last one.
-        const int64_t firstDay = DayOfMinutes(DateTimeToMinutes(absence->Start) + TWorkingCalendar::MinutesPerDay - 1);
-        const int64_t lastDay = DayOfMinutes(DateTimeToMinutes(end));
-        if (absence->PositionIndex == UnassignedPosition) {
-            calendar->AddAbsence(TWorkingCalendar::NoPosition, firstDay, lastDay);
-            return;
-        }
-        for (int32_t p : RowPositionsOf(absence->PositionIndex))
-            calendar->AddAbsence(p, firstDay, lastDay);
     });
-    calendar->FinishAbsences();
-    return calendar;
+}
+
+void TMainFormDocument::RefreshCalendarAbsence(TEntryData* absence, bool markTasks)
+{
+    // Its own end needs only the week and the holidays, which the calendar
+    // has already; writing it is what makes a new absence valid.
+    if (absence->EndDateDirty && absence->Start != 0) {
+        FRefreshingAbsence = absence;
+        const auto done = ScopeExit([this] { FRefreshingAbsence = nullptr; });
+        std::optional<double> end;
+        try {
+            if (const std::optional<int64_t> minutes = ComputeEndMinutes(absence, *FCalendar))
+                end = MinutesToDateTime(*minutes);
+        } catch (const std::exception&) {
+        }
+        StoreEntryEnd(absence, end);
+    }
+    std::optional<TCalendarAbsence> now;
+    if (absence->Valid && absence->Start != 0) {
+        now.emplace();
+        now->Start = absence->Start;
+        now->End = absence->End;
+        // Whole days from the first the absence reaches to its last one.
+        now->FirstDay = DayOfMinutes(DateTimeToMinutes(absence->Start) + TWorkingCalendar::MinutesPerDay - 1);
+        now->LastDay = DayOfMinutes(DateTimeToMinutes(absence->End));
+        if (absence->PositionIndex == UnassignedPosition)
+            now->Positions = {TWorkingCalendar::NoPosition};
+        else
+            now->Positions = RowPositionsOf(absence->PositionIndex);
+        if (now->Positions.empty() || now->LastDay < now->FirstDay)
+            now.reset();
+    }
+    const auto known = FCalendarAbsences.find(absence);
+    if (known == FCalendarAbsences.end() ? !now : now && known->second == *now)
+        return;
+    if (known != FCalendarAbsences.end())
+        ForgetCalendarAbsence(absence);
+    if (!now)
+        return;
+    for (int32_t p : now->Positions)
+        FCalendar->AddAbsence(p, now->FirstDay, now->LastDay);
+    // Tasks whose walk meets the days blocked now must walk again.
+    if (markTasks)
+        MarkTasksBlockedBy(*now);
+    FCalendarAbsences.emplace(absence, std::move(*now));
+}
+
+void TMainFormDocument::MarkTasksBlockedBy(const TCalendarAbsence& days)
+{
+    std::vector<int32_t> every;
+    if (days.Positions.front() == TWorkingCalendar::NoPosition) {
+        every.resize(FWorkTimes.size());
+        std::iota(every.begin(), every.end(), 0);
+    }
+    // An absence blocks the whole of its last day.
+    MarkTasksMeeting(days.Start, days.End + EndGap(tbExclude), every.empty() ? days.Positions : every);
+}
+
+void TMainFormDocument::ForgetCalendarAbsence(const TEntryData* absence)
+{
+    const auto known = FCalendarAbsences.find(absence);
+    if (known == FCalendarAbsences.end())
+        return;
+    const TCalendarAbsence days = std::move(known->second);
+    FCalendarAbsences.erase(known);
+    if (!FCalendar)
+        return;
+    for (int32_t p : days.Positions)
+        FCalendar->RemoveAbsence(p, days.FirstDay, days.LastDay);
+    // The days it blocked are free again for the tasks that walked around them.
+    MarkTasksBlockedBy(days);
 }
 
 const TWorkingCalendar& TMainFormDocument::Calendar()
 {
-    if (FCalendarBatchDepth == 0 || !FCalendar)
-        FCalendar = BuildCalendar();
+    if (!FCalendar) {
+        FCalendar = std::make_unique<TWorkingCalendar>();
+        FCalendar->SetHolidays(FHolidays);
+        FCalendarWeeks.clear();
+        FCalendarResourceRows.clear();
+        FCalendarAbsences.clear();
+        FCalendarWeeksStale = true;
+        FAllAbsencesStale = true;
+    }
+    // An absence's refresh may ask for the calendar again (writing its end
+    // reaches the views); it gets the calendar as it stands.
+    if (FSyncingCalendar)
+        return *FCalendar;
+    FSyncingCalendar = true;
+    const auto done = ScopeExit([this] { FSyncingCalendar = false; });
+    if (FCalendarWeeksStale)
+        SyncCalendarWeeks();
+    if (FAllAbsencesStale) {
+        // Taken in from scratch: whoever depended on them was marked already.
+        FAllAbsencesStale = false;
+        FStaleAbsences.clear();
+        ForEachEntry(tbExclude, esAll, [this](TEntryData* absence) { RefreshCalendarAbsence(absence, false); });
+    }
+    while (!FStaleAbsences.empty()) {
+        TEntryData* absence = *FStaleAbsences.begin();
+        FStaleAbsences.erase(FStaleAbsences.begin());
+        RefreshCalendarAbsence(absence, true);
+    }
     return *FCalendar;
 }
 
@@ -224,9 +378,7 @@ std::optional<int64_t> TMainFormDocument::ComputeEndMinutes(const TEntryData* en
     const bool task = entry->Table() == tbTable;
     // Absences are counted in whole days; Tasks too unless in hours mode.
     const bool days = !FHoursMode || !task;
-    const bool walk =
-        task ? position != UnassignedPosition : GetRoleCellText(entry, TColumnRole::LengthWithWeekend) == YesNoTexts[1];
-    if (!walk) {
+    if (!WalksWorkingDays(entry)) {
         // Calendar days of 480 minutes each.
         const int64_t end =
             start + minutes * (TWorkingCalendar::MinutesPerDay / TWorkingCalendar::MinutesPerWorkingDay);
@@ -241,6 +393,14 @@ std::optional<int64_t> TMainFormDocument::ComputeEndMinutes(const TEntryData* en
         return *day * TWorkingCalendar::MinutesPerDay;
     }
     return calendar.EndOfWork(position, start, minutes, withAbsences);
+}
+
+bool TMainFormDocument::WalksWorkingDays(const TEntryData* entry) const
+{
+    // Without a position there is no week to walk: every day counts.
+    if (entry->PositionIndex == UnassignedPosition)
+        return false;
+    return entry->Table() == tbTable || GetRoleCellText(entry, TColumnRole::LengthWithWeekend) == YesNoTexts[1];
 }
 
 std::optional<double> TMainFormDocument::CalculateEntryEnd(const TEntryData* entry)
@@ -262,6 +422,9 @@ double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double>
     // The flag goes even when the computation failed: a failed walk costs a
     // hundred years of days, and it would fail again until an edit marks it.
     entry->EndDateDirty = false;
+    AbsenceChanged(entry);
+    const bool failedBefore = entry->EndUncomputable;
+    entry->EndUncomputable = true;
     if (!end) {
         entry->Valid = false;
         entry->End = 0;
@@ -269,13 +432,18 @@ double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double>
     }
     try {
         entry->End = *end;
+        entry->EndUncomputable = false;
         SetEntryEndText(entry, *end);
     } catch (const std::exception&) {
         // An end beyond the dates a cell can hold.
+        entry->EndUncomputable = true;
         entry->Valid = false;
         entry->End = 0;
         return 0;
     }
+    // An End cell that kept its text is not derived again by writing it.
+    if (failedBefore)
+        UpdateEntryFields(entry);
     return entry->End;
 }
 
@@ -283,6 +451,9 @@ double TMainFormDocument::EntryEndDate(TEntryData* entry)
 {
     if (!entry)
         return 0;
+    // Absences changed since the calendar last looked mark the tasks they touch.
+    if (FCalendar && entry->Table() == tbTable)
+        Calendar();
     if (!entry->EndDateDirty)
         return entry->End;
     if (entry->Start == 0)
@@ -369,7 +540,7 @@ void TMainFormDocument::DetectOverlaps()
         return a.Order < b.Order;
     });
     // Days mode: an end is the last whole day, so the next entry may start a day later.
-    const int64_t gap = FHoursMode ? 0 : TWorkingCalendar::MinutesPerDay;
+    const int64_t gap = EndGapMinutes(tbTable);
     const bool ignoring = !FOverlapIgnoreList.empty();
     auto list = [this, ignoring](int32_t id) {
         if (!ignoring || FOverlapIgnoreList.count(id) == 0)

@@ -350,6 +350,8 @@ void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
     // calendar computes one from this start.
     bool startRead = false;
     bool endRead = false;
+    // A start that is no date is none: no end is computed from the one before.
+    entry->Start = 0;
     if (!startText.isEmpty()) {
         try {
             entry->Start = CellTextToDateTime(startText);
@@ -375,6 +377,7 @@ void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
     for (TColumnRole role : {TColumnRole::Start, TColumnRole::End, TColumnRole::Length, TColumnRole::Position})
         entry->Valid = entry->Valid && !GetRoleCellText(entry, role).isEmpty();
     entry->Valid = entry->Valid && IsDateInWindow(entry->Start) && IsDateInWindow(entry->End);
+    entry->Valid = entry->Valid && !entry->EndUncomputable;
     entry->Termin = 0;
     const QString terminText = GetRoleCellText(entry, TColumnRole::Termin);
     if (!terminText.isEmpty()) {
@@ -385,6 +388,7 @@ void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
             entry->Termin = 0;
         }
     }
+    AbsenceChanged(entry);
 }
 
 void TMainFormDocument::UpdateAllEntryFields()

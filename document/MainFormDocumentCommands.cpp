@@ -251,7 +251,7 @@ bool TMainFormDocument::PushLaterTasks()
     });
 
     // Days mode: an end is the last whole day, so the next task starts a day later.
-    const int64_t gap = FHoursMode ? 0 : TWorkingCalendar::MinutesPerDay;
+    const int64_t gap = EndGapMinutes(tbTable);
     bool moved = false;
     for (const auto& [row, first] : firstOfRow) {
         std::vector<TEntryData*>& chain = tasksOfRow[row];
@@ -318,7 +318,7 @@ TEntryData* TMainFormDocument::NextTaskToMove()
         if (it != rows.end())
             it->second.push_back({DateTimeToMinutes(entry->Start), DateTimeToMinutes(entry->End), mine, entry});
     });
-    const int64_t gap = FHoursMode ? 0 : TWorkingCalendar::MinutesPerDay;
+    const int64_t gap = EndGapMinutes(tbTable);
     // A task that an earlier one of its row overlaps: of a pair, the later starting.
     const auto overlappedByEarlier = [&](const TEntryData* entry) {
         const std::vector<TItem>& items = rows[EntryRow(entry)];
@@ -530,9 +530,7 @@ int64_t TMainFormDocument::SplitPartMinutes(const TEntryData* entry, double from
 {
     const bool task = entry->Table() == tbTable;
     // The same choice the entry's end makes: walk working days, or count calendar time.
-    const bool walk = task ? entry->PositionIndex != UnassignedPosition
-                           : GetRoleCellText(entry, TColumnRole::LengthWithWeekend) == YesNoTexts[1];
-    if (!walk) {
+    if (!WalksWorkingDays(entry)) {
         const int64_t span = DateTimeToMinutes(to) - DateTimeToMinutes(from);
         constexpr int64_t perDay = TWorkingCalendar::MinutesPerDay / TWorkingCalendar::MinutesPerWorkingDay;
         return task && FHoursMode ? span / perDay

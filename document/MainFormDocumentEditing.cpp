@@ -209,6 +209,8 @@ void TMainFormDocument::EntryFreed(const TEntryData* entry)
     // An undo may bring back an entry of the same id; it must not inherit
     // the overlaps of the one that went.
     ForgetOverlapsOf(entry->Id());
+    FStaleAbsences.erase(const_cast<TEntryData*>(entry));
+    ForgetCalendarAbsence(entry);
     if (TShadowOrder* shadow = FShadowOrders[entry->Table()].get()) {
         const auto it = shadow->Where.find(entry);
         if (it != shadow->Where.end()) {
@@ -319,6 +321,8 @@ void TMainFormDocument::SetEndDateDirty(TEntryData* entry, bool value)
     if (value)
         InvalidateEntry(entry, IsEntrySelected(entry));
     entry->EndDateDirty = value;
+    if (value)
+        AbsenceChanged(entry);
 }
 
 void TMainFormDocument::SetEndCellChanged(TEntryData* entry, bool value)
@@ -348,16 +352,28 @@ void TMainFormDocument::MarkEntriesEndDirty(TEntryData* changed, const std::vect
 {
     if (!changed)
         return;
-    const double from = EntryStart(changed);
-    const double to = EntryEndDate(changed);
+    // An absence blocks the whole of its last day.
+    const double end = EntryEndDate(changed) + (changed->Table() == tbExclude ? EndGap(tbExclude) : 0);
+    MarkTasksMeeting(EntryStart(changed), end, positions);
+}
+
+void TMainFormDocument::MarkTasksMeeting(double from, double to, const std::vector<int32_t>& positions)
+{
+    // While busy every end is marked when the work is done.
+    if (IsBusy())
+        return;
     const std::unordered_set<int32_t> wanted(positions.begin(), positions.end());
-    ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-        if (entry->PositionIndex != UnassignedPosition && wanted.count(entry->PositionIndex) == 0)
-            return;
+    // A plain walk: nothing is deleted on the way, and an absence deleted
+    // among many others pays this walk each time.
+    TDocumentGridTree* tree = TreeOfTable(tbTable);
+    for (PGridNode node = tree ? tree->GetFirstNoInit() : nullptr; node; node = tree->GetNextNoInit(node)) {
+        TEntryData* entry = EntryOfNode(tree, node);
+        if (!entry || (entry->PositionIndex != UnassignedPosition && wanted.count(entry->PositionIndex) == 0))
+            continue;
         // Two closed ranges meet unless one ends before the other begins.
         if (entry->Start <= to && from <= entry->End)
             entry->EndDateDirty = true;
-    });
+    }
 }
 
 // --- Conversions ---------------------------------------------------------------------------------------------------

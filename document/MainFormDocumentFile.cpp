@@ -19,6 +19,7 @@
 #include "document/MainFormDocument.h"
 #include "document/MemIniFile.h"
 #include "document/Version.h"
+#include "platform/ScopeExit.h"
 #include "platform/FormatSettings.h"
 #include "platform/TextCodec.h"
 
@@ -431,13 +432,13 @@ void TMainFormDocument::AddDefaultHolidays(int index, bool enabled)
 void TMainFormDocument::AddHoliday(const QString& name, int32_t value, int32_t month, bool easter, bool enabled)
 {
     FHolidays.push_back(THolidayData{name, value, month, enabled, easter});
-    FCalendar.reset();
+    HolidaysChanged();
 }
 
 void TMainFormDocument::ClearHolidays()
 {
     FHolidays.clear();
-    FCalendar.reset();
+    HolidaysChanged();
 }
 
 const THolidayData* TMainFormDocument::GetHoliday(int index) const
@@ -676,6 +677,9 @@ void TMainFormDocument::WriteDocument(const QString& fileName)
 
 bool TMainFormDocument::ReadDocument(const QString& fileName)
 {
+    // What the file sets is the document as it was saved, not a change.
+    const auto opening = ScopeExit([this, was = FOpening] { FOpening = was; });
+    FOpening = true;
     const TVersionWords program = ProgramVersion();
     std::optional<TDocumentImage> image;
     try {

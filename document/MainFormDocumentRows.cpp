@@ -77,12 +77,23 @@ int TMainFormDocument::PositionItemIndex(const QString& caption) const
 {
     if (FPositionLookup)
         return FPositionLookup->FirstIndex.value(caption, -1);
-    const TCommaText items = GetPositionItems(true, true);
-    for (int i = 0; i < items.Count(); ++i) {
-        if (items.GetSubSubItem(i, 0, 0) == caption)
-            return i;
+    // Outside a batch the lookup is kept while the resource items are the
+    // ones it was built from: comparing them costs far less than parsing
+    // and expanding every record for each cell that names a position.
+    const int column = ColumnOfRole(tbTable, TColumnRole::Position);
+    const TStringList& items = GetColumnItems(tbTable, column);
+    bool same = FKeptPositionLookup && FKeptPositionLookup->Column == column &&
+                FKeptPositionLookup->Items.size() == items.Count();
+    for (int i = 0; same && i < items.Count(); ++i)
+        same = FKeptPositionLookup->Items[i] == items[i];
+    if (!same) {
+        FKeptPositionLookup = std::make_unique<TPositionLookup>(BuildPositionLookup());
+        FKeptPositionLookup->Column = column;
+        FKeptPositionLookup->Items.reserve(items.Count());
+        for (int i = 0; i < items.Count(); ++i)
+            FKeptPositionLookup->Items.append(items[i]);
     }
-    return -1;
+    return FKeptPositionLookup->FirstIndex.value(caption, -1);
 }
 
 QSet<QString> TMainFormDocument::PositionCaptions() const
@@ -135,6 +146,7 @@ void TMainFormDocument::RebuildPositionRows()
         FPositionRows[p] = groupRows.value(items.GetItem(p), HiddenPositionRow);
         FWorkTimes[p] = ParseWorkTimes(items.GetSubItem(p, 1));
     }
+    FCalendarWeeksStale = true;
 
     // Every row of a resource knows all rows of that resource.
     FRowPositions.assign(size_t(count), nullptr);
@@ -304,6 +316,8 @@ void TMainFormDocument::TabControl1Change(QObject* /*sender*/)
     FGroupPositions = FGroupPositionsUnfiltered;
     RebuildPositionRows();
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { PassesFilter(entry); });
+    // Overlaps count per row shown: another group has other ones.
+    RequestOverlapCheck(true);
     InvalidateTimeCharts(true);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -23,12 +24,6 @@ int32_t MinuteOfDay(double timeOfDay)
     if (!std::isfinite(timeOfDay))
         return 0;
     return int32_t(std::llround(std::clamp(timeOfDay, 0.0, 1.0) * double(TWorkingCalendar::MinutesPerDay)));
-}
-
-int DaysInMonth(int year, int month)
-{
-    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : Days[month - 1];
 }
 
 } // namespace
@@ -63,7 +58,8 @@ TWorkingCalendar::TDayWindow TWorkingCalendar::MakeDayWindow(const TDayWorkTime&
     TDayWindow window;
     window.Enabled = day.Enabled;
     const int32_t start = MinuteOfDay(day.StartTime);
-    const int32_t endTime = MinuteOfDay(day.EndTime);
+    window.EndTime = MinuteOfDay(day.EndTime);
+    window.Works = day.Enabled && start < window.EndTime;
     int64_t breaks = 0;
     for (int32_t minutes : day.BreakMinutes)
         breaks += std::clamp<int64_t>(minutes, 0, MinutesPerDay);
@@ -71,9 +67,7 @@ TWorkingCalendar::TDayWindow TWorkingCalendar::MakeDayWindow(const TDayWorkTime&
     // minutes count as none, so no day ever gives back time.
     int64_t end = start + std::clamp<int64_t>(day.Minutes, 0, MinutesPerDay) + breaks;
     end = std::min<int64_t>(end, MinutesPerDay);
-    if (endTime > start)
-        end = std::min<int64_t>(end, endTime);
-    if (end <= start)
+    if (!window.Works || end <= start)
         return window;
 
     std::vector<std::pair<int32_t, int32_t>> parts{{start, int32_t(end)}};
@@ -120,6 +114,7 @@ void TWorkingCalendar::SetPositionCount(int32_t count)
 {
     FWeeks.assign(size_t(std::max(count, 0)), FDefaultWeek);
     FAbsences.assign(size_t(std::max(count, 0)), {});
+    FAbsencesOfAll = {};
 }
 
 void TWorkingCalendar::SetWorkTimes(int32_t position, const TWeekWorkTimes& week)
@@ -144,14 +139,34 @@ void TWorkingCalendar::SetHolidays(const std::vector<THolidayData>& rules)
     FCoveredLastDay = -1;
 }
 
+TWorkingCalendar::TAbsenceSet* TWorkingCalendar::AbsencesOf(int32_t position)
+{
+    if (position == NoPosition)
+        return &FAbsencesOfAll;
+    return position >= 0 && position < PositionCount() ? &FAbsences[size_t(position)] : nullptr;
+}
+
 void TWorkingCalendar::AddAbsence(int32_t position, int64_t firstDay, int64_t lastDay)
 {
-    if (lastDay < firstDay)
+    TAbsenceSet* set = AbsencesOf(position);
+    if (lastDay < firstDay || !set)
         return;
-    if (position == NoPosition)
-        FAbsencesOfAll.emplace_back(firstDay, lastDay);
-    else if (position >= 0 && position < PositionCount())
-        FAbsences[size_t(position)].emplace_back(firstDay, lastDay);
+    set->Added.emplace_back(firstDay, lastDay);
+    set->Stale = true;
+}
+
+void TWorkingCalendar::RemoveAbsence(int32_t position, int64_t firstDay, int64_t lastDay)
+{
+    TAbsenceSet* set = AbsencesOf(position);
+    if (!set)
+        return;
+    const auto it = std::find(set->Added.begin(), set->Added.end(), TDayRange{firstDay, lastDay});
+    if (it == set->Added.end())
+        return;
+    // The order of what was added does not matter: the merge sorts.
+    *it = set->Added.back();
+    set->Added.pop_back();
+    set->Stale = true;
 }
 
 void TWorkingCalendar::SortAndMerge(std::vector<TDayRange>& ranges)
@@ -170,17 +185,22 @@ void TWorkingCalendar::SortAndMerge(std::vector<TDayRange>& ranges)
 
 void TWorkingCalendar::FinishAbsences()
 {
-    SortAndMerge(FAbsencesOfAll);
-    for (std::vector<TDayRange>& ranges : FAbsences)
-        SortAndMerge(ranges);
+    FAbsencesOfAll.Covers(0);
+    for (const TAbsenceSet& set : FAbsences)
+        set.Covers(0);
 }
 
-bool TWorkingCalendar::Covers(const std::vector<TDayRange>& ranges, int64_t day)
+bool TWorkingCalendar::TAbsenceSet::Covers(int64_t day) const
 {
+    if (Stale) {
+        Merged = Added;
+        SortAndMerge(Merged);
+        Stale = false;
+    }
     // The ranges are merged: the only candidate is the last one starting on
     // or before the day.
-    auto it = std::upper_bound(ranges.begin(), ranges.end(), TDayRange{day, INT64_MAX});
-    return it != ranges.begin() && std::prev(it)->second >= day;
+    auto it = std::upper_bound(Merged.begin(), Merged.end(), TDayRange{day, INT64_MAX});
+    return it != Merged.begin() && std::prev(it)->second >= day;
 }
 
 // --- Queries -----------------------------------------------------------------------------------------------------
@@ -207,12 +227,34 @@ std::optional<int64_t> TWorkingCalendar::HolidayDay(const THolidayData& rule, in
     return int64_t(EncodeDateChecked(year, rule.Month, rule.Value));
 }
 
-void TWorkingCalendar::AddHolidaysOfYear(int year) const
+void TWorkingCalendar::ForEachHolidayOfYears(const std::vector<THolidayData>& rules, int firstYear, int lastYear,
+                                             const std::function<void(int64_t day, size_t rule)>& found)
 {
-    for (const THolidayData& rule : FRules) {
-        if (const std::optional<int64_t> day = HolidayDay(rule, year))
-            FHolidayDays.push_back(*day);
+    for (size_t r = 0; r < rules.size(); ++r) {
+        const THolidayData& rule = rules[r];
+        if (!rule.Enabled)
+            continue;
+        // Easter lies between 22 March and 25 April: a rule relative to it
+        // lands about Value / 365.2425 years on, in a neighbouring year or
+        // further; the years around that are evaluated and kept when they land.
+        const int64_t shift = rule.Easter ? int64_t(std::floor(double(rule.Value) / 365.2425)) : 0;
+        const int64_t margin = rule.Easter ? 2 : 0;
+        const int64_t from = std::max<int64_t>(int64_t(firstYear) - shift - margin, 1);
+        const int64_t to = std::min<int64_t>(int64_t(lastYear) - shift + margin, 9999);
+        for (int64_t y = from; y <= to; ++y) {
+            const std::optional<int64_t> day = HolidayDay(rule, int(y));
+            if (!day)
+                continue;
+            const int year = YearOfDate(double(*day));
+            if (year >= firstYear && year <= lastYear)
+                found(*day, r);
+        }
     }
+}
+
+void TWorkingCalendar::AddHolidaysOfYears(int firstYear, int lastYear) const
+{
+    ForEachHolidayOfYears(FRules, firstYear, lastYear, [this](int64_t day, size_t) { FHolidayDays.push_back(day); });
 }
 
 void TWorkingCalendar::CoverYearsOf(int64_t day) const
@@ -220,9 +262,13 @@ void TWorkingCalendar::CoverYearsOf(int64_t day) const
     const int year = YearOfDate(double(day));
     const int from = FLastYear < FFirstYear ? year : std::min(year, FFirstYear);
     const int to = FLastYear < FFirstYear ? year : std::max(year, FLastYear);
-    for (int y = from; y <= to; ++y) {
-        if (FLastYear < FFirstYear || y < FFirstYear || y > FLastYear)
-            AddHolidaysOfYear(y);
+    if (FLastYear < FFirstYear) {
+        AddHolidaysOfYears(from, to);
+    } else {
+        if (from < FFirstYear)
+            AddHolidaysOfYears(from, FFirstYear - 1);
+        if (to > FLastYear)
+            AddHolidaysOfYears(FLastYear + 1, to);
     }
     std::sort(FHolidayDays.begin(), FHolidayDays.end());
     FHolidayDays.erase(std::unique(FHolidayDays.begin(), FHolidayDays.end()), FHolidayDays.end());
@@ -245,9 +291,9 @@ bool TWorkingCalendar::IsAbsent(int32_t position, int64_t day) const
 {
     if (position < 0)
         return false;
-    if (Covers(FAbsencesOfAll, day))
+    if (FAbsencesOfAll.Covers(day))
         return true;
-    return position < PositionCount() && Covers(FAbsences[size_t(position)], day);
+    return position < PositionCount() && FAbsences[size_t(position)].Covers(day);
 }
 
 const TWorkingCalendar::TDayWindow& TWorkingCalendar::WindowOf(int32_t position, int64_t day) const
@@ -258,7 +304,7 @@ const TWorkingCalendar::TDayWindow& TWorkingCalendar::WindowOf(int32_t position,
 
 bool TWorkingCalendar::IsFreeDay(int32_t position, int64_t day, bool withAbsences) const
 {
-    return !WindowOf(position, day).Enabled || IsHoliday(day) || (withAbsences && IsAbsent(position, day));
+    return !WindowOf(position, day).Works || IsHoliday(day) || (withAbsences && IsAbsent(position, day));
 }
 
 // --- Walks -------------------------------------------------------------------------------------------------------
@@ -276,11 +322,16 @@ std::optional<int64_t> TWorkingCalendar::EndOfWork(int32_t position, int64_t sta
         if (IsFreeDay(position, day, withAbsences))
             continue;
         const TDayWindow& window = WindowOf(position, day);
+        bool entered = false;
         for (int32_t i = 0; i < window.Count; ++i) {
             const auto [a, b] = window.Intervals[size_t(i)];
             if (b <= timeOfDay)
                 continue;
             const int64_t from = std::max<int64_t>(a, timeOfDay);
+            // No work begins at or after the day's end time.
+            if (!entered && from >= window.EndTime)
+                break;
+            entered = true;
             const int64_t available = b - from;
             if (minutes <= available)
                 return day * MinutesPerDay + from + minutes;
@@ -322,8 +373,15 @@ int64_t TWorkingCalendar::WorkingMinutes(int32_t position, int64_t start, int64_
         const int64_t from = std::max<int64_t>(start - dayStart, 0);
         const int64_t to = std::min<int64_t>(end - dayStart, MinutesPerDay);
         const TDayWindow& window = WindowOf(position, day);
+        bool entered = false;
         for (int32_t i = 0; i < window.Count; ++i) {
             const auto [a, b] = window.Intervals[size_t(i)];
+            if (b <= from)
+                continue;
+            // As for an end: no work begins at or after the day's end time.
+            if (!entered && std::max<int64_t>(a, from) >= window.EndTime)
+                break;
+            entered = true;
             total += std::max<int64_t>(0, std::min<int64_t>(b, to) - std::max<int64_t>(a, from));
         }
     }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,10 +51,15 @@ public:
 
     // One weekday's working time as intervals of minutes after midnight:
     // the window from the start to the start plus the net minutes and the
-    // breaks (never past the end time or midnight), with the breaks cut out.
+    // breaks (never past midnight), with the breaks cut out. Work may run
+    // past the end time, but none begins at or after it: a day whose start
+    // is not before its end time has no working time at all.
     struct TDayWindow
     {
         bool Enabled = false;
+        // Enabled, and the start lies before the end time.
+        bool Works = false;
+        int32_t EndTime = 0;
         int32_t Count = 0;
         std::array<std::pair<int32_t, int32_t>, 4> Intervals{};
         // Sum of the intervals: never negative.
@@ -63,15 +69,17 @@ public:
 
     TWorkingCalendar();
 
-    // Positions 0 .. count - 1, each with the default week until set.
+    // Positions 0 .. count - 1, each with the default week until set; no absences.
     void SetPositionCount(int32_t count);
     int32_t PositionCount() const { return int32_t(FWeeks.size()); }
     void SetWorkTimes(int32_t position, const TWeekWorkTimes& week);
     void SetHolidays(const std::vector<THolidayData>& rules);
     // Days firstDay .. lastDay (whole days since the epoch) on which the
-    // position is absent; NoPosition blocks every position. Call
-    // FinishAbsences once after the last one.
+    // position is absent; NoPosition blocks every position. Absences may
+    // overlap; removing one takes back exactly one that was added.
     void AddAbsence(int32_t position, int64_t firstDay, int64_t lastDay);
+    void RemoveAbsence(int32_t position, int64_t firstDay, int64_t lastDay);
+    // Merges what was added; queries merge on demand anyway.
     void FinishAbsences();
 
     // 0 = Sunday .. 6 = Saturday.
@@ -81,6 +89,11 @@ public:
     bool IsHoliday(int64_t day) const;
     // The rule's day in `year`; nothing when the year lacks that day.
     static std::optional<int64_t> HolidayDay(const THolidayData& rule, int year);
+    // Every day an enabled rule gives within the years firstYear .. lastYear,
+    // with the index of its rule: also the days that a rule relative to
+    // Easter gives there from another year's Easter.
+    static void ForEachHolidayOfYears(const std::vector<THolidayData>& rules, int firstYear, int lastYear,
+                                      const std::function<void(int64_t day, size_t rule)>& found);
     bool IsAbsent(int32_t position, int64_t day) const;
     // The weekday is off, or a holiday, or (withAbsences) the position is absent.
     bool IsFreeDay(int32_t position, int64_t day, bool withAbsences) const;
@@ -105,18 +118,30 @@ private:
     using TDayRange = std::pair<int64_t, int64_t>;
     using TWeekWindows = std::array<TDayWindow, 7>;
 
-    static bool Covers(const std::vector<TDayRange>& ranges, int64_t day);
+    // The absences of one position as added, and merged for queries.
+    struct TAbsenceSet
+    {
+        std::vector<TDayRange> Added;
+        mutable std::vector<TDayRange> Merged;
+        mutable bool Stale = false;
+
+        bool Covers(int64_t day) const;
+    };
+
+    TAbsenceSet* AbsencesOf(int32_t position);
     static void SortAndMerge(std::vector<TDayRange>& ranges);
     void CoverYearsOf(int64_t day) const;
-    void AddHolidaysOfYear(int year) const;
+    void AddHolidaysOfYears(int firstYear, int lastYear) const;
 
     TWeekWindows FDefaultWeek;
     std::vector<TWeekWindows> FWeeks;
-    std::vector<std::vector<TDayRange>> FAbsences;
-    std::vector<TDayRange> FAbsencesOfAll;
+    std::vector<TAbsenceSet> FAbsences;
+    TAbsenceSet FAbsencesOfAll;
     std::vector<THolidayData> FRules;
     // Holidays are worked out per year on first need and kept sorted; the
-    // cache grows by whole years, so a query costs one binary search.
+    // cache grows by whole years, so a query costs one binary search. A
+    // covered year holds every holiday that falls in it, whichever year's
+    // rule gives it, so no answer depends on the queries before.
     mutable std::vector<int64_t> FHolidayDays;
     mutable int FFirstYear = 0;
     mutable int FLastYear = -1;

@@ -1,6 +1,7 @@
 // End dates, working minutes and free days of the working-day calendar, and
 // the overlap detection over the Tasks table.
 #include "DocumentTestSupport.h"
+#include "CalendarTestSupport.h"
 #include "EditingTestSupport.h"
 
 #include "document/DateList.h"
@@ -18,15 +19,6 @@
 using namespace orvdoc;
 
 namespace {
-
-// Readable dates in failure messages.
-std::string Text(double date)
-{
-    return QDateTime(QDate(1899, 12, 30).addDays(qint64(std::floor(date))), QTime(0, 0))
-        .addSecs(qint64(std::llround((date - std::floor(date)) * 1440)) * 60)
-        .toString(QStringLiteral("yyyy-MM-dd hh:mm"))
-        .toStdString();
-}
 
 // A week of 70 numbers: Monday to Friday as given, Saturday and Sunday off
 // unless `weekends`.

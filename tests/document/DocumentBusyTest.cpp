@@ -16,6 +16,7 @@ protected:
     {
         TEditingFixture::SetUp();
         // The set-up's own requests are served before each test starts.
+        Document.OverlappingTimerTimer();
         Document.IdleTimerTimer();
         Document.TabChanges = 0;
         Document.PageChanges = 0;
