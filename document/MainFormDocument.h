@@ -495,17 +495,38 @@ public:
     QTimer& FlashSelectedTimer() { return *FFlashSelectedTimer; }
     const QString& StatusText() const { return FStatusText; }
 
-    // BeginBusy and EndBusy around a scope.
+    // EndBusy that cannot throw: the counter goes down in any case; false
+    // when the catch-up failed (it recomputes the whole document and can
+    // run out of memory), with the reason in BusyEndFailure().
+    bool TryEndBusy() noexcept;
+    // Why the last catch-up failed; empty after one that succeeded.
+    const QString& BusyEndFailure() const { return FBusyEndFailure; }
+
+    // BeginBusy and EndBusy around a scope. End() ends it early and answers
+    // whether the catch-up succeeded; a scope left without End() ends it
+    // through TryEndBusy, whose failure BusyEndFailure() keeps.
     class TBusyGuard
     {
     public:
         TBusyGuard(TMainFormDocument& document, const QString& text) : FDocument(document) { document.BeginBusy(text); }
-        ~TBusyGuard() { FDocument.EndBusy(); }
+        ~TBusyGuard()
+        {
+            if (FActive)
+                FDocument.TryEndBusy();
+        }
+        bool End() noexcept
+        {
+            if (!FActive)
+                return true;
+            FActive = false;
+            return FDocument.TryEndBusy();
+        }
         TBusyGuard(const TBusyGuard&) = delete;
         TBusyGuard& operator=(const TBusyGuard&) = delete;
 
     private:
         TMainFormDocument& FDocument;
+        bool FActive = true;
     };
 
     // One undo group for the changes of a user action made in its scope.
@@ -595,6 +616,7 @@ protected:
     int32_t FBusyCount = 0;
     QStringList FStatusTexts;
     QString FStatusText;
+    QString FBusyEndFailure;
     bool FOverlapsDirty = false;
     bool FOpening = false;
     bool FModified = false;

@@ -807,6 +807,10 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
         });
         FDatesShifted = true;
     }
+    // The catch-up derives every entry's fields and the rows: a failure
+    // there is a failed read, not a document half derived.
+    if (!busy.End())
+        throw EReadError(TranslateText(BusyEndFailure()));
 }
 
 // --- Saving ----------------------------------------------------------------------------------------------------
