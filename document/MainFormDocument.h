@@ -20,6 +20,7 @@
 #include "document/HeaderData.h"
 #include "document/LockFile.h"
 #include "document/MessageBox.h"
+#include "document/PositionList.h"
 #include "document/UndoRedo.h"
 #include "document/WorkingCalendar.h"
 #include "platform/Colors.h"
@@ -166,6 +167,9 @@ public:
     // with `expand`, each resource with n rows followed by n - 1 copies named
     // "caption (k)".
     TCommaText GetPositionItems(bool expand, bool all) const;
+    // The expanded items of all resources or of the current group's members,
+    // the rows of a resource sharing its record.
+    TPositionList GetPositionList(bool all) const;
     // Some entry of the table has exactly `name` in its Position cell.
     bool IsPositionInUse(TWhichTable table, const QString& name) const;
     void RebuildPositionRows();
@@ -180,12 +184,14 @@ public:
     TEntryData* FindNextEntryOfPosition(int32_t positionIndex, const TEntryData* after) const;
     TEntryData* FindFirstEntryOfPosition(int32_t positionIndex) const;
 
-    const TCommaText& GroupPositions() const { return FGroupPositions; }
-    const TCommaText& GroupPositionsUnfiltered() const { return FGroupPositionsUnfiltered; }
+    const TPositionList& GroupPositions() const { return FGroupPositions; }
+    const TPositionList& GroupPositionsUnfiltered() const { return FGroupPositionsUnfiltered; }
     const std::vector<int32_t>& PositionRows() const { return FPositionRows; }
     // The position indexes of every row of the resource that owns this one.
     const std::vector<int32_t>& RowPositionsOf(int32_t positionIndex) const;
-    const std::vector<TWeekWorkTimes>& WorkTimes() const { return FWorkTimes; }
+    // The weekly working times of a position index (the defaults beyond the positions).
+    const TWeekWorkTimes& WorkTimesOf(int32_t positionIndex) const;
+    int32_t PositionCount() const { return int32_t(FWorkTimes.size()); }
     double DayWindowBegin() const { return FDayWindowBegin; }
     double DayWindowEnd() const { return FDayWindowEnd; }
     // One member list per group tab (tab 0: all resources, an empty text).
@@ -324,11 +330,14 @@ protected:
         std::unordered_set<const TEntryData*> Freed;
     };
 
-    // Captions of the expanded positions, first index of each; built once for
-    // a walk that looks up many position cells.
+    // The first position index of each caption of the expanded positions;
+    // built once for a walk that looks up many position cells. It holds the
+    // resources by caption, each with its first index and rows, and so
+    // answers for an extra row ("caption (k)") without holding its caption.
     struct TPositionLookup
     {
-        QHash<QString, int32_t> FirstIndex;
+        QHash<QString, std::vector<std::pair<int32_t, int32_t>>> Resources;
+        int32_t FirstIndex(const QString& caption) const;
     };
 
     TDocumentGridTree* CreateTableTree();
@@ -340,9 +349,6 @@ protected:
     void DropRolesBeyond(TWhichTable table, int count);
     int PositionItemIndex(const QString& caption) const;
     TPositionLookup BuildPositionLookup() const;
-    // Expands `items` in place; `resourceRows` gets, per expanded item, the
-    // first index and the row count of its resource.
-    static void ExpandPositionItems(TCommaText& items, std::vector<std::pair<int32_t, int32_t>>* resourceRows);
     static int RowCountOfItem(const TCommaText& items, int index);
     // The captions of the Position column's items.
     QSet<QString> PositionCaptions() const;
@@ -361,11 +367,12 @@ protected:
     mutable TStringList FDefaultItems;
     const TPositionLookup* FPositionLookup = nullptr;
 
-    TCommaText FGroupPositionsUnfiltered;
-    TCommaText FGroupPositions;
+    TPositionList FGroupPositionsUnfiltered;
+    TPositionList FGroupPositions;
     std::vector<int32_t> FPositionRows;
     std::vector<std::shared_ptr<const std::vector<int32_t>>> FRowPositions;
-    std::vector<TWeekWorkTimes> FWorkTimes;
+    // Shared by the rows of a resource.
+    std::vector<std::shared_ptr<const TWeekWorkTimes>> FWorkTimes;
     // For each chart row the first position index shown on it, or -1.
     std::vector<int32_t> FFirstPositionOfRow;
     double FDayWindowBegin = 1.0;

@@ -177,7 +177,7 @@ std::unique_ptr<TWorkingCalendar> TMainFormDocument::BuildCalendar()
     auto calendar = std::make_unique<TWorkingCalendar>();
     calendar->SetPositionCount(int32_t(FWorkTimes.size()));
     for (size_t p = 0; p < FWorkTimes.size(); ++p)
-        calendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
+        calendar->SetWorkTimes(int32_t(p), *FWorkTimes[p]);
     calendar->SetHolidays(FHolidays);
 
     // An absence's own end needs only the week and the holidays, which the

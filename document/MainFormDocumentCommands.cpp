@@ -103,12 +103,10 @@ QString UnresolvedOverlapsText()
 std::vector<std::pair<int32_t, int32_t>> TMainFormDocument::ResourceSpans() const
 {
     // The expansion decides the rows (it caps the total), so the spans come from it.
-    TCommaText items = GetPositionItems(false, true);
-    std::vector<std::pair<int32_t, int32_t>> rows;
-    ExpandPositionItems(items, &rows);
+    const TPositionList list = GetPositionList(true);
     std::vector<std::pair<int32_t, int32_t>> spans;
-    for (size_t p = 0; p < rows.size(); p += size_t(std::max(rows[p].second, 1)))
-        spans.push_back(rows[p]);
+    for (int p = 0; p < list.Count(); p += list.Resource(p).Rows)
+        spans.emplace_back(p, list.Resource(p).Rows);
     return spans;
 }
 

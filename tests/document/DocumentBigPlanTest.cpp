@@ -77,3 +77,91 @@ TEST(DocumentBusyEndTest, ReadWhoseCatchUpFailsIsReportedAndStartsANewDocument)
 
 } // namespace
 } // namespace orvdoc
+
+namespace orvdoc {
+namespace {
+
+// What reading a plan of many rows with long captions leaves on the heap:
+// the rows share their resource's record, so it grows with the file, not
+// with rows × caption. (The sanitizer's allocator keeps its own books.)
+TEST(DocumentBigPlanTest, ReadingHoldsMemoryInProportionToTheFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the heap figures are the sanitizer's";
+#else
+    TFormatSettingsScope format{TFormatSettings{}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plan.orv"));
+    const TBigPlan plan{20, 500, 5000};
+    const int64_t fileBytes = WriteBigPlan(plan, path);
+
+    TRecordingDocument document;
+    document.ActionNewExecute(nullptr);
+    malloc_trim(0);
+    const int64_t before = HeapInUse();
+    ASSERT_TRUE(document.ReadDocument(path));
+    const int64_t held = HeapInUse() - before;
+    ASSERT_EQ(document.GroupPositions().Count(), plan.Resources * plan.RowsPerResource);
+    // One row's record as a text of its own would be ten kilobytes alone.
+    const int64_t rowsTimesCaption = int64_t(plan.Resources) * plan.RowsPerResource * plan.CaptionLength * 2;
+    EXPECT_LT(held, 16 * fileBytes) << "file " << fileBytes << " rows x caption " << rowsTimesCaption;
+
+    // The last row of every resource is found, and named, as a row of its own.
+    const QString lastRow = QStringLiteral(" (%1)").arg(plan.RowsPerResource - 1);
+    int found = 0;
+    document.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        const int32_t p = entry->PositionIndex;
+        found += p >= 0 && (p + 1) % plan.RowsPerResource == 0 &&
+                 document.GroupPositions().GetSubSubItem(p, 0, 0) ==
+                     document.GetRoleCellText(entry, TColumnRole::Position) &&
+                 document.GroupPositions().GetSubSubItem(p, 0, 0).endsWith(lastRow);
+    });
+    EXPECT_EQ(found, plan.Resources);
+#endif
+}
+
+} // namespace
+} // namespace orvdoc
+
+namespace orvdoc {
+namespace {
+
+// A cell names the first expanded row of that caption, also where captions
+// repeat or a resource's own caption looks like another's extra row: the
+// answer is the one a search of the written-out list gives.
+TEST(DocumentBigPlanTest, PositionCellsFindTheFirstRowOfTheirCaption)
+{
+    TRecordingDocument document;
+    document.ActionNewExecute(nullptr);
+    SetPositions(document,
+                 {PositionRecord(QStringLiteral("A"), QStringLiteral("3")), PositionRecord(QStringLiteral("A (1)")),
+                  PositionRecord(QStringLiteral("B"), QStringLiteral("x")),
+                  PositionRecord(QStringLiteral("A"), QStringLiteral("5")),
+                  PositionRecord(QStringLiteral("C (2)"), QStringLiteral("2"))});
+    document.TabControl1Change(nullptr);
+    const TCommaText written = document.GetPositionItems(true, true);
+    ASSERT_EQ(written.Count(), 12);
+    const int column = document.ColumnOfRole(tbTable, TColumnRole::Position);
+    TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbTable);
+    const QStringList cells{QStringLiteral("A"),         QStringLiteral("A (1)"),     QStringLiteral("A (2)"),
+                            QStringLiteral("A (3)"),     QStringLiteral("A (4)"),     QStringLiteral("A (5)"),
+                            QStringLiteral("A (01)"),    QStringLiteral("B"),         QStringLiteral("B (0)"),
+                            QStringLiteral("C (2)"),     QStringLiteral("C (2) (1)"), QStringLiteral("C"),
+                            QStringLiteral("A (1) (1)"), QStringLiteral("X"),         QString()};
+    for (const QString& cell : cells) {
+        int expected = -1;
+        for (int i = 0; i < written.Count() && expected < 0; ++i) {
+            if (written.GetSubSubItem(i, 0, 0) == cell)
+                expected = i;
+        }
+        entry->Cells[column] = cell;
+        EXPECT_EQ(document.ItemIndexOfCell(entry, column), expected) << cell.toStdString();
+        if (expected >= 0) {
+            EXPECT_EQ(document.GroupPositions().GetSubSubItem(expected, 0, 0), cell);
+            EXPECT_EQ(document.GroupPositions().GetItem(expected), written.GetItem(expected));
+        }
+    }
+}
+
+} // namespace
+} // namespace orvdoc
