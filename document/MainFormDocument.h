@@ -323,12 +323,19 @@ public:
     virtual void WriteLog(const QString& /*text*/) {}
     virtual void ActionSortExecute(QObject* /*sender*/) {}
 
+    class TTreesUpdateGuard;
+
 protected:
     // A walk in progress: the entries deleted since it began.
     struct TEntryWalk
     {
         std::unordered_set<const TEntryData*> Freed;
+        // Begun at the first entry the walk adds or deletes.
+        std::unique_ptr<TTreesUpdateGuard> Update;
     };
+    // Inside a walk, the trees' update bracket of the outermost walk: walks
+    // that add or delete many entries stay linear.
+    void BracketWalkedTrees();
 
     // The first position index of each caption of the expanded positions;
     // built once for a walk that looks up many position cells. It holds the
@@ -551,6 +558,23 @@ public:
     private:
         TMainFormDocument& FDocument;
         int32_t FSaved;
+    };
+
+    // BeginUpdate of both tables' trees for a scope: they lay themselves out
+    // once at its end, not once per added or deleted entry. End() ends the
+    // bracket early and answers false when a tree failed to end it; a scope
+    // left without End() ends it the same way.
+    class TTreesUpdateGuard
+    {
+    public:
+        explicit TTreesUpdateGuard(const TMainFormDocument& document);
+        ~TTreesUpdateGuard() { End(); }
+        bool End() noexcept;
+        TTreesUpdateGuard(const TTreesUpdateGuard&) = delete;
+        TTreesUpdateGuard& operator=(const TTreesUpdateGuard&) = delete;
+
+    private:
+        std::array<QPointer<TDocumentGridTree>, 2> FTrees;
     };
 
     // BeginUpdate and EndUpdate of a tree around a scope.

@@ -223,6 +223,7 @@ void TMainFormDocument::DeleteEntry(TEntryData* entry, uint8_t origin)
         const TEntryData*& Recorded;
         ~TEnd() { Recorded = nullptr; }
     } end{FRecordedRemoval};
+    BracketWalkedTrees();
     if (TGridStringTree* tree = entry->Tree())
         tree->DeleteNode(entry->Node());
     SetModified(true);

@@ -901,6 +901,7 @@ void TMainFormDocument::ReadUndoSnapshot(const TMemIniFile& ini)
     const TSetupImage setup = ParseSetup(ini);
     const TRowsImage tasks = ParseRows(tbTable, ini, static_cast<int>(setup.Columns.size()), nullptr);
     const TRowsImage absences = ParseRows(tbExclude, ini, GetColumnCount(tbExclude), nullptr);
+    TTreesUpdateGuard update(*this);
     for (TWhichTable table : {tbTable, tbExclude})
         ForEachEntry(table, esAll, [this](TEntryData* entry) { DeleteEntry(entry, eoQuiet); });
     ApplySetup(setup);
