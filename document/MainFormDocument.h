@@ -835,7 +835,8 @@ public:
     void ReadHolidays(const TCustomIniFile& ini);
     // With `withIds` the entry ids travel too (undo snapshots only).
     void WriteTableRows(TWhichTable table, TCustomIniFile& ini, bool withIds = false);
-    // Appends the stored rows as new entries with fresh ids, quietly.
+    // Appends the stored rows as new entries with fresh ids, quietly, each
+    // with its fields derived from its cells (while the document is not busy).
     void ReadTableRows(TWhichTable table, const TCustomIniFile& ini);
     // The rows of files before version 2.3, whose cells are keyed by name.
     void ReadTableRowsOld(TWhichTable table, const TCustomIniFile& ini);
@@ -887,6 +888,9 @@ protected:
     static TRowsImage ParseRows(TWhichTable table, const TCustomIniFile& ini, int columnCount,
                                 const QStringList* keyNames);
     void ApplyRows(TWhichTable table, const TRowsImage& rows, bool keepIds);
+    // The rows as new entries with fresh ids, each made and filled through
+    // the quiet mutators, so that it has its derived fields whoever reads.
+    void AddRows(TWhichTable table, const TRowsImage& rows);
     void ApplyDocument(const TDocumentImage& image);
     // Writes `bytes` beside the target and renames it over; with
     // `keepPrevious` the replaced file stays as name + ".old".

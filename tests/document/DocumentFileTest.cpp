@@ -294,7 +294,6 @@ INSTANTIATE_TEST_SUITE_P(
                               "[Public Holiday]\r\nCount=0x7FFFFFFF"},
                       TDamage{"HugeGroupCount", "[PositionGroup]\r\nCount=3", "[PositionGroup]\r\nCount=400000000"},
                       TDamage{"HugeRowSetCount", "RowSetCount=2", "RowSetCount=300000000"},
-                      TDamage{"MissingRow", "[tbTableItem2]", "[tbTableItemX]"},
                       TDamage{"BadOffset", "[Orv]\r\n", "[Orv]\r\nOffset=yesterday\r\n"}),
     [](const ::testing::TestParamInfo<TDamage>& info) { return std::string(info.param.Name); });
 
@@ -347,8 +346,8 @@ TEST_F(DocumentFileTest, SectionReadersLeaveTheDocumentAloneWhenTheStorageFallsS
         const char* Key;
         const char* Value;
     } cases[] = {
-        {"more rows than sections", "tbTable", "RowCount", "7"},
-        {"more colours than lines", "Color", "Count", "6"},
+        {"more rows than the file has lines", "tbTable", "RowCount", "2147483647"},
+        {"more colours than the file has lines", "Color", "Count", "2147483647"},
         {"more row sets than lines", "Setup", "RowSetCount", "100"},
         {"no column count", "tbTable", "ColCount", ""},
     };
@@ -372,6 +371,66 @@ TEST_F(DocumentFileTest, SectionReadersLeaveTheDocumentAloneWhenTheStorageFallsS
     Document.ReadTableRows(tbTable, full);
     EXPECT_EQ(Document.GetEntryCount(tbTable), 12);
     EXPECT_NE(Document.FindEntryById(12), nullptr);
+}
+
+// What the format reads with its defaults is read, not refused: a missing
+// row section (or one whose header line is no section header) gives a row
+// of empty cells, a missing Tasks header section columns with empty
+// captions and formats, type 0 and no items, and a colour count beyond the
+// keys present the colour held at that index (0 for a new index).
+TEST_F(DocumentFileTest, MissingPartsReadWithTheirDefaults)
+{
+    BuildSampleDocument(Document, 4);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("good.orv")));
+    const QByteArray good = ReadBytes(Path("good.orv"));
+    const struct
+    {
+        const char* Name;
+        const char* From;
+        const char* To;
+        int EmptyTaskRow;
+        bool HeaderDefaults;
+        int Colors;
+    } cases[] = {
+        {"missing row section", "[tbTableItem1]", "[tbTableItemX]", 1, false, 4},
+        {"row header line that is no section header", "[tbTableItem2]", "tbTableItem2", 2, false, 4},
+        {"missing header section", "[tbTableHeader]", "", -1, true, 4},
+        {"more colours than keys", "[Color]\r\nCount=4", "[Color]\r\nCount=7", -1, false, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray bytes = good;
+        ASSERT_TRUE(bytes.contains(c.From));
+        bytes.replace(c.From, c.To);
+        WriteBytes(Path("partial.orv"), bytes);
+        TFileDocument reader;
+        reader.ActionNewExecute(nullptr);
+        reader.ColorsTasks() = {11, 12, 13, 14, 15, 16};
+        ASSERT_TRUE(reader.ReadDocument(Path("partial.orv")));
+        EXPECT_TRUE(reader.Messages.isEmpty());
+        ASSERT_EQ(reader.GetColumnCount(tbTable), 8);
+        EXPECT_EQ(reader.GetEntryCount(tbTable), 4);
+        int row = 0;
+        reader.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+            const bool empty = entry->Cells.join(QString()).isEmpty();
+            EXPECT_EQ(empty, row == c.EmptyTaskRow) << "row " << row;
+            ++row;
+        });
+        if (c.HeaderDefaults) {
+            for (int column = 0; column < 8; ++column) {
+                EXPECT_EQ(reader.GetColumnCaption(tbTable, column), QString());
+                EXPECT_EQ(reader.GetColumnFormat(tbTable, column), QString());
+                EXPECT_EQ(reader.GetColumnType(tbTable, column), TColumnType::Text);
+                EXPECT_EQ(reader.GetColumnItems(tbTable, column).Count(), 0);
+            }
+        } else {
+            EXPECT_EQ(reader.GetColumnCaption(tbTable, 7), QStringLiteral("Termin"));
+        }
+        std::vector<TColor> colors = {0x0000FF, 0x00FF00, 0x123456, 0x7F000000 + 5, 15, 16, 0};
+        colors.resize(size_t(c.Colors));
+        EXPECT_EQ(reader.ColorsTasks(), colors);
+    }
 }
 
 // --- Saving ------------------------------------------------------------------------------------------------------
