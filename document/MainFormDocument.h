@@ -881,12 +881,13 @@ protected:
     struct TSetupImage;
     struct TRowsImage;
     struct TDocumentImage;
-    TSetupImage ParseSetup(const TCustomIniFile& ini) const;
+    // `fileLines`: the storage's lines when the caller counted them, else -1.
+    TSetupImage ParseSetup(const TCustomIniFile& ini, int64_t fileLines = -1) const;
     void ApplySetup(const TSetupImage& setup);
     // The rows of a table with `columnCount` columns, named by column
     // number or (old layout) by the given names.
     static TRowsImage ParseRows(TWhichTable table, const TCustomIniFile& ini, int columnCount,
-                                const QStringList* keyNames);
+                                const QStringList* keyNames, int64_t fileLines = -1);
     void ApplyRows(TWhichTable table, const TRowsImage& rows, bool keepIds);
     // The rows as new entries with fresh ids, each made and filled through
     // the quiet mutators, so that it has its derived fields whoever reads.

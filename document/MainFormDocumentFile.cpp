@@ -289,7 +289,7 @@ void TMainFormDocument::WriteSetup(TCustomIniFile& ini)
     ini.WriteInteger(SectionSetup, QStringLiteral("Fontsize"), FFontSize);
 }
 
-TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFile& ini) const
+TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFile& ini, int64_t fileLines) const
 {
     TSetupImage setup;
     setup.MinUnit = ini.ReadInteger(SectionSetup, QStringLiteral("MinUnit"), 0);
@@ -311,7 +311,8 @@ TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFil
     const int columns = ini.ReadInteger(table, QStringLiteral("ColCount"), -1);
     if (columns < 0)
         RaiseMissing(table, QStringLiteral("ColCount"));
-    const int64_t fileLines = LinesOfStorage(ini);
+    if (fileLines < 0)
+        fileLines = LinesOfStorage(ini);
     if (columns > fileLines)
         RaiseDamaged(table, QStringLiteral("ColCount"));
     const QString connections = TableSection(tbTable, QStringLiteral("Connections"));
@@ -574,7 +575,8 @@ void TMainFormDocument::WriteTableRows(TWhichTable table, TCustomIniFile& ini, b
 }
 
 TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, const TCustomIniFile& ini,
-                                                           int columnCount, const QStringList* keyNames)
+                                                           int columnCount, const QStringList* keyNames,
+                                                           int64_t fileLines)
 {
     const QString section = TableSection(table);
     // A row whose section is missing (or whose header line is no section
@@ -582,7 +584,8 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
     // are bounded by the lines of the file before anything is allocated.
     constexpr int64_t CellsPerLine = 16;
     const int count = ini.ReadInteger(section, QStringLiteral("RowCount"), 0);
-    const int64_t fileLines = LinesOfStorage(ini);
+    if (fileLines < 0)
+        fileLines = LinesOfStorage(ini);
     if (count < 0 || count > fileLines || int64_t(count) * columnCount > CellsPerLine * fileLines)
         RaiseDamaged(section, QStringLiteral("RowCount"));
     // The columns each line name fills; a name may fill several (columns
@@ -745,18 +748,19 @@ bool TMainFormDocument::ReadDocument(const QString& fileName)
         image.emplace();
         image->Version = version;
         image->SubVersion = subVersion;
-        image->Setup = ParseSetup(ini);
+        const int64_t lines = LinesOfStorage(ini);
+        image->Setup = ParseSetup(ini, lines);
         if (image->OldLayout()) {
             image->Holidays = ParseOldHolidays(ini);
             QStringList taskKeys;
             for (const TSetupImage::TColumn& column : image->Setup.Columns)
                 taskKeys.append(Caption(column.Caption));
-            image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), &taskKeys);
-            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, &OldAbsenceKeys());
+            image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), &taskKeys, lines);
+            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, &OldAbsenceKeys(), lines);
         } else {
             image->Holidays = ParseHolidays(ini);
-            image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), nullptr);
-            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, nullptr);
+            image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), nullptr, lines);
+            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, nullptr, lines);
         }
         if (!ini.ReadString(SectionOrv, QStringLiteral("Offset"), QString()).isEmpty()) {
             const double offset = ini.ReadDate(SectionOrv, QStringLiteral("Offset"), std::nan(""));
@@ -922,9 +926,10 @@ void TMainFormDocument::WriteUndoSnapshot(TMemIniFile& ini)
 
 void TMainFormDocument::ReadUndoSnapshot(const TMemIniFile& ini)
 {
-    const TSetupImage setup = ParseSetup(ini);
-    const TRowsImage tasks = ParseRows(tbTable, ini, static_cast<int>(setup.Columns.size()), nullptr);
-    const TRowsImage absences = ParseRows(tbExclude, ini, GetColumnCount(tbExclude), nullptr);
+    const int64_t lines = LinesOfStorage(ini);
+    const TSetupImage setup = ParseSetup(ini, lines);
+    const TRowsImage tasks = ParseRows(tbTable, ini, static_cast<int>(setup.Columns.size()), nullptr, lines);
+    const TRowsImage absences = ParseRows(tbExclude, ini, GetColumnCount(tbExclude), nullptr, lines);
     TTreesUpdateGuard update(*this);
     for (TWhichTable table : {tbTable, tbExclude})
         ForEachEntry(table, esAll, [this](TEntryData* entry) { DeleteEntry(entry, eoQuiet); });
