@@ -815,7 +815,8 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
 
     if (image.Offset) {
         // The file's dates are relative to the day it names: they move to
-        // today. Empty cells and cells that hold no date stay as they are.
+        // today, each as a changed cell (its row changed now). Empty cells
+        // and cells that hold no date stay as they are.
         const double days = std::trunc(DateClockNow()) - std::trunc(*image.Offset);
         const auto shift = [&](TEntryData* entry, TColumnRole role, bool wholeDays) {
             const int column = ColumnOfRole(entry->Table(), role);
@@ -825,7 +826,7 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
                 double date = CellTextToDateTime(entry->Cells[column]) + days;
                 if (wholeDays)
                     date = std::trunc(date);
-                entry->Cells[column] = DateTimeToCellText(date);
+                SetCellText(entry, column, DateTimeToCellText(date), eoQuiet);
             } catch (const std::exception&) {
             }
         };

@@ -311,7 +311,9 @@ TEST_F(DocumentFileTest, OffsetMovesDatesToTodayAndSkipsEmptyCells)
     TEntryData* task = Document.InsertEntry(Document.NextEntryId(), tbTable);
     task->Cells[1] = QStringLiteral("03/01/2024");
     task->Cells[7] = QStringLiteral("03/20/2024");
+    task->LastChanged = 45000.25;
     TEntryData* empty = Document.InsertEntry(Document.NextEntryId(), tbTable);
+    empty->LastChanged = 45001.5;
     Document.SetSaveCompressed(false);
     ASSERT_TRUE(Document.SaveDocument(Path("offset.orv")));
     QByteArray bytes = ReadBytes(Path("offset.orv"));
@@ -324,12 +326,19 @@ TEST_F(DocumentFileTest, OffsetMovesDatesToTodayAndSkipsEmptyCells)
     ASSERT_TRUE(reader.ReadDocument(Path("offset.orv")));
     EXPECT_TRUE(reader.DatesShifted());
     std::vector<QStringList> cells;
-    reader.ForEachEntry(tbTable, esAll, [&cells](TEntryData* entry) { cells.push_back(entry->Cells); });
+    std::vector<double> lastChanged;
+    reader.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        cells.push_back(entry->Cells);
+        lastChanged.push_back(entry->LastChanged);
+    });
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0][1], QStringLiteral("03/11/2024"));
     EXPECT_EQ(cells[0][7], QStringLiteral("03/30/2024"));
     EXPECT_EQ(cells[1][1], QString());
     EXPECT_EQ(cells[1][7], QString());
+    // A moved row changed now, like any changed cell; a row that did not move keeps its stamp.
+    EXPECT_EQ(lastChanged[0], 45500.5);
+    EXPECT_EQ(lastChanged[1], 45001.5);
 }
 
 TEST_F(DocumentFileTest, SectionReadersLeaveTheDocumentAloneWhenTheStorageFallsShort)
