@@ -413,6 +413,10 @@ void TMainFormDocument::ApplySetup(const TSetupImage& setup)
         AddResourceGroup(name, members);
     SetRowSet(rsTopMiddleBottom);
     FRowSets = setup.RowSets;
+    // The row set in force is the one of the tab shown.
+    const size_t tab = static_cast<size_t>(std::max(GetGroupTabIndex(), 0));
+    if (tab < FRowSets.size())
+        SetRowSet(FRowSets[tab]);
     SetFontSize(setup.FontSize);
     SetColumnWidth(setup.ColWidth);
     SetZoom(setup.Zoom);

@@ -442,6 +442,33 @@ TEST_F(DocumentFileTest, MissingPartsReadWithTheirDefaults)
     }
 }
 
+// The row set in force after reading is the one stored for the tab shown:
+// the chart's rows and the row height written back follow it.
+TEST_F(DocumentFileTest, ReadRowSetIsTheOneOfTheTabShown)
+{
+    const auto rowHeightLine = [](const QByteArray& bytes) {
+        const qsizetype at = bytes.indexOf("RowHeight=");
+        return bytes.mid(at, bytes.indexOf('\r', at) - at);
+    };
+    for (const TRowSet rowSet : {rsTopMiddleBottom, rsTopMiddle, rsTop}) {
+        SCOPED_TRACE(int(rowSet));
+        BuildSampleDocument(Document, 2);
+        Document.SetRowSet(rowSet);
+        Document.SetSaveCompressed(false);
+        ASSERT_TRUE(Document.SaveDocument(Path("rowset.orv")));
+        const QByteArray written = ReadBytes(Path("rowset.orv"));
+
+        TFileDocument reader;
+        ASSERT_TRUE(reader.ReadDocument(Path("rowset.orv")));
+        ASSERT_EQ(reader.GetGroupTabIndex(), 0);
+        EXPECT_EQ(reader.GetRowSet(), rowSet);
+        EXPECT_EQ(reader.RowHeight(0), Document.RowHeight(0));
+        EXPECT_EQ(reader.RowSets(), Document.RowSets());
+        ASSERT_TRUE(reader.SaveDocument(Path("again.orv")));
+        EXPECT_EQ(rowHeightLine(ReadBytes(Path("again.orv"))), rowHeightLine(written));
+    }
+}
+
 // --- Saving ------------------------------------------------------------------------------------------------------
 
 TEST_F(DocumentFileTest, SavingTwiceKeepsExactlyThePreviousVersion)
