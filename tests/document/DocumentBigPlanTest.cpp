@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include <new>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvdoc {
 namespace {
@@ -161,6 +164,56 @@ TEST(DocumentBigPlanTest, PositionCellsFindTheFirstRowOfTheirCaption)
             EXPECT_EQ(document.GroupPositions().GetItem(expected), written.GetItem(expected));
         }
     }
+}
+
+} // namespace
+} // namespace orvdoc
+
+namespace orvdoc {
+namespace {
+
+// The private memory the process has mapped now (heap and anonymous maps), in bytes.
+int64_t DataNow()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmData:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The plan is read, as at start-up, by a process that may map little more
+// than it holds already: the read succeeds there.
+TEST(DocumentBigPlanTest, PlanReadsWithinATightMemoryLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer maps memory of its own";
+#else
+    TFormatSettingsScope format{TFormatSettings{}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plan.orv"));
+    WriteBigPlan(TBigPlan{20, 500, 5000}, path);
+    TRecordingDocument document;
+    document.ActionNewExecute(nullptr);
+    const int64_t data = DataNow();
+    ASSERT_GT(data, 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{rlim_t(data + (64 << 20)), rlim_t(data + (64 << 20))};
+        if (setrlimit(RLIMIT_DATA, &limit) != 0)
+            _exit(3);
+        _exit(document.ReadDocument(path) && document.GroupPositions().Count() == 10000 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reader ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 } // namespace
