@@ -387,7 +387,7 @@ TEST_F(DocumentFileTest, SectionReadersLeaveTheDocumentAloneWhenTheStorageFallsS
 // of empty cells, a missing Tasks header section columns with empty
 // captions and formats, type 0 and no items, and a colour count beyond the
 // keys present the colour held at that index (0 for a new index).
-TEST_F(DocumentFileTest, MissingPartsReadWithTheirDefaults)
+TEST_F(DocumentFileTest, MissingSectionsAndKeysReadWithTheirDefaults)
 {
     BuildSampleDocument(Document, 4);
     Document.SetSaveCompressed(false);
