@@ -5,6 +5,8 @@
 #include "BigPlanSupport.h"
 #include "EditingTestSupport.h"
 
+#include "document/MemIniFile.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -23,7 +25,8 @@ class TStarvedDocument : public TRecordingDocument
 public:
     using TRecordingDocument::TRecordingDocument;
     bool Starved = false;
-    void UpdateStatusCounts() override
+    // The last step of the catch-up.
+    void ScrollTimeChartToDate(double /*date*/) override
     {
         if (Starved)
             throw std::bad_alloc();
@@ -76,6 +79,33 @@ TEST(DocumentBusyEndTest, ReadWhoseCatchUpFailsIsReportedAndStartsANewDocument)
     EXPECT_TRUE(document.Messages[0].contains(QStringLiteral("Out of memory.")));
     EXPECT_EQ(document.GetEntryCount(tbTable), 0);
     EXPECT_TRUE(document.Untitled());
+}
+
+// Merging and importing run their changes busy: a catch-up that fails is
+// reported, not taken for success.
+TEST(DocumentBusyEndTest, MergeAndImportReportAFailedCatchUp)
+{
+    TFormatSettingsScope format{TFormatSettings{}};
+    TRecordingDocument source;
+    source.ActionNewExecute(nullptr);
+    AddEntryAt(source, tbTable, QStringLiteral("Position 1"))->Cells[5] = QStringLiteral("merged");
+    TMemIniFile ini;
+    ini.WriteInteger(QStringLiteral("Orv"), QStringLiteral("Version"), 2);
+    ini.WriteInteger(QStringLiteral("Orv"), QStringLiteral("SubVersion"), 3);
+    source.WriteTableRows(tbTable, ini);
+
+    TStarvedDocument document;
+    document.ActionNewExecute(nullptr);
+    document.Starved = true;
+    const QString report = document.MergeDocument(ini);
+    EXPECT_TRUE(report.contains(QStringLiteral("1 newly added"))) << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral("Out of memory.\r"))) << report.toStdString();
+    EXPECT_FALSE(document.IsBusy());
+
+    EXPECT_FALSE(document.ImportListFile(QStringLiteral(ORV_TEST_DATA_DIR "/fixtures/import/Werk2.lst")));
+    EXPECT_FALSE(document.IsBusy());
+    ASSERT_EQ(document.Messages.size(), 1);
+    EXPECT_TRUE(document.Messages[0].contains(QStringLiteral("Out of memory."))) << document.Messages[0].toStdString();
 }
 
 } // namespace
