@@ -79,7 +79,7 @@ public:
 
     // A resource spans at most this many chart rows, and all resources
     // together at most MaxPositionRows: the row count comes from the
-    // document file, and each row costs a copy of the resource's record.
+    // document file, and each row costs its entries in the row tables.
     static constexpr int MaxRowsPerResource = 1000;
     static constexpr int MaxPositionRows = 100000;
 
