@@ -20,6 +20,7 @@
 #include "document/HeaderData.h"
 #include "document/LockFile.h"
 #include "document/MessageBox.h"
+#include "document/PositionList.h"
 #include "document/UndoRedo.h"
 #include "document/WorkingCalendar.h"
 #include "platform/Colors.h"
@@ -83,7 +84,7 @@ public:
 
     // A resource spans at most this many chart rows, and all resources
     // together at most MaxPositionRows: the row count comes from the
-    // document file, and each row costs a copy of the resource's record.
+    // document file, and each row costs its entries in the row tables.
     static constexpr int MaxRowsPerResource = 1000;
     static constexpr int MaxPositionRows = 100000;
 
@@ -176,6 +177,9 @@ public:
     // with `expand`, each resource with n rows followed by n - 1 copies named
     // "caption (k)".
     TCommaText GetPositionItems(bool expand, bool all) const;
+    // The expanded items of all resources or of the current group's members,
+    // the rows of a resource sharing its record.
+    TPositionList GetPositionList(bool all) const;
     // Some entry of the table has exactly `name` in its Position cell.
     bool IsPositionInUse(TWhichTable table, const QString& name) const;
     void RebuildPositionRows();
@@ -190,12 +194,14 @@ public:
     TEntryData* FindNextEntryOfPosition(int32_t positionIndex, const TEntryData* after) const;
     TEntryData* FindFirstEntryOfPosition(int32_t positionIndex) const;
 
-    const TCommaText& GroupPositions() const { return FGroupPositions; }
-    const TCommaText& GroupPositionsUnfiltered() const { return FGroupPositionsUnfiltered; }
+    const TPositionList& GroupPositions() const { return FGroupPositions; }
+    const TPositionList& GroupPositionsUnfiltered() const { return FGroupPositionsUnfiltered; }
     const std::vector<int32_t>& PositionRows() const { return FPositionRows; }
     // The position indexes of every row of the resource that owns this one.
     const std::vector<int32_t>& RowPositionsOf(int32_t positionIndex) const;
-    const std::vector<TWeekWorkTimes>& WorkTimes() const { return FWorkTimes; }
+    // The weekly working times of a position index (the defaults beyond the positions).
+    const TWeekWorkTimes& WorkTimesOf(int32_t positionIndex) const;
+    int32_t PositionCount() const { return int32_t(FWorkTimes.size()); }
     double DayWindowBegin() const { return FDayWindowBegin; }
     double DayWindowEnd() const { return FDayWindowEnd; }
     // One member list per group tab (tab 0: all resources, an empty text).
@@ -333,18 +339,28 @@ public:
     // The columns the sort command sorts by, with their directions, main key first.
     std::vector<std::pair<TColumnIndex, TSortDirection>>& SortColumns() { return FSortColumns; }
 
+    class TTreesUpdateGuard;
+
 protected:
     // A walk in progress: the entries deleted since it began.
     struct TEntryWalk
     {
         std::unordered_set<const TEntryData*> Freed;
+        // Begun at the first entry the walk adds or deletes.
+        std::unique_ptr<TTreesUpdateGuard> Update;
     };
+    // Inside a walk, the trees' update bracket of the outermost walk: walks
+    // that add or delete many entries stay linear.
+    void BracketWalkedTrees();
 
-    // Captions of the expanded positions, first index of each; built once for
-    // a walk that looks up many position cells.
+    // The first position index of each caption of the expanded positions;
+    // built once for a walk that looks up many position cells. It holds the
+    // resources by caption, each with its first index and rows, and so
+    // answers for an extra row ("caption (k)") without holding its caption.
     struct TPositionLookup
     {
-        QHash<QString, int32_t> FirstIndex;
+        QHash<QString, std::vector<std::pair<int32_t, int32_t>>> Resources;
+        int32_t FirstIndex(const QString& caption) const;
         // What a kept lookup was built from: the Position column and its items.
         int Column = -1;
         QStringList Items;
@@ -359,9 +375,6 @@ protected:
     void DropRolesBeyond(TWhichTable table, int count);
     int PositionItemIndex(const QString& caption) const;
     TPositionLookup BuildPositionLookup() const;
-    // Expands `items` in place; `resourceRows` gets, per expanded item, the
-    // first index and the row count of its resource.
-    static void ExpandPositionItems(TCommaText& items, std::vector<std::pair<int32_t, int32_t>>* resourceRows);
     static int RowCountOfItem(const TCommaText& items, int index);
     // The captions of the Position column's items.
     QSet<QString> PositionCaptions() const;
@@ -381,11 +394,12 @@ protected:
     const TPositionLookup* FPositionLookup = nullptr;
     mutable std::unique_ptr<TPositionLookup> FKeptPositionLookup;
 
-    TCommaText FGroupPositionsUnfiltered;
-    TCommaText FGroupPositions;
+    TPositionList FGroupPositionsUnfiltered;
+    TPositionList FGroupPositions;
     std::vector<int32_t> FPositionRows;
     std::vector<std::shared_ptr<const std::vector<int32_t>>> FRowPositions;
-    std::vector<TWeekWorkTimes> FWorkTimes;
+    // Shared by the rows of a resource.
+    std::vector<std::shared_ptr<const TWeekWorkTimes>> FWorkTimes;
     // For each chart row the first position index shown on it, or -1.
     std::vector<int32_t> FFirstPositionOfRow;
     double FDayWindowBegin = 1.0;
@@ -518,17 +532,38 @@ public:
     QTimer& FlashSelectedTimer() { return *FFlashSelectedTimer; }
     const QString& StatusText() const { return FStatusText; }
 
-    // BeginBusy and EndBusy around a scope.
+    // EndBusy that cannot throw: the counter goes down in any case; false
+    // when the catch-up failed (it recomputes the whole document and can
+    // run out of memory), with the reason in BusyEndFailure().
+    bool TryEndBusy() noexcept;
+    // Why the last catch-up failed; empty after one that succeeded.
+    const QString& BusyEndFailure() const { return FBusyEndFailure; }
+
+    // BeginBusy and EndBusy around a scope. End() ends it early and answers
+    // whether the catch-up succeeded; a scope left without End() ends it
+    // through TryEndBusy, whose failure BusyEndFailure() keeps.
     class TBusyGuard
     {
     public:
         TBusyGuard(TMainFormDocument& document, const QString& text) : FDocument(document) { document.BeginBusy(text); }
-        ~TBusyGuard() { FDocument.EndBusy(); }
+        ~TBusyGuard()
+        {
+            if (FActive)
+                FDocument.TryEndBusy();
+        }
+        bool End() noexcept
+        {
+            if (!FActive)
+                return true;
+            FActive = false;
+            return FDocument.TryEndBusy();
+        }
         TBusyGuard(const TBusyGuard&) = delete;
         TBusyGuard& operator=(const TBusyGuard&) = delete;
 
     private:
         TMainFormDocument& FDocument;
+        bool FActive = true;
     };
 
     // One undo group for the changes of a user action made in its scope.
@@ -546,6 +581,23 @@ public:
     private:
         TMainFormDocument& FDocument;
         int32_t FSaved;
+    };
+
+    // BeginUpdate of both tables' trees for a scope: they lay themselves out
+    // once at its end, not once per added or deleted entry. End() ends the
+    // bracket early and answers false when a tree failed to end it; a scope
+    // left without End() ends it the same way.
+    class TTreesUpdateGuard
+    {
+    public:
+        explicit TTreesUpdateGuard(const TMainFormDocument& document);
+        ~TTreesUpdateGuard() { End(); }
+        bool End() noexcept;
+        TTreesUpdateGuard(const TTreesUpdateGuard&) = delete;
+        TTreesUpdateGuard& operator=(const TTreesUpdateGuard&) = delete;
+
+    private:
+        std::array<QPointer<TDocumentGridTree>, 2> FTrees;
     };
 
     // BeginUpdate and EndUpdate of a tree around a scope.
@@ -616,6 +668,7 @@ protected:
     int32_t FBusyCount = 0;
     QStringList FStatusTexts;
     QString FStatusText;
+    QString FBusyEndFailure;
     bool FOverlapsDirty = false;
     bool FOpening = false;
     bool FModified = false;
@@ -870,7 +923,8 @@ public:
     void ReadHolidays(const TCustomIniFile& ini);
     // With `withIds` the entry ids travel too (undo snapshots only).
     void WriteTableRows(TWhichTable table, TCustomIniFile& ini, bool withIds = false);
-    // Appends the stored rows as new entries with fresh ids, quietly.
+    // Appends the stored rows as new entries with fresh ids, quietly, each
+    // with its fields derived from its cells (while the document is not busy).
     void ReadTableRows(TWhichTable table, const TCustomIniFile& ini);
     // The rows of files before version 2.3, whose cells are keyed by name.
     void ReadTableRowsOld(TWhichTable table, const TCustomIniFile& ini);
@@ -915,13 +969,17 @@ protected:
     struct TSetupImage;
     struct TRowsImage;
     struct TDocumentImage;
-    TSetupImage ParseSetup(const TCustomIniFile& ini) const;
+    // `fileLines`: the storage's lines when the caller counted them, else -1.
+    TSetupImage ParseSetup(const TCustomIniFile& ini, int64_t fileLines = -1) const;
     void ApplySetup(const TSetupImage& setup);
     // The rows of a table with `columnCount` columns, named by column
     // number or (old layout) by the given names.
     static TRowsImage ParseRows(TWhichTable table, const TCustomIniFile& ini, int columnCount,
-                                const QStringList* keyNames);
+                                const QStringList* keyNames, int64_t fileLines = -1);
     void ApplyRows(TWhichTable table, const TRowsImage& rows, bool keepIds);
+    // The rows as new entries with fresh ids, each made and filled through
+    // the quiet mutators, so that it has its derived fields whoever reads.
+    void AddRows(TWhichTable table, const TRowsImage& rows);
     void ApplyDocument(const TDocumentImage& image);
     // Writes `bytes` beside the target and renames it over; with
     // `keepPrevious` the replaced file stays as name + ".old".

@@ -2,7 +2,11 @@
 // modified flag with its backup timer.
 #include "document/MainFormDocument.h"
 
+#include "platform/Exceptions.h"
+
 #include <QGuiApplication>
+
+#include <new>
 
 void TMainFormDocument::InitEditing()
 {
@@ -54,6 +58,27 @@ void TMainFormDocument::EndBusy()
     UpdateStatusCounts();
     PageControl1Change(nullptr);
     ScrollTimeChartToDate(FChartOrigin);
+}
+
+bool TMainFormDocument::TryEndBusy() noexcept
+{
+    try {
+        EndBusy();
+        FBusyEndFailure.clear();
+        return true;
+    } catch (...) {
+        // Naming the failure can need memory too; unnamed, it is still a failure.
+        try {
+            throw;
+        } catch (const Exception& e) {
+            FBusyEndFailure = e.Message();
+        } catch (const std::bad_alloc&) {
+            FBusyEndFailure = QStringLiteral("Out of memory.");
+        } catch (...) {
+            FBusyEndFailure = QStringLiteral("The document could not be brought up to date.");
+        }
+    }
+    return false;
 }
 
 void TMainFormDocument::RequestDateRangeUpdate(bool deferred)

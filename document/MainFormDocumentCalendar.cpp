@@ -233,21 +233,25 @@ void TMainFormDocument::SyncCalendarWeeks()
     if (FWorkTimes.size() != FCalendarWeeks.size() || resourceRows != FCalendarResourceRows) {
         // Position indexes mean other rows now: everything is taken in anew.
         FCalendar->SetPositionCount(int32_t(FWorkTimes.size()));
-        for (size_t p = 0; p < FWorkTimes.size(); ++p)
-            FCalendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
+        FCalendarWeeks.clear();
+        FCalendarWeeks.reserve(FWorkTimes.size());
+        for (size_t p = 0; p < FWorkTimes.size(); ++p) {
+            FCalendarWeeks.push_back(WorkTimesOf(int32_t(p)));
+            FCalendar->SetWorkTimes(int32_t(p), FCalendarWeeks.back());
+        }
         FCalendarAbsences.clear();
         FAllAbsencesStale = true;
-        FCalendarWeeks = FWorkTimes;
         FCalendarResourceRows = std::move(resourceRows);
         ForEachEntry(tbTable, esAll, [](TEntryData* entry) { entry->EndDateDirty = true; });
         return;
     }
     std::vector<int32_t> changed;
     for (size_t p = 0; p < FWorkTimes.size(); ++p) {
-        if (FWorkTimes[p] == FCalendarWeeks[p])
+        const TWeekWorkTimes week = WorkTimesOf(int32_t(p));
+        if (week == FCalendarWeeks[p])
             continue;
-        FCalendar->SetWorkTimes(int32_t(p), FWorkTimes[p]);
-        FCalendarWeeks[p] = FWorkTimes[p];
+        FCalendar->SetWorkTimes(int32_t(p), week);
+        FCalendarWeeks[p] = week;
         changed.push_back(int32_t(p));
     }
     if (changed.empty())

@@ -39,32 +39,6 @@ public:
     const TMainFormDocument::TResourceState Resources;
 };
 
-// Both trees repaint once when the scope ends, not once per moved entry.
-class TTreesUpdateGuard
-{
-public:
-    explicit TTreesUpdateGuard(const TMainFormDocument& document)
-        : FTrees{document.TreeOfTable(tbTable), document.TreeOfTable(tbExclude)}
-    {
-        for (TBaseGridTree* tree : FTrees) {
-            if (tree)
-                tree->BeginUpdate();
-        }
-    }
-    ~TTreesUpdateGuard()
-    {
-        for (TBaseGridTree* tree : FTrees) {
-            if (tree)
-                tree->EndUpdate();
-        }
-    }
-    TTreesUpdateGuard(const TTreesUpdateGuard&) = delete;
-    TTreesUpdateGuard& operator=(const TTreesUpdateGuard&) = delete;
-
-private:
-    TBaseGridTree* FTrees[2];
-};
-
 // Undo recording suspended until released or the scope ends, whichever
 // comes first: Cancel must resume it before it reverts the run.
 class TUndoPause
@@ -103,12 +77,10 @@ QString UnresolvedOverlapsText()
 std::vector<std::pair<int32_t, int32_t>> TMainFormDocument::ResourceSpans() const
 {
     // The expansion decides the rows (it caps the total), so the spans come from it.
-    TCommaText items = GetPositionItems(false, true);
-    std::vector<std::pair<int32_t, int32_t>> rows;
-    ExpandPositionItems(items, &rows);
+    const TPositionList list = GetPositionList(true);
     std::vector<std::pair<int32_t, int32_t>> spans;
-    for (size_t p = 0; p < rows.size(); p += size_t(std::max(rows[p].second, 1)))
-        spans.push_back(rows[p]);
+    for (int p = 0; p < list.Count(); p += list.Resource(p).Rows)
+        spans.emplace_back(p, list.Resource(p).Rows);
     return spans;
 }
 
@@ -280,7 +252,7 @@ void TMainFormDocument::ActionSolveOverlappingExecute(QObject* /*sender*/)
     FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
     {
         const TUndoSuspendGuard suspended(*FUndoRedo);
-        const TTreesUpdateGuard update(*this);
+        TTreesUpdateGuard update(*this);
         for (int pass = 0; pass < MaxSolverPasses && HasOverlapList(); ++pass) {
             if (!PushLaterTasks())
                 break;
@@ -406,7 +378,7 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
 
     FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
     TUndoPause paused(*FUndoRedo);
-    const TTreesUpdateGuard update(*this);
+    TTreesUpdateGuard update(*this);
     // Each step settles a task (moved, or a row added for it) or ignores
     // it; the bound only guards against a detection that never agrees.
     const int64_t maxSteps = 4 * int64_t(GetEntryCount(tbTable)) + 16;

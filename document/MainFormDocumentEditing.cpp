@@ -195,6 +195,7 @@ void TMainFormDocument::DeleteEntry(TEntryData* entry, uint8_t origin)
     if (HasOverlapList())
         RequestOverlapCheck(true);
     const auto end = ScopeExit([this] { FRecordedRemoval = nullptr; });
+    BracketWalkedTrees();
     if (TGridStringTree* tree = entry->Tree())
         tree->DeleteNode(entry->Node());
     SetModified(true);
@@ -235,10 +236,13 @@ void TMainFormDocument::SetCellPulldownItemEx(TEntryData* entry, int column, uin
 {
     if (!entry || column < 0)
         return;
-    const TCommaText items = RoleOfColumn(entry->Table(), column) == TColumnRole::Position
-                                 ? GetPositionItems(true, true)
-                                 : TCommaText::CreateFromStrings(GetColumnItems(entry->Table(), column));
-    const QString text = index >= 0 && index < items.Count() ? items.GetSubSubItem(index, 0, 0) : QString();
+    QString text;
+    if (RoleOfColumn(entry->Table(), column) == TColumnRole::Position) {
+        text = GetPositionList(true).Caption(index);
+    } else {
+        const TCommaText items = TCommaText::CreateFromStrings(GetColumnItems(entry->Table(), column));
+        text = index >= 0 && index < items.Count() ? items.GetSubSubItem(index, 0, 0) : QString();
+    }
     SetCellText(entry, column, text, origin);
 }
 

@@ -22,6 +22,7 @@ TEntryData* TMainFormDocument::InsertEntry(int32_t id, TWhichTable table)
     TEntryData* raw = entry.get();
     const auto registered = FEntriesById.emplace(id, raw);
     PGridNode node = nullptr;
+    BracketWalkedTrees();
     try {
         node = tree->AddChild(nullptr, raw);
     } catch (...) {
@@ -155,6 +156,40 @@ void TMainFormDocument::ForEachEntry(TWhichTable table, int mode, const TEntryCa
             // A failing entry must not stop the work on the others.
         }
     }
+    if (walk.Update)
+        walk.Update->End();
+}
+
+void TMainFormDocument::BracketWalkedTrees()
+{
+    if (!FEntryWalks.empty() && !FEntryWalks.front()->Update)
+        FEntryWalks.front()->Update = std::make_unique<TTreesUpdateGuard>(*this);
+}
+
+TMainFormDocument::TTreesUpdateGuard::TTreesUpdateGuard(const TMainFormDocument& document)
+    : FTrees{document.GridStringTree1, document.GridStringTree2}
+{
+    for (TDocumentGridTree* tree : FTrees) {
+        if (tree)
+            tree->BeginUpdate();
+    }
+}
+
+bool TMainFormDocument::TTreesUpdateGuard::End() noexcept
+{
+    bool ended = true;
+    for (QPointer<TDocumentGridTree>& tree : FTrees) {
+        // A tree that went meanwhile has nothing left to lay out.
+        if (TDocumentGridTree* each = tree.data()) {
+            tree.clear();
+            try {
+                each->EndUpdate();
+            } catch (...) {
+                ended = false;
+            }
+        }
+    }
+    return ended;
 }
 
 void TMainFormDocument::ForEachEntryOfBothTables(int mode, const TEntryCallback& callback)

@@ -85,6 +85,21 @@ int LinesOf(const TCustomIniFile& ini, const QString& section)
     return lines.Count();
 }
 
+// The lines of the whole storage, section headers included: what the file
+// could hold. No count may promise more items than that.
+int64_t LinesOfStorage(const TCustomIniFile& ini)
+{
+    TStringList sections;
+    ini.ReadSections(sections);
+    TStringList lines;
+    int64_t total = 0;
+    for (int s = 0; s < sections.Count(); ++s) {
+        ini.ReadSectionValues(sections[s], lines);
+        total += 1 + lines.Count();
+    }
+    return total;
+}
+
 // A count read with its default. The count stands for count + `stored`
 // items of `linesPerItem` lines each in the section, beside the count's
 // own line: a count that promises more than that, or one below `lowest`,
@@ -257,7 +272,7 @@ void TMainFormDocument::WriteSetup(TCustomIniFile& ini)
     ini.WriteInteger(SectionSetup, QStringLiteral("Fontsize"), FFontSize);
 }
 
-TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFile& ini) const
+TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFile& ini, int64_t fileLines) const
 {
     TSetupImage setup;
     setup.MinUnit = ini.ReadInteger(SectionSetup, QStringLiteral("MinUnit"), 0);
@@ -272,14 +287,16 @@ TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFil
     setup.DefaultCalcWorkdays = ini.ReadBool(SectionSetup, QStringLiteral("DefaultCalcWorkdays"), true) ? 1 : 0;
     setup.Compressed = ini.ReadBool(SectionSetup, QStringLiteral("Komprimiert"), true);
 
-    // The Tasks layout: the column count is required, and every column
-    // needs at least one line of its own in the header section.
+    // The Tasks layout: the column count is required; a column whose keys
+    // are missing (or the whole header section) reads with the defaults.
     const QString table = TableSection(tbTable);
     const QString header = TableSection(tbTable, QStringLiteral("Header"));
     const int columns = ini.ReadInteger(table, QStringLiteral("ColCount"), -1);
     if (columns < 0)
         RaiseMissing(table, QStringLiteral("ColCount"));
-    if (columns > LinesOf(ini, header))
+    if (fileLines < 0)
+        fileLines = LinesOfStorage(ini);
+    if (columns > fileLines)
         RaiseDamaged(table, QStringLiteral("ColCount"));
     const QString connections = TableSection(tbTable, QStringLiteral("Connections"));
     for (int role = 0; role < ColumnRoleCount; ++role)
@@ -294,8 +311,11 @@ TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFil
         item.Items = ini.ReadString(header, QStringLiteral("Strings") + c, QString());
     }
 
-    const auto readColors = [&ini](const QString& section, const std::vector<TColor>& held) {
-        const int count = ReadCount(ini, section, KeyCount, static_cast<int>(held.size()), 1);
+    // A colour whose key is missing stays the one held at its index (0 for a new index).
+    const auto readColors = [&ini, fileLines](const QString& section, const std::vector<TColor>& held) {
+        const int count = ini.ReadInteger(section, KeyCount, static_cast<int>(held.size()));
+        if (count < 0 || count > fileLines)
+            RaiseDamaged(section, KeyCount);
         std::vector<TColor> colors(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
             colors[i] = ini.ReadInteger(section, SectionColor + QString::number(i), i < int(held.size()) ? held[i] : 0);
@@ -371,6 +391,10 @@ void TMainFormDocument::ApplySetup(const TSetupImage& setup)
         AddResourceGroup(name, members);
     SetRowSet(rsTopMiddleBottom);
     FRowSets = setup.RowSets;
+    // The row set in force is the one of the tab shown.
+    const size_t tab = static_cast<size_t>(std::max(GetGroupTabIndex(), 0));
+    if (tab < FRowSets.size())
+        SetRowSet(FRowSets[tab]);
     SetFontSize(setup.FontSize);
     SetColumnWidth(setup.ColWidth);
     SetZoom(setup.Zoom);
@@ -533,11 +557,18 @@ void TMainFormDocument::WriteTableRows(TWhichTable table, TCustomIniFile& ini, b
 }
 
 TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, const TCustomIniFile& ini,
-                                                           int columnCount, const QStringList* keyNames)
+                                                           int columnCount, const QStringList* keyNames,
+                                                           int64_t fileLines)
 {
     const QString section = TableSection(table);
+    // A row whose section is missing (or whose header line is no section
+    // header) has empty cells. Rows, and the cells of all rows together,
+    // are bounded by the lines of the file before anything is allocated.
+    constexpr int64_t CellsPerLine = 16;
     const int count = ini.ReadInteger(section, QStringLiteral("RowCount"), 0);
-    if (count < 0)
+    if (fileLines < 0)
+        fileLines = LinesOfStorage(ini);
+    if (count < 0 || count > fileLines || int64_t(count) * columnCount > CellsPerLine * fileLines)
         RaiseDamaged(section, QStringLiteral("RowCount"));
     // The columns each line name fills; a name may fill several (columns
     // of the same caption), and the first line of a name wins.
@@ -550,22 +581,12 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
             columnsOfName[keyOf(name)].push_back(column);
     }
     TRowsImage image;
-    // Rows are read as long as their sections exist and their cells are
-    // paid for by the lines the sections hold (rows of older files may leave
-    // keys out, but never most of them): so a count, or a column count, that
-    // the file does not back ends the read before it allocates.
-    constexpr int64_t CellsPerLine = 4;
-    int64_t budget = 0;
+    image.Rows.reserve(size_t(count));
     const double now = DateClockNow();
     TStringList lines;
     for (int row = 0; row < count; ++row) {
         const QString item = RowSection(table, row);
         ini.ReadSectionValues(item, lines);
-        if (lines.Count() == 0)
-            RaiseMissing(item, QStringLiteral("0"));
-        budget += CellsPerLine * (lines.Count() + 1) - int64_t(columnCount);
-        if (budget < 0)
-            RaiseDamaged(section, QStringLiteral("ColCount"));
         TRowsImage::TRow& result = image.Rows.emplace_back();
         result.Cells.resize(columnCount);
         std::vector<bool> filled(static_cast<size_t>(columnCount), false);
@@ -605,11 +626,23 @@ void TMainFormDocument::ApplyRows(TWhichTable table, const TRowsImage& rows, boo
     }
 }
 
+void TMainFormDocument::AddRows(TWhichTable table, const TRowsImage& rows)
+{
+    TUndoSuspendGuard quiet(*FUndoRedo);
+    TTreesUpdateGuard update(*this);
+    for (const TRowsImage::TRow& row : rows.Rows) {
+        TEntryData* entry = AddEntry(NextEntryId(), table, eoQuiet, -1.0, -1, -1);
+        if (!entry)
+            continue;
+        for (int column = 0; column < entry->Cells.size() && column < row.Cells.size(); ++column)
+            SetCellText(entry, column, row.Cells[column], eoQuiet);
+        entry->LastChanged = row.LastChanged;
+    }
+}
+
 void TMainFormDocument::ReadTableRows(TWhichTable table, const TCustomIniFile& ini)
 {
-    const TRowsImage rows = ParseRows(table, ini, GetColumnCount(table), nullptr);
-    TUndoSuspendGuard quiet(*FUndoRedo);
-    ApplyRows(table, rows, false);
+    AddRows(table, ParseRows(table, ini, GetColumnCount(table), nullptr));
 }
 
 void TMainFormDocument::ReadTableRowsOld(TWhichTable table, const TCustomIniFile& ini)
@@ -620,9 +653,7 @@ void TMainFormDocument::ReadTableRowsOld(TWhichTable table, const TCustomIniFile
         for (int column = 0; column < GetColumnCount(tbTable); ++column)
             keys.append(GetColumnCaption(tbTable, column));
     }
-    const TRowsImage rows = ParseRows(table, ini, GetColumnCount(table), &keys);
-    TUndoSuspendGuard quiet(*FUndoRedo);
-    ApplyRows(table, rows, false);
+    AddRows(table, ParseRows(table, ini, GetColumnCount(table), &keys));
 }
 
 // --- The whole document ----------------------------------------------------------------------------------------
@@ -702,18 +733,19 @@ bool TMainFormDocument::ReadDocument(const QString& fileName)
         image.emplace();
         image->Version = version;
         image->SubVersion = subVersion;
-        image->Setup = ParseSetup(ini);
+        const int64_t lines = LinesOfStorage(ini);
+        image->Setup = ParseSetup(ini, lines);
         if (image->OldLayout()) {
             image->Holidays = ParseOldHolidays(ini);
             QStringList taskKeys;
             for (const TSetupImage::TColumn& column : image->Setup.Columns)
                 taskKeys.append(ColumnCaptionOfText(column.Caption));
-            image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), &taskKeys);
-            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, &OldAbsenceKeys());
+            image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), &taskKeys, lines);
+            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, &OldAbsenceKeys(), lines);
         } else {
             image->Holidays = ParseHolidays(ini);
-            image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), nullptr);
-            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, nullptr);
+            image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), nullptr, lines);
+            image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, nullptr, lines);
         }
         if (!ini.ReadString(SectionOrv, QStringLiteral("Offset"), QString()).isEmpty()) {
             const double offset = ini.ReadDate(SectionOrv, QStringLiteral("Offset"), std::nan(""));
@@ -768,7 +800,8 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
 
     if (image.Offset) {
         // The file's dates are relative to the day it names: they move to
-        // today. Empty cells and cells that hold no date stay as they are.
+        // today, each as a changed cell (its row changed now). Empty cells
+        // and cells that hold no date stay as they are.
         const double days = std::trunc(DateClockNow()) - std::trunc(*image.Offset);
         const auto shift = [&](TEntryData* entry, TColumnRole role, bool wholeDays) {
             const int column = ColumnOfRole(entry->Table(), role);
@@ -778,7 +811,7 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
                 double date = CellTextToDateTime(entry->Cells[column]) + days;
                 if (wholeDays)
                     date = std::trunc(date);
-                entry->Cells[column] = DateTimeToCellText(date);
+                SetCellText(entry, column, DateTimeToCellText(date), eoQuiet);
             } catch (const std::exception&) {
             }
         };
@@ -788,6 +821,10 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
         });
         FDatesShifted = true;
     }
+    // The catch-up derives every entry's fields and the rows: a failure
+    // there is a failed read, not a document half derived.
+    if (!busy.End())
+        throw EReadError(TranslateText(BusyEndFailure()));
 }
 
 // --- Saving ----------------------------------------------------------------------------------------------------
@@ -877,9 +914,11 @@ void TMainFormDocument::WriteUndoSnapshot(TMemIniFile& ini)
 
 void TMainFormDocument::ReadUndoSnapshot(const TMemIniFile& ini)
 {
-    const TSetupImage setup = ParseSetup(ini);
-    const TRowsImage tasks = ParseRows(tbTable, ini, static_cast<int>(setup.Columns.size()), nullptr);
-    const TRowsImage absences = ParseRows(tbExclude, ini, GetColumnCount(tbExclude), nullptr);
+    const int64_t lines = LinesOfStorage(ini);
+    const TSetupImage setup = ParseSetup(ini, lines);
+    const TRowsImage tasks = ParseRows(tbTable, ini, static_cast<int>(setup.Columns.size()), nullptr, lines);
+    const TRowsImage absences = ParseRows(tbExclude, ini, GetColumnCount(tbExclude), nullptr, lines);
+    TTreesUpdateGuard update(*this);
     for (TWhichTable table : {tbTable, tbExclude})
         ForEachEntry(table, esAll, [this](TEntryData* entry) { DeleteEntry(entry, eoQuiet); });
     ApplySetup(setup);

@@ -69,7 +69,7 @@ void TMainFormDocument::ImportListText(const QString& text, const TMemIniFile& s
     const TListFile file = ParseListFile(text);
     const TUndoSuspendGuard suspended(*FUndoRedo);
     {
-        const TBusyGuard busy(*this, QString());
+        TBusyGuard busy(*this, QString());
         SetMinUnit(0);
         const QString desktop = QStringLiteral("DESKTOP");
         SetColumnWidth(settings.ReadInteger(desktop, QStringLiteral("TCresolution"), 8));
@@ -99,6 +99,9 @@ void TMainFormDocument::ImportListText(const QString& text, const TMemIniFile& s
         const int colorItems = GetColumnItems(tbTable, ColumnOfRole(tbTable, TColumnRole::Color)).Count();
         if (colorItems > static_cast<int>(FColorsTasks.size()))
             AppendDefaultColors(FColorsTasks, colorItems);
+        // A catch-up that failed leaves entries underived: the import failed.
+        if (!busy.End())
+            throw EReadError(TranslateText(BusyEndFailure()));
     }
     RepaintColorPanels();
     UpdateMultiSelectionEditor();

@@ -190,6 +190,9 @@ QString TMainFormDocument::MergeDocument(const TCustomIniFile& ini)
                                        QString::number(counts.Failed)}) +
                       QLatin1Char('\r');
         }
+        // A catch-up that failed leaves the merged entries underived: say so.
+        if (!busy.End())
+            report += TranslateText(BusyEndFailure()) + QLatin1Char('\r');
     }
     return report;
 }

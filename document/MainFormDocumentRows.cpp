@@ -17,58 +17,51 @@ int TMainFormDocument::RowCountOfItem(const TCommaText& items, int index)
     return ok ? std::clamp(count, 1, MaxRowsPerResource) : 1;
 }
 
-void TMainFormDocument::ExpandPositionItems(TCommaText& items, std::vector<std::pair<int32_t, int32_t>>* resourceRows)
-{
-    const int count = items.Count();
-    TCommaText expanded;
-    int total = count;
-    if (resourceRows)
-        resourceRows->clear();
-    for (int i = 0; i < count; ++i) {
-        const QString item = items.GetItem(i);
-        // Extra rows only while all rows together stay within the limit; the
-        // resource itself always keeps its row.
-        const int extra = std::min(RowCountOfItem(items, i) - 1, std::max(MaxPositionRows - total, 0));
-        total += extra;
-        const int first = expanded.Count();
-        expanded.Add(item);
-        if (extra > 0) {
-            const QString caption = items.GetSubSubItem(i, 0, 0);
-            for (int k = 1; k <= extra; ++k) {
-                TCommaText copy;
-                copy.Add(item);
-                copy.SetSubSubItem(0, 0, 0, caption + QStringLiteral(" (") + QString::number(k) + QLatin1Char(')'));
-                expanded.Add(copy.GetItem(0));
-            }
-        }
-        if (resourceRows)
-            resourceRows->insert(resourceRows->end(), size_t(extra) + 1, {first, extra + 1});
-    }
-    items = std::move(expanded);
-}
-
 TCommaText TMainFormDocument::GetPositionItems(bool expand, bool all) const
 {
+    if (expand)
+        return GetPositionList(all).ToCommaText();
     const int tab = GetGroupTabIndex();
     const QString group = tab >= 0 && tab < FPositionGroups.size() ? FPositionGroups[tab] : QString();
-    TCommaText items =
-        all || group.isEmpty()
-            ? TCommaText::CreateFromStrings(GetColumnItems(tbTable, ColumnOfRole(tbTable, TColumnRole::Position)))
-            : TCommaText::CreateFromCommaText(group);
-    if (expand)
-        ExpandPositionItems(items, nullptr);
-    return items;
+    return all || group.isEmpty()
+               ? TCommaText::CreateFromStrings(GetColumnItems(tbTable, ColumnOfRole(tbTable, TColumnRole::Position)))
+               : TCommaText::CreateFromCommaText(group);
+}
+
+TPositionList TMainFormDocument::GetPositionList(bool all) const
+{
+    return TPositionList::Expand(GetPositionItems(false, all).List(), MaxRowsPerResource, MaxPositionRows);
+}
+
+int32_t TMainFormDocument::TPositionLookup::FirstIndex(const QString& caption) const
+{
+    int32_t best = -1;
+    const auto whole = Resources.constFind(caption);
+    if (whole != Resources.constEnd())
+        best = whole->front().first;
+    // An extra row: the first resource of that caption that has the row.
+    if (const auto split = SplitRowCaption(caption)) {
+        const auto base = Resources.constFind(split->first);
+        if (base != Resources.constEnd()) {
+            for (const auto& [first, rows] : *base) {
+                if (split->second < rows) {
+                    if (best < 0 || first + split->second < best)
+                        best = first + split->second;
+                    break;
+                }
+            }
+        }
+    }
+    return best;
 }
 
 TMainFormDocument::TPositionLookup TMainFormDocument::BuildPositionLookup() const
 {
     TPositionLookup lookup;
-    const TCommaText items = GetPositionItems(true, true);
-    lookup.FirstIndex.reserve(items.Count());
-    for (int i = 0; i < items.Count(); ++i) {
-        const QString caption = items.GetSubSubItem(i, 0, 0);
-        if (!lookup.FirstIndex.contains(caption))
-            lookup.FirstIndex.insert(caption, i);
+    const TPositionList list = GetPositionList(true);
+    for (int p = 0; p < list.Count(); p += list.Resource(p).Rows) {
+        const TPositionResource& resource = list.Resource(p);
+        lookup.Resources[resource.Caption].emplace_back(p, resource.Rows);
     }
     return lookup;
 }
@@ -76,7 +69,7 @@ TMainFormDocument::TPositionLookup TMainFormDocument::BuildPositionLookup() cons
 int TMainFormDocument::PositionItemIndex(const QString& caption) const
 {
     if (FPositionLookup)
-        return FPositionLookup->FirstIndex.value(caption, -1);
+        return FPositionLookup->FirstIndex(caption);
     // Outside a batch the lookup is kept while the resource items are the
     // ones it was built from: comparing them costs far less than parsing
     // and expanding every record for each cell that names a position.
@@ -93,7 +86,7 @@ int TMainFormDocument::PositionItemIndex(const QString& caption) const
         for (int i = 0; i < items.Count(); ++i)
             FKeptPositionLookup->Items.append(items[i]);
     }
-    return FKeptPositionLookup->FirstIndex.value(caption, -1);
+    return FKeptPositionLookup->FirstIndex(caption);
 }
 
 QSet<QString> TMainFormDocument::PositionCaptions() const
@@ -129,34 +122,41 @@ bool TMainFormDocument::IsContinuationRow(int row) const
 
 void TMainFormDocument::RebuildPositionRows()
 {
-    TCommaText items = GetPositionItems(false, true);
-    std::vector<std::pair<int32_t, int32_t>> resources;
-    ExpandPositionItems(items, &resources);
+    const TPositionList items = GetPositionList(true);
     const int count = items.Count();
 
     // Chart rows: where each expanded item stands in the group's list,
-    // compared exactly, as the cells are.
-    QHash<QString, int32_t> groupRows;
+    // compared exactly, as the cells are. An item is its resource's record
+    // and its row in it: each record is compared once, by a number.
+    QHash<QString, int32_t> recordIds;
+    const auto recordId = [&recordIds](const QString& record) {
+        return recordIds.insert(record, recordIds.value(record, int32_t(recordIds.size()))).value();
+    };
+    const auto key = [](int32_t record, int32_t row) { return (int64_t(record) << 32) | uint32_t(row); };
+    QHash<int64_t, int32_t> groupRows;
     groupRows.reserve(FGroupPositions.Count());
-    for (int row = 0; row < FGroupPositions.Count(); ++row)
-        groupRows.insert(FGroupPositions.GetItem(row), row);
-    FPositionRows.assign(size_t(count), HiddenPositionRow);
-    FWorkTimes.assign(size_t(count), TWeekWorkTimes{});
-    for (int p = 0; p < count; ++p) {
-        FPositionRows[p] = groupRows.value(items.GetItem(p), HiddenPositionRow);
-        FWorkTimes[p] = ParseWorkTimes(items.GetSubItem(p, 1));
+    for (int row = 0, id = 0; row < FGroupPositions.Count(); ++row) {
+        if (row == 0 || &FGroupPositions.Resource(row) != &FGroupPositions.Resource(row - 1))
+            id = recordId(FGroupPositions.Resource(row).Item);
+        groupRows.insert(key(id, FGroupPositions.RowOfResource(row)), row);
     }
     FCalendarWeeksStale = true;
-
-    // Every row of a resource knows all rows of that resource.
+    FPositionRows.assign(size_t(count), HiddenPositionRow);
+    FWorkTimes.assign(size_t(count), nullptr);
+    // Every row of a resource knows all rows of that resource, and shares its week.
     FRowPositions.assign(size_t(count), nullptr);
     for (int p = 0; p < count;) {
-        const auto [first, rows] = resources[p];
-        auto positions = std::make_shared<std::vector<int32_t>>(size_t(rows));
-        std::iota(positions->begin(), positions->end(), first);
-        for (int k = 0; k < rows; ++k)
+        const TPositionResource& resource = items.Resource(p);
+        const int32_t id = recordId(resource.Item);
+        const auto week = std::make_shared<const TWeekWorkTimes>(ParseWorkTimes(items.GetSubItem(p, 1)));
+        auto positions = std::make_shared<std::vector<int32_t>>(size_t(resource.Rows));
+        std::iota(positions->begin(), positions->end(), p);
+        for (int k = 0; k < resource.Rows; ++k) {
+            FPositionRows[p + k] = groupRows.value(key(id, k), HiddenPositionRow);
+            FWorkTimes[p + k] = week;
             FRowPositions[p + k] = positions;
-        p += rows;
+        }
+        p += resource.Rows;
     }
 
     FFirstPositionOfRow.clear();
@@ -196,31 +196,31 @@ void TMainFormDocument::RequestRowMapRebuild(bool deferred)
 
 void TMainFormDocument::RebuildRowMap()
 {
-    const QString old = FGroupPositions.GetCommaText();
-    TCommaText shown = FGroupPositionsUnfiltered;
+    TPositionList shown = FGroupPositionsUnfiltered;
     if (FHideEmptyResources || FHideEmptyMultiRowResources) {
-        QSet<QString> used;
+        QSet<QString> usedTexts;
         for (TWhichTable table : {tbTable, tbExclude}) {
             TDocumentGridTree* tree = TreeOfTable(table);
             if (!tree)
                 continue;
             for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node))
-                used.insert(GetRoleCellText(EntryOfNode(tree, node), TColumnRole::Position));
+                usedTexts.insert(GetRoleCellText(EntryOfNode(tree, node), TColumnRole::Position));
         }
-        const QSet<QString> names = FHideEmptyResources ? QSet<QString>() : PositionCaptions();
+        TRowCaptionSet used(usedTexts);
+        TRowCaptionSet names(FHideEmptyResources ? QSet<QString>() : PositionCaptions());
         for (int i = shown.Count() - 1; i >= 0; --i) {
-            const QString caption = shown.GetSubSubItem(i, 0, 0);
-            if (used.contains(caption))
+            if (used.Contains(shown, i))
                 continue;
-            if (FHideEmptyResources || !names.contains(caption))
+            if (FHideEmptyResources || !names.Contains(shown, i))
                 shown.Delete(i);
         }
     }
     // A group never shows no row.
     if (shown.Count() == 0)
         shown = FGroupPositionsUnfiltered;
+    const bool same = shown == FGroupPositions;
     FGroupPositions = std::move(shown);
-    if (FGroupPositions.GetCommaText() == old)
+    if (same)
         return;
     RebuildPositionRows();
     UpdateScrollBars(3);
@@ -295,12 +295,17 @@ TEntryData* TMainFormDocument::FindFirstEntryOfPosition(int32_t positionIndex) c
 
 TWeekWorkTimes TMainFormDocument::GetWorkTimesOfPosition(int row) const
 {
-    if (row >= 0 && size_t(row) < FFirstPositionOfRow.size()) {
-        const int32_t p = FFirstPositionOfRow[row];
-        if (p >= 0 && size_t(p) < FWorkTimes.size())
-            return FWorkTimes[p];
-    }
+    if (row >= 0 && size_t(row) < FFirstPositionOfRow.size())
+        return WorkTimesOf(FFirstPositionOfRow[row]);
     return DefaultWorkTimes();
+}
+
+const TWeekWorkTimes& TMainFormDocument::WorkTimesOf(int32_t positionIndex) const
+{
+    static const TWeekWorkTimes defaults = DefaultWorkTimes();
+    if (positionIndex >= 0 && size_t(positionIndex) < FWorkTimes.size() && FWorkTimes[positionIndex])
+        return *FWorkTimes[positionIndex];
+    return defaults;
 }
 
 // --- Groups ------------------------------------------------------------------------------------------------
@@ -312,7 +317,7 @@ void TMainFormDocument::SetGroupTabIndex(int index)
 
 void TMainFormDocument::TabControl1Change(QObject* /*sender*/)
 {
-    FGroupPositionsUnfiltered = GetPositionItems(true, false);
+    FGroupPositionsUnfiltered = GetPositionList(false);
     FGroupPositions = FGroupPositionsUnfiltered;
     RebuildPositionRows();
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { PassesFilter(entry); });

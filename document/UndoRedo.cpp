@@ -217,25 +217,7 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
         return;
     // The trees validate their layout once for the whole group, not once per
     // re-created or deleted entry.
-    struct TTreesUpdate
-    {
-        TBaseGridTree* Trees[2];
-        explicit TTreesUpdate(const TMainFormDocument& document)
-            : Trees{document.TreeOfTable(tbTable), document.TreeOfTable(tbExclude)}
-        {
-            for (TBaseGridTree* tree : Trees) {
-                if (tree)
-                    tree->BeginUpdate();
-            }
-        }
-        ~TTreesUpdate()
-        {
-            for (TBaseGridTree* tree : Trees) {
-                if (tree)
-                    tree->EndUpdate();
-            }
-        }
-    } update{FDocument};
+    TMainFormDocument::TTreesUpdateGuard update(FDocument);
     const int failures = std::uncaught_exceptions();
     const auto end = ScopeExit([this, failures] {
         if (std::uncaught_exceptions() > failures) {

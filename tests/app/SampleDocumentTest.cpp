@@ -39,11 +39,12 @@ TEST(SampleDocumentTest, WorkshopReadsWithOneOverlap)
     EXPECT_EQ(document.Holidays().size(), 8u);
 
     // The two groups work different hours.
-    const std::vector<TWeekWorkTimes>& week = document.WorkTimes();
-    ASSERT_EQ(week.size(), 12u);
-    EXPECT_NE(week.front(), week.back());
-    EXPECT_TRUE(week.front()[6].Enabled) << "the machine hall works on Saturday";
-    EXPECT_FALSE(week.back()[6].Enabled);
+    ASSERT_EQ(document.PositionCount(), 12);
+    const TWeekWorkTimes& first = document.WorkTimesOf(0);
+    const TWeekWorkTimes& last = document.WorkTimesOf(11);
+    EXPECT_NE(first, last);
+    EXPECT_TRUE(first[6].Enabled) << "the machine hall works on Saturday";
+    EXPECT_FALSE(last[6].Enabled);
 
     // Every entry is valid, in several states, and in 2026/2027.
     std::set<int> states;

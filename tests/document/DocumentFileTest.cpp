@@ -323,7 +323,6 @@ INSTANTIATE_TEST_SUITE_P(
                               "[Public Holiday]\r\nCount=0x7FFFFFFF"},
                       TDamage{"HugeGroupCount", "[PositionGroup]\r\nCount=3", "[PositionGroup]\r\nCount=400000000"},
                       TDamage{"HugeRowSetCount", "RowSetCount=2", "RowSetCount=300000000"},
-                      TDamage{"MissingRow", "[tbTableItem2]", "[tbTableItemX]"},
                       TDamage{"BadOffset", "[Orv]\r\n", "[Orv]\r\nOffset=yesterday\r\n"}),
     [](const ::testing::TestParamInfo<TDamage>& info) { return std::string(info.param.Name); });
 
@@ -341,7 +340,9 @@ TEST_F(DocumentFileTest, OffsetMovesDatesToTodayAndSkipsEmptyCells)
     TEntryData* task = Document.InsertEntry(Document.NextEntryId(), tbTable);
     task->Cells[1] = QStringLiteral("03/01/2024");
     task->Cells[7] = QStringLiteral("03/20/2024");
+    task->LastChanged = 45000.25;
     TEntryData* empty = Document.InsertEntry(Document.NextEntryId(), tbTable);
+    empty->LastChanged = 45001.5;
     Document.SetSaveCompressed(false);
     ASSERT_TRUE(Document.SaveDocument(Path("offset.orv")));
     QByteArray bytes = ReadBytes(Path("offset.orv"));
@@ -354,12 +355,19 @@ TEST_F(DocumentFileTest, OffsetMovesDatesToTodayAndSkipsEmptyCells)
     ASSERT_TRUE(reader.ReadDocument(Path("offset.orv")));
     EXPECT_TRUE(reader.DatesShifted());
     std::vector<QStringList> cells;
-    reader.ForEachEntry(tbTable, esAll, [&cells](TEntryData* entry) { cells.push_back(entry->Cells); });
+    std::vector<double> lastChanged;
+    reader.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        cells.push_back(entry->Cells);
+        lastChanged.push_back(entry->LastChanged);
+    });
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0][1], QStringLiteral("03/11/2024"));
     EXPECT_EQ(cells[0][7], QStringLiteral("03/30/2024"));
     EXPECT_EQ(cells[1][1], QString());
     EXPECT_EQ(cells[1][7], QString());
+    // A moved row changed now, like any changed cell; a row that did not move keeps its stamp.
+    EXPECT_EQ(lastChanged[0], 45500.5);
+    EXPECT_EQ(lastChanged[1], 45001.5);
 }
 
 TEST_F(DocumentFileTest, SectionReadersLeaveTheDocumentAloneWhenTheStorageFallsShort)
@@ -376,8 +384,8 @@ TEST_F(DocumentFileTest, SectionReadersLeaveTheDocumentAloneWhenTheStorageFallsS
         const char* Key;
         const char* Value;
     } cases[] = {
-        {"more rows than sections", "tbTable", "RowCount", "7"},
-        {"more colours than lines", "Color", "Count", "6"},
+        {"more rows than the file has lines", "tbTable", "RowCount", "2147483647"},
+        {"more colours than the file has lines", "Color", "Count", "2147483647"},
         {"more row sets than lines", "Setup", "RowSetCount", "100"},
         {"no column count", "tbTable", "ColCount", ""},
     };
@@ -401,6 +409,93 @@ TEST_F(DocumentFileTest, SectionReadersLeaveTheDocumentAloneWhenTheStorageFallsS
     Document.ReadTableRows(tbTable, full);
     EXPECT_EQ(Document.GetEntryCount(tbTable), 12);
     EXPECT_NE(Document.FindEntryById(12), nullptr);
+}
+
+// What the format reads with its defaults is read, not refused: a missing
+// row section (or one whose header line is no section header) gives a row
+// of empty cells, a missing Tasks header section columns with empty
+// captions and formats, type 0 and no items, and a colour count beyond the
+// keys present the colour held at that index (0 for a new index).
+TEST_F(DocumentFileTest, MissingSectionsAndKeysReadWithTheirDefaults)
+{
+    BuildSampleDocument(Document, 4);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("good.orv")));
+    const QByteArray good = ReadBytes(Path("good.orv"));
+    const struct
+    {
+        const char* Name;
+        const char* From;
+        const char* To;
+        int EmptyTaskRow;
+        bool HeaderDefaults;
+        int Colors;
+    } cases[] = {
+        {"missing row section", "[tbTableItem1]", "[tbTableItemX]", 1, false, 4},
+        {"row header line that is no section header", "[tbTableItem2]", "tbTableItem2", 2, false, 4},
+        {"missing header section", "[tbTableHeader]", "", -1, true, 4},
+        {"more colours than keys", "[Color]\r\nCount=4", "[Color]\r\nCount=7", -1, false, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray bytes = good;
+        ASSERT_TRUE(bytes.contains(c.From));
+        bytes.replace(c.From, c.To);
+        WriteBytes(Path("partial.orv"), bytes);
+        TFileDocument reader;
+        reader.ActionNewExecute(nullptr);
+        reader.ColorsTasks() = {11, 12, 13, 14, 15, 16};
+        ASSERT_TRUE(reader.ReadDocument(Path("partial.orv")));
+        EXPECT_TRUE(reader.Messages.isEmpty());
+        ASSERT_EQ(reader.GetColumnCount(tbTable), 8);
+        EXPECT_EQ(reader.GetEntryCount(tbTable), 4);
+        int row = 0;
+        reader.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+            const bool empty = entry->Cells.join(QString()).isEmpty();
+            EXPECT_EQ(empty, row == c.EmptyTaskRow) << "row " << row;
+            ++row;
+        });
+        if (c.HeaderDefaults) {
+            for (int column = 0; column < 8; ++column) {
+                EXPECT_EQ(reader.GetColumnCaption(tbTable, column), QString());
+                EXPECT_EQ(reader.GetColumnFormat(tbTable, column), QString());
+                EXPECT_EQ(reader.GetColumnType(tbTable, column), TColumnType::Text);
+                EXPECT_EQ(reader.GetColumnItems(tbTable, column).Count(), 0);
+            }
+        } else {
+            EXPECT_EQ(reader.GetColumnCaption(tbTable, 7), QStringLiteral("Termin"));
+        }
+        std::vector<TColor> colors = {0x0000FF, 0x00FF00, 0x123456, 0x7F000000 + 5, 15, 16, 0};
+        colors.resize(size_t(c.Colors));
+        EXPECT_EQ(reader.ColorsTasks(), colors);
+    }
+}
+
+// The row set in force after reading is the one stored for the tab shown:
+// the chart's rows and the row height written back follow it.
+TEST_F(DocumentFileTest, ReadRowSetIsTheOneOfTheTabShown)
+{
+    const auto rowHeightLine = [](const QByteArray& bytes) {
+        const qsizetype at = bytes.indexOf("RowHeight=");
+        return bytes.mid(at, bytes.indexOf('\r', at) - at);
+    };
+    for (const TRowSet rowSet : {rsTopMiddleBottom, rsTopMiddle, rsTop}) {
+        SCOPED_TRACE(int(rowSet));
+        BuildSampleDocument(Document, 2);
+        Document.SetRowSet(rowSet);
+        Document.SetSaveCompressed(false);
+        ASSERT_TRUE(Document.SaveDocument(Path("rowset.orv")));
+        const QByteArray written = ReadBytes(Path("rowset.orv"));
+
+        TFileDocument reader;
+        ASSERT_TRUE(reader.ReadDocument(Path("rowset.orv")));
+        ASSERT_EQ(reader.GetGroupTabIndex(), 0);
+        EXPECT_EQ(reader.GetRowSet(), rowSet);
+        EXPECT_EQ(reader.RowHeight(0), Document.RowHeight(0));
+        EXPECT_EQ(reader.RowSets(), Document.RowSets());
+        ASSERT_TRUE(reader.SaveDocument(Path("again.orv")));
+        EXPECT_EQ(rowHeightLine(ReadBytes(Path("again.orv"))), rowHeightLine(written));
+    }
 }
 
 // --- Saving ------------------------------------------------------------------------------------------------------

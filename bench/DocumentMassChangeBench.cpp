@@ -1,0 +1,121 @@
+// Changes of many entries at once, at 5,000, 50,000 and 500,000 entries:
+// each should grow about tenfold per tenfold entries. Deleting every entry
+// of a table in one undo group (as the delete of a selection does), undoing
+// that group, and reading a whole-document undo snapshot back. Beside the
+// delete, the same deletes done one by one outside any walk (no update
+// bracket: each delete lays the tree out anew), where that is cheap enough.
+#include "document/MainFormDocument.h"
+#include "document/MemIniFile.h"
+#include "platform/FormatSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<TMainFormDocument> DocumentWithTasks(int count)
+{
+    auto document = std::make_unique<TMainFormDocument>();
+    document->InitDefaultTable(tbTable);
+    document->InitDefaultTable(tbExclude);
+    TUndoSuspendGuard quiet(document->UndoRedo());
+    TMainFormDocument::TBusyGuard busy(*document, QString());
+    for (int i = 0; i < count; ++i) {
+        TEntryData* entry = document->InsertEntry(document->NextEntryId(), tbTable);
+        entry->Cells[0] = QStringLiteral("Position 2");
+        entry->Cells[1] = QStringLiteral("01/02/2024");
+        entry->Cells[3] = QStringLiteral("2");
+        entry->Cells[5] = QStringLiteral("Task ") + QString::number(i);
+    }
+    return document;
+}
+
+void BM_DeleteAllInOneGroup(benchmark::State& state)
+{
+    TFormatSettingsScope settings{TFormatSettings()};
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
+        state.ResumeTiming();
+        {
+            TMainFormDocument::TUndoGroupGuard group(*document);
+            document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { document->DeleteEntry(entry, eoLocal); });
+        }
+        state.PauseTiming();
+        if (document->GetEntryCount(tbTable) != 0)
+            state.SkipWithError("entries are left");
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteAllInOneGroup)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same deletes one by one, outside a walk: no bracket.
+void BM_DeleteAllOneByOne(benchmark::State& state)
+{
+    TFormatSettingsScope settings{TFormatSettings()};
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
+        std::vector<TEntryData*> entries;
+        document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { entries.push_back(entry); });
+        state.ResumeTiming();
+        {
+            TMainFormDocument::TUndoGroupGuard group(*document);
+            for (TEntryData* entry : entries)
+                document->DeleteEntry(entry, eoLocal);
+        }
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteAllOneByOne)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_UndoDeleteAllGroup(benchmark::State& state)
+{
+    TFormatSettingsScope settings{TFormatSettings()};
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
+        {
+            TMainFormDocument::TUndoGroupGuard group(*document);
+            document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { document->DeleteEntry(entry, eoLocal); });
+        }
+        state.ResumeTiming();
+        document->UndoRedo().Undo();
+        state.PauseTiming();
+        if (document->GetEntryCount(tbTable) != count)
+            state.SkipWithError("not every entry came back");
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoDeleteAllGroup)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadUndoSnapshot(benchmark::State& state)
+{
+    TFormatSettingsScope settings{TFormatSettings()};
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
+        TMemIniFile snapshot;
+        document->WriteUndoSnapshot(snapshot);
+        state.ResumeTiming();
+        document->ReadUndoSnapshot(snapshot);
+        state.PauseTiming();
+        if (document->GetEntryCount(tbTable) != count)
+            state.SkipWithError("the snapshot did not come back whole");
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadUndoSnapshot)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
