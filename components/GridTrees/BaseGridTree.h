@@ -586,6 +586,26 @@ protected:
     const TImageList* FStateImages = nullptr;
     // Set while the tree itself moves its scroll bars.
     bool FSettingScrollBars = false;
+    // The node at the top of the client area with its absolute top, so that
+    // lookups inside the client area walk at most one screen of rows instead
+    // of up to CacheThreshold rows from the nearest cache mark. Moved lazily
+    // after a scroll; dropped with the cache marks (whatever makes them stale
+    // moves rows too) and checked against the tree's totals before use.
+    struct TTopAnchor
+    {
+        PGridNode Node = nullptr;
+        int64_t Top = 0;
+        uint32_t TotalCount = 0;
+        uint32_t TotalHeight = 0;
+        uint32_t VisibleCount = 0;
+        bool ChildrenAbove = false;
+    };
+    TTopAnchor FTopAnchor;
+    bool FTopAnchorMoved = true;
+    // The shown node covering an absolute vertical position, with its top;
+    // walks from the nearest known node at or above the position.
+    PGridNode WalkToPosition(int64_t position, int64_t& top);
+    bool TopAnchorUsable() const;
 
     // --- Position cache (BaseGridTreeCache.cpp) ------------------------------------------------------------
 public:

@@ -15,11 +15,13 @@ uint32_t TBaseGridTree::CalculateCacheEntryCount() const
 
 void TBaseGridTree::InvalidateCache()
 {
+    FTopAnchor.Node = nullptr;
     DoStateChange(tsValidationNeeded, tsUseCache);
 }
 
 void TBaseGridTree::InterruptValidation()
 {
+    FTopAnchor.Node = nullptr;
     if (!InState(tsValidating)) {
         // Nothing runs; the cache only becomes stale.
         DoStateChange(tsValidationNeeded, tsUseCache);

@@ -34,6 +34,7 @@ bool TBaseGridTree::DoSetOffsetXY(QPoint value, unsigned options, const QRect* c
         return false;
     FOffsetX = x;
     FOffsetY = y;
+    FTopAnchorMoved = FTopAnchorMoved || deltaY != 0;
     FEffectiveOffsetX = rtl ? std::max(FRangeX - ClientWidth() + FOffsetX, 0) : -FOffsetX;
     if (FUpdateCount == 0 && !FDestroying) {
         if ((options & suoScrollClientArea) && !InState(tsToggling)) {
@@ -230,15 +231,43 @@ PGridNode TBaseGridTree::GetNodeAt(int, int y, bool relative, int& nodeTop)
     int64_t position = std::max(y, 0);
     if (relative)
         position -= FOffsetY;
+    if (FTopAnchorMoved || !TopAnchorUsable()) {
+        // First lookup since a scroll or a change: find the top row once.
+        int64_t top = 0;
+        PGridNode node = WalkToPosition(-int64_t(FOffsetY), top);
+        FTopAnchor = {node,           top, FRoot->TotalCount, FRoot->TotalHeight, FVisibleCount,
+                      (FOptions->PaintOptions() & toChildrenAbove) != 0};
+        FTopAnchorMoved = false;
+    }
+    int64_t run = 0;
+    PGridNode node = WalkToPosition(position, run);
+    if (node)
+        nodeTop = ClampToInt(relative ? run + FOffsetY : run);
+    return node;
+}
+
+bool TBaseGridTree::TopAnchorUsable() const
+{
+    return FTopAnchor.Node && FTopAnchor.TotalCount == FRoot->TotalCount &&
+           FTopAnchor.TotalHeight == FRoot->TotalHeight && FTopAnchor.VisibleCount == FVisibleCount &&
+           FTopAnchor.ChildrenAbove == ((FOptions->PaintOptions() & toChildrenAbove) != 0);
+}
+
+PGridNode TBaseGridTree::WalkToPosition(int64_t position, int64_t& top)
+{
     PGridNode node = nullptr;
-    uint32_t top = 0;
+    uint32_t markTop = 0;
     if (InState(tsUseCache))
-        node = FindInPositionCache(static_cast<uint32_t>(std::clamp<int64_t>(position, 0, UINT32_MAX)), top);
+        node = FindInPositionCache(static_cast<uint32_t>(std::clamp<int64_t>(position, 0, UINT32_MAX)), markTop);
+    int64_t run = markTop;
+    if (TopAnchorUsable() && FTopAnchor.Top <= position && (!node || FTopAnchor.Top >= run)) {
+        node = FTopAnchor.Node;
+        run = FTopAnchor.Top;
+    }
     if (!node) {
         node = GetFirstVisibleNoInit(nullptr, true);
-        top = 0;
+        run = 0;
     }
-    int64_t run = top;
     const bool variable = FOptions->MiscOptions() & toVariableNodeHeight;
     const bool childrenAbove = FOptions->PaintOptions() & toChildrenAbove;
     while (node) {
@@ -255,8 +284,7 @@ PGridNode TBaseGridTree::GetNodeAt(int, int y, bool relative, int& nodeTop)
         else
             node = GetNextVisibleNoInit(node, true);
     }
-    if (node)
-        nodeTop = ClampToInt(relative ? run + FOffsetY : run);
+    top = run;
     return node;
 }
 

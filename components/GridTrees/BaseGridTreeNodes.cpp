@@ -553,6 +553,8 @@ void TBaseGridTree::ForgetNode(PGridNode node)
         FLastDragTarget = nullptr;
     if (FCheckNode == node)
         FCheckNode = nullptr;
+    if (FTopAnchor.Node == node)
+        FTopAnchor.Node = nullptr;
     // A pending structure notice for a node that goes now concerns its parent.
     if (FLastStructureChangeNode == node)
         FLastStructureChangeNode = node->Parent == FRoot ? nullptr : node->Parent;
