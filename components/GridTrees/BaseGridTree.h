@@ -630,7 +630,10 @@ public:
 protected:
     // Fills the cache; runs on the worker thread and reads stored links and
     // heights only. True when it completed and stored at least one mark.
-    virtual bool DoValidateCache();
+    // Not virtual: a tree lets go of the worker only in this class's
+    // destructor, after its descendants' destructors have run, and a virtual
+    // call from the worker would dispatch into an object half torn down.
+    bool DoValidateCache();
     // The last mark for which `before` holds, with its top; nullptr when none.
     template <typename Before> PGridNode LastMarkWhere(Before before, uint32_t& currentPos) const;
 
