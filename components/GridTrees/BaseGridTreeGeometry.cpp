@@ -256,13 +256,20 @@ bool TBaseGridTree::TopAnchorUsable() const
 PGridNode TBaseGridTree::WalkToPosition(int64_t position, int64_t& top)
 {
     PGridNode node = nullptr;
-    uint32_t markTop = 0;
-    if (InState(tsUseCache))
-        node = FindInPositionCache(static_cast<uint32_t>(std::clamp<int64_t>(position, 0, UINT32_MAX)), markTop);
-    int64_t run = markTop;
-    if (TopAnchorUsable() && FTopAnchor.Top <= position && (!node || FTopAnchor.Top >= run)) {
+    int64_t run = 0;
+    if (TopAnchorUsable() && FTopAnchor.Top <= position) {
         node = FTopAnchor.Node;
         run = FTopAnchor.Top;
+    }
+    // Below the client area a cache mark may lie closer than the top row.
+    if (InState(tsUseCache) && (!node || position - run >= ClientHeight())) {
+        uint32_t markTop = 0;
+        PGridNode mark =
+            FindInPositionCache(static_cast<uint32_t>(std::clamp<int64_t>(position, 0, UINT32_MAX)), markTop);
+        if (mark && (!node || markTop >= run)) {
+            node = mark;
+            run = markTop;
+        }
     }
     if (!node) {
         node = GetFirstVisibleNoInit(nullptr, true);
@@ -270,19 +277,25 @@ PGridNode TBaseGridTree::WalkToPosition(int64_t position, int64_t& top)
     }
     const bool variable = FOptions->MiscOptions() & toVariableNodeHeight;
     const bool childrenAbove = FOptions->PaintOptions() & toChildrenAbove;
+    const bool showHidden = FOptions->PaintOptions() & toShowHiddenNodes;
     while (node) {
         const int64_t height = variable ? NodeHeight(node) : node->NodeHeight;
         if (run + height > position)
             break;
         run += height;
         // The usual step of a flat list: the next sibling of a shown node is
-        // shown when it is visible itself. Anything else takes the full walk.
+        // shown when it is visible and not filtered out itself (what
+        // IsEffectivelyVisible tells, read here with one load per node).
+        // Anything else takes the full walk.
         PGridNode sibling = node->NextSibling;
-        if (!childrenAbove && !(node->Has(vsExpanded) && node->FirstChild) && sibling &&
-            IsEffectivelyVisible(sibling))
-            node = sibling;
-        else
-            node = GetNextVisibleNoInit(node, true);
+        if (!childrenAbove && sibling && !(node->Has(vsExpanded) && node->FirstChild)) {
+            const uint16_t states = sibling->CurrentStates();
+            if ((states & vsVisible) && (showHidden || !(states & vsFiltered))) {
+                node = sibling;
+                continue;
+            }
+        }
+        node = GetNextVisibleNoInit(node, true);
     }
     top = run;
     return node;
