@@ -5,6 +5,7 @@
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridHeader.h"
 #include "components/GridTrees/GridStreamIO.h"
+#include "components/GridTrees/GridTreeMath.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -19,20 +20,12 @@
 
 namespace {
 
-// std::clamp requires lo <= hi; limits read from outside may break that.
-int Bound(int value, int lo, int hi)
-{
-    return std::min(std::max(value, lo), hi);
-}
-
 template <typename E> E ClampEnum(int32_t value, E last)
 {
     const int low = value & 0xFF;
     return static_cast<E>(std::min(low, static_cast<int>(last)));
 }
 
-// The tree's colour, which columns with coParentColor take.
-constexpr TColor TreeColor = clWindow;
 // Text colour of a hot-tracked header caption.
 constexpr TColor HeaderHotColor = clBtnShadow;
 
@@ -416,8 +409,9 @@ void TGridTreeColumn::ParentBiDiModeChanged()
 
 void TGridTreeColumn::ParentColorChanged()
 {
-    if ((FOptions & coParentColor) && FColor != TreeColor) {
-        FColor = TreeColor;
+    // Columns with coParentColor take the tree's colour.
+    if ((FOptions & coParentColor) && FColor != TBaseGridTree::TreeColor) {
+        FColor = TBaseGridTree::TreeColor;
         Changed(false);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridStreamIO.h"
+#include "components/GridTrees/GridTreeMath.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -18,11 +19,6 @@
 #include <cmath>
 
 namespace {
-
-int Bound(int value, int lo, int hi)
-{
-    return std::min(std::max(value, lo), hi);
-}
 
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {
@@ -40,13 +36,6 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
     if (buttons & Qt::MiddleButton)
         shift |= ssMiddle;
     return shift;
-}
-
-int MulDiv(int value, int numerator, int denominator)
-{
-    if (denominator == 0)
-        return value;
-    return static_cast<int>(std::nearbyint(double(value) * numerator / denominator));
 }
 
 } // namespace
@@ -437,6 +426,8 @@ void TVTHeader::Assign(const TVTHeader& source)
 
 void TVTHeader::ChangeScale(int m, int d)
 {
+    if (d == 0)
+        return;
     FFont.SetSize(MulDiv(FFont.Size(), m, d));
     FontChanged();
 }
