@@ -6,6 +6,7 @@
 #include "components/GridTrees/GridHeader.h"
 #include "components/GridTrees/GridStreamIO.h"
 #include "components/GridTrees/GridTreeMath.h"
+#include "platform/ScopeExit.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -453,11 +454,7 @@ void TGridTreeColumn::Assign(const TGridTreeColumn& source)
     if (&source == this)
         return;
     FOwner->BeginUpdate();
-    struct TEnd
-    {
-        TGridTreeColumns* Owner;
-        ~TEnd() { Owner->EndUpdate(); }
-    } end{FOwner};
+    auto end = ScopeExit([owner = FOwner] { owner->EndUpdate(); });
     // Without options the setters neither keep the parent's values nor apply fixed-area limits.
     FOptions = 0;
     SetBiDiMode(source.FBiDiMode);
@@ -627,11 +624,7 @@ void TGridTreeColumns::Clear()
     if (FItems.empty())
         return;
     FClearingColumns = true;
-    struct TEnd
-    {
-        bool& Flag;
-        ~TEnd() { Flag = false; }
-    } end{FClearingColumns};
+    auto end = ScopeExit([this] { FClearingColumns = false; });
     FHoverIndex = FDownIndex = FTrackIndex = FClickIndex = NoColumn;
     FDragIndex = FDropTarget = NoColumn;
     FHeader->SetStates(0, HeaderMouseStates);
@@ -870,11 +863,7 @@ void TGridTreeColumns::Assign(const TGridTreeColumns& source)
     if (&source == this)
         return;
     BeginUpdate();
-    struct TEnd
-    {
-        TGridTreeColumns* Columns;
-        ~TEnd() { Columns->EndUpdate(); }
-    } end{this};
+    auto end = ScopeExit([this] { EndUpdate(); });
     Clear();
     for (const auto& sourceColumn : source.FItems) {
         TGridTreeColumn* column = Add();
@@ -1259,11 +1248,7 @@ void TGridTreeColumns::ApplyImage(const TGridColumnsImage& image)
     if (image.Records.empty())
         return;
     BeginUpdate();
-    struct TEnd
-    {
-        TGridTreeColumns* Columns;
-        ~TEnd() { Columns->EndUpdate(); }
-    } end{this};
+    auto end = ScopeExit([this] { EndUpdate(); });
     for (const TGridColumnRecord& record : image.Records)
         Add()->ApplyRecord(record);
     FPositionToIndex = image.Positions;
