@@ -3,6 +3,7 @@
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridTreeServices.h"
 #include "components/GridTrees/GridTreeWorker.h"
+#include "platform/ScopeExit.h"
 
 #include <QScrollBar>
 
@@ -10,20 +11,6 @@
 #include <limits>
 
 namespace {
-
-// Raises the update count for a scope without entering the updating state,
-// so that nested work defers its repaints; balanced on every exit.
-class TUpdateCountScope
-{
-public:
-    explicit TUpdateCountScope(uint32_t& count) : FCount(count) { ++FCount; }
-    ~TUpdateCountScope() { --FCount; }
-    TUpdateCountScope(const TUpdateCountScope&) = delete;
-    TUpdateCountScope& operator=(const TUpdateCountScope&) = delete;
-
-private:
-    uint32_t& FCount;
-};
 
 uint32_t ClampToU32(int64_t value)
 {
@@ -132,7 +119,10 @@ PGridNode TBaseGridTree::AddChild(PGridNode parent, void* userData)
     if (!parent->Has(vsInitialized))
         InitNode(parent);
     {
-        TUpdateCountScope scope(FUpdateCount);
+        // The update count for this scope, without entering the updating
+        // state, so that nested work defers its repaints.
+        ++FUpdateCount;
+        auto scope = ScopeExit([this] { --FUpdateCount; });
         SetChildCount(parent, parent->ChildCount + 1);
         parent->Exclude(vsAllChildrenHidden);
     }
@@ -405,7 +395,10 @@ void TBaseGridTree::DeleteChildren(PGridNode node, bool resetHasChildren)
     const int oldX = bracketed ? 0 : horizontalScrollBar()->value();
     const int oldY = bracketed ? 0 : verticalScrollBar()->value();
     {
-        TUpdateCountScope scope(FUpdateCount);
+        // The update count for this scope, without entering the updating
+        // state, so that nested work defers its repaints.
+        ++FUpdateCount;
+        auto scope = ScopeExit([this] { --FUpdateCount; });
         InterruptValidation();
         const bool childrenCount = node == FRoot || (FullyVisible(node) && node->Has(vsExpanded) &&
                                                      !IsEffectivelyFiltered(node));
