@@ -26,6 +26,8 @@
 #include <memory>
 #include <unordered_set>
 
+class TValidationWorker;
+
 class TBaseGridTree : public QAbstractScrollArea
 {
 public:
@@ -639,6 +641,9 @@ protected:
 
     friend class TValidationWorker;
 
+    // The background worker, shared with the other trees; released in the
+    // destructor after it has let go of this tree.
+    std::shared_ptr<TValidationWorker> FWorker;
     std::vector<TCacheEntry> FPositionCache;
     uint32_t FStartIndex = 0;
     std::atomic<bool> FStopValidationRequest{false};

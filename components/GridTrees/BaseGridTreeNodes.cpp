@@ -30,7 +30,7 @@ TBaseGridTree::TBaseGridTree(QWidget* parent, const TOptionsFactory& optionsFact
 {
     // Check images and the accessibility factory exist from the first tree on.
     InitializeSharedResources();
-    TValidationWorker::Acquire();
+    FWorker = TValidationWorker::Acquire();
     FOptions = optionsFactory ? optionsFactory(this) : std::make_unique<TCustomGridTreeOptions>(this);
     // The root carries no user data, so it does not come from the allocator.
     FRoot = static_cast<PGridNode>(std::calloc(1, sizeof(TGridNode)));
@@ -55,7 +55,8 @@ TBaseGridTree::~TBaseGridTree()
     FDestroying = true;
     FTimers.KillAll();
     // The worker must have let go of this tree before anything is freed.
-    TValidationWorker::Release(this);
+    FWorker->Interrupt(this);
+    FWorker.reset(); // the last tree's release joins the thread
     // A running edit ends before anything goes (BaseGridTreeEditing.cpp).
     StopEditing();
     // Handlers may run while the nodes are freed; they see an intact tree.

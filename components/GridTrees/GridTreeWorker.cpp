@@ -7,42 +7,23 @@
 
 namespace {
 
+// The worker the trees share, while any tree holds it.
 std::mutex gInstanceLock;
-TValidationWorker* gInstance = nullptr;
-int gRefCount = 0;
+std::weak_ptr<TValidationWorker> gInstance;
 std::atomic<bool> gPostWakeups{true};
 
 } // namespace
 
-void TValidationWorker::Acquire()
+std::shared_ptr<TValidationWorker> TValidationWorker::Acquire()
 {
     std::lock_guard<std::mutex> guard(gInstanceLock);
-    if (!gInstance)
-        gInstance = new TValidationWorker();
-    ++gRefCount;
-}
-
-void TValidationWorker::Release(TBaseGridTree* tree)
-{
-    TValidationWorker* doomed = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(gInstanceLock);
-        if (!gInstance)
-            return;
-        gInstance->Interrupt(tree);
-        if (--gRefCount == 0) {
-            doomed = gInstance;
-            gInstance = nullptr;
-        }
+    std::shared_ptr<TValidationWorker> worker = gInstance.lock();
+    if (!worker) {
+        // The constructor is private, so make_shared cannot reach it.
+        worker.reset(new TValidationWorker());
+        gInstance = worker;
     }
-    delete doomed; // joins the thread
-}
-
-TValidationWorker* TValidationWorker::Instance()
-{
-    // Trees live on the UI thread, which alone creates and destroys the
-    // worker, so the pointer is stable for the caller.
-    return gInstance;
+    return worker;
 }
 
 void TValidationWorker::SetPostWakeups(bool post)

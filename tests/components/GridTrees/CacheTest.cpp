@@ -11,12 +11,10 @@
 
 namespace {
 
-// These tests collect the worker's reports themselves, without an event loop.
+// These tests collect the worker's reports themselves, without an event
+// loop; the queued wake-ups then find nothing left to do.
 class CacheTest : public ::testing::Test
 {
-protected:
-    void SetUp() override { TValidationWorker::SetPostWakeups(false); }
-    void TearDown() override { TValidationWorker::SetPostWakeups(true); }
 };
 
 // Waits until the tree's validation has reported (or five seconds passed).

@@ -1,7 +1,6 @@
 // Finding the node under a point after scrolls and changes: lookups inside
 // the client area start at the row shown at its top, which must follow every
 // scroll and every change of the rows above it.
-#include "components/GridTrees/GridTreeWorker.h"
 #include "TestTree.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +106,6 @@ TEST(HitTest, LookupsInTheClientAreaFollowScrollsAndChangesAboveIt)
     for (const bool withCache : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.Name) + (withCache ? ", cache in use" : ", no cache"));
-            TValidationWorker::SetPostWakeups(false);
             HitTree tree;
             std::mt19937 rng(5);
             tree.SetRootNodeCount(6000);
@@ -131,7 +129,6 @@ TEST(HitTest, LookupsInTheClientAreaFollowScrollsAndChangesAboveIt)
             while (withCache && tree.InState(tsValidating))
                 tree.ProcessValidationReports();
             EXPECT_EQ(CompareClientArea(tree), "");
-            TValidationWorker::SetPostWakeups(true);
         }
     }
 }

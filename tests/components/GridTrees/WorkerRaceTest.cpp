@@ -58,4 +58,30 @@ TEST(WorkerRaces, ColumnResizeDuringValidationOfMultilineNodes)
     }
 }
 
+// The trees share one worker; the last tree to go takes it (and its
+// thread) along, and the next tree starts a new one.
+TEST(WorkerRaces, TheWorkerLivesWhileATreeHoldsIt)
+{
+    struct WorkerTree : TestTree
+    {
+        std::weak_ptr<TValidationWorker> Worker() const { return FWorker; }
+    };
+    std::weak_ptr<TValidationWorker> shared;
+    {
+        WorkerTree first;
+        shared = first.Worker();
+        ASSERT_FALSE(shared.expired());
+        {
+            WorkerTree second;
+            EXPECT_EQ(second.Worker().lock(), shared.lock());
+            second.SetRootNodeCount(30000); // destroyed while it validates
+        }
+        EXPECT_FALSE(shared.expired());
+        first.SetRootNodeCount(30000);
+    }
+    EXPECT_TRUE(shared.expired());
+    WorkerTree next;
+    EXPECT_FALSE(next.Worker().expired());
+}
+
 } // namespace
