@@ -235,7 +235,11 @@ PGridNode TBaseGridTree::GetNodeAt(int, int y, bool relative, int& nodeTop)
         // First lookup since a scroll or a change: find the top row once.
         int64_t top = 0;
         PGridNode node = WalkToPosition(-int64_t(FOffsetY), top);
-        FTopAnchor = {node,           top, FRoot->TotalCount, FRoot->TotalHeight, FVisibleCount,
+        FTopAnchor = {node,
+                      top,
+                      FRoot->TotalCount,
+                      FRoot->TotalHeight,
+                      FVisibleCount,
                       (FOptions->PaintOptions() & toChildrenAbove) != 0};
         FTopAnchorMoved = false;
     }

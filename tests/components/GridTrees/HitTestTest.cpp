@@ -99,9 +99,7 @@ TEST(HitTest, LookupsInTheClientAreaFollowScrollsAndChangesAboveIt)
              t.EndUpdate();
          }},
         {"children drawn above their parent",
-         [](HitTree& t) {
-             t.TreeOptions().SetPaintOptions(t.TreeOptions().PaintOptions() | toChildrenAbove);
-         }},
+         [](HitTree& t) { t.TreeOptions().SetPaintOptions(t.TreeOptions().PaintOptions() | toChildrenAbove); }},
     };
     for (const bool withCache : {false, true}) {
         for (const Case& c : cases) {

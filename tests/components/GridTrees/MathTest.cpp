@@ -1,5 +1,5 @@
-#include "components/GridTrees/GridTreeMath.h"
 #include "TestTree.h"
+#include "components/GridTrees/GridTreeMath.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@ TEST(GridTreeMath, MulDivRoundsHalvesAwayFromZero)
         {10, 1, 3, 3},  // 3.33
         {20, 1, 3, 7},  // 6.67
         {7, 0, 5, 0},
-        {7, 5, 0, 0},                       // no divisor
+        {7, 5, 0, 0},                         // no divisor
         {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, // the product exceeds 32 bits
-        {INT_MAX, 2, 1, INT_MAX},           // the result is kept in range
+        {INT_MAX, 2, 1, INT_MAX},             // the result is kept in range
         {INT_MIN, 2, 1, INT_MIN},
     };
     for (const Case& c : cases) {
@@ -50,11 +50,7 @@ TEST(GridTreeMath, HeaderScaleRoundsLikeTheTree)
         int Size, M, D, Expected;
     };
     const Case cases[] = {
-        {11, 3, 2, 17},
-        {9, 3, 2, 14},
-        {10, 5, 4, 13},
-        {12, 1, 1, 12},
-        {11, 3, 0, 11},
+        {11, 3, 2, 17}, {9, 3, 2, 14}, {10, 5, 4, 13}, {12, 1, 1, 12}, {11, 3, 0, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Size << " * " << c.M << " / " << c.D);

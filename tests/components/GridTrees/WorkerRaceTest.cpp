@@ -1,9 +1,9 @@
 // The validation worker against a tree that changes or dies under it. These
 // tests show their faults as ThreadSanitizer reports: they are meant for the
 // thread-sanitizer build (-DORV_SANITIZE=thread) and also run in the normal one.
-#include "components/GridTrees/GridTreeWorker.h"
 #include "StringTestTree.h"
 #include "TestTree.h"
+#include "components/GridTrees/GridTreeWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +37,7 @@ TEST(WorkerRaces, StringTreeDestroyedWhileItsValidationRuns)
 TEST(WorkerRaces, ColumnResizeDuringValidationOfMultilineNodes)
 {
     TestTree tree;
-    tree.OnInitNode = [](TBaseGridTree*, PGridNode, PGridNode, TGridNodeInitStates& states) {
-        states |= ivsMultiline;
-    };
+    tree.OnInitNode = [](TBaseGridTree*, PGridNode, PGridNode, TGridNodeInitStates& states) { states |= ivsMultiline; };
     TGridTreeColumn* column = tree.Header()->Columns().Add();
     column->SetWidth(100);
     tree.SetRootNodeCount(200000);
