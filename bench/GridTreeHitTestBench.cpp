@@ -19,6 +19,10 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kHits = 10000;
 constexpr QSize kViewport(1000, 700);
+// The middle: both sides show this row at the top of the client area. At the
+// bottom both are scrolled as far as they go, where the tree shows part of a
+// row above the last full page and the view leaves the remainder blank.
+constexpr int kMiddleRow = kRows / 2;
 
 // The height of row `row`: 18 pixels, or a repeating mix of 14 to 33.
 int RowHeight(int row, bool varying)
@@ -75,8 +79,14 @@ void BM_HitTest_Tree(benchmark::State& state)
     }
     while (tree.InState(tsValidating))
         tree.ProcessValidationReports();
-    const int range = static_cast<int>(tree.TotalHeight()) - tree.ClientHeight();
-    tree.SetOffsetY(depth == dTop ? 0 : depth == dMiddle ? -range / 2 : -range);
+    if (depth == dBottom) {
+        tree.SetOffsetY(tree.ClientHeight() - static_cast<int>(tree.TotalHeight()));
+    } else {
+        PGridNode first = tree.GetFirstNoInit();
+        for (int row = 0; depth == dMiddle && row < kMiddleRow; ++row)
+            first = first->NextSibling;
+        tree.SetTopNode(first);
+    }
     const auto points = HitPoints();
     int top = 0;
     tree.GetNodeAt(0, 0, true, top); // the first lookup after a scroll finds the top row
@@ -138,8 +148,10 @@ void BM_HitTest_QTreeView(benchmark::State& state)
     view.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     view.setModel(&model);
     SizeViewport(view);
-    QScrollBar* bar = view.verticalScrollBar();
-    bar->setValue(depth == dTop ? 0 : depth == dMiddle ? bar->maximum() / 2 : bar->maximum());
+    if (depth == dBottom)
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    else
+        view.scrollTo(model.index(depth == dMiddle ? kMiddleRow : 0, 0), QAbstractItemView::PositionAtTop);
     QApplication::processEvents();
     const auto points = HitPoints();
     view.indexAt(QPoint(0, 0)); // lays out the rows
