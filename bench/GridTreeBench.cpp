@@ -603,7 +603,6 @@ BENCHMARK(BM_StandardModel_Sort1M)->Unit(benchmark::kMillisecond)->Iterations(1)
 // bottom is in GridTreeHitTestBench.cpp.
 void BM_Tree_GetNodeAt10kWithCache(benchmark::State& state)
 {
-    TValidationWorker::SetPostWakeups(false);
     auto tree = MakeTree();
     tree->SetRootNodeCount(kMillion);
     while (tree->InState(tsValidating))
@@ -623,7 +622,6 @@ void BM_Tree_GetNodeAt10kWithCache(benchmark::State& state)
     state.counters["found"] = double(found);
     state.counters["cache"] = tree->InState(tsUseCache) ? 1 : 0;
     CountCores(state);
-    TValidationWorker::SetPostWakeups(true);
 }
 BENCHMARK(BM_Tree_GetNodeAt10kWithCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
@@ -655,7 +653,6 @@ BENCHMARK(BM_TreeView_IndexAt10kInTallHiddenView)->Unit(benchmark::kMillisecond)
 
 void BM_Tree_ValidateCache1M(benchmark::State& state)
 {
-    TValidationWorker::SetPostWakeups(false);
     auto tree = MakeTree();
     tree->SetRootNodeCount(kMillion);
     while (tree->InState(tsValidating))
@@ -671,7 +668,6 @@ void BM_Tree_ValidateCache1M(benchmark::State& state)
     }
     state.counters["cache"] = tree->InState(tsUseCache) ? 1 : 0;
     CountCores(state);
-    TValidationWorker::SetPostWakeups(true);
 }
 // The worker does the work while this thread polls: real time is the figure,
 // and the CPU time counts every thread of the process.
@@ -798,7 +794,6 @@ struct ViewOfText
 // PaintTree straight into an image: what a copy or a drag image costs.
 void BM_Tree_PaintViewport(benchmark::State& state)
 {
-    TValidationWorker::SetPostWakeups(false);
     {
         PaintedTree painted;
         const QRect window(0, painted.Top(state.range(0)), kViewWidth, kViewHeight);
@@ -808,7 +803,6 @@ void BM_Tree_PaintViewport(benchmark::State& state)
         for (auto _ : state)
             painted.Tree.PaintTree(canvas, window, QPoint(0, 0), TBaseGridTree::poAllScreenOptions);
     }
-    TValidationWorker::SetPostWakeups(true);
 }
 BENCHMARK(BM_Tree_PaintViewport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -818,7 +812,6 @@ BENCHMARK(BM_Tree_PaintViewport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilli
 // clock runs.
 void BM_Tree_RenderViewport(benchmark::State& state)
 {
-    TValidationWorker::SetPostWakeups(false);
     {
         PaintedTree painted;
         painted.Tree.SetOffsetY(-painted.Top(state.range(0)));
@@ -827,7 +820,6 @@ void BM_Tree_RenderViewport(benchmark::State& state)
             painted.Tree.viewport()->render(&image);
         state.counters["rows"] = painted.VisibleRows();
     }
-    TValidationWorker::SetPostWakeups(true);
 }
 BENCHMARK(BM_Tree_RenderViewport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -120,7 +120,6 @@ void Key(QWidget* widget, Qt::Key key)
 // One iteration: one notch down and the repaint of the viewport.
 void BM_Tree_WheelStep1M(benchmark::State& state)
 {
-    TValidationWorker::SetPostWakeups(false);
     {
         ShownTree shown;
         QWidget* viewport = shown.Tree.viewport();
@@ -134,7 +133,6 @@ void BM_Tree_WheelStep1M(benchmark::State& state)
         state.counters["paints"] = counter.Paints;
         state.counters["cache"] = shown.Tree.InState(tsUseCache) ? 1 : 0;
     }
-    TValidationWorker::SetPostWakeups(true);
 }
 BENCHMARK(BM_Tree_WheelStep1M)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
@@ -156,7 +154,6 @@ BENCHMARK(BM_TreeView_WheelStep1M)->Iterations(1000)->Unit(benchmark::kMilliseco
 // One iteration: End, repaint, Home, repaint; the time per key is half.
 void BM_Tree_EndThenHome1M(benchmark::State& state)
 {
-    TValidationWorker::SetPostWakeups(false);
     {
         ShownTree shown;
         QWidget* viewport = shown.Tree.viewport();
@@ -171,7 +168,6 @@ void BM_Tree_EndThenHome1M(benchmark::State& state)
         state.counters["focused_first"] = shown.Tree.FocusedNode() == shown.Tree.GetFirst() ? 1 : 0;
         state.counters["paints"] = counter.Paints;
     }
-    TValidationWorker::SetPostWakeups(true);
 }
 BENCHMARK(BM_Tree_EndThenHome1M)->Iterations(50)->Unit(benchmark::kMillisecond);
 

@@ -7,7 +7,7 @@ find_program(ORV_CCACHE ccache)
 if(ORV_CCACHE)
     set(ORV_LAUNCHER ${CMAKE_COMMAND} -E env
         "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-        "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "CCACHE_NOHASHDIR=1"
+        "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" "CCACHE_NOHASHDIR=1"
         ${ORV_CCACHE})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${ORV_LAUNCHER})
     set(CMAKE_C_COMPILER_LAUNCHER ${ORV_LAUNCHER})

@@ -27,5 +27,14 @@ function(orv_add_test_suite name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${ORV_TEST_ENV}" TIMEOUT 300)
+        PROPERTIES TIMEOUT 300)
+    # gtest_discover_tests flattens its PROPERTIES into one list, which keeps
+    # only the first variable of an environment; CTest gives the discovered
+    # tests their environment from a script it reads after them.
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+    file(WRITE "${script}"
+        "foreach(test IN LISTS ${name}_TESTS)\n"
+        "    set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${ORV_TEST_ENV}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

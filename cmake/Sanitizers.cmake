@@ -7,11 +7,12 @@ elseif(ORV_SANITIZE STREQUAL "thread")
 elseif(NOT ORV_SANITIZE STREQUAL "")
     message(FATAL_ERROR "ORV_SANITIZE must be empty, 'address' or 'thread'")
 endif()
-set(ORV_SUPPRESSIONS_DIR ${CMAKE_SOURCE_DIR}/tests/sanitizers)
+set(ORV_SUPPRESSIONS_DIR ${PROJECT_SOURCE_DIR}/tests/sanitizers)
 
 # A fuzzing build instruments every library for coverage, so that the fuzzer
 # sees inside the code it tests, not only the target's own source.
 if(ORV_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()

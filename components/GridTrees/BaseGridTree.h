@@ -32,6 +32,7 @@
 #include <unordered_set>
 
 class QAccessibleEvent;
+class TValidationWorker;
 
 class TBaseGridTree : public QAbstractScrollArea
 {
@@ -660,6 +661,26 @@ protected:
     QPointer<const TImageList> FStateImages;
     // Set while the tree itself moves its scroll bars.
     bool FSettingScrollBars = false;
+    // The node at the top of the client area with its absolute top, so that
+    // lookups inside the client area walk at most one screen of rows instead
+    // of up to CacheThreshold rows from the nearest cache mark. Moved lazily
+    // after a scroll; dropped with the cache marks (whatever makes them stale
+    // moves rows too) and checked against the tree's totals before use.
+    struct TTopAnchor
+    {
+        PGridNode Node = nullptr;
+        int64_t Top = 0;
+        uint32_t TotalCount = 0;
+        uint32_t TotalHeight = 0;
+        uint32_t VisibleCount = 0;
+        bool ChildrenAbove = false;
+    };
+    TTopAnchor FTopAnchor;
+    bool FTopAnchorMoved = true;
+    // The shown node covering an absolute vertical position, with its top;
+    // walks from the nearest known node at or above the position.
+    PGridNode WalkToPosition(int64_t position, int64_t& top);
+    bool TopAnchorUsable() const;
 
     // --- Position cache (BaseGridTreeCache.cpp) ------------------------------------------------------------
 public:
@@ -684,12 +705,18 @@ public:
 protected:
     // Fills the cache; runs on the worker thread and reads stored links and
     // heights only. True when it completed and stored at least one mark.
-    virtual bool DoValidateCache();
+    // Not virtual: a tree lets go of the worker only in this class's
+    // destructor, after its descendants' destructors have run, and a virtual
+    // call from the worker would dispatch into an object half torn down.
+    bool DoValidateCache();
     // The last mark for which `before` holds, with its top; nullptr when none.
     template <typename Before> PGridNode LastMarkWhere(Before before, uint32_t& currentPos) const;
 
     friend class TValidationWorker;
 
+    // The background worker, shared with the other trees; released in the
+    // destructor after it has let go of this tree.
+    std::shared_ptr<TValidationWorker> FWorker;
     std::vector<TCacheEntry> FPositionCache;
     uint32_t FStartIndex = 0;
     std::atomic<bool> FStopValidationRequest{false};

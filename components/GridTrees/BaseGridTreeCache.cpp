@@ -15,19 +15,21 @@ uint32_t TBaseGridTree::CalculateCacheEntryCount() const
 
 void TBaseGridTree::InvalidateCache()
 {
+    FTopAnchor.Node = nullptr;
     DoStateChange(tsValidationNeeded, tsUseCache);
 }
 
 void TBaseGridTree::InterruptValidation()
 {
+    FTopAnchor.Node = nullptr;
     if (!InState(tsValidating)) {
         // Nothing runs; the cache only becomes stale.
         DoStateChange(tsValidationNeeded, tsUseCache);
         return;
     }
     DoStateChange(tsStopValidation, tsUseCache);
-    if (TValidationWorker* worker = TValidationWorker::Instance())
-        worker->Interrupt(this);
+    if (FWorker)
+        FWorker->Interrupt(this);
     // The worker has let go of this tree: whatever it reports for the
     // interrupted job carries an old epoch and is ignored.
     DoStateChange(tsValidationNeeded, tsValidating | tsStopValidation);
@@ -46,20 +48,18 @@ void TBaseGridTree::ValidateCache()
         FPositionCache.clear();
         return;
     }
-    TValidationWorker* worker = TValidationWorker::Instance();
-    if (!worker)
+    if (!FWorker)
         return;
     ++FValidationEpoch;
     DoStateChange(tsValidating);
-    worker->Enqueue(this, FValidationEpoch);
+    FWorker->Enqueue(this, FValidationEpoch);
 }
 
 void TBaseGridTree::ProcessValidationReports()
 {
-    TValidationWorker* worker = TValidationWorker::Instance();
     uint64_t epoch = 0;
     bool completed = false;
-    if (!worker || !worker->TakeReport(this, epoch, completed))
+    if (!FWorker || !FWorker->TakeReport(this, epoch, completed))
         return;
     if (epoch != FValidationEpoch || !InState(tsValidating))
         return; // an interrupted job: its cache is not to be trusted

@@ -3,6 +3,7 @@
 // parents and across sibling radio buttons, and which image shows it.
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridTreeServices.h"
+#include "platform/ScopeExit.h"
 
 #include <QAccessible>
 
@@ -81,21 +82,14 @@ bool TBaseGridTree::ChangeCheckState(PGridNode node, TCheckState value)
         return false;
     node->Include(vsChecking);
     // Leaves the propagation state and the node's flag on every way out.
-    struct TEnd
-    {
-        TBaseGridTree* Tree;
-        PGridNode Node;
-        ~TEnd()
-        {
-            if (--Tree->FCheckPropagationCount == 0)
-                Tree->DoStateChange(0, tsCheckPropagation);
-            Node->Exclude(vsChecking);
-        }
-    };
     if (FCheckPropagationCount == 0)
         DoStateChange(tsCheckPropagation);
     ++FCheckPropagationCount;
-    TEnd end{this, node};
+    auto end = ScopeExit([this, node] {
+        if (--FCheckPropagationCount == 0)
+            DoStateChange(0, tsCheckPropagation);
+        node->Exclude(vsChecking);
+    });
     if (!node->Has(vsInitialized))
         InitNode(node);
 

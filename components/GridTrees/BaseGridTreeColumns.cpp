@@ -327,7 +327,7 @@ void TBaseGridTree::DoColumnResize(TColumnIndex column)
     // Wrapped rows measure their height anew at their new width.
     for (PGridNode run = GetFirstNoInit(); run; run = GetNextNoInit(run)) {
         if (run->Has(vsMultiline))
-            run->States &= ~vsHeightMeasured;
+            run->Exclude(vsHeightMeasured); // the worker reads States meanwhile
     }
     UpdateScrollBars(true);
     TGridTreeColumns& columns = FHeader->Columns();

@@ -34,6 +34,7 @@ bool TBaseGridTree::DoSetOffsetXY(QPoint value, unsigned options, const QRect* c
         return false;
     FOffsetX = x;
     FOffsetY = y;
+    FTopAnchorMoved = FTopAnchorMoved || deltaY != 0;
     FEffectiveOffsetX = rtl ? std::max(FRangeX - ClientWidth() + FOffsetX, 0) : -FOffsetX;
     if (FUpdateCount == 0 && !FDestroying) {
         if ((options & suoScrollClientArea) && !InState(tsToggling)) {
@@ -232,33 +233,77 @@ PGridNode TBaseGridTree::GetNodeAt(int, int y, bool relative, int& nodeTop)
     int64_t position = std::max(y, 0);
     if (relative)
         position -= FOffsetY;
+    if (FTopAnchorMoved || !TopAnchorUsable()) {
+        // First lookup since a scroll or a change: find the top row once.
+        int64_t top = 0;
+        PGridNode node = WalkToPosition(-int64_t(FOffsetY), top);
+        FTopAnchor = {node,
+                      top,
+                      FRoot->TotalCount,
+                      FRoot->TotalHeight,
+                      FVisibleCount,
+                      (FOptions->PaintOptions() & toChildrenAbove) != 0};
+        FTopAnchorMoved = false;
+    }
+    int64_t run = 0;
+    PGridNode node = WalkToPosition(position, run);
+    if (node)
+        nodeTop = ClampToInt(relative ? run + FOffsetY : run);
+    return node;
+}
+
+bool TBaseGridTree::TopAnchorUsable() const
+{
+    return FTopAnchor.Node && FTopAnchor.TotalCount == FRoot->TotalCount &&
+           FTopAnchor.TotalHeight == FRoot->TotalHeight && FTopAnchor.VisibleCount == FVisibleCount &&
+           FTopAnchor.ChildrenAbove == ((FOptions->PaintOptions() & toChildrenAbove) != 0);
+}
+
+PGridNode TBaseGridTree::WalkToPosition(int64_t position, int64_t& top)
+{
     PGridNode node = nullptr;
-    uint32_t top = 0;
-    if (InState(tsUseCache))
-        node = FindInPositionCache(static_cast<uint32_t>(std::clamp<int64_t>(position, 0, UINT32_MAX)), top);
+    int64_t run = 0;
+    if (TopAnchorUsable() && FTopAnchor.Top <= position) {
+        node = FTopAnchor.Node;
+        run = FTopAnchor.Top;
+    }
+    // Below the client area a cache mark may lie closer than the top row.
+    if (InState(tsUseCache) && (!node || position - run >= ClientHeight())) {
+        uint32_t markTop = 0;
+        PGridNode mark =
+            FindInPositionCache(static_cast<uint32_t>(std::clamp<int64_t>(position, 0, UINT32_MAX)), markTop);
+        if (mark && (!node || markTop >= run)) {
+            node = mark;
+            run = markTop;
+        }
+    }
     if (!node) {
         node = GetFirstVisibleNoInit(nullptr, true);
-        top = 0;
+        run = 0;
     }
-    int64_t run = top;
     const bool variable = FOptions->MiscOptions() & toVariableNodeHeight;
     const bool childrenAbove = FOptions->PaintOptions() & toChildrenAbove;
+    const bool showHidden = FOptions->PaintOptions() & toShowHiddenNodes;
     while (node) {
         const int64_t height = variable ? NodeHeight(node) : node->NodeHeight;
         if (run + height > position)
             break;
         run += height;
         // The usual step of a flat list: the next sibling of a shown node is
-        // shown when it is visible itself. Anything else takes the full walk.
+        // shown when it is visible and not filtered out itself (what
+        // IsEffectivelyVisible tells, read here with one load per node).
+        // Anything else takes the full walk.
         PGridNode sibling = node->NextSibling;
-        if (!childrenAbove && !(node->Has(vsExpanded) && node->FirstChild) && sibling &&
-            IsEffectivelyVisible(sibling))
-            node = sibling;
-        else
-            node = GetNextVisibleNoInit(node, true);
+        if (!childrenAbove && sibling && !(node->Has(vsExpanded) && node->FirstChild)) {
+            const uint16_t states = sibling->CurrentStates();
+            if ((states & vsVisible) && (showHidden || !(states & vsFiltered))) {
+                node = sibling;
+                continue;
+            }
+        }
+        node = GetNextVisibleNoInit(node, true);
     }
-    if (node)
-        nodeTop = ClampToInt(relative ? run + FOffsetY : run);
+    top = run;
     return node;
 }
 

@@ -3,6 +3,7 @@
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridTreeServices.h"
 #include "components/GridTrees/GridTreeWorker.h"
+#include "platform/ScopeExit.h"
 
 #include <QScrollBar>
 
@@ -10,20 +11,6 @@
 #include <limits>
 
 namespace {
-
-// Raises the update count for a scope without entering the updating state,
-// so that nested work defers its repaints; balanced on every exit.
-class TUpdateCountScope
-{
-public:
-    explicit TUpdateCountScope(uint32_t& count) : FCount(count) { ++FCount; }
-    ~TUpdateCountScope() { --FCount; }
-    TUpdateCountScope(const TUpdateCountScope&) = delete;
-    TUpdateCountScope& operator=(const TUpdateCountScope&) = delete;
-
-private:
-    uint32_t& FCount;
-};
 
 uint32_t ClampToU32(int64_t value)
 {
@@ -43,7 +30,7 @@ TBaseGridTree::TBaseGridTree(QWidget* parent, const TOptionsFactory& optionsFact
 {
     // Check images and the accessibility factory exist from the first tree on.
     InitializeSharedResources();
-    TValidationWorker::Acquire();
+    FWorker = TValidationWorker::Acquire();
     FOptions = optionsFactory ? optionsFactory(this) : std::make_unique<TCustomGridTreeOptions>(this);
     // The root carries no user data, so it does not come from the allocator;
     // its data area holds the tree instead (TreeOfNode).
@@ -74,7 +61,8 @@ TBaseGridTree::~TBaseGridTree()
     FDestroying = true;
     FTimers.KillAll();
     // The worker must have let go of this tree before anything is freed.
-    TValidationWorker::Release(this);
+    FWorker->Interrupt(this);
+    FWorker.reset(); // the last tree's release joins the thread
     // A running edit ends before anything goes (BaseGridTreeEditing.cpp).
     StopEditing();
     // Handlers may run while the nodes are freed; they see an intact tree.
@@ -138,7 +126,10 @@ PGridNode TBaseGridTree::AddChild(PGridNode parent, void* userData)
     if (!parent->Has(vsInitialized))
         InitNode(parent);
     {
-        TUpdateCountScope scope(FUpdateCount);
+        // The update count for this scope, without entering the updating
+        // state, so that nested work defers its repaints.
+        ++FUpdateCount;
+        auto scope = ScopeExit([this] { --FUpdateCount; });
         SetChildCount(parent, parent->ChildCount + 1);
         parent->Exclude(vsAllChildrenHidden);
     }
@@ -411,7 +402,10 @@ void TBaseGridTree::DeleteChildren(PGridNode node, bool resetHasChildren)
     const int oldX = bracketed ? 0 : horizontalScrollBar()->value();
     const int oldY = bracketed ? 0 : verticalScrollBar()->value();
     {
-        TUpdateCountScope scope(FUpdateCount);
+        // The update count for this scope, without entering the updating
+        // state, so that nested work defers its repaints.
+        ++FUpdateCount;
+        auto scope = ScopeExit([this] { --FUpdateCount; });
         InterruptValidation();
         const bool childrenCount = node == FRoot || (FullyVisible(node) && node->Has(vsExpanded) &&
                                                      !IsEffectivelyFiltered(node));
@@ -561,6 +555,8 @@ void TBaseGridTree::ForgetNode(PGridNode node)
         FCheckNode = nullptr;
     if (FHeightTrackNode == node)
         FHeightTrackNode = nullptr;
+    if (FTopAnchor.Node == node)
+        FTopAnchor.Node = nullptr;
     // A pending structure notice for a node that goes now concerns its parent.
     if (FLastStructureChangeNode == node)
         FLastStructureChangeNode = node->Parent == FRoot ? nullptr : node->Parent;

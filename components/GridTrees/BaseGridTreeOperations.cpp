@@ -2,6 +2,7 @@
 // and resetting nodes, repaint requests, whole-selection operations and the
 // widest content of a column.
 #include "components/GridTrees/BaseGridTree.h"
+#include "platform/ScopeExit.h"
 
 #include <QScrollBar>
 
@@ -15,18 +16,11 @@ void TBaseGridTree::ToggleNode(PGridNode node)
     const bool wasToggling = InState(tsToggling);
     DoStateChange(tsToggling);
     node->Include(vsToggling);
-    struct TEnd
-    {
-        TBaseGridTree* Tree;
-        PGridNode Node;
-        bool WasToggling;
-        ~TEnd()
-        {
-            Node->Exclude(vsToggling);
-            if (!WasToggling)
-                Tree->DoStateChange(0, tsToggling);
-        }
-    } end{this, node, wasToggling};
+    auto end = ScopeExit([this, node, wasToggling] {
+        node->Exclude(vsToggling);
+        if (!wasToggling)
+            DoStateChange(0, tsToggling);
+    });
 
     bool changed = false;
     bool expanded = false;
@@ -105,15 +99,10 @@ void TBaseGridTree::FullExpand(PGridNode node)
         return;
     DoStateChange(tsExpanding);
     BeginUpdate();
-    struct TEnd
-    {
-        TBaseGridTree* Tree;
-        ~TEnd()
-        {
-            Tree->EndUpdate();
-            Tree->DoStateChange(0, tsExpanding);
-        }
-    } end{this};
+    auto end = ScopeExit([this] {
+        EndUpdate();
+        DoStateChange(0, tsExpanding);
+    });
     PGridNode stop = nullptr;
     if (node && node != FRoot) {
         if (!node->Has(vsInitialized))
@@ -141,15 +130,10 @@ void TBaseGridTree::FullCollapse(PGridNode node)
         node = nullptr;
     DoStateChange(tsCollapsing);
     BeginUpdate();
-    struct TEnd
-    {
-        TBaseGridTree* Tree;
-        ~TEnd()
-        {
-            Tree->EndUpdate();
-            Tree->DoStateChange(0, tsCollapsing);
-        }
-    } end{this};
+    auto end = ScopeExit([this] {
+        EndUpdate();
+        DoStateChange(0, tsCollapsing);
+    });
     for (PGridNode run = GetLastVisibleNoInit(node, true, false); run && run != node;
          run = GetPreviousNoInit(run, true)) {
         if (run->Has(vsExpanded) && run->Has(vsHasChildren))

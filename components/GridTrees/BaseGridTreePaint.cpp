@@ -5,6 +5,7 @@
 // BaseGridTreePaintCells.cpp.
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridTreePaintSupport.h"
+#include "platform/ScopeExit.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -91,11 +92,7 @@ void TBaseGridTree::PaintTree(TCanvas& targetCanvas, const QRect& window, QPoint
     if (InState(tsPainting) || window.width() <= 0 || window.height() <= 0)
         return;
     DoStateChange(tsPainting);
-    struct TLeave
-    {
-        TBaseGridTree* Tree;
-        ~TLeave() { Tree->DoStateChange(0, tsPainting); }
-    } leave{this};
+    auto leave = ScopeExit([this] { DoStateChange(0, tsPainting); });
 
     DoBeforePaint(targetCanvas);
     if (FBitmapPaletteKey != palette().cacheKey())

@@ -1,6 +1,7 @@
 // Sorting: a stable top-down merge sort of each sibling chain on its own
 // links; no node is copied or moved between parents.
 #include "components/GridTrees/BaseGridTree.h"
+#include "platform/ScopeExit.h"
 
 int TBaseGridTree::DoCompareNodes(PGridNode node1, PGridNode node2, TColumnIndex column)
 {
@@ -77,18 +78,12 @@ void TBaseGridTree::Sort(PGridNode node, TColumnIndex column, TSortDirection dir
 
 void TBaseGridTree::SortTree(TColumnIndex column, TSortDirection direction, bool doInit)
 {
-    struct TCountScope
     {
-        uint32_t& Count;
-        explicit TCountScope(uint32_t& count) : Count(count) { ++Count; }
-        ~TCountScope()
-        {
-            if (Count > 0)
-                --Count;
-        }
-    };
-    {
-        TCountScope scope(FUpdateCount);
+        ++FUpdateCount;
+        auto scope = ScopeExit([this] {
+            if (FUpdateCount > 0)
+                --FUpdateCount;
+        });
         if (column > InvalidColumn) {
             // Children are sorted before their own children are visited, so
             // every chain is walked in its final order.

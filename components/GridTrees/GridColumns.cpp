@@ -5,6 +5,8 @@
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridHeader.h"
 #include "components/GridTrees/GridStreamIO.h"
+#include "components/GridTrees/GridTreeMath.h"
+#include "platform/ScopeExit.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -19,20 +21,12 @@
 
 namespace {
 
-// std::clamp requires lo <= hi; limits read from outside may break that.
-int Bound(int value, int lo, int hi)
-{
-    return std::min(std::max(value, lo), hi);
-}
-
 template <typename E> E ClampEnum(int32_t value, E last)
 {
     const int low = value & 0xFF;
     return static_cast<E>(std::min(low, static_cast<int>(last)));
 }
 
-// The tree's colour, which columns with coParentColor take.
-constexpr TColor TreeColor = clWindow;
 
 // --- Classic button edges ---
 
@@ -414,8 +408,9 @@ void TGridTreeColumn::ParentBiDiModeChanged()
 
 void TGridTreeColumn::ParentColorChanged()
 {
-    if ((FOptions & coParentColor) && FColor != TreeColor) {
-        FColor = TreeColor;
+    // Columns with coParentColor take the tree's colour.
+    if ((FOptions & coParentColor) && FColor != TBaseGridTree::TreeColor) {
+        FColor = TBaseGridTree::TreeColor;
         Changed(false);
     }
 }
@@ -457,11 +452,7 @@ void TGridTreeColumn::Assign(const TGridTreeColumn& source)
     if (&source == this)
         return;
     FOwner->BeginUpdate();
-    struct TEnd
-    {
-        TGridTreeColumns* Owner;
-        ~TEnd() { Owner->EndUpdate(); }
-    } end{FOwner};
+    auto end = ScopeExit([owner = FOwner] { owner->EndUpdate(); });
     // Without options the setters neither keep the parent's values nor apply fixed-area limits.
     FOptions = 0;
     SetBiDiMode(source.FBiDiMode);
@@ -631,11 +622,7 @@ void TGridTreeColumns::Clear()
     if (FItems.empty())
         return;
     FClearingColumns = true;
-    struct TEnd
-    {
-        bool& Flag;
-        ~TEnd() { Flag = false; }
-    } end{FClearingColumns};
+    auto end = ScopeExit([this] { FClearingColumns = false; });
     FHoverIndex = FDownIndex = FTrackIndex = FClickIndex = NoColumn;
     FDragIndex = FDropTarget = NoColumn;
     FHeader->SetStates(0, HeaderMouseStates);
@@ -874,11 +861,7 @@ void TGridTreeColumns::Assign(const TGridTreeColumns& source)
     if (&source == this)
         return;
     BeginUpdate();
-    struct TEnd
-    {
-        TGridTreeColumns* Columns;
-        ~TEnd() { Columns->EndUpdate(); }
-    } end{this};
+    auto end = ScopeExit([this] { EndUpdate(); });
     Clear();
     for (const auto& sourceColumn : source.FItems) {
         TGridTreeColumn* column = Add();
@@ -1263,11 +1246,7 @@ void TGridTreeColumns::ApplyImage(const TGridColumnsImage& image)
     if (image.Records.empty())
         return;
     BeginUpdate();
-    struct TEnd
-    {
-        TGridTreeColumns* Columns;
-        ~TEnd() { Columns->EndUpdate(); }
-    } end{this};
+    auto end = ScopeExit([this] { EndUpdate(); });
     for (const TGridColumnRecord& record : image.Records)
         Add()->ApplyRecord(record);
     FPositionToIndex = image.Positions;

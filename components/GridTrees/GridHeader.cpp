@@ -4,6 +4,8 @@
 
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridStreamIO.h"
+#include "components/GridTrees/GridTreeMath.h"
+#include "platform/ScopeExit.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -16,23 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-int Bound(int value, int lo, int hi)
-{
-    return std::min(std::max(value, lo), hi);
-}
-
-
-int MulDiv(int value, int numerator, int denominator)
-{
-    if (denominator == 0)
-        return value;
-    return static_cast<int>(std::nearbyint(double(value) * numerator / denominator));
-}
-
-} // namespace
 
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {
@@ -438,6 +423,8 @@ void TVTHeader::Assign(const TVTHeader& source)
 
 void TVTHeader::ChangeScale(int m, int d)
 {
+    if (d == 0)
+        return;
     FFont.SetSize(MulDiv(FFont.Size(), m, d));
     FontChanged();
 }
@@ -574,11 +561,7 @@ int TVTHeader::ResizeColumns(int changeBy, TColumnPosition rangeStartCol, TColum
         }
     }
     SetStates(hsResizing);
-    struct TEnd
-    {
-        TVTHeader* Header;
-        ~TEnd() { Header->SetStates(0, hsResizing); }
-    } end{this};
+    auto end = ScopeExit([this] { SetStates(0, hsResizing); });
     for (const TEntry& entry : entries)
         entry.Column->SetWidth(entry.Width);
     return changeBy - rest;
@@ -613,11 +596,7 @@ void TVTHeader::RescaleHeader()
     if (TreeLoading() || InState(hsLoading) || !TreeHasWindow())
         return;
     SetStates(hsScaling);
-    struct TEnd
-    {
-        TVTHeader* Header;
-        ~TEnd() { Header->SetStates(0, hsScaling | hsNeedScaling); }
-    } end{this};
+    auto end = ScopeExit([this] { SetStates(0, hsScaling | hsNeedScaling); });
     SetHeight(FHeight);
     RecalculateHeader();
     // The fixed columns' area is held to the width percentages.
@@ -684,11 +663,7 @@ void TVTHeader::HandleSizeChange()
     if (FOptions & hoAutoResize) {
         if (!InState(hsAutoSizing)) {
             SetStates(hsAutoSizing);
-            struct TEnd
-            {
-                TVTHeader* Header;
-                ~TEnd() { Header->SetStates(0, hsAutoSizing); }
-            } end{this};
+            auto end = ScopeExit([this] { SetStates(0, hsAutoSizing); });
             FColumns->AdjustAutoSize(InvalidColumn);
         }
         Invalidate(nullptr);
@@ -1221,20 +1196,14 @@ void TVTHeader::ApplyStreamImage(const TStreamImage& image)
     {
         // Loading runs with an empty option set, so that no auto-size or
         // rescale acts on a half-read layout; both are put back on every exit.
-        struct TRestore
-        {
-            TVTHeader* Header;
-            bool WasLoading;
-            TVTHeaderOptions Options;
-            bool OptionsBack = false;
-            ~TRestore()
-            {
-                if (!OptionsBack)
-                    Header->FOptions = Options;
-                if (!WasLoading)
-                    Header->SetStates(0, hsLoading);
-            }
-        } restore{this, InState(hsLoading), FOptions};
+        const bool wasLoading = InState(hsLoading);
+        const TVTHeaderOptions options = FOptions;
+        // Run in reverse: the options come back before loading ends.
+        auto endLoading = ScopeExit([this, wasLoading] {
+            if (!wasLoading)
+                SetStates(0, hsLoading);
+        });
+        auto restoreOptions = ScopeExit([this, options] { FOptions = options; });
         SetStates(hsLoading);
         FOptions = 0;
 
@@ -1252,8 +1221,8 @@ void TVTHeader::ApplyStreamImage(const TStreamImage& image)
         // Stored as saved within its limits; the shares of the client height
         // apply when the window is resized or the constraints change.
         FHeight = Bound(image.Height, FMinHeight, FMaxHeight);
-        FOptions = restore.Options;
-        restore.OptionsBack = true;
+        FOptions = options;
+        restoreOptions.Release();
         SetOptions(image.Options);
         SetStyle(image.Style);
         FFont.Color = image.FontColor;

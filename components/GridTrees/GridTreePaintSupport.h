@@ -2,6 +2,8 @@
 // Small helpers of the tree's painting code. Painting reasons in classic
 // rectangles whose right and bottom edges are exclusive; these helpers read
 // and set those edges on a QRect, which keeps x, y, width and height.
+#include "components/GridTrees/GridTreeMath.h"
+
 #include <QRect>
 
 #include <cmath>
@@ -41,18 +43,6 @@ inline void SetLeft(QRect& r, int left)
 inline QRect FromEdges(int left, int top, int right, int bottom)
 {
     return QRect(left, top, right - left, bottom - top);
-}
-
-// a * b / c rounded to the nearest integer, halves away from zero; 0 for c = 0.
-inline int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return 0;
-    const int64_t product = int64_t(a) * b;
-    const int64_t half = (c > 0 ? c : -c) / 2;
-    const bool negative = (product < 0) != (c < 0);
-    const int64_t magnitude = ((product < 0 ? -product : product) + half) / (c > 0 ? c : -c);
-    return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 // Rounding with halves to the even neighbour.

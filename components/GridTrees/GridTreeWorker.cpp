@@ -7,47 +7,22 @@
 
 namespace {
 
+// The worker the trees share, while any tree holds it.
 std::mutex gInstanceLock;
-TValidationWorker* gInstance = nullptr;
-int gRefCount = 0;
-std::atomic<bool> gPostWakeups{true};
+std::weak_ptr<TValidationWorker> gInstance;
 
 } // namespace
 
-void TValidationWorker::Acquire()
+std::shared_ptr<TValidationWorker> TValidationWorker::Acquire()
 {
     std::lock_guard<std::mutex> guard(gInstanceLock);
-    if (!gInstance)
-        gInstance = new TValidationWorker();
-    ++gRefCount;
-}
-
-void TValidationWorker::Release(TBaseGridTree* tree)
-{
-    TValidationWorker* doomed = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(gInstanceLock);
-        if (!gInstance)
-            return;
-        gInstance->Interrupt(tree);
-        if (--gRefCount == 0) {
-            doomed = gInstance;
-            gInstance = nullptr;
-        }
+    std::shared_ptr<TValidationWorker> worker = gInstance.lock();
+    if (!worker) {
+        // The constructor is private, so make_shared cannot reach it.
+        worker.reset(new TValidationWorker());
+        gInstance = worker;
     }
-    delete doomed; // joins the thread
-}
-
-TValidationWorker* TValidationWorker::Instance()
-{
-    // Trees live on the UI thread, which alone creates and destroys the
-    // worker, so the pointer is stable for the caller.
-    return gInstance;
-}
-
-void TValidationWorker::SetPostWakeups(bool post)
-{
-    gPostWakeups = post;
+    return worker;
 }
 
 TValidationWorker::TValidationWorker() : FThread([this] { Run(); }) {}
@@ -123,10 +98,10 @@ void TValidationWorker::Run()
             job.Tree->FReportPending = true;
             job.Tree->FReportEpoch = job.Epoch;
             job.Tree->FReportCompleted = completed;
-            if (gPostWakeups.load()) {
-                TBaseGridTree* tree = job.Tree;
-                PostCall(tree, [tree] { tree->ProcessValidationReports(); });
-            }
+            // Code that collects reports itself needs no wake-up: one that
+            // finds no report does nothing.
+            TBaseGridTree* tree = job.Tree;
+            PostCall(tree, [tree] { tree->ProcessValidationReports(); });
             FCurrent = nullptr;
         }
         FIdle.notify_all();

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,11 +24,11 @@ class TBaseGridTree;
 class TValidationWorker
 {
 public:
-    // Every tree acquires the worker in its constructor and releases it in its
-    // destructor; the thread exists while at least one tree does.
-    static void Acquire();
-    static void Release(TBaseGridTree* tree);
-    static TValidationWorker* Instance();
+    // Every tree holds the worker from its constructor on and lets go of it
+    // in its destructor, after Interrupt; the thread exists while at least
+    // one tree holds it, and the last tree's release joins it.
+    static std::shared_ptr<TValidationWorker> Acquire();
+    ~TValidationWorker();
 
     // Queues `tree` for validation with the given epoch (once per tree).
     void Enqueue(TBaseGridTree* tree, uint64_t epoch);
@@ -37,9 +38,6 @@ public:
     // Moves the tree's pending reports out under the lock.
     bool TakeReport(TBaseGridTree* tree, uint64_t& epoch, bool& completed);
 
-    // Whether reports wake their tree through the event loop (tests that run
-    // without one turn it off and collect reports themselves).
-    static void SetPostWakeups(bool post);
 
 private:
     struct TJob
@@ -49,7 +47,6 @@ private:
     };
 
     TValidationWorker();
-    ~TValidationWorker();
     void Run();
 
     std::mutex FLock;

@@ -11,12 +11,10 @@
 
 namespace {
 
-// These tests collect the worker's reports themselves, without an event loop.
+// These tests collect the worker's reports themselves, without an event
+// loop; the queued wake-ups then find nothing left to do.
 class CacheTest : public ::testing::Test
 {
-protected:
-    void SetUp() override { TValidationWorker::SetPostWakeups(false); }
-    void TearDown() override { TValidationWorker::SetPostWakeups(true); }
 };
 
 // Waits until the tree's validation has reported (or five seconds passed).
@@ -138,6 +136,26 @@ TEST_F(CacheTest, InterruptedValidationIsNeverMarkedUsable)
 {
     TestTree tree;
     tree.SetRootNodeCount(300000);
+    {
+        // A finished report that is read only after the next change: its
+        // marks describe the old heights and must not be trusted. The worker
+        // runs jobs in order, so once the small tree has reported, the big
+        // tree's report waits in its mailbox; the 1,000,000-node tree then
+        // keeps the worker busy while the stale report is read.
+        TestTree marker;
+        marker.SetRootNodeCount(2001);
+        ASSERT_TRUE(WaitForValidation(marker));
+        TestTree busy;
+        busy.SetRootNodeCount(1000000);
+        ASSERT_TRUE(tree.InState(tsValidating));
+        tree.SetNodeHeight(tree.GetFirstNoInit(), 30);
+        tree.ProcessValidationReports();
+        EXPECT_FALSE(tree.InState(tsUseCache));
+        EXPECT_TRUE(tree.InState(tsValidating));
+        ASSERT_TRUE(WaitForValidation(tree));
+        EXPECT_TRUE(tree.InState(tsUseCache));
+        EXPECT_EQ(CompareMarks(tree), "");
+    }
     for (int round = 0; round < 50; ++round) {
         // Changed right after the validation was queued: the old job stops and
         // its report must not count.

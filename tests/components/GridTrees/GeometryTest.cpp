@@ -149,7 +149,6 @@ TEST(Geometry, ScrollBarFollowsTheContentAndTheContentFollowsTheBar)
 
 TEST(Geometry, NodeAtAndDisplayRectAgreeWithBruteForceWithAndWithoutCache)
 {
-    TValidationWorker::SetPostWakeups(false);
     GeometryTree tree;
     std::mt19937 rng(77);
     tree.SetRootNodeCount(20000);
@@ -174,7 +173,6 @@ TEST(Geometry, NodeAtAndDisplayRectAgreeWithBruteForceWithAndWithoutCache)
             }
         }
     }
-    TValidationWorker::SetPostWakeups(true);
 }
 
 TEST(Geometry, ExpandingNearTheBottomBringsTheNewRowsIntoViewButKeepsTheNode)

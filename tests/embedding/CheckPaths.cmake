@@ -1,0 +1,21 @@
+# Fails when a CMake file of the project names the top-level source or binary
+# folder, which belongs to whoever embeds the project, not to the project.
+# Usage: cmake -DROOT=<source folder> -P CheckPaths.cmake
+file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/CMakeLists.txt" "${ROOT}/*.cmake")
+set(found "")
+foreach(file IN LISTS files)
+    if(file MATCHES "^build")
+        continue()
+    endif()
+    file(STRINGS "${ROOT}/${file}" lines REGEX "CMAKE_(SOURCE|BINARY)_DIR")
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        if(NOT line MATCHES "^#")
+            list(APPEND found "${file}: ${line}")
+        endif()
+    endforeach()
+endforeach()
+if(found)
+    list(JOIN found "\n" report)
+    message(FATAL_ERROR "Top-level folders named instead of the project's own:\n${report}")
+endif()
