@@ -51,6 +51,7 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
 
     ApplyChartFont();
     UpdateSmallTimeChartHeight();
+    InitInteraction();
 }
 
 TMainFormViews::~TMainFormViews()
@@ -59,8 +60,10 @@ TMainFormViews::~TMainFormViews()
     // must not paint from a half-destroyed window.
     for (TCanvasPanel* panel : {FTimeChart.data(), FTimeChartCaption.data(), FSmallTimeChart.data(),
                                 FSmallTimeChartCaption.data()}) {
-        if (panel)
+        if (panel) {
             panel->OnPaint = nullptr;
+            panel->removeEventFilter(this);
+        }
     }
     if (FTimeChartScrollBarBox) {
         FTimeChartScrollBarBox->OnHorzScroll = nullptr;
@@ -108,26 +111,6 @@ void TMainFormViews::UpdateScrollBars(int which)
             InvalidateTimeCharts(false);
         }
     }
-}
-
-void TMainFormViews::TimeChartHorzScroll(QObject* /*sender*/)
-{
-    if (!FTimeChartScrollBarBox)
-        return;
-    SetScrollTarget(FFirstRow, FFirstDate + FTimeChartScrollBarBox->HorzScrollInfo->Position);
-}
-
-void TMainFormViews::TimeChartVertScroll(QObject* /*sender*/)
-{
-    if (!FTimeChartScrollBarBox)
-        return;
-    SetScrollTarget(FTimeChartScrollBarBox->VertScrollInfo->Position, FChartOrigin);
-}
-
-void TMainFormViews::SetScrollTarget(int row, double date)
-{
-    ScrollTimeChartToRow(row);
-    ScrollTimeChartToDate(date);
 }
 
 // --- Chart options ----------------------------------------------------------------------------------------

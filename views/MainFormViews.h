@@ -19,8 +19,10 @@
 #include "views/TimeChartGeometry.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QRect>
 
+#include <optional>
 #include <unordered_map>
 
 class TMainFormViews : public TMainFormDocument
@@ -190,6 +192,90 @@ public:
     // The free-node handler also drops the entry's bar cache key.
     void GridStringTreeFreeNode(TBaseGridTree* sender, PGridNode node) override;
 
+    // --- Animated scrolling (MainFormViewsScrolling.cpp) ---------------------------------------------
+    // Every scroll request only sets a target; a 15 ms timer moves the chart
+    // half the remaining way on each tick until it stands on the target.
+    double ScrollTargetDate() const { return FScrollTargetDate; }
+    int ScrollTargetY() const { return FScrollTargetY; }
+    QTimer& SliderTimer() { return *FSliderTimer; }
+    void SliderTimerTimer();
+    // The selected bars of the active table flash through six phases.
+    void FlashSelectedTimerTimer() override;
+    void ResetFlashSelectedTimer();
+    // Bars dragged over another group tab switch the tab after nine ticks.
+    QTimer& ChangeGroupTimer() { return *FChangeGroupTimer; }
+    int ChangeGroupTicks() const { return FChangeGroupTicks; }
+    void TimeChartChangeGroupTimerTimer();
+    // The group tab at a point of the window; -1 for none. The window that
+    // shows group tabs overrides it.
+    virtual int GroupTabAt(const QPoint& /*windowPoint*/) const { return -1; }
+
+    // --- Column filters (MainFormViewsFilters.cpp) -------------------------------------------------------
+    // Shows or hides the entry by the filters of its table; a hidden entry
+    // is unselected.
+    void PassesFilter(TEntryData* entry) override;
+    // The filters of the whole table again, then the header's filter marks.
+    void ApplyFilters(TWhichTable table);
+    // A column's filter, set and applied; a list filter without values is none.
+    void SetColumnFilter(TWhichTable table, int column, const TFilterParams& filter);
+    // The caption a column's header shows for its filter; empty without one.
+    static QString FilterCaption(const TFilterParams& filter);
+    bool FilterTestDate(const TFilterParams& filter, const QString& cellText) const;
+    static bool FilterTestNumber(const TFilterParams& filter, const QString& cellText);
+    static bool FilterTestText(const TFilterParams& filter, const QString& cellText);
+    static bool FilterTestEqual(const TFilterParams& filter, const QString& cellText);
+    // A cell as a number, in the locale's decimal format: what number filters
+    // and the sort compare. Nothing for a text that is no number.
+    static std::optional<double> CellNumber(const QString& text);
+
+    // --- Mouse interaction (MainFormViewsMouse.cpp) ------------------------------------------------------
+    enum class TPointerShape
+    {
+        Default,
+        Open,   // a bar of the active table can be grabbed
+        Switch, // a bar of the other table can be grabbed
+        Closed, // bars or the overview's view are being dragged
+        SizeWE, // a bar's edge can be dragged
+        SizeAll // panning
+    };
+    // Finds what lies under the last mouse position: the bar, the resource
+    // caption, a named free day; sets the hint and the pointer shape.
+    void UpdateHoverInfo() override;
+    void TimeChartMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, Qt::MouseButtons buttons, int x,
+                            int y);
+    void TimeChartMouseMove(Qt::KeyboardModifiers shift, Qt::MouseButtons buttons, int x, int y);
+    void TimeChartMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // One row per notch, animated.
+    void TimeChartMouseWheel(bool down);
+    void SmallTimeChartMouseDown(Qt::MouseButton button, int x, int y);
+    void SmallTimeChartMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void SmallTimeChartMouseUp();
+    QString EntryHintText(TEntryData* entry);
+    QString ResourceHintText(int row) const;
+    // Hours mode: the x of a date in a row's working window, and back to the minute.
+    int DateToXInRow(double date, int row) const;
+    double XToDateInRow(int x, int row) const;
+    TEntryData* DragEntry() const { return FDragEntry; }
+    int HoverRow() const { return FHoverRow; }
+    double GrabOffset() const { return FGrabOffset; }
+    TPointerShape ChartPointer() const { return FChartPointer; }
+    TPointerShape ScreenPointer() const { return FScreenPointer; }
+    const QString& ChartHint() const { return FChartHint; }
+    // The table a marked range goes to: the dialog's choice, nothing when
+    // cancelled. The window shows the new-entry dialog; without one the
+    // range goes to the suggested table.
+    virtual std::optional<TWhichTable> AskNewEntryTable(const QString& begin, const QString& end,
+                                                        const QString& position, TWhichTable suggested)
+    {
+        (void)begin, (void)end, (void)position;
+        return suggested;
+    }
+    // The context menus of a bar and of a resource caption.
+    virtual void PopupEntryMenu(const QPoint& /*globalPos*/) {}
+    virtual void PopupPlacesMenu(const QPoint& /*globalPos*/) {}
+    // The table's columns fitted to their texts; the table views do it.
+    virtual void AutoFitColumns(TWhichTable /*table*/) {}
+
 protected:
     // The bar's fill, outline and texts into `r`; `coloured` is false only in
     // the overview strip, whose row height is `rowHeight`.
@@ -240,4 +326,27 @@ protected:
         QRect Part;
     };
     std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
+
+    // Scrolling.
+    void InitInteraction();
+    void SetScreenPointer(TPointerShape shape);
+    void SetChartPointer(TPointerShape shape);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    double FScrollTargetDate = 0;
+    int FScrollTargetY = 0;
+    QTimer* FSliderTimer = nullptr;
+    QTimer* FChangeGroupTimer = nullptr;
+    int FChangeGroupTicks = 0;
+
+    // Mouse gestures.
+    // The band of the range gestures and the rubber band repaint with the chart.
+    void UpdateBand(const QPoint& anchor, const QPoint& pos);
+    void FinishRangeGesture(int mode);
+    TEntryData* FDragEntry = nullptr;
+    int FHoverRow = -1;
+    double FGrabOffset = 0;
+    QPoint FPressPos;
+    QString FChartHint;
+    TPointerShape FChartPointer = TPointerShape::Default;
+    TPointerShape FScreenPointer = TPointerShape::Default;
 };
