@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "app/DialogNewEntry.h"
+
 #include "app/InstanceChannel.h"
 #include "app/OrvApplication.h"
 #include "document/Language.h"
@@ -84,4 +86,19 @@ void TMainForm::HookApplicationEvents(TOrvApplication& application)
     // The loop is about to wait: everything queued has been handled.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationEvents1Idle(); });
+}
+
+// --- Dialogs of the chart --------------------------------------------------------------------------------
+
+TNewEntryDialog* TMainForm::NewEntryDialog()
+{
+    if (!FNewEntryDialog)
+        FNewEntryDialog = new TNewEntryDialog(this);
+    return FNewEntryDialog;
+}
+
+std::optional<TWhichTable> TMainForm::AskNewEntryTable(const QString& begin, const QString& end,
+                                                       const QString& position, TWhichTable suggested)
+{
+    return NewEntryDialog()->Ask(begin, end, position, suggested);
 }

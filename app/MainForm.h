@@ -14,6 +14,7 @@
 #include <optional>
 
 class QMenu;
+class TNewEntryDialog;
 class TInstanceChannel;
 class TOrvApplication;
 
@@ -51,6 +52,11 @@ public:
     // exceptions nobody caught are logged, and the idle work runs whenever
     // the event loop has nothing left to do.
     void HookApplicationEvents(TOrvApplication& application);
+
+    // The new-entry dialog over a range marked on the chart.
+    std::optional<TWhichTable> AskNewEntryTable(const QString& begin, const QString& end, const QString& position,
+                                                TWhichTable suggested) override;
+    TNewEntryDialog* NewEntryDialog();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +102,7 @@ private:
     QStringList FOtherWindows;
     QStringList FOtherWindowSockets;
     std::unique_ptr<TInstanceChannel> FInstanceChannel;
+    TNewEntryDialog* FNewEntryDialog = nullptr;
     TOrvApplication* FApplication = nullptr;
     QMenu* Datei1 = nullptr;
     QMenu* Sprache1 = nullptr;
