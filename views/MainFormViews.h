@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QRect>
+#include <QTabWidget>
 
 #include <optional>
 #include <unordered_map>
@@ -273,8 +274,48 @@ public:
     // The context menus of a bar and of a resource caption.
     virtual void PopupEntryMenu(const QPoint& /*globalPos*/) {}
     virtual void PopupPlacesMenu(const QPoint& /*globalPos*/) {}
-    // The table's columns fitted to their texts; the table views do it.
-    virtual void AutoFitColumns(TWhichTable /*table*/) {}
+
+    // --- Table views (MainFormViewsTables.cpp) ------------------------------------------------------------
+    // The page control under the chart: page 0 Tasks, page 1 Absent Days.
+    QTabWidget* PageControl1() const { return FPageControl1; }
+    int GetPageIndex() const override;
+    void SetPageIndex(int index) override;
+    // A new document forgets the sort keys of both tables.
+    void ActionNewExecute(QObject* sender) override;
+    void GridStringTreeCompareNodes(TBaseGridTree* sender, PGridNode node1, PGridNode node2, TColumnIndex column,
+                                    int& result);
+    void GridStringTreePaintText(TBaseGridTree* sender, TCanvas& canvas, PGridNode node);
+    void GridStringTreeBeforeCellPaint(TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex column,
+                                       const QRect& cellRect);
+    void GridStringTreeAfterCellPaint(TBaseGridTree* sender, TCanvas& canvas, PGridNode node,
+                                      const QRect& cellRect);
+    void GridStringTreeHeaderClick(TBaseGridTree* sender, TColumnIndex column, Qt::MouseButton button, int x,
+                                   int y);
+    void GridStringTreeChange(TBaseGridTree* sender, PGridNode node);
+    // Sorts the active table by column HeaderColumn(); asks whether to keep
+    // the keys of other columns.
+    void ActionSortExecute(QObject* sender) override;
+    int HeaderColumn() const { return FHeaderColumn; }
+    void SetHeaderColumn(int column) { FHeaderColumn = column; }
+    // A table's sort keys, main key first: each table keeps its own.
+    struct TSortKey
+    {
+        int Column = 0;
+        TSortDirection Direction = sdAscending;
+        bool operator==(const TSortKey&) const = default;
+    };
+    const std::vector<TSortKey>& SortColumns(TWhichTable table) const { return FSortColumns[table == tbExclude]; }
+    // The entries whose nodes are selected, per table, kept by the change handler.
+    const std::vector<TEntryData*>& SelectedEntries(TWhichTable table) const
+    {
+        return FSelectedEntries[table == tbExclude];
+    }
+    // The header's filter command and its menu; the window that has the
+    // filter popup and the menus overrides them.
+    virtual void ActionFilterExecute(QObject* /*sender*/) {}
+    virtual void PopupHeaderMenu(const QPoint& /*globalPos*/) {}
+    // The table's columns fitted to their texts.
+    virtual void AutoFitColumns(TWhichTable table);
 
 protected:
     // The bar's fill, outline and texts into `r`; `coloured` is false only in
@@ -326,6 +367,13 @@ protected:
         QRect Part;
     };
     std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
+
+    // Tables.
+    void InitTables();
+    QPointer<QTabWidget> FPageControl1;
+    int FHeaderColumn = -1;
+    std::array<std::vector<TSortKey>, 2> FSortColumns;
+    std::array<std::vector<TEntryData*>, 2> FSelectedEntries;
 
     // Scrolling.
     void InitInteraction();

@@ -1,0 +1,131 @@
+// The table views: row order by the sort keys of each table, and the list
+// of selected entries.
+#include "ViewsTestSupport.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace orvview;
+
+namespace {
+
+class TSortViews : public TTestViews
+{
+public:
+    using TTestViews::TTestViews;
+    int Answer = mrYes;
+    QStringList Questions;
+    int AskUser(const QString& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override
+    {
+        Questions.append(text);
+        return Answer;
+    }
+};
+
+class TableViewsTest : public ::testing::Test
+{
+protected:
+    TPinnedToday Pinned{Day(2026, 3, 11) + 0.4};
+    TSortViews Views;
+    int Start = 0;
+    int Length = 0;
+    int Comment = 0;
+
+    void SetUp() override
+    {
+        Views.ActionNewExecute(nullptr);
+        Views.resize(900, 500);
+        Views.show();
+        QApplication::processEvents();
+        Views.SetChartRange(Day(2026, 2, 1), Day(2026, 4, 30), Day(2026, 3, 1));
+        Start = Views.ColumnOfRole(tbTable, TColumnRole::Start);
+        Length = Views.ColumnOfRole(tbTable, TColumnRole::Length);
+        Comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    }
+    TEntryData* Add(TWhichTable table, int day, int days, const QString& comment)
+    {
+        TEntryData* e = Views.AddEntry(Views.NextEntryId(), table, eoQuiet, Day(2026, 3, day), 480 * days, 0);
+        Views.SetRoleCellText(e, TColumnRole::TextCenterMiddle, comment);
+        Views.EntryEndDate(e);
+        Views.UpdateEntryFields(e);
+        return e;
+    }
+    QStringList Order(TWhichTable table)
+    {
+        QStringList order;
+        TDocumentGridTree* tree = Views.TreeOfTable(table);
+        for (PGridNode n = tree->GetFirst(); n; n = tree->GetNext(n))
+            order.append(Views.GetRoleCellText(Views.EntryOfNode(tree, n), TColumnRole::TextCenterMiddle));
+        return order;
+    }
+    void Sort(TWhichTable table, int column)
+    {
+        Views.SetActiveTable(table);
+        Views.SetHeaderColumn(column);
+        Views.ActionSortExecute(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(TableViewsTest, InvalidRowsComeFirstInBothDirections)
+{
+    Add(tbTable, 5, 1, QStringLiteral("b"));
+    TEntryData* broken = Add(tbTable, 9, 1, QStringLiteral("broken"));
+    Add(tbTable, 2, 1, QStringLiteral("a"));
+    Views.SetRoleCellText(broken, TColumnRole::Start, QStringLiteral("no date"));
+    ASSERT_FALSE(Views.IsEntryValid(broken));
+    Sort(tbTable, Start);
+    EXPECT_EQ(Order(tbTable), (QStringList{QStringLiteral("broken"), QStringLiteral("a"), QStringLiteral("b")}));
+    Sort(tbTable, Start);
+    EXPECT_EQ(Order(tbTable), (QStringList{QStringLiteral("broken"), QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_TRUE(Views.Questions.isEmpty()) << "the same column twice asks nothing";
+}
+
+TEST_F(TableViewsTest, SecondKeyBreaksTiesWhenTheFirstIsKeptAndEachTableKeepsItsOwnKeys)
+{
+    // Lengths 2, 1, 2, 1 with comments in no order.
+    Add(tbTable, 2, 2, QStringLiteral("d"));
+    Add(tbTable, 3, 1, QStringLiteral("c"));
+    Add(tbTable, 4, 2, QStringLiteral("a"));
+    Add(tbTable, 5, 1, QStringLiteral("b"));
+    Sort(tbTable, Length);
+    Views.Answer = mrYes;
+    Sort(tbTable, Comment);
+    ASSERT_EQ(Views.Questions.size(), 1);
+    EXPECT_TRUE(Views.Questions[0].startsWith(QStringLiteral("Keep existing sort?")));
+    EXPECT_TRUE(Views.Questions[0].contains(QStringLiteral("Main Index")));
+    EXPECT_EQ(Order(tbTable), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"),
+                                           QStringLiteral("d")}));
+
+    // The other table starts with no keys: its first sort asks nothing.
+    Add(tbExclude, 6, 1, QStringLiteral("y"));
+    Add(tbExclude, 3, 1, QStringLiteral("x"));
+    const int absenceStart = Views.ColumnOfRole(tbExclude, TColumnRole::Start);
+    Sort(tbExclude, absenceStart);
+    EXPECT_EQ(Views.Questions.size(), 1);
+    EXPECT_EQ(Views.SortColumns(tbExclude).size(), 1u);
+    EXPECT_EQ(Views.SortColumns(tbTable).size(), 2u);
+
+    Views.Answer = mrNo;
+    Sort(tbTable, Start);
+    EXPECT_EQ(Views.SortColumns(tbTable).size(), 1u);
+    EXPECT_EQ(Order(tbTable), (QStringList{QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("a"),
+                                           QStringLiteral("b")}));
+}
+
+TEST_F(TableViewsTest, NumberColumnsSortByValueAndTheSelectionListFollowsTheTree)
+{
+    TEntryData* a = Add(tbTable, 2, 10, QStringLiteral("ten"));
+    TEntryData* b = Add(tbTable, 3, 9, QStringLiteral("nine"));
+    Sort(tbTable, Length);
+    EXPECT_EQ(Order(tbTable), (QStringList{QStringLiteral("nine"), QStringLiteral("ten")}));
+
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    tree->SetSelected(a->Node(), true);
+    tree->SetSelected(b->Node(), true);
+    EXPECT_EQ(Views.SelectedEntries(tbTable), (std::vector<TEntryData*>{a, b}));
+    tree->SetSelected(a->Node(), false);
+    EXPECT_EQ(Views.SelectedEntries(tbTable), (std::vector<TEntryData*>{b}));
+}
