@@ -1,0 +1,212 @@
+// New, Open, Revert and the recent files, driven end to end on the main
+// window: questions about changes, a lock held by a second process, a
+// backup left by a session that never ended, a file that cannot be read.
+#include "app/MainForm.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const QString Sample = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
+
+class TCommandForm : public TMainForm
+{
+public:
+    QStringList Messages;
+    std::vector<int> Answers;
+    QString SaveFileAnswer;
+    QString OpenFileAnswer;
+    int AskUser(const QString& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override
+    {
+        Messages.append(text);
+        if (Answers.empty())
+            return mrOk;
+        const int answer = Answers.front();
+        Answers.erase(Answers.begin());
+        return answer;
+    }
+    QString ChooseSaveFileName(const QString& /*filter*/) override { return SaveFileAnswer; }
+    QString ChooseOpenFileName(const QString& /*filter*/) override { return OpenFileAnswer; }
+};
+
+// Another program holding a document's lock until it is told to stop.
+class TLockHolder
+{
+public:
+    TLockHolder(const QString& document, const QString& user, const QString& computer)
+    {
+        FProcess.start(QStringLiteral(ORV_LOCK_HOLDER),
+                       {QStringLiteral("hold"), document + QLatin1Char('~'), user, computer});
+        FProcess.waitForStarted();
+        while (!FProcess.canReadLine() && FProcess.waitForReadyRead(5000)) {
+        }
+        Reply = QString::fromLatin1(FProcess.readLine()).trimmed();
+    }
+    ~TLockHolder()
+    {
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(5000))
+            FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    QString Reply;
+
+private:
+    QProcess FProcess;
+};
+
+class DocumentCommandsTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir Folder;
+    QString Plan;
+    void SetUp() override
+    {
+        Plan = Folder.path() + QStringLiteral("/plan.orv");
+        ASSERT_TRUE(QFile::copy(Sample, Plan));
+        QFile::setPermissions(Plan, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // The opened plan with one change made.
+    void OpenChanged(TCommandForm& form)
+    {
+        form.OpenDocument(Plan);
+        ASSERT_EQ(form.LockedFileName(), Plan);
+        form.SetCellTextLocal(form.FindEntryById(form.LastEntryId()), 4, QStringLiteral("changed"));
+        ASSERT_TRUE(form.Modified());
+        form.Messages.clear();
+    }
+};
+
+} // namespace
+
+TEST_F(DocumentCommandsTest, NewOnAChangedDocumentAsksAndKeepsTheLockUntilAnswered)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> answers;
+        QString saveAs;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"cancel", {mrCancel}, QString(), false},
+        {"no", {mrNo}, QString(), true},
+        {"yes, saved", {mrYes}, QString(), true},
+    };
+    for (const Case& c : cases) {
+        TCommandForm form;
+        OpenChanged(form);
+        form.Answers = c.answers;
+        form.ActionNewExecute(nullptr);
+        ASSERT_FALSE(form.Messages.isEmpty()) << c.what;
+        EXPECT_EQ(form.Messages.front(), QStringLiteral("Do you want to save changes to %1?").arg(Plan)) << c.what;
+        EXPECT_EQ(form.GetEntryCount(tbTable) == 0, c.replaced) << c.what;
+        // The old lock stays while the old document does.
+        EXPECT_EQ(form.LockedFileName().isEmpty(), c.replaced) << c.what;
+    }
+}
+
+TEST_F(DocumentCommandsTest, AFailedSaveStopsNewAndOpen)
+{
+    TCommandForm form;
+    form.ActionNewExecute(nullptr);
+    form.SetCellTextLocal(form.AddEntry(form.NextEntryId(), tbTable, eoQuiet, -1.0, -1, -1), 4,
+                          QStringLiteral("unsaved"));
+    ASSERT_TRUE(form.Modified());
+    // Yes to saving, then the save dialog cancelled: nothing is saved.
+    form.Answers = {mrYes};
+    form.ActionNewExecute(nullptr);
+    EXPECT_EQ(form.GetEntryCount(tbTable), 1);
+    form.Answers = {mrYes};
+    form.OpenDocument(Plan);
+    EXPECT_EQ(form.GetEntryCount(tbTable), 1);
+    EXPECT_TRUE(form.LockedFileName().isEmpty());
+}
+
+TEST_F(DocumentCommandsTest, OpenOfADocumentLockedByAnotherProcessNamesTheHolder)
+{
+    TLockHolder holder(Plan, QStringLiteral("erika"), QStringLiteral("lathe-pc"));
+    ASSERT_EQ(holder.Reply, QStringLiteral("locked"));
+    TCommandForm form;
+    form.OpenDocument(Plan);
+    ASSERT_EQ(form.Messages.size(), 1);
+    EXPECT_EQ(form.Messages.front().toStdString(),
+              QStringLiteral("File %1 is used by erika (lathe-pc).\rChanges must be saved with a different name.")
+                  .arg(Plan)
+                  .toStdString());
+    EXPECT_TRUE(form.LockedFileName().isEmpty());
+    EXPECT_EQ(form.GetEntryCount(tbTable), 30) << "the document opens all the same";
+}
+
+TEST_F(DocumentCommandsTest, ABackupLeftBehindIsOfferedAndOpenedUnderTheDocumentsLock)
+{
+    {
+        // A session that changes the plan and is gone before it closes: its
+        // automatic backup stays beside the document.
+        TCommandForm session;
+        OpenChanged(session);
+        session.BackupTimerTimer();
+    }
+    ASSERT_TRUE(QFile::exists(Plan + QStringLiteral(".backup")));
+
+    TCommandForm form;
+    form.Answers = {mrYes};
+    form.OpenDocument(Plan);
+    ASSERT_FALSE(form.Messages.isEmpty());
+    EXPECT_TRUE(form.Messages.front().startsWith(QStringLiteral("There is a backup of file ") + Plan));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - ") + Plan + QStringLiteral(".backup"));
+    EXPECT_EQ(form.LockedFileName(), Plan);
+    EXPECT_TRUE(form.Untitled());
+    EXPECT_EQ(form.LastFiles().value(0), Plan);
+    EXPECT_EQ(form.GetCellText(form.FindEntryById(form.LastEntryId()), 4), QStringLiteral("changed"));
+}
+
+TEST_F(DocumentCommandsTest, AFileThatCannotBeReadLeavesAnUntitledDocumentWithoutLock)
+{
+    const QString broken = Folder.path() + QStringLiteral("/broken.orv");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Setup]\r\nVersion=2.3\r\nColumns=banana\r\n");
+    file.close();
+    TCommandForm form;
+    form.OpenDocument(Plan);
+    form.OpenDocument(broken);
+    EXPECT_FALSE(form.Messages.isEmpty()) << "the error is shown";
+    EXPECT_TRUE(form.LockedFileName().isEmpty());
+    EXPECT_FALSE(QFile::exists(broken + QLatin1Char('~')));
+    EXPECT_TRUE(form.Untitled());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
+}
+
+TEST_F(DocumentCommandsTest, RecentFilesCompareCanonicalPathsAndRevertReopens)
+{
+    TCommandForm form;
+    const QString other = Folder.path() + QStringLiteral("/Plan.orv");
+    ASSERT_TRUE(QFile::copy(Sample, other));
+    form.OpenDocument(Plan);
+    form.OpenDocument(other);
+    // The same file by another spelling of its path moves to the top.
+    form.OpenDocument(Folder.path() + QStringLiteral("/./plan.orv"));
+    EXPECT_EQ(form.LastFiles().size(), 2);
+    EXPECT_TRUE(TMainForm::SameDocumentPath(form.LastFiles().value(0), Plan));
+    EXPECT_EQ(form.LastFiles().value(1), other) << "names differing in case are different files";
+
+    EXPECT_FALSE(form.ActionRevertUpdate()) << "unmodified";
+    const int count = form.GetEntryCount(tbTable);
+    form.DeleteEntry(form.FindEntryById(form.LastEntryId()), eoLocal);
+    ASSERT_TRUE(form.ActionRevertUpdate());
+    form.Messages.clear();
+    form.Answers = {mrOk};
+    form.ActionRevertExecute(nullptr);
+    EXPECT_EQ(form.Messages.value(0), QStringLiteral("Revert to last stored file?"));
+    EXPECT_EQ(form.GetEntryCount(tbTable), count);
+    EXPECT_FALSE(form.Modified());
+}
