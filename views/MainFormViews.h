@@ -225,6 +225,9 @@ public:
     static bool FilterTestNumber(const TFilterParams& filter, const QString& cellText);
     static bool FilterTestText(const TFilterParams& filter, const QString& cellText);
     static bool FilterTestEqual(const TFilterParams& filter, const QString& cellText);
+    // The filtered columns of a table with their filters.
+    std::vector<std::pair<int, const TFilterParams*>> ColumnFilters(TWhichTable table) const;
+    void PassesFilters(TEntryData* entry, const std::vector<std::pair<int, const TFilterParams*>>& filters);
     // A cell as a number, in the locale's decimal format: what number filters
     // and the sort compare. Nothing for a text that is no number.
     static std::optional<double> CellNumber(const QString& text);
@@ -368,8 +371,13 @@ protected:
     };
     std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
 
+    // Filters being applied to a whole table: the charts repaint once at the end.
+    bool FApplyingFilters = false;
     // Tables.
+    // The sort keys of the column being sorted, read once per sort.
+    std::unordered_map<const TEntryData*, double> FSortValues;
     void InitTables();
+    void PrepareSortValues(TWhichTable table, int column);
     QPointer<QTabWidget> FPageControl1;
     int FHeaderColumn = -1;
     std::array<std::vector<TSortKey>, 2> FSortColumns;

@@ -97,20 +97,32 @@ bool TMainFormViews::FilterTestEqual(const TFilterParams& filter, const QString&
 
 void TMainFormViews::PassesFilter(TEntryData* entry)
 {
-    if (!entry)
-        return;
+    if (entry)
+        PassesFilters(entry, ColumnFilters(entry->Table()));
+}
+
+std::vector<std::pair<int, const TFilterParams*>> TMainFormViews::ColumnFilters(TWhichTable table) const
+{
+    std::vector<std::pair<int, const TFilterParams*>> filters;
+    const int columns = GetColumnCount(table);
+    for (int column = 0; column < columns; ++column) {
+        const THeaderData* header = HeaderDataOfColumn(table, column);
+        if (header && header->IsFiltered())
+            filters.emplace_back(column, &header->FilterParams);
+    }
+    return filters;
+}
+
+void TMainFormViews::PassesFilters(TEntryData* entry, const std::vector<std::pair<int, const TFilterParams*>>& filters)
+{
     bool hidden = false;
     // Invalid rows stay in sight so that they can be corrected.
     if (IsEntryValid(entry)) {
         const int32_t row = EntryRow(entry);
         hidden = row < 0 && row != UnassignedPosition;
-        const TWhichTable table = entry->Table();
-        const int columns = GetColumnCount(table);
-        for (int column = 0; column < columns && !hidden; ++column) {
-            const THeaderData* header = HeaderDataOfColumn(table, column);
-            if (!header || !header->IsFiltered())
-                continue;
-            const TFilterParams& filter = header->FilterParams;
+        for (size_t i = 0; i < filters.size() && !hidden; ++i) {
+            const int column = filters[i].first;
+            const TFilterParams& filter = *filters[i].second;
             const QString cell = GetCellText(entry, column);
             bool passes = true;
             switch (filter.Kind) {
@@ -187,12 +199,19 @@ void TMainFormViews::ApplyFilters(TWhichTable table)
 {
     if (IsBusy())
         return;
-    ForEachEntry(table, esAll, [this](TEntryData* entry) { PassesFilter(entry); });
-    InvalidateTimeCharts(false);
-    UpdateStatusCounts();
     TDocumentGridTree* tree = TreeOfTable(table);
     if (!tree)
         return;
+    {
+        // The charts are repainted once below, not bar by bar.
+        const auto filters = ColumnFilters(table);
+        TTreeUpdateGuard update(*tree);
+        FApplyingFilters = true;
+        ForEachEntry(table, esAll, [&](TEntryData* entry) { PassesFilters(entry, filters); });
+        FApplyingFilters = false;
+    }
+    InvalidateTimeCharts(false);
+    UpdateStatusCounts();
     TGridTreeColumns& columns = tree->Header()->Columns();
     for (int column = 0; column < columns.Count(); ++column) {
         const THeaderData* header = HeaderDataOfColumn(table, column);

@@ -136,13 +136,22 @@ void TMainFormViews::UpdateHoverInfo()
     const double lastDate = GetChartEndDate();
     if (FDragMode == 0) {
         FDragEntry = nullptr;
+        // A task can only be hit on its own row or, without a resource, on
+        // any row; an absence may span the rows of its resource.
+        const int pointerRow = int((int64_t(FFirstRow) + FDragPos.y()) / std::max(rowHeight, 1));
         const TWhichTable active = GetActiveTable();
         for (TWhichTable table : {active, active == tbTable ? tbExclude : tbTable}) {
             TDocumentGridTree* tree = TreeOfTable(table);
             for (PGridNode node = tree ? tree->GetFirst() : nullptr; node && !FDragEntry; node = tree->GetNext(node)) {
                 TEntryData* entry = EntryOfNode(tree, node);
-                if (entry && EntryRect(entry, FFirstRow, FChartOrigin, lastDate, rowHeight, width, false)
-                                 .contains(FDragPos))
+                if (!entry)
+                    continue;
+                if (table == tbTable) {
+                    const int32_t row = EntryRow(entry);
+                    if (row != pointerRow && row != UnassignedPosition)
+                        continue;
+                }
+                if (EntryRect(entry, FFirstRow, FChartOrigin, lastDate, rowHeight, width, false).contains(FDragPos))
                     FDragEntry = entry;
             }
             if (FDragEntry)
@@ -156,15 +165,17 @@ void TMainFormViews::UpdateHoverInfo()
         }
         FHoverRow = -1;
         WithMeasureCanvas([&](TCanvas& canvas) {
-            for (int row = 0; row < FGroupPositions.Count(); ++row) {
-                if (IsContinuationRow(row))
-                    continue;
-                if (ResourceCaptionRect(canvas, FFirstRow, rowHeight, width, row).contains(FDragPos)) {
-                    FDragEntry = nullptr;
-                    FHoverRow = row;
-                    hint = ResourceHintText(row);
-                    break;
-                }
+            // The caption boxes share the widest caption's width: measured once.
+            const int textWidth = LongestCaptionWidth(canvas);
+            const int pen = std::max(canvas.Pen().Width, 1);
+            const int fontHeight = std::abs(canvas.Font().Height());
+            // A caption box lies inside its own row: only the pointer's row can hold it.
+            const int row = pointerRow;
+            if (row >= 0 && row < FGroupPositions.Count() && !IsContinuationRow(row) &&
+                CaptionRect(textWidth, pen, fontHeight, FFirstRow, rowHeight, width, row).contains(FDragPos)) {
+                FDragEntry = nullptr;
+                FHoverRow = row;
+                hint = ResourceHintText(row);
             }
         });
         if (hint.isEmpty()) {
@@ -359,6 +370,8 @@ void TMainFormViews::TimeChartMouseMove(Qt::KeyboardModifiers shift, Qt::MouseBu
             const int row = EntryRow(entry) + dRow;
             return row >= 0 && row < shown;
         });
+        // One calendar for all the bars of this move.
+        TCalendarBatch batch(*this);
         for (TEntryData* entry : selected) {
             const int32_t row = EntryRow(entry);
             if (rowsMayChange && dRow != 0 && row != UnassignedPosition)

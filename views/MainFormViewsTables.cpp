@@ -140,10 +140,18 @@ void TMainFormViews::GridStringTreeCompareNodes(TBaseGridTree* sender, PGridNode
         result = ascending ? aAfterB : -aAfterB;
         return;
     }
+    const auto sign = [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    if (!FSortValues.empty()) {
+        const auto va = FSortValues.find(a);
+        const auto vb = FSortValues.find(b);
+        if (va != FSortValues.end() && vb != FSortValues.end()) {
+            result = sign(va->second, vb->second);
+            return;
+        }
+    }
     const TWhichTable table = TableOfTree(sender);
     const QString textA = GetCellText(a, column);
     const QString textB = GetCellText(b, column);
-    const auto sign = [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); };
     switch (GetColumnType(table, column)) {
     case TColumnType::Date: {
         const auto date = [this](const QString& text) {
@@ -201,8 +209,34 @@ void TMainFormViews::ActionSortExecute(QObject* /*sender*/)
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
         tree->Header()->SetSortColumn(it->Column);
         tree->Header()->SetSortDirection(it->Direction);
+        PrepareSortValues(table, it->Column);
         tree->SortTree(it->Column, it->Direction);
+        FSortValues.clear();
     }
+}
+
+void TMainFormViews::PrepareSortValues(TWhichTable table, int column)
+{
+    // Dates and numbers are read from their texts once per sort, not once
+    // per comparison; the comparison reads them as it would itself.
+    FSortValues.clear();
+    const TColumnType type = GetColumnType(table, column);
+    if (type != TColumnType::Date && type != TColumnType::Number)
+        return;
+    ForEachEntry(table, esAll, [&](TEntryData* entry) {
+        const QString text = GetCellText(entry, column);
+        double value = 0;
+        if (type == TColumnType::Number) {
+            value = CellNumber(text).value_or(0);
+        } else {
+            try {
+                value = CellTextToDateTime(text);
+            } catch (const std::exception&) {
+                value = 0;
+            }
+        }
+        FSortValues.emplace(entry, value);
+    });
 }
 
 // --- Header and selection ----------------------------------------------------------------------------------
