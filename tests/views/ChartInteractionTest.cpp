@@ -19,6 +19,9 @@ public:
     using TTestViews::TTestViews;
     // The new-entry dialog's answer, and what it was shown.
     std::optional<TWhichTable> Answer = tbTable;
+    // The group tab under the pointer, as the window's tab control would say.
+    int TabUnderPointer = -1;
+    int GroupTabAt(const QPoint& /*windowPoint*/) const override { return TabUnderPointer; }
     QStringList Asked;
     std::optional<TWhichTable> AskNewEntryTable(const QString& begin, const QString& end, const QString& position,
                                                 TWhichTable suggested) override
@@ -349,4 +352,52 @@ TEST_F(ChartInteractionTest, HoverHintsArePlainTextAndFilteredBarsCannotBeGrabbe
     QTest::mousePress(Chart(), Qt::LeftButton, Qt::NoModifier, QPoint(X(Origin + 2) + 12, RowY(0)));
     EXPECT_NE(Views.DragMode(), 3);
     QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, QPoint(X(Origin + 2) + 12, RowY(0)));
+}
+
+TEST_F(ChartInteractionTest, AClickedBarFlashesThroughSixPhasesOnlyWhileSelected)
+{
+    TEntryData* bar = AddTask(Origin + 2, 2, 0);
+    const QPoint on(X(Origin + 2) + 10, RowY(0));
+    Hover(on);
+    QTest::mouseClick(Chart(), Qt::LeftButton, Qt::NoModifier, on);
+    ASSERT_TRUE(Views.IsEntrySelected(bar));
+    ASSERT_TRUE(Views.FlashSelectedTimer().isActive());
+    std::vector<int> phases;
+    for (int tick = 0; tick < 10 && Views.FlashSelectedTimer().isActive(); ++tick) {
+        Views.FlashSelectedTimerTimer();
+        phases.push_back(Views.FlashIndex());
+    }
+    EXPECT_EQ(phases, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
+    EXPECT_FALSE(Views.FlashSelectedTimer().isActive());
+
+    Views.TreeOfTable(tbTable)->ClearSelection();
+    Views.ResetFlashSelectedTimer();
+    EXPECT_FALSE(Views.FlashSelectedTimer().isActive());
+}
+
+TEST_F(ChartInteractionTest, BarsRestingOverAnotherGroupTabMoveToItsFirstRow)
+{
+    const TCommaText all = Views.GetPositionItems(false, true);
+    TCommaText members;
+    members.Add(all.GetItem(2));
+    Views.AddResourceGroup(QStringLiteral("Third only"), members.GetCommaText());
+    TEntryData* bar = AddTask(Origin + 2, 2, 0);
+    const QPoint on(X(Origin + 2) + 10, RowY(0));
+    Hover(on);
+    QTest::mousePress(Chart(), Qt::LeftButton, Qt::NoModifier, on);
+    ASSERT_EQ(Views.DragMode(), 3);
+    Views.TabUnderPointer = 1;
+    Hover(on + QPoint(1, 0));
+    ASSERT_TRUE(Views.ChangeGroupTimer().isActive());
+    for (int tick = 0; tick < 8; ++tick)
+        Views.TimeChartChangeGroupTimerTimer();
+    EXPECT_EQ(Views.GetGroupTabIndex(), 0) << "eight ticks are not enough";
+    Views.TimeChartChangeGroupTimerTimer();
+    EXPECT_FALSE(Views.ChangeGroupTimer().isActive());
+    EXPECT_EQ(Views.GetGroupTabIndex(), 1);
+    EXPECT_EQ(Views.GetRoleCellText(bar, TColumnRole::Position), all.GetSubSubItem(2, 0, 0));
+    EXPECT_TRUE(Views.IsEntrySelected(bar));
+    EXPECT_FALSE(Views.IsEntryHidden(bar));
+    Views.TabUnderPointer = -1;
+    QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, on + QPoint(1, 0));
 }
