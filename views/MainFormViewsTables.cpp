@@ -102,6 +102,7 @@ void TMainFormViews::GridStringTreeBeforeCellPaint(TBaseGridTree* sender, TCanva
     case TColumnRole::End:
     case TColumnRole::Length:
     case TColumnRole::Color:
+        canvas.Brush().Style = bsSolid;
         canvas.Brush().Color = 0xF0E5CC;
         canvas.Pen().Color = 0xF0E5CC;
         canvas.FillRect(cellRect);

@@ -2,6 +2,8 @@
 // of selected entries.
 #include "ViewsTestSupport.h"
 
+#include "common/TestSupport.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -128,4 +130,41 @@ TEST_F(TableViewsTest, NumberColumnsSortByValueAndTheSelectionListFollowsTheTree
     EXPECT_EQ(Views.SelectedEntries(tbTable), (std::vector<TEntryData*>{a, b}));
     tree->SetSelected(a->Node(), false);
     EXPECT_EQ(Views.SelectedEntries(tbTable), (std::vector<TEntryData*>{b}));
+}
+
+TEST_F(TableViewsTest, KeyColumnsHaveTheirBackgroundAndOverlapsShowRed)
+{
+    Add(tbTable, 2, 3, QStringLiteral("first"));
+    Add(tbTable, 3, 3, QStringLiteral("second"));
+    Views.DetectOverlaps();
+    ASSERT_FALSE(Views.OverlapList().empty());
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    tree->update();
+    const QImage image = tree->grab().toImage();
+    orvtest::SaveImage(image, QStringLiteral("table-tasks.png"));
+    const int y = tree->Header()->Height() + 2;
+    const auto columnPixel = [&](int column) {
+        int left = 0;
+        int right = 0;
+        tree->Header()->Columns().GetColumnBounds(column, left, right);
+        return PixelColor(image, right - 3, y);
+    };
+    EXPECT_EQ(columnPixel(Start), TColor(0xF0E5CC));
+    EXPECT_EQ(columnPixel(Length), TColor(0xF0E5CC));
+    EXPECT_NE(columnPixel(Comment), TColor(0xF0E5CC));
+    // Overlapping rows are written in red.
+    int left = 0;
+    int right = 0;
+    tree->Header()->Columns().GetColumnBounds(Comment, left, right);
+    const QRect ink = orvtest::InkBounds(image.copy(left, y, right - left, 14), image.copy(left, y, 1, 1).pixel(0, 0));
+    ASSERT_FALSE(ink.isEmpty());
+    bool red = false;
+    for (int x = ink.left(); x <= ink.right() && !red; ++x)
+        for (int yy = ink.top(); yy <= ink.bottom() && !red; ++yy)
+        {
+            // Antialiased: the darkest pixels of the text are pure red's.
+            const QRgb p = image.pixel(left + x, y + yy);
+            red = qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+        }
+    EXPECT_TRUE(red);
 }
