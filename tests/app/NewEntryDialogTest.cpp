@@ -2,6 +2,7 @@
 // modally, alone and from a range marked on the main window's chart.
 #include "app/DialogNewEntry.h"
 #include "app/MainForm.h"
+#include "common/TestSupport.h"
 #include "document/DateRoutines.h"
 
 #include <QApplication>
@@ -80,4 +81,23 @@ TEST(NewEntryDialogTest, AMarkedRangeOnTheWindowAsksTheDialog)
     EXPECT_EQ(form.GetEntryCount(tbTable), 0);
     EXPECT_EQ(form.NewEntryDialog()->LabelBegin->text(),
               form.DateTimeToCellText(form.ChartOrigin() + from.x() / w));
+}
+
+TEST(NewEntryDialogTest, ShowsTheQuestionTheRangeAndThreeButtons)
+{
+    TNewEntryDialog dialog;
+    dialog.LabelBegin->setText(QStringLiteral("03/02/2026"));
+    dialog.LabelEnd->setText(QStringLiteral("03/05/2026"));
+    dialog.LabelPos->setText(QStringLiteral("Lathe"));
+    dialog.SetTable(tbExclude);
+    dialog.show();
+    QApplication::processEvents();
+    const QImage image = dialog.grab().toImage();
+    orvtest::SaveImage(image, QStringLiteral("new-entry-dialog.png"));
+    EXPECT_TRUE(dialog.Button2->isDefault());
+    EXPECT_FALSE(dialog.Button1->isDefault());
+    // The value labels sit right of their captions, on the dialog.
+    EXPECT_GT(dialog.LabelPos->mapTo(&dialog, QPoint(0, 0)).x(), 20);
+    EXPECT_LT(dialog.Button1->mapTo(&dialog, QPoint(0, 0)).x(), dialog.Button2->mapTo(&dialog, QPoint(0, 0)).x());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("new Task"));
 }
