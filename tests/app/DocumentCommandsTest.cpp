@@ -1,6 +1,7 @@
 // New, Open, Revert and the recent files, driven end to end on the main
 // window: questions about changes, a lock held by a second process, a
 // backup left by a session that never ended, a file that cannot be read.
+#include "AnsweredForm.h"
 #include "app/MainForm.h"
 #include "common/TestSupport.h"
 
@@ -17,25 +18,7 @@ namespace {
 
 const QString Sample = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
 
-class TCommandForm : public TMainForm
-{
-public:
-    QStringList Messages;
-    std::vector<int> Answers;
-    QString SaveFileAnswer;
-    QString OpenFileAnswer;
-    int AskUser(const QString& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override
-    {
-        Messages.append(text);
-        if (Answers.empty())
-            return mrOk;
-        const int answer = Answers.front();
-        Answers.erase(Answers.begin());
-        return answer;
-    }
-    QString ChooseSaveFileName(const QString& /*filter*/) override { return SaveFileAnswer; }
-    QString ChooseOpenFileName(const QString& /*filter*/) override { return OpenFileAnswer; }
-};
+using TCommandForm = orvapp::TAnsweredForm;
 
 // Another program holding a document's lock until it is told to stop.
 class TLockHolder

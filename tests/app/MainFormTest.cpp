@@ -1,6 +1,7 @@
 // The main window's start-up, caption, closing and instance requests, in
 // this process.
 #include "app/MainForm.h"
+#include "AnsweredForm.h"
 #include "ProgramRunner.h"
 #include "app/InstanceChannel.h"
 #include "common/TestSupport.h"
@@ -22,31 +23,6 @@ using namespace orvapp;
 namespace {
 
 const QString Sample = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
-
-// The main window with the user's answers given by the test.
-class TAnsweredForm : public TMainForm
-{
-public:
-    QStringList Messages;
-    std::vector<int> Answers;
-    QString SaveFileAnswer;
-    int SaveDialogs = 0;
-
-    int AskUser(const QString& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override
-    {
-        Messages.append(text);
-        if (Answers.empty())
-            return mrOk;
-        const int answer = Answers.front();
-        Answers.erase(Answers.begin());
-        return answer;
-    }
-    QString ChooseSaveFileName(const QString& /*filter*/) override
-    {
-        ++SaveDialogs;
-        return SaveFileAnswer;
-    }
-};
 
 } // namespace
 
