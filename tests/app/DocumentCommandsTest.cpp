@@ -193,3 +193,28 @@ TEST_F(DocumentCommandsTest, RecentFilesCompareCanonicalPathsAndRevertReopens)
     EXPECT_EQ(form.GetEntryCount(tbTable), count);
     EXPECT_FALSE(form.Modified());
 }
+
+TEST_F(DocumentCommandsTest, SearchSelectsMatchesInAnyCaseAndWrapsAround)
+{
+    TCommandForm form;
+    form.OpenDocument(Plan);
+    TDocumentGridTree* tree = form.TreeOfTable(tbTable);
+    const int comment = form.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    // Two entries carry the text, in tree order.
+    std::vector<TEntryData*> entries;
+    form.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { entries.push_back(e); });
+    ASSERT_GE(entries.size(), 10u);
+    form.SetCellText(entries[3], comment, QStringLiteral("Needle one"), eoQuiet);
+    form.SetCellText(entries[7], comment, QStringLiteral("needle two"), eoQuiet);
+
+    form.Edit2Change(QStringLiteral("NEEDLE"));
+    EXPECT_TRUE(form.IsEntrySelected(entries[3]));
+    EXPECT_EQ(tree->SelectedCount(), 1u);
+    form.ToolButton17Click();
+    EXPECT_TRUE(form.IsEntrySelected(entries[7]));
+    form.ToolButton17Click();
+    EXPECT_TRUE(form.IsEntrySelected(entries[3])) << "from the top again";
+    form.Edit2Change(QStringLiteral("no cell holds this"));
+    EXPECT_TRUE(form.IsEntrySelected(entries[3])) << "no match leaves the selection";
+    EXPECT_EQ(tree->SelectedCount(), 1u);
+}

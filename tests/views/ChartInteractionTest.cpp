@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -400,4 +401,40 @@ TEST_F(ChartInteractionTest, BarsRestingOverAnotherGroupTabMoveToItsFirstRow)
     EXPECT_FALSE(Views.IsEntryHidden(bar));
     Views.TabUnderPointer = -1;
     QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, on + QPoint(1, 0));
+}
+
+TEST_F(ChartInteractionTest, ABarMovedOutOfADateFilterIsHiddenOnRelease)
+{
+    TEntryData* bar = AddTask(Origin + 2, 2, 0);
+    TFilterParams filter;
+    filter.Kind = fkDate;
+    filter.Mode = fmFromTo;
+    filter.Value1 = Views.DateTimeToCellText(Origin);
+    filter.Value2 = Views.DateTimeToCellText(Origin + 3);
+    Views.SetColumnFilter(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Start), filter);
+    ASSERT_FALSE(Views.IsEntryHidden(bar));
+    const QPoint press(X(Origin + 2) + 10, RowY(0));
+    Hover(press);
+    QTest::mousePress(Chart(), Qt::LeftButton, Qt::NoModifier, press);
+    Hover(press + QPoint(3 * DayWidth, 0));
+    EXPECT_FALSE(Views.IsEntryHidden(bar)) << "hidden only on release";
+    QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, press + QPoint(3 * DayWidth, 0));
+    EXPECT_TRUE(Views.IsEntryHidden(bar));
+    EXPECT_FALSE(Views.IsEntrySelected(bar));
+}
+
+TEST_F(ChartInteractionTest, TheWheelMovesTheTargetOneRowPerNotch)
+{
+    Views.TimeChart()->setFixedSize(ChartWidth, Views.RowHeight(0));
+    QApplication::processEvents();
+    Views.UpdateScrollBars(3);
+    const QPoint at(X(Origin + 20), 5);
+    QWheelEvent down(at, Chart()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Chart(), &down);
+    EXPECT_EQ(Views.ScrollTargetY(), Views.RowHeight(0));
+    EXPECT_TRUE(Views.SliderTimer().isActive());
+    while (Views.SliderTimer().isActive())
+        Views.SliderTimerTimer();
+    EXPECT_EQ(Views.FirstRow(), Views.RowHeight(0));
 }

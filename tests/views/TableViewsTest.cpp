@@ -168,3 +168,36 @@ TEST_F(TableViewsTest, KeyColumnsHaveTheirBackgroundAndOverlapsShowRed)
         }
     EXPECT_TRUE(red);
 }
+
+namespace {
+
+class THeaderViews : public TSortViews
+{
+public:
+    using TSortViews::TSortViews;
+    int Filters = 0;
+    void ActionFilterExecute(QObject* /*sender*/) override { ++Filters; }
+};
+
+} // namespace
+
+TEST(TableViewsHeaderTest, AClickNearTheColumnsLeftEdgeFiltersFurtherRightItSorts)
+{
+    TPinnedToday pinned{Day(2026, 3, 11)};
+    THeaderViews views;
+    views.ActionNewExecute(nullptr);
+    TDocumentGridTree* tree = views.TreeOfTable(tbTable);
+    const int column = views.ColumnOfRole(tbTable, TColumnRole::Start);
+    int left = 0;
+    int right = 0;
+    tree->Header()->Columns().GetColumnBounds(column, left, right);
+    ASSERT_GT(right - left, 20);
+    views.GridStringTreeHeaderClick(tree, column, Qt::LeftButton, left + 17, 5);
+    EXPECT_EQ(views.Filters, 1);
+    EXPECT_TRUE(views.SortColumns(tbTable).empty());
+    views.GridStringTreeHeaderClick(tree, column, Qt::LeftButton, left + 18, 5);
+    EXPECT_EQ(views.Filters, 1);
+    ASSERT_EQ(views.SortColumns(tbTable).size(), 1u);
+    EXPECT_EQ(views.SortColumns(tbTable)[0].Column, column);
+    EXPECT_EQ(views.HeaderColumn(), column);
+}
