@@ -438,3 +438,54 @@ TEST_F(ChartInteractionTest, TheWheelMovesTheTargetOneRowPerNotch)
         Views.SliderTimerTimer();
     EXPECT_EQ(Views.FirstRow(), Views.RowHeight(0));
 }
+
+TEST_F(ChartInteractionTest, HoursModeRangesFallOnWholeMinutesOfTheWorkingWindow)
+{
+    Views.SetMinUnit(1);
+    Views.RebuildPositionRows();
+    Views.UpdateScrollBars(3);
+    const int w = Views.GetDayWidth();
+    for (int x : {X(Origin + 2) + 1, X(Origin + 2) + w / 2, X(Origin + 3) + w - 1}) {
+        const double d = Views.XToDateInRow(x, 0);
+        EXPECT_DOUBLE_EQ(d * 1440, std::nearbyint(d * 1440)) << x;
+        EXPECT_GE(Views.DateToXInRow(d, 0), x) << x;
+        EXPECT_LT(Views.DateToXInRow(d - 1.0 / 1440, 0), x) << x;
+        // Inside the day's working window (7:00 to 15:45 by default).
+        const double time = d - std::floor(d);
+        EXPECT_GE(time, 7.0 / 24 - 1e-9) << x;
+        EXPECT_LE(time, 15.75 / 24 + 1e-9) << x;
+    }
+}
+
+TEST_F(ChartInteractionTest, APressOnTheOverviewCentresTheViewThere)
+{
+    QWidget* strip = Views.SmallTimeChart();
+    const QRect view = Views.GetOverviewViewRect();
+    const QPoint target(strip->width() - 20, strip->height() / 2);
+    ASSERT_FALSE(view.contains(target));
+    QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, target);
+    QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, target);
+    const double expected = Views.FirstDate() + double(target.x() - view.width() / 2) *
+                                                    (Views.LastDate() - Views.FirstDate()) / strip->width();
+    const double latest = Views.LastDate() - (Views.GetChartEndDate() - Views.ChartOrigin());
+    EXPECT_DOUBLE_EQ(Views.ScrollTargetDate(), std::min(expected, latest));
+    EXPECT_TRUE(Views.SliderTimer().isActive());
+}
+
+TEST_F(ChartInteractionTest, HoursModeMovesStopAtTheWorkingWindowsBegin)
+{
+    Views.SetMinUnit(1);
+    Views.RebuildPositionRows();
+    TEntryData* bar = AddTask(Origin + 2 + 8.0 / 24, 1, 0);
+    ASSERT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 2 + 8.0 / 24);
+    const QRect r = Views.EntryRect(bar, Views.FirstRow(), Views.ChartOrigin(), Views.GetChartEndDate(),
+                                    Views.RowHeight(0), ChartWidth, false);
+    const QPoint press(r.center().x(), RowY(0));
+    Hover(press);
+    ASSERT_EQ(Views.DragEntry(), bar);
+    QTest::mousePress(Chart(), Qt::LeftButton, Qt::NoModifier, press);
+    // Three pixels of a 30-pixel day are 144 minutes: 8:00 would become 5:36.
+    Hover(press - QPoint(3, 0));
+    QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, press - QPoint(3, 0));
+    EXPECT_NEAR(Views.EntryStart(bar), Origin + 2 + 7.0 / 24, 1e-6);
+}
