@@ -101,7 +101,13 @@ bool TMainFormViews::eventFilter(QObject* watched, QEvent* event)
             if (FChartHint.isEmpty())
                 QToolTip::hideText();
             else
-                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(FChartHint), FTimeChart);
+            {
+                // Cell texts come from documents: shown as plain text, one
+                // line per carriage return of the hint.
+                QString lines = FChartHint;
+                lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(lines), FTimeChart);
+            }
             return true;
         }
         return false;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -488,4 +489,18 @@ TEST_F(ChartInteractionTest, HoursModeMovesStopAtTheWorkingWindowsBegin)
     Hover(press - QPoint(3, 0));
     QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, press - QPoint(3, 0));
     EXPECT_NEAR(Views.EntryStart(bar), Origin + 2 + 7.0 / 24, 1e-6);
+}
+
+TEST_F(ChartInteractionTest, TheHintShowsCellTextsAsPlainText)
+{
+    TEntryData* bar = AddTask(Origin + 2, 2, 0);
+    Views.SetRoleCellText(bar, TColumnRole::TextCenterMiddle, QStringLiteral("<b>bold</b>"));
+    const QPoint at(X(Origin + 2) + 10, RowY(0));
+    Hover(at);
+    QHelpEvent help(QEvent::ToolTip, at, Chart()->mapToGlobal(at));
+    QApplication::sendEvent(Chart(), &help);
+    const QString shown = QToolTip::text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt;"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\r')));
+    QToolTip::hideText();
 }
