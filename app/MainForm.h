@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QMenu;
 class QDragEnterEvent;
 class QDropEvent;
@@ -75,6 +76,9 @@ public:
     void AddToLastFiles(const QString& fileName) override;
     void ActionLastFileExecute(int index);
     QMenu* RecentFilesMenu() const { return FRecentFilesMenu; }
+    // "Save File compressed": toggles how the document is written; a change.
+    void Dateikomprimiertspeichern1Click();
+    QAction* SaveCompressedItem() const { return FSaveCompressedItem; }
     void ActionClearAllFiltersExecute(QObject* sender);
     bool ActionClearAllFiltersUpdate() const;
     // The first entry of the active table, after `after` (from the top
@@ -137,6 +141,7 @@ private:
     QString FOpenedFileName;
     QStringList FLastFiles;
     QMenu* FRecentFilesMenu = nullptr;
+    QAction* FSaveCompressedItem = nullptr;
     QString FSearchText;
     void RebuildRecentFilesMenu();
     // The File menu's document commands and the window's drop target.

@@ -40,6 +40,12 @@ void TMainForm::CreateDocumentCommands()
     FRecentFilesMenu = Datei1->addMenu(TranslateText(QStringLiteral("Recent Files")));
     FRecentFilesMenu->setEnabled(false);
     Datei1->addSeparator();
+    FSaveCompressedItem = Datei1->addAction(TranslateText(QStringLiteral("Save File compressed")));
+    FSaveCompressedItem->setCheckable(true);
+    connect(FSaveCompressedItem, &QAction::triggered, this, [this] { Dateikomprimiertspeichern1Click(); });
+    // The check mark shows what the document says whenever the menu opens.
+    connect(Datei1, &QMenu::aboutToShow, this, [this] { FSaveCompressedItem->setChecked(SaveCompressed()); });
+    Datei1->addSeparator();
 }
 
 bool TMainForm::SameDocumentPath(const QString& a, const QString& b)
@@ -91,6 +97,13 @@ void TMainForm::ActionRevertExecute(QObject* /*sender*/)
 bool TMainForm::ActionRevertUpdate() const
 {
     return !FOpenedFileName.isEmpty() && !IsClientConnected() && Modified() && !Untitled();
+}
+
+void TMainForm::Dateikomprimiertspeichern1Click()
+{
+    SetSaveCompressed(!SaveCompressed());
+    FSaveCompressedItem->setChecked(SaveCompressed());
+    SetModified(true);
 }
 
 // --- Recent files ----------------------------------------------------------------------------------------

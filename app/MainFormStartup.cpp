@@ -140,6 +140,8 @@ void TMainForm::ActionNewExecute(QObject* sender)
     FFirstDate = std::trunc(DateClockNow());
     FLastDate = std::max(FLastDate, FFirstDate);
     TMainFormNetwork::ActionNewExecute(sender);
+    // New documents are written compressed.
+    SetSaveCompressed(true);
     FUntitled = true;
     FPendingChanges = false;
     FOpenedFileName.clear();

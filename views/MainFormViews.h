@@ -203,6 +203,9 @@ public:
     // The selected bars of the active table flash through six phases.
     void FlashSelectedTimerTimer() override;
     void ResetFlashSelectedTimer();
+    // The overview's splitter asks for a height: it snaps to whole strip
+    // rows of 1 to 8 pixels (with the caption above them).
+    void Splitter3CanResize(int& newSize);
     // Bars dragged over another group tab switch the tab after nine ticks.
     QTimer& ChangeGroupTimer() { return *FChangeGroupTimer; }
     int ChangeGroupTicks() const { return FChangeGroupTicks; }

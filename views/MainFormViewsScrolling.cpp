@@ -81,6 +81,14 @@ void TMainFormViews::TimeChartVertScroll(QObject* /*sender*/)
     SetScrollTarget(FTimeChartScrollBarBox->VertScrollInfo->Position, FChartOrigin);
 }
 
+void TMainFormViews::Splitter3CanResize(int& newSize)
+{
+    const int caption = FSmallTimeChartCaption ? FSmallTimeChartCaption->height() : 0;
+    const int rows = GetShownPositionCount();
+    SetSmallTimeChartRowHeight((newSize - caption) / rows);
+    newSize = rows * SmallTimeChartRowHeight() + caption;
+}
+
 // --- Group tab switch ------------------------------------------------------------------------------------
 
 void TMainFormViews::TimeChartChangeGroupTimerTimer()

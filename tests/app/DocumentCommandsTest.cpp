@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "common/TestSupport.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -217,4 +218,20 @@ TEST_F(DocumentCommandsTest, SearchSelectsMatchesInAnyCaseAndWrapsAround)
     form.Edit2Change(QStringLiteral("no cell holds this"));
     EXPECT_TRUE(form.IsEntrySelected(entries[3])) << "no match leaves the selection";
     EXPECT_EQ(tree->SelectedCount(), 1u);
+}
+
+TEST_F(DocumentCommandsTest, SaveCompressedTogglesTheFileFormatAndIsAChange)
+{
+    TCommandForm form;
+    form.ActionNewExecute(nullptr);
+    EXPECT_TRUE(form.SaveCompressed()) << "a new document is written compressed";
+    form.SaveCompressedItem()->trigger();
+    EXPECT_FALSE(form.SaveCompressed());
+    EXPECT_FALSE(form.SaveCompressedItem()->isChecked());
+    EXPECT_TRUE(form.Modified());
+    form.SaveFileAnswer = Folder.path() + QStringLiteral("/plain.orv");
+    form.ActionSaveAsExecute(nullptr);
+    QFile saved(form.SaveFileAnswer);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("[")) << "plain ini text";
 }

@@ -504,3 +504,21 @@ TEST_F(ChartInteractionTest, TheHintShowsCellTextsAsPlainText)
     EXPECT_FALSE(shown.contains(QLatin1Char('\r')));
     QToolTip::hideText();
 }
+
+TEST_F(ChartInteractionTest, TheOverviewSplitterSnapsToWholeStripRows)
+{
+    const int rows = Views.GetShownPositionCount();
+    const int caption = Views.SmallTimeChartCaption()->height();
+    struct Case
+    {
+        int asked;
+        int rowHeight;
+    };
+    const Case cases[] = {{caption + rows * 5 + 1, 5}, {caption + rows * 40, 8}, {caption, 1}, {0, 1}};
+    for (const Case& c : cases) {
+        int size = c.asked;
+        Views.Splitter3CanResize(size);
+        EXPECT_EQ(Views.SmallTimeChartRowHeight(), c.rowHeight) << c.asked;
+        EXPECT_EQ(size, caption + rows * c.rowHeight) << c.asked;
+    }
+}
