@@ -261,11 +261,12 @@ int TMainFormViews::DateToXInRow(double date, int row) const
 double TMainFormViews::XToDateInRow(int x, int row) const
 {
     const int w = std::max(GetDayWidth(), 1);
-    double d = FChartOrigin + std::floor(double(x) / w);
-    const double dayEnd = d + 1;
-    while (d < dayEnd && DateToXInRow(d, row) < x)
-        d += 1.0 / 1440;
-    return std::nearbyint(d * 1440) / 1440;
+    const double day = FChartOrigin + std::floor(double(x) / w);
+    // Whole minutes counted from midnight, so no rounding error builds up.
+    int minute = 0;
+    while (minute < 1440 && DateToXInRow(day + minute / 1440.0, row) < x)
+        ++minute;
+    return day + minute / 1440.0;
 }
 
 // --- Press, move, release ------------------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // tab switch while bars are dragged, and the flashing of selected bars.
 #include "views/MainFormViews.h"
 
+#include <QPainter>
+
+#include <array>
 #include <cmath>
 
 namespace {
@@ -11,6 +14,31 @@ int HalfStep(int distance)
 {
     const int half = (std::abs(distance) + 1) / 2;
     return distance < 0 ? -half : half;
+}
+
+// Frame `frame` (1 .. 9) of the countdown shown while dragged bars rest
+// over another group tab: a dial filling up in nine steps.
+const QCursor& CountdownCursor(int frame)
+{
+    static std::array<QCursor, 9> frames;
+    static bool drawn = false;
+    if (!drawn) {
+        drawn = true;
+        for (int k = 0; k < 9; ++k) {
+            QPixmap pixmap(24, 24);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::black, 1.5));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QRectF(2, 2, 20, 20));
+            painter.setBrush(QColor(0x40, 0x60, 0xC0));
+            painter.drawPie(QRectF(4, 4, 16, 16), 90 * 16, -(k + 1) * 360 * 16 / 9);
+            painter.end();
+            frames[size_t(k)] = QCursor(pixmap, 12, 12);
+        }
+    }
+    return frames[size_t(std::clamp(frame, 1, 9) - 1)];
 }
 
 } // namespace
@@ -95,10 +123,13 @@ void TMainFormViews::TimeChartChangeGroupTimerTimer()
 {
     if (Opening())
         return;
+    if (FTimeChart)
+        FTimeChart->setCursor(CountdownCursor(FChangeGroupTicks + 1));
     ++FChangeGroupTicks;
     if (FChangeGroupTicks < 9)
         return;
     FChangeGroupTimer->stop();
+    SetScreenPointer(FScreenPointer);
     const int tab = GroupTabAt(mapFromGlobal(QCursor::pos()));
     if (tab < 0)
         return;

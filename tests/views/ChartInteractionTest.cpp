@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QTest>
+
+#include <set>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -391,8 +393,16 @@ TEST_F(ChartInteractionTest, BarsRestingOverAnotherGroupTabMoveToItsFirstRow)
     Views.TabUnderPointer = 1;
     Hover(on + QPoint(1, 0));
     ASSERT_TRUE(Views.ChangeGroupTimer().isActive());
-    for (int tick = 0; tick < 8; ++tick)
+    // Each tick shows the next frame of the countdown.
+    std::vector<qint64> frames;
+    for (int tick = 0; tick < 8; ++tick) {
         Views.TimeChartChangeGroupTimerTimer();
+        frames.push_back(Views.TimeChart()->cursor().pixmap().cacheKey());
+        if (tick == 4)
+            orvtest::SaveImage(Views.TimeChart()->cursor().pixmap().toImage().scaled(96, 96),
+                               QStringLiteral("countdown-frame-5.png"));
+    }
+    EXPECT_EQ(std::set<qint64>(frames.begin(), frames.end()).size(), 8u);
     EXPECT_EQ(Views.GetGroupTabIndex(), 0) << "eight ticks are not enough";
     Views.TimeChartChangeGroupTimerTimer();
     EXPECT_FALSE(Views.ChangeGroupTimer().isActive());
