@@ -79,6 +79,8 @@ public:
     // "Save File compressed": toggles how the document is written; a change.
     void Dateikomprimiertspeichern1Click();
     QAction* SaveCompressedItem() const { return FSaveCompressedItem; }
+    // Files dropped on the window: exactly one is opened.
+    void WMDropFiles(const QStringList& files);
     void ActionClearAllFiltersExecute(QObject* sender);
     bool ActionClearAllFiltersUpdate() const;
     // The first entry of the active table, after `after` (from the top

@@ -148,11 +148,18 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 
 void TMainForm::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        files.append(url.isLocalFile() ? url.toLocalFile() : QString());
     event->acceptProposedAction();
+    WMDropFiles(files);
+}
+
+void TMainForm::WMDropFiles(const QStringList& files)
+{
     // Only a single file is opened; several are ignored.
-    if (urls.size() == 1 && urls.front().isLocalFile())
-        OpenDocument(urls.front().toLocalFile());
+    if (files.size() == 1 && !files.front().isEmpty())
+        OpenDocument(files.front());
 }
 
 // --- Filters and search --------------------------------------------------------------------------------------

@@ -235,3 +235,22 @@ TEST_F(DocumentCommandsTest, SaveCompressedTogglesTheFileFormatAndIsAChange)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("[")) << "plain ini text";
 }
+
+TEST_F(DocumentCommandsTest, OpenByDialogAndByDroppingOneFile)
+{
+    TCommandForm form;
+    form.OpenFileAnswer = QString();
+    form.ActionOpenExecute(nullptr);
+    EXPECT_TRUE(form.LockedFileName().isEmpty()) << "a cancelled dialog opens nothing";
+    form.OpenFileAnswer = Plan;
+    form.ActionOpenExecute(nullptr);
+    EXPECT_EQ(form.LockedFileName(), Plan);
+
+    const QString other = Folder.path() + QStringLiteral("/other.orv");
+    ASSERT_TRUE(QFile::copy(Sample, other));
+    const auto drop = [&](const QStringList& files) { form.WMDropFiles(files); };
+    drop({other, Plan});
+    EXPECT_EQ(form.LockedFileName(), Plan) << "two files at once open nothing";
+    drop({other});
+    EXPECT_EQ(form.LockedFileName(), other) << form.Messages.join(QLatin1Char('|')).toStdString();
+}
