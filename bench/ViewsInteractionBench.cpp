@@ -128,6 +128,9 @@ void BM_ApplyTextFilter(benchmark::State& state)
         flip = !flip;
         v.SetColumnFilter(tbTable, comment, filter);
     }
+    int hidden = 0;
+    v.ForEachEntry(tbTable, esFiltered, [&](TEntryData*) { ++hidden; });
+    state.counters["hidden"] = hidden;
     v.SetColumnFilter(tbTable, comment, TFilterParams());
 }
 BENCHMARK(BM_ApplyTextFilter)->Unit(benchmark::kMillisecond);

@@ -80,7 +80,13 @@ int TMainFormViews::TimeChartWidth() const
 
 void TMainFormViews::GridStringTreeFreeNode(TBaseGridTree* sender, PGridNode node)
 {
-    FBarCache.erase(EntryOfNode(sender, node));
+    TEntryData* entry = EntryOfNode(sender, node);
+    FBarCache.erase(entry);
+    // A freed entry leaves the selection lists with its node.
+    for (auto& selected : FSelectedEntries)
+        std::erase(selected, entry);
+    if (FDragEntry == entry)
+        FDragEntry = nullptr;
     TMainFormDocument::GridStringTreeFreeNode(sender, node);
 }
 

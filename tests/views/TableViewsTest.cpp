@@ -201,3 +201,17 @@ TEST(TableViewsHeaderTest, AClickNearTheColumnsLeftEdgeFiltersFurtherRightItSort
     EXPECT_EQ(views.SortColumns(tbTable)[0].Column, column);
     EXPECT_EQ(views.HeaderColumn(), column);
 }
+
+TEST_F(TableViewsTest, ADeletedEntryLeavesTheSelectionList)
+{
+    TEntryData* a = Add(tbTable, 2, 1, QStringLiteral("a"));
+    TEntryData* b = Add(tbTable, 3, 1, QStringLiteral("b"));
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    tree->SetSelected(a->Node(), true);
+    tree->SetSelected(b->Node(), true);
+    ASSERT_EQ(Views.SelectedEntries(tbTable).size(), 2u);
+    Views.DeleteEntry(a, eoLocal);
+    EXPECT_EQ(Views.SelectedEntries(tbTable), (std::vector<TEntryData*>{b}));
+    Views.UndoRedo().Undo();
+    EXPECT_EQ(Views.GetEntryCount(tbTable), 2);
+}
