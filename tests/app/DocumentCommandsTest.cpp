@@ -41,6 +41,12 @@ public:
             FProcess.kill();
         FProcess.waitForFinished(5000);
     }
+    // SIGKILL: none of the holder's own clean-up runs; its lock file stays.
+    void Kill()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
     QString Reply;
 
 private:
@@ -140,6 +146,11 @@ TEST_F(DocumentCommandsTest, ABackupLeftBehindIsOfferedAndOpenedUnderTheDocument
         session.BackupTimerTimer();
     }
     ASSERT_TRUE(QFile::exists(Plan + QStringLiteral(".backup")));
+    // The session's process was killed while it held the document.
+    TLockHolder killed(Plan, QStringLiteral("gone"), QStringLiteral("nowhere"));
+    ASSERT_EQ(killed.Reply, QStringLiteral("locked"));
+    killed.Kill();
+    ASSERT_TRUE(QFile::exists(Plan + QLatin1Char('~')));
 
     TCommandForm form;
     form.Answers = {mrYes};
@@ -147,7 +158,7 @@ TEST_F(DocumentCommandsTest, ABackupLeftBehindIsOfferedAndOpenedUnderTheDocument
     ASSERT_FALSE(form.Messages.isEmpty());
     EXPECT_TRUE(form.Messages.front().startsWith(QStringLiteral("There is a backup of file ") + Plan));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - ") + Plan + QStringLiteral(".backup"));
-    EXPECT_EQ(form.LockedFileName(), Plan);
+    EXPECT_EQ(form.LockedFileName(), Plan) << "the dead holder's lock is taken over";
     EXPECT_TRUE(form.Untitled());
     EXPECT_EQ(form.LastFiles().value(0), Plan);
     EXPECT_EQ(form.GetCellText(form.FindEntryById(form.LastEntryId()), 4), QStringLiteral("changed"));
