@@ -329,7 +329,7 @@ void TMainFormViews::TimeChartMouseDown(Qt::MouseButton button, Qt::KeyboardModi
             FDragMode = 7;
         }
         ResetFlashSelectedTimer();
-    } else if (Exactly(shift, Qt::NoModifier)) {
+    } else {
         if (TBaseGridTree* tree = TreeOfTable(GetActiveTable()))
             tree->ClearSelection();
     }

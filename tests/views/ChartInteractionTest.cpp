@@ -532,3 +532,34 @@ TEST_F(ChartInteractionTest, TheOverviewSplitterSnapsToWholeStripRows)
         EXPECT_EQ(size, caption + rows * c.rowHeight) << c.asked;
     }
 }
+
+TEST_F(ChartInteractionTest, ClicksWithAndWithoutCtrlOnBarsAndOnEmptyChart)
+{
+    TEntryData* a = AddTask(Origin + 2, 2, 0);
+    TEntryData* b = AddTask(Origin + 6, 2, 0);
+    const QPoint onA(X(Origin + 2) + 10, RowY(0));
+    const QPoint onB(X(Origin + 6) + 10, RowY(0));
+    const QPoint empty(X(Origin + 12), RowY(0));
+    const auto click = [&](const QPoint& p, Qt::KeyboardModifiers keys) {
+        Hover(p);
+        QTest::mousePress(Chart(), Qt::LeftButton, keys, p);
+        QTest::mouseRelease(Chart(), Qt::LeftButton, keys, p);
+    };
+    click(onA, Qt::NoModifier);
+    click(onB, Qt::ControlModifier);
+    EXPECT_TRUE(Views.IsEntrySelected(a) && Views.IsEntrySelected(b));
+    // With two selected, no edge offers resizing.
+    const QRect r = Views.EntryRect(b, Views.FirstRow(), Views.ChartOrigin(), Views.GetChartEndDate(),
+                                    Views.RowHeight(0), ChartWidth, false);
+    Hover(QPoint(r.x() + r.width() - 1, RowY(0)));
+    EXPECT_EQ(Views.ChartPointer(), TMainFormViews::TPointerShape::Open);
+    click(onB, Qt::ControlModifier);
+    EXPECT_TRUE(Views.IsEntrySelected(a));
+    EXPECT_FALSE(Views.IsEntrySelected(b)) << "Ctrl+click unselects a selected bar";
+    click(empty, Qt::ControlModifier);
+    EXPECT_TRUE(Views.IsEntrySelected(a)) << "Ctrl+click on empty chart does nothing";
+    EXPECT_EQ(Views.GetEntryCount(tbTable), 2);
+    Views.Answer = std::nullopt;
+    click(empty, Qt::NoModifier);
+    EXPECT_FALSE(Views.IsEntrySelected(a)) << "a plain click on empty chart clears the selection";
+}
