@@ -79,6 +79,12 @@ public:
     // "Save File compressed": toggles how the document is written; a change.
     void Dateikomprimiertspeichern1Click();
     QAction* SaveCompressedItem() const { return FSaveCompressedItem; }
+    // Cut, Copy and Paste go to the control that has the focus.
+    void ActionCutExecute(QObject* sender);
+    void ActionCopyExecute(QObject* sender);
+    void ActionPasteExecute(QObject* sender);
+    // "copy this Task" needs exactly one selected entry in the active table.
+    bool ActionCopyNodeUpdate() const;
     // Files dropped on the window: exactly one is opened.
     void WMDropFiles(const QStringList& files);
     void ActionClearAllFiltersExecute(QObject* sender);

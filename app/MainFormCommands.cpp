@@ -4,6 +4,7 @@
 
 #include "document/Language.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -160,6 +161,40 @@ void TMainForm::WMDropFiles(const QStringList& files)
     // Only a single file is opened; several are ignored.
     if (files.size() == 1 && !files.front().isEmpty())
         OpenDocument(files.front());
+}
+
+// --- Clipboard ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The focused control's own clipboard operation, when it has one.
+void SendToFocus(const char* operation)
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, operation);
+}
+
+} // namespace
+
+void TMainForm::ActionCutExecute(QObject* /*sender*/)
+{
+    SendToFocus("cut");
+}
+
+void TMainForm::ActionCopyExecute(QObject* /*sender*/)
+{
+    SendToFocus("copy");
+}
+
+void TMainForm::ActionPasteExecute(QObject* /*sender*/)
+{
+    SendToFocus("paste");
+}
+
+bool TMainForm::ActionCopyNodeUpdate() const
+{
+    const TDocumentGridTree* tree = TreeOfTable(GetActiveTable());
+    return tree && tree->SelectedCount() == 1;
 }
 
 // --- Filters and search --------------------------------------------------------------------------------------

@@ -6,6 +6,9 @@
 #include "common/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -264,4 +267,30 @@ TEST_F(DocumentCommandsTest, OpenByDialogAndByDroppingOneFile)
     EXPECT_EQ(form.LockedFileName(), Plan) << "two files at once open nothing";
     drop({other});
     EXPECT_EQ(form.LockedFileName(), other) << form.Messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(DocumentCommandsTest, ClipboardCommandsGoToTheFocusedControl)
+{
+    TCommandForm form;
+    auto* edit = new QLineEdit(QStringLiteral("cut me"), &form);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    edit->selectAll();
+    form.ActionCutExecute(nullptr);
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("cut me"));
+    form.ActionPasteExecute(nullptr);
+    form.ActionPasteExecute(nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("cut mecut me"));
+    edit->setSelection(0, 3);
+    form.ActionCopyExecute(nullptr);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("cut"));
+
+    EXPECT_FALSE(form.ActionCopyNodeUpdate());
+    TEntryData* entry = form.AddEntry(form.NextEntryId(), tbTable, eoQuiet, -1.0, -1, -1);
+    form.TreeOfTable(tbTable)->SetSelected(entry->Node(), true);
+    EXPECT_TRUE(form.ActionCopyNodeUpdate());
 }
