@@ -377,8 +377,11 @@ void TMainFormViews::TimeChartMouseMove(Qt::KeyboardModifiers shift, Qt::MouseBu
             const int row = EntryRow(entry) + dRow;
             return row >= 0 && row < shown;
         });
-        // One calendar for all the bars of this move.
-        TCalendarBatch batch(*this);
+        // Moving tasks changes no absence: one calendar serves all the bars
+        // of this move. Moved absences change the calendar itself.
+        std::optional<TCalendarBatch> batch;
+        if (table == tbTable)
+            batch.emplace(*this);
         for (TEntryData* entry : selected) {
             const int32_t row = EntryRow(entry);
             if (rowsMayChange && dRow != 0 && row != UnassignedPosition)
