@@ -283,10 +283,14 @@ TEST(MainFormTest, DocumentOpenElsewhereBringsThatInstanceToTheFront)
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 2; }, 10000));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
     EXPECT_EQ(form.LockedFileName(), QString());
+    // The same file by another spelling of its path is the same document.
+    form.OpenDocument(folder.path() + QStringLiteral("/./plan.orv"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 3; }, 10000));
+    EXPECT_EQ(form.LockedFileName(), QString());
 
     form.OpenDocument(other);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - ") + other);
-    EXPECT_EQ(asked.count(QStringLiteral("front")), 2);
+    EXPECT_EQ(asked.count(QStringLiteral("front")), 3);
     form.FinishInstanceChannel();
 }
 
