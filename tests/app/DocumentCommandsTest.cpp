@@ -294,3 +294,23 @@ TEST_F(DocumentCommandsTest, ClipboardCommandsGoToTheFocusedControl)
     form.TreeOfTable(tbTable)->SetSelected(entry->Node(), true);
     EXPECT_TRUE(form.ActionCopyNodeUpdate());
 }
+
+TEST_F(DocumentCommandsTest, ClearAllFiltersShowsEveryEntryAgain)
+{
+    TCommandForm form;
+    form.OpenDocument(Plan);
+    EXPECT_FALSE(form.ActionClearAllFiltersUpdate());
+    TFilterParams filter;
+    filter.Kind = fkText;
+    filter.Mode = fmOnlyEmpty;
+    form.SetColumnFilter(tbTable, form.ColumnOfRole(tbTable, TColumnRole::Start), filter);
+    int hidden = 0;
+    form.ForEachEntry(tbTable, esFiltered, [&](TEntryData*) { ++hidden; });
+    ASSERT_GT(hidden, 0);
+    EXPECT_TRUE(form.ActionClearAllFiltersUpdate());
+    form.ActionClearAllFiltersExecute(nullptr);
+    hidden = 0;
+    form.ForEachEntry(tbTable, esFiltered, [&](TEntryData*) { ++hidden; });
+    EXPECT_EQ(hidden, 0);
+    EXPECT_FALSE(form.ActionClearAllFiltersUpdate());
+}
