@@ -320,6 +320,15 @@ public:
     // filter popup and the menus overrides them.
     virtual void ActionFilterExecute(QObject* /*sender*/) {}
     virtual void PopupHeaderMenu(const QPoint& /*globalPos*/) {}
+    // The font-size stepper: the chart font becomes the zoom-scaled size
+    // plus 0 (no step), -1 (up) or +1 (down).
+    enum class TUpDownDirection
+    {
+        None,
+        Up,
+        Down
+    };
+    void UpDownRowHeightChangingEx(TUpDownDirection direction);
     // The table's columns fitted to their texts.
     virtual void AutoFitColumns(TWhichTable table);
 

@@ -76,6 +76,12 @@ void TMainFormViews::AutoFitColumns(TWhichTable table)
         tree->Header()->AutoFitColumns(false, smaUseColumnOption, -1, -1);
 }
 
+void TMainFormViews::UpDownRowHeightChangingEx(TUpDownDirection direction)
+{
+    const int step = direction == TUpDownDirection::Up ? -1 : (direction == TUpDownDirection::Down ? 1 : 0);
+    SetFontSize(ScaledFontSize() + step);
+}
+
 // --- Cells ----------------------------------------------------------------------------------------------
 
 void TMainFormViews::GridStringTreePaintText(TBaseGridTree* sender, TCanvas& canvas, PGridNode node)

@@ -215,3 +215,21 @@ TEST_F(TableViewsTest, ADeletedEntryLeavesTheSelectionList)
     Views.UndoRedo().Undo();
     EXPECT_EQ(Views.GetEntryCount(tbTable), 2);
 }
+
+TEST_F(TableViewsTest, TheFontStepperStartsFromTheZoomScaledSize)
+{
+    struct Case
+    {
+        int zoom;
+        TMainFormViews::TUpDownDirection direction;
+        int size;
+    };
+    using D = TMainFormViews::TUpDownDirection;
+    const Case cases[] = {{100, D::None, 10}, {100, D::Up, 9}, {100, D::Down, 11}, {200, D::Down, 21}};
+    for (const Case& c : cases) {
+        Views.SetFontSize(10);
+        Views.SetZoom(c.zoom);
+        Views.UpDownRowHeightChangingEx(c.direction);
+        EXPECT_EQ(Views.FontSize(), c.size) << c.zoom << " " << int(c.direction);
+    }
+}
