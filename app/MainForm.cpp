@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "app/DialogNewEntry.h"
+
 #include "app/InstanceChannel.h"
 #include "app/OrvApplication.h"
 #include "document/Language.h"
@@ -35,6 +37,7 @@ TMainForm::~TMainForm()
 void TMainForm::CreateMainMenu()
 {
     Datei1 = menuBar()->addMenu(TranslateText(QStringLiteral("&File")));
+    CreateDocumentCommands();
     QAction* close = Datei1->addAction(TranslateText(QStringLiteral("&Close")));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(close, &QAction::triggered, this, [this] { this->close(); });
@@ -89,4 +92,19 @@ void TMainForm::HookIdleWork()
     // The loop is about to wait: everything queued has been handled.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationEvents1Idle(); });
+}
+
+// --- Dialogs of the chart --------------------------------------------------------------------------------
+
+TNewEntryDialog* TMainForm::NewEntryDialog()
+{
+    if (!FNewEntryDialog)
+        FNewEntryDialog = new TNewEntryDialog(this);
+    return FNewEntryDialog;
+}
+
+std::optional<TWhichTable> TMainForm::AskNewEntryTable(const QString& begin, const QString& end,
+                                                       const QString& position, TWhichTable suggested)
+{
+    return NewEntryDialog()->Ask(begin, end, position, suggested);
 }

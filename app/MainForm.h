@@ -13,7 +13,11 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QMenu;
+class QDragEnterEvent;
+class QDropEvent;
+class TNewEntryDialog;
 class TInstanceChannel;
 class TOrvApplication;
 
@@ -54,7 +58,51 @@ public:
     // Runs the window's idle work whenever the event loop is about to wait.
     void HookIdleWork();
 
+    // The new-entry dialog over a range marked on the chart.
+    std::optional<TWhichTable> AskNewEntryTable(const QString& begin, const QString& end, const QString& position,
+                                                TWhichTable suggested) override;
+    TNewEntryDialog* NewEntryDialog();
+
+    // --- Document commands (MainFormCommands.cpp) --------------------------------------------------------
+    // Asks whether to save a changed document and saves it when told to;
+    // false when the user cancelled or the save failed.
+    bool ConfirmDiscardChanges();
+    // Two names of one file: their canonical paths, compared with case.
+    static bool SameDocumentPath(const QString& a, const QString& b);
+    void ActionOpenExecute(QObject* sender);
+    // Opens the file as last opened again, after asking.
+    void ActionRevertExecute(QObject* sender);
+    bool ActionRevertUpdate() const;
+    // The recent files, newest first, at most eight.
+    const QStringList& LastFiles() const { return FLastFiles; }
+    void AddToLastFiles(const QString& fileName) override;
+    void ActionLastFileExecute(int index);
+    QMenu* RecentFilesMenu() const { return FRecentFilesMenu; }
+    // "Save File compressed": toggles how the document is written; a change.
+    void Dateikomprimiertspeichern1Click();
+    QAction* SaveCompressedItem() const { return FSaveCompressedItem; }
+    // Cut, Copy and Paste go to the control that has the focus.
+    void ActionCutExecute(QObject* sender);
+    void ActionCopyExecute(QObject* sender);
+    void ActionPasteExecute(QObject* sender);
+    // "copy this Task" needs exactly one selected entry in the active table.
+    bool ActionCopyNodeUpdate() const;
+    // Files dropped on the window: exactly one is opened.
+    void WMDropFiles(const QStringList& files);
+    void ActionClearAllFiltersExecute(QObject* sender);
+    bool ActionClearAllFiltersUpdate() const;
+    // The first entry of the active table, after `after` (from the top
+    // without one), with a cell containing the search text (any case).
+    TEntryData* SearchEntry(const QString& text);
+    TEntryData* FindNextMatch(TEntryData* after);
+    // The search box's text changed: the first match becomes the selection.
+    void Edit2Change(const QString& text);
+    // "Find next": the next match after the selection, from the top again.
+    void ToolButton17Click();
+
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // The checks and the end work of a normal close; false cancels it.
     bool FormClose();
@@ -98,6 +146,16 @@ private:
     QStringList FOtherWindows;
     QStringList FOtherWindowSockets;
     std::unique_ptr<TInstanceChannel> FInstanceChannel;
+    TNewEntryDialog* FNewEntryDialog = nullptr;
+    // The file as last opened: what Revert opens again.
+    QString FOpenedFileName;
+    QStringList FLastFiles;
+    QMenu* FRecentFilesMenu = nullptr;
+    QAction* FSaveCompressedItem = nullptr;
+    QString FSearchText;
+    void RebuildRecentFilesMenu();
+    // The File menu's document commands and the window's drop target.
+    void CreateDocumentCommands();
     TOrvApplication* FApplication = nullptr;
     QMenu* Datei1 = nullptr;
     QMenu* Sprache1 = nullptr;

@@ -31,9 +31,9 @@ void TMainForm::OpenDocument(const QString& fileName)
         return;
     }
     // A document open in another instance is not opened twice: that
-    // instance comes to the front instead. File names differ by case here.
+    // instance comes to the front instead.
     for (qsizetype i = FOtherWindows.size() - 1; i >= 0; --i) {
-        if (FOtherWindows[i] != fileName)
+        if (!SameDocumentPath(FOtherWindows[i], fileName))
             continue;
         if (!FOtherWindowSockets.value(i).isEmpty()) {
             SelectOtherOrv(FOtherWindowSockets[i]);
@@ -41,16 +41,8 @@ void TMainForm::OpenDocument(const QString& fileName)
         }
         break;
     }
-    if (Modified()) {
-        const int answer = AskSaveChanges();
-        if (answer == mrCancel)
-            return;
-        if (answer == mrYes) {
-            ActionSaveExecute(nullptr);
-            if (Modified())
-                return;
-        }
-    }
+    if (!ConfirmDiscardChanges())
+        return;
     QString target = fileName;
     const QString backup = fileName + QStringLiteral(".backup");
     if (QFileInfo::exists(backup)) {
@@ -81,11 +73,12 @@ void TMainForm::OpenDocument(const QString& fileName)
             listFile = true;
             read = ImportListFile(target);
         } else if (upper.endsWith(QStringLiteral(".ORV")) || upper.endsWith(QStringLiteral(".BACKUP"))) {
-            if (SetLockFile(target) == TLockFile::TResult::HeldByOther)
+            // A backup stands in for its document: the lock is the document's.
+            if (SetLockFile(fileName) == TLockFile::TResult::HeldByOther)
                 AskUser(TranslateFormat(
                             QStringLiteral("File %s is used by %s.\\nChanges must be saved with a different name."),
-                            {target, ReadLockUser(target) + QStringLiteral(" (") + ReadLockComputer(target) +
-                                         QStringLiteral(")")}),
+                            {fileName, ReadLockUser(fileName) + QStringLiteral(" (") + ReadLockComputer(fileName) +
+                                           QStringLiteral(")")}),
                         mtInformation, MsgButton(mbOK));
             read = ReadDocument(target);
         } else {
@@ -96,6 +89,7 @@ void TMainForm::OpenDocument(const QString& fileName)
         if (read) {
             SetDocumentFileName(target);
             AddToLastFiles(target == backup ? fileName : target);
+            FOpenedFileName = target;
         }
     } catch (...) {
         failure = std::current_exception();
@@ -119,31 +113,38 @@ void TMainForm::OpenDocument(const QString& fileName)
         UndoRedo().Clear();
     }
     SetModified(false);
-    // A backup or an imported list file is saved under a name the user chooses.
-    if (read)
+    if (read) {
+        // A backup or an imported list file is saved under a name the user chooses.
         FUntitled = listFile || target != fileName;
+    } else {
+        // Nothing was read (the reader has told the user why): what is left
+        // is a new document, which holds no file's lock.
+        SetLockFile(QString());
+        FUntitled = true;
+        FOpenedFileName.clear();
+        SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
+    }
     if (failure)
         std::rethrow_exception(failure);
 }
 
 void TMainForm::ActionNewExecute(QObject* sender)
 {
+    // The old document's lock goes only once its changes are dealt with.
+    if (!ConfirmDiscardChanges())
+        return;
     SetLockFile(QString());
-    if ((Modified() || PendingChanges()) && !IsClientConnected()) {
-        const int answer = AskSaveChanges();
-        if (answer == mrCancel)
-            return;
-        if (answer == mrYes)
-            ActionSaveExecute(nullptr);
-    }
     TBusyGuard busy(*this, TranslateText(QStringLiteral("resetting...")));
     // The chart's range starts today until the idle work computes it from
     // the entries; dates are judged against it when the entries are derived.
     FFirstDate = std::trunc(DateClockNow());
     FLastDate = std::max(FLastDate, FFirstDate);
     TMainFormNetwork::ActionNewExecute(sender);
+    // New documents are written compressed.
+    SetSaveCompressed(true);
     FUntitled = true;
     FPendingChanges = false;
+    FOpenedFileName.clear();
     SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
     SetModified(false);
 }

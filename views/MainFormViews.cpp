@@ -51,6 +51,8 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
 
     ApplyChartFont();
     UpdateSmallTimeChartHeight();
+    InitInteraction();
+    InitTables();
 }
 
 TMainFormViews::~TMainFormViews()
@@ -59,8 +61,10 @@ TMainFormViews::~TMainFormViews()
     // must not paint from a half-destroyed window.
     for (TCanvasPanel* panel : {FTimeChart.data(), FTimeChartCaption.data(), FSmallTimeChart.data(),
                                 FSmallTimeChartCaption.data()}) {
-        if (panel)
+        if (panel) {
             panel->OnPaint = nullptr;
+            panel->removeEventFilter(this);
+        }
     }
     if (FTimeChartScrollBarBox) {
         FTimeChartScrollBarBox->OnHorzScroll = nullptr;
@@ -76,7 +80,13 @@ int TMainFormViews::TimeChartWidth() const
 
 void TMainFormViews::GridStringTreeFreeNode(TBaseGridTree* sender, PGridNode node)
 {
-    FBarCache.erase(EntryOfNode(sender, node));
+    TEntryData* entry = EntryOfNode(sender, node);
+    FBarCache.erase(entry);
+    // A freed entry leaves the selection lists with its node.
+    for (auto& selected : FSelectedEntries)
+        std::erase(selected, entry);
+    if (FDragEntry == entry)
+        FDragEntry = nullptr;
     TMainFormDocument::GridStringTreeFreeNode(sender, node);
 }
 
@@ -108,26 +118,6 @@ void TMainFormViews::UpdateScrollBars(int which)
             InvalidateTimeCharts(false);
         }
     }
-}
-
-void TMainFormViews::TimeChartHorzScroll(QObject* /*sender*/)
-{
-    if (!FTimeChartScrollBarBox)
-        return;
-    SetScrollTarget(FFirstRow, FFirstDate + FTimeChartScrollBarBox->HorzScrollInfo->Position);
-}
-
-void TMainFormViews::TimeChartVertScroll(QObject* /*sender*/)
-{
-    if (!FTimeChartScrollBarBox)
-        return;
-    SetScrollTarget(FTimeChartScrollBarBox->VertScrollInfo->Position, FChartOrigin);
-}
-
-void TMainFormViews::SetScrollTarget(int row, double date)
-{
-    ScrollTimeChartToRow(row);
-    ScrollTimeChartToDate(date);
 }
 
 // --- Chart options ----------------------------------------------------------------------------------------

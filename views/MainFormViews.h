@@ -19,8 +19,11 @@
 #include "views/TimeChartGeometry.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QRect>
+#include <QTabWidget>
 
+#include <optional>
 #include <unordered_map>
 
 class TMainFormViews : public TMainFormDocument
@@ -190,6 +193,145 @@ public:
     // The free-node handler also drops the entry's bar cache key.
     void GridStringTreeFreeNode(TBaseGridTree* sender, PGridNode node) override;
 
+    // --- Animated scrolling (MainFormViewsScrolling.cpp) ---------------------------------------------
+    // Every scroll request only sets a target; a 15 ms timer moves the chart
+    // half the remaining way on each tick until it stands on the target.
+    double ScrollTargetDate() const { return FScrollTargetDate; }
+    int ScrollTargetY() const { return FScrollTargetY; }
+    QTimer& SliderTimer() { return *FSliderTimer; }
+    void SliderTimerTimer();
+    // The selected bars of the active table flash through six phases.
+    void FlashSelectedTimerTimer() override;
+    void ResetFlashSelectedTimer();
+    // The overview's splitter asks for a height: it snaps to whole strip
+    // rows of 1 to 8 pixels (with the caption above them).
+    void Splitter3CanResize(int& newSize);
+    // Bars dragged over another group tab switch the tab after nine ticks.
+    QTimer& ChangeGroupTimer() { return *FChangeGroupTimer; }
+    int ChangeGroupTicks() const { return FChangeGroupTicks; }
+    void TimeChartChangeGroupTimerTimer();
+    // The group tab at a point of the window; -1 for none. The window that
+    // shows group tabs overrides it.
+    virtual int GroupTabAt(const QPoint& /*windowPoint*/) const { return -1; }
+
+    // --- Column filters (MainFormViewsFilters.cpp) -------------------------------------------------------
+    // Shows or hides the entry by the filters of its table; a hidden entry
+    // is unselected.
+    void PassesFilter(TEntryData* entry) override;
+    // The filters of the whole table again, then the header's filter marks.
+    void ApplyFilters(TWhichTable table);
+    // A column's filter, set and applied; a list filter without values is none.
+    void SetColumnFilter(TWhichTable table, int column, const TFilterParams& filter);
+    // The caption a column's header shows for its filter; empty without one.
+    static QString FilterCaption(const TFilterParams& filter);
+    bool FilterTestDate(const TFilterParams& filter, const QString& cellText) const;
+    static bool FilterTestNumber(const TFilterParams& filter, const QString& cellText);
+    static bool FilterTestText(const TFilterParams& filter, const QString& cellText);
+    static bool FilterTestEqual(const TFilterParams& filter, const QString& cellText);
+    // The filtered columns of a table with their filters.
+    std::vector<std::pair<int, const TFilterParams*>> ColumnFilters(TWhichTable table) const;
+    void PassesFilters(TEntryData* entry, const std::vector<std::pair<int, const TFilterParams*>>& filters);
+    // A cell as a number, in the locale's decimal format: what number filters
+    // and the sort compare. Nothing for a text that is no number.
+    static std::optional<double> CellNumber(const QString& text);
+
+    // --- Mouse interaction (MainFormViewsMouse.cpp) ------------------------------------------------------
+    enum class TPointerShape
+    {
+        Default,
+        Open,   // a bar of the active table can be grabbed
+        Switch, // a bar of the other table can be grabbed
+        Closed, // bars or the overview's view are being dragged
+        SizeWE, // a bar's edge can be dragged
+        SizeAll // panning
+    };
+    // Finds what lies under the last mouse position: the bar, the resource
+    // caption, a named free day; sets the hint and the pointer shape.
+    void UpdateHoverInfo() override;
+    void TimeChartMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, Qt::MouseButtons buttons, int x,
+                            int y);
+    void TimeChartMouseMove(Qt::KeyboardModifiers shift, Qt::MouseButtons buttons, int x, int y);
+    void TimeChartMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // One row per notch, animated.
+    void TimeChartMouseWheel(bool down);
+    void SmallTimeChartMouseDown(Qt::MouseButton button, int x, int y);
+    void SmallTimeChartMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void SmallTimeChartMouseUp();
+    QString EntryHintText(TEntryData* entry);
+    QString ResourceHintText(int row) const;
+    // Hours mode: the x of a date in a row's working window, and back to the minute.
+    int DateToXInRow(double date, int row) const;
+    double XToDateInRow(int x, int row) const;
+    TEntryData* DragEntry() const { return FDragEntry; }
+    int HoverRow() const { return FHoverRow; }
+    double GrabOffset() const { return FGrabOffset; }
+    TPointerShape ChartPointer() const { return FChartPointer; }
+    TPointerShape ScreenPointer() const { return FScreenPointer; }
+    const QString& ChartHint() const { return FChartHint; }
+    // The table a marked range goes to: the dialog's choice, nothing when
+    // cancelled. The window shows the new-entry dialog; without one the
+    // range goes to the suggested table.
+    virtual std::optional<TWhichTable> AskNewEntryTable(const QString& begin, const QString& end,
+                                                        const QString& position, TWhichTable suggested)
+    {
+        (void)begin, (void)end, (void)position;
+        return suggested;
+    }
+    // The context menus of a bar and of a resource caption.
+    virtual void PopupEntryMenu(const QPoint& /*globalPos*/) {}
+    virtual void PopupPlacesMenu(const QPoint& /*globalPos*/) {}
+
+    // --- Table views (MainFormViewsTables.cpp) ------------------------------------------------------------
+    // The page control under the chart: page 0 Tasks, page 1 Absent Days.
+    QTabWidget* PageControl1() const { return FPageControl1; }
+    int GetPageIndex() const override;
+    void SetPageIndex(int index) override;
+    // A new document forgets the sort keys of both tables.
+    void ActionNewExecute(QObject* sender) override;
+    void GridStringTreeCompareNodes(TBaseGridTree* sender, PGridNode node1, PGridNode node2, TColumnIndex column,
+                                    int& result);
+    void GridStringTreePaintText(TBaseGridTree* sender, TCanvas& canvas, PGridNode node);
+    void GridStringTreeBeforeCellPaint(TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex column,
+                                       const QRect& cellRect);
+    void GridStringTreeAfterCellPaint(TBaseGridTree* sender, TCanvas& canvas, PGridNode node,
+                                      const QRect& cellRect);
+    void GridStringTreeHeaderClick(TBaseGridTree* sender, TColumnIndex column, Qt::MouseButton button, int x,
+                                   int y);
+    void GridStringTreeChange(TBaseGridTree* sender, PGridNode node);
+    // Sorts the active table by column HeaderColumn(); asks whether to keep
+    // the keys of other columns.
+    void ActionSortExecute(QObject* sender) override;
+    int HeaderColumn() const { return FHeaderColumn; }
+    void SetHeaderColumn(int column) { FHeaderColumn = column; }
+    // A table's sort keys, main key first: each table keeps its own.
+    struct TSortKey
+    {
+        int Column = 0;
+        TSortDirection Direction = sdAscending;
+        bool operator==(const TSortKey&) const = default;
+    };
+    const std::vector<TSortKey>& SortColumns(TWhichTable table) const { return FSortColumns[table == tbExclude]; }
+    // The entries whose nodes are selected, per table, kept by the change handler.
+    const std::vector<TEntryData*>& SelectedEntries(TWhichTable table) const
+    {
+        return FSelectedEntries[table == tbExclude];
+    }
+    // The header's filter command and its menu; the window that has the
+    // filter popup and the menus overrides them.
+    virtual void ActionFilterExecute(QObject* /*sender*/) {}
+    virtual void PopupHeaderMenu(const QPoint& /*globalPos*/) {}
+    // The font-size stepper: the chart font becomes the zoom-scaled size
+    // plus 0 (no step), -1 (up) or +1 (down).
+    enum class TUpDownDirection
+    {
+        None,
+        Up,
+        Down
+    };
+    void UpDownRowHeightChangingEx(TUpDownDirection direction);
+    // The table's columns fitted to their texts.
+    virtual void AutoFitColumns(TWhichTable table);
+
 protected:
     // The bar's fill, outline and texts into `r`; `coloured` is false only in
     // the overview strip, whose row height is `rowHeight`.
@@ -240,4 +382,39 @@ protected:
         QRect Part;
     };
     std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
+
+    // Filters being applied to a whole table: the charts repaint once at the end.
+    bool FApplyingFilters = false;
+    // Tables.
+    // The sort keys of the column being sorted, read once per sort.
+    std::unordered_map<const TEntryData*, double> FSortValues;
+    void InitTables();
+    void PrepareSortValues(TWhichTable table, int column);
+    QPointer<QTabWidget> FPageControl1;
+    int FHeaderColumn = -1;
+    std::array<std::vector<TSortKey>, 2> FSortColumns;
+    std::array<std::vector<TEntryData*>, 2> FSelectedEntries;
+
+    // Scrolling.
+    void InitInteraction();
+    void SetScreenPointer(TPointerShape shape);
+    void SetChartPointer(TPointerShape shape);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    double FScrollTargetDate = 0;
+    int FScrollTargetY = 0;
+    QTimer* FSliderTimer = nullptr;
+    QTimer* FChangeGroupTimer = nullptr;
+    int FChangeGroupTicks = 0;
+
+    // Mouse gestures.
+    // The band of the range gestures and the rubber band repaint with the chart.
+    void UpdateBand(const QPoint& anchor, const QPoint& pos);
+    void FinishRangeGesture(int mode);
+    TEntryData* FDragEntry = nullptr;
+    int FHoverRow = -1;
+    double FGrabOffset = 0;
+    QPoint FPressPos;
+    QString FChartHint;
+    TPointerShape FChartPointer = TPointerShape::Default;
+    TPointerShape FScreenPointer = TPointerShape::Default;
 };

@@ -274,6 +274,9 @@ void TMainFormViews::ScrollTimeChartToDate(double date)
         return;
     FSmallTimeChart->update(GetOverviewViewRect());
     FChartOrigin = d;
+    // Scrolled without the slider: the next target counts from here.
+    if (FSliderTimer && !FSliderTimer->isActive())
+        FScrollTargetDate = d;
     FSmallTimeChart->update(GetOverviewViewRect());
     UpdateScrollBars(1);
     // The caption boxes stay at the left edge and the status text below the
@@ -310,6 +313,8 @@ void TMainFormViews::ScrollTimeChartToRow(int y)
     const int dy = FFirstRow - y;
     FFirstRow = y;
     SetChartScrollTop(y);
+    if (FSliderTimer && !FSliderTimer->isActive())
+        FScrollTargetY = y;
     FSmallTimeChart->update(GetOverviewViewRect());
     UpdateScrollBars(2);
     if (std::abs(dy) < FTimeChart->height())

@@ -134,5 +134,6 @@ void TMainFormViews::SetEntryHidden(TEntryData* entry, bool hidden)
         return;
     entry->Tree()->SetIsVisible(entry->Node(), !hidden);
     entry->BarStale = true;
-    InvalidateEntry(entry, IsEntrySelected(entry));
+    if (!FApplyingFilters)
+        InvalidateEntry(entry, IsEntrySelected(entry));
 }

@@ -1,6 +1,7 @@
 // The main window's start-up, caption, closing and instance requests, in
 // this process.
 #include "app/MainForm.h"
+#include "AnsweredForm.h"
 #include "ProgramRunner.h"
 #include "app/InstanceChannel.h"
 #include "common/TestSupport.h"
@@ -22,31 +23,6 @@ using namespace orvapp;
 namespace {
 
 const QString Sample = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
-
-// The main window with the user's answers given by the test.
-class TAnsweredForm : public TMainForm
-{
-public:
-    QStringList Messages;
-    std::vector<int> Answers;
-    QString SaveFileAnswer;
-    int SaveDialogs = 0;
-
-    int AskUser(const QString& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override
-    {
-        Messages.append(text);
-        if (Answers.empty())
-            return mrOk;
-        const int answer = Answers.front();
-        Answers.erase(Answers.begin());
-        return answer;
-    }
-    QString ChooseSaveFileName(const QString& /*filter*/) override
-    {
-        ++SaveDialogs;
-        return SaveFileAnswer;
-    }
-};
 
 } // namespace
 
@@ -307,10 +283,14 @@ TEST(MainFormTest, DocumentOpenElsewhereBringsThatInstanceToTheFront)
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 2; }, 10000));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
     EXPECT_EQ(form.LockedFileName(), QString());
+    // The same file by another spelling of its path is the same document.
+    form.OpenDocument(folder.path() + QStringLiteral("/./plan.orv"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 3; }, 10000));
+    EXPECT_EQ(form.LockedFileName(), QString());
 
     form.OpenDocument(other);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - ") + other);
-    EXPECT_EQ(asked.count(QStringLiteral("front")), 2);
+    EXPECT_EQ(asked.count(QStringLiteral("front")), 3);
     form.FinishInstanceChannel();
 }
 

@@ -278,7 +278,10 @@ TEST_F(TimeChartRenderTest, StatusLineNamesTheResourcesFadedOut)
 
 TEST_F(TimeChartRenderTest, WindowShowsOverviewHeaderAndChartAsItsCentralContent)
 {
-    EXPECT_EQ(Views.centralWidget(), Views.TimeChartPanel());
+    // The chart above the tables' page control, both in the window's middle.
+    EXPECT_EQ(Views.TimeChartPanel()->parentWidget(), Views.centralWidget());
+    EXPECT_EQ(Views.PageControl1()->parentWidget(), Views.centralWidget());
+    EXPECT_GT(Views.PageControl1()->mapTo(&Views, QPoint(0, 0)).y(), Views.TimeChart()->mapTo(&Views, QPoint(0, 0)).y());
     const QImage window = Views.grab().toImage();
     orvtest::SaveImage(window, QStringLiteral("time-chart-window.png"));
     // Top to bottom: overview caption, overview strip, calendar header, chart.

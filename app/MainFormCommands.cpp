@@ -1,0 +1,270 @@
+// The commands on the document as a whole: new, open (dialog, recent files,
+// dropped file), revert, clearing all filters and the search.
+#include "app/MainForm.h"
+
+#include "document/Language.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+constexpr int MaxLastFiles = 8;
+
+// A file's canonical path; the absolute path of a name that does not exist.
+QString CanonicalPath(const QString& name)
+{
+    const QFileInfo info(name);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+void TMainForm::CreateDocumentCommands()
+{
+    setAcceptDrops(true);
+    QAction* newDocument = Datei1->addAction(TranslateText(QStringLiteral("&New")));
+    connect(newDocument, &QAction::triggered, this, [this] { ActionNewExecute(nullptr); });
+    QAction* open = Datei1->addAction(TranslateText(QStringLiteral("&Open...")));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, [this] { ActionOpenExecute(nullptr); });
+    QAction* revert = Datei1->addAction(TranslateText(QStringLiteral("&Revert")));
+    revert->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
+    connect(revert, &QAction::triggered, this, [this] { ActionRevertExecute(nullptr); });
+    connect(Datei1, &QMenu::aboutToShow, this, [this, revert] { revert->setEnabled(ActionRevertUpdate()); });
+    FRecentFilesMenu = Datei1->addMenu(TranslateText(QStringLiteral("Recent Files")));
+    FRecentFilesMenu->setEnabled(false);
+    Datei1->addSeparator();
+    FSaveCompressedItem = Datei1->addAction(TranslateText(QStringLiteral("Save File compressed")));
+    FSaveCompressedItem->setCheckable(true);
+    connect(FSaveCompressedItem, &QAction::triggered, this, [this] { Dateikomprimiertspeichern1Click(); });
+    // The check mark shows what the document says whenever the menu opens.
+    connect(Datei1, &QMenu::aboutToShow, this, [this] { FSaveCompressedItem->setChecked(SaveCompressed()); });
+    Datei1->addSeparator();
+}
+
+bool TMainForm::SameDocumentPath(const QString& a, const QString& b)
+{
+    return CanonicalPath(a) == CanonicalPath(b);
+}
+
+bool TMainForm::ConfirmDiscardChanges()
+{
+    // A client's document belongs to its server: a client never asks.
+    if (!(Modified() || PendingChanges()) || IsClientConnected())
+        return true;
+    const int answer = AskSaveChanges();
+    if (answer == mrCancel)
+        return false;
+    if (answer == mrYes) {
+        if (Untitled())
+            ActionSaveAsExecute(nullptr);
+        else
+            ActionSaveExecute(nullptr);
+        // A save that failed or was cancelled keeps the document.
+        if (Modified())
+            return false;
+    }
+    return true;
+}
+
+void TMainForm::ActionOpenExecute(QObject* /*sender*/)
+{
+    const QString name =
+        ChooseOpenFileName(TranslateText(QStringLiteral("Orv files (*.orv);;List files (*.lst);;All files (*)")));
+    if (!name.isEmpty())
+        OpenDocument(name);
+}
+
+void TMainForm::ActionRevertExecute(QObject* /*sender*/)
+{
+    if (FOpenedFileName.isEmpty())
+        return;
+    if (AskUser(TranslateText(QStringLiteral("Revert to last stored file?")), mtConfirmation,
+                MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
+        return;
+    SetModified(false);
+    FPendingChanges = false;
+    FUntitled = false;
+    OpenDocument(FOpenedFileName);
+}
+
+bool TMainForm::ActionRevertUpdate() const
+{
+    return !FOpenedFileName.isEmpty() && !IsClientConnected() && Modified() && !Untitled();
+}
+
+void TMainForm::Dateikomprimiertspeichern1Click()
+{
+    SetSaveCompressed(!SaveCompressed());
+    FSaveCompressedItem->setChecked(SaveCompressed());
+    SetModified(true);
+}
+
+// --- Recent files ----------------------------------------------------------------------------------------
+
+void TMainForm::AddToLastFiles(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    const auto same = [&](const QString& entry) { return SameDocumentPath(entry, fileName); };
+    FLastFiles.erase(std::remove_if(FLastFiles.begin(), FLastFiles.end(), same), FLastFiles.end());
+    FLastFiles.prepend(fileName);
+    while (FLastFiles.size() > MaxLastFiles)
+        FLastFiles.removeLast();
+    RebuildRecentFilesMenu();
+}
+
+void TMainForm::RebuildRecentFilesMenu()
+{
+    if (!FRecentFilesMenu)
+        return;
+    FRecentFilesMenu->clear();
+    for (int i = 0; i < FLastFiles.size(); ++i) {
+        QAction* item = FRecentFilesMenu->addAction(QString::number(i + 1) + QStringLiteral(". ") + FLastFiles[i]);
+        connect(item, &QAction::triggered, this, [this, i] { ActionLastFileExecute(i); });
+    }
+    FRecentFilesMenu->setEnabled(!FLastFiles.isEmpty());
+}
+
+void TMainForm::ActionLastFileExecute(int index)
+{
+    if (index >= 0 && index < FLastFiles.size())
+        OpenDocument(FLastFiles[index]);
+}
+
+// --- Dropped files -------------------------------------------------------------------------------------------
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        files.append(url.isLocalFile() ? url.toLocalFile() : QString());
+    event->acceptProposedAction();
+    WMDropFiles(files);
+}
+
+void TMainForm::WMDropFiles(const QStringList& files)
+{
+    // Only a single file is opened; several are ignored.
+    if (files.size() == 1 && !files.front().isEmpty())
+        OpenDocument(files.front());
+}
+
+// --- Clipboard ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The focused control's own clipboard operation, when it has one.
+void SendToFocus(const char* operation)
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, operation);
+}
+
+} // namespace
+
+void TMainForm::ActionCutExecute(QObject* /*sender*/)
+{
+    SendToFocus("cut");
+}
+
+void TMainForm::ActionCopyExecute(QObject* /*sender*/)
+{
+    SendToFocus("copy");
+}
+
+void TMainForm::ActionPasteExecute(QObject* /*sender*/)
+{
+    SendToFocus("paste");
+}
+
+bool TMainForm::ActionCopyNodeUpdate() const
+{
+    const TDocumentGridTree* tree = TreeOfTable(GetActiveTable());
+    return tree && tree->SelectedCount() == 1;
+}
+
+// --- Filters and search --------------------------------------------------------------------------------------
+
+void TMainForm::ActionClearAllFiltersExecute(QObject* /*sender*/)
+{
+    const TWhichTable table = GetActiveTable();
+    for (int column = 0; column < GetColumnCount(table); ++column) {
+        if (THeaderData* header = HeaderDataOfColumn(table, column))
+            header->FilterParams.Kind = fkNone;
+    }
+    ApplyFilters(table);
+}
+
+bool TMainForm::ActionClearAllFiltersUpdate() const
+{
+    const TWhichTable table = GetActiveTable();
+    for (int column = 0; column < GetColumnCount(table); ++column) {
+        const THeaderData* header = HeaderDataOfColumn(table, column);
+        if (header && header->IsFiltered())
+            return true;
+    }
+    return false;
+}
+
+TEntryData* TMainForm::SearchEntry(const QString& text)
+{
+    FSearchText = text.toUpper();
+    return FindNextMatch(nullptr);
+}
+
+TEntryData* TMainForm::FindNextMatch(TEntryData* after)
+{
+    const TWhichTable table = GetActiveTable();
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree)
+        return nullptr;
+    PGridNode node = after && after->Node() ? tree->GetNext(after->Node()) : tree->GetFirst();
+    for (; node; node = tree->GetNext(node)) {
+        TEntryData* entry = EntryOfNode(tree, node);
+        for (int column = 0; entry && column < GetColumnCount(table); ++column) {
+            if (GetCellText(entry, column).toUpper().contains(FSearchText))
+                return entry;
+        }
+    }
+    return nullptr;
+}
+
+void TMainForm::Edit2Change(const QString& text)
+{
+    TEntryData* found = SearchEntry(text);
+    TDocumentGridTree* tree = TreeOfTable(GetActiveTable());
+    if (!found || !tree || EntryOfNode(tree, tree->GetFirstSelected()) == found)
+        return;
+    tree->ClearSelection();
+    tree->SetSelected(found->Node(), true);
+    tree->SetFocusedNode(found->Node());
+}
+
+void TMainForm::ToolButton17Click()
+{
+    TDocumentGridTree* tree = TreeOfTable(GetActiveTable());
+    if (!tree)
+        return;
+    TEntryData* found = FindNextMatch(EntryOfNode(tree, tree->GetFirstSelected()));
+    if (!found)
+        found = FindNextMatch(nullptr);
+    if (!found)
+        return;
+    tree->ClearSelection();
+    tree->SetSelected(found->Node(), true);
+    tree->SetFocusedNode(found->Node());
+}

@@ -1,0 +1,173 @@
+#include "components/AutocompletingEdit.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace {
+
+// The user's locale order, never blind to case: texts the locale's order
+// calls equal are ordered by their characters.
+int LocaleCompare(const QString& a, const QString& b)
+{
+    const int order = QString::localeAwareCompare(a, b);
+    return order != 0 ? order : QString::compare(a, b, Qt::CaseSensitive);
+}
+
+bool LocaleLess(const QString& a, const QString& b)
+{
+    return LocaleCompare(a, b) < 0;
+}
+
+} // namespace
+
+TAutocompletingEdit::TAutocompletingEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void TAutocompletingEdit::SetItems(const QStringList& items)
+{
+    FItems = items;
+    std::stable_sort(FItems.begin(), FItems.end(), LocaleLess);
+}
+
+void TAutocompletingEdit::AddItem(const QString& item)
+{
+    FItems.insert(std::upper_bound(FItems.begin(), FItems.end(), item, LocaleLess), item);
+}
+
+void TAutocompletingEdit::SetItemIndex(int index)
+{
+    if (index >= 0 && index < FItems.size()) {
+        FItemIndex = index;
+        setText(FItems[index]);
+    } else {
+        FItemIndex = -1;
+        setText(QString());
+    }
+}
+
+void TAutocompletingEdit::Clear()
+{
+    setText(QString());
+    FItems.clear();
+}
+
+void TAutocompletingEdit::SetText(const QString& text)
+{
+    setText(text);
+    // Text from outside goes through the same check as a typed key.
+    if (FLimitToList && FCompletion)
+        CompleteText(text);
+}
+
+void TAutocompletingEdit::Change()
+{
+    if (OnChange)
+        OnChange();
+}
+
+bool TAutocompletingEdit::CompleteText(QString candidate)
+{
+    const qsizetype zero = candidate.indexOf(QChar(0));
+    if (zero >= 0)
+        candidate.remove(zero, 1);
+    if (candidate.isEmpty()) {
+        SetItemIndex(-1);
+        Change();
+        return false;
+    }
+    int match = -1;
+    const qsizetype n = candidate.size();
+    for (int i = 0; i < FItems.size(); ++i) {
+        const int order = LocaleCompare(FItems[i].left(n), candidate);
+        if (order == 0)
+            match = i;
+        if (order >= 0)
+            break;
+    }
+    if (match < 0 && !FLimitToList)
+        return false;
+    SetItemIndex(match);
+    FAutoCompleted = true;
+    const qsizetype start = std::min(n, text().size());
+    setSelection(int(start), int(text().size() - start));
+    Change();
+    return true;
+}
+
+void TAutocompletingEdit::keyPressEvent(QKeyEvent* event)
+{
+    FAutoCompleted = false;
+    if (!FCompletion) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace) {
+        if (!FLimitToList) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        const int caret = cursorPosition();
+        if (hasSelectedText()) {
+            const int start = selectionStart();
+            QString t = text();
+            t.remove(start, selectedText().size());
+            setText(t);
+            setCursorPosition(start);
+        }
+        const int p = std::min(caret, int(text().size()));
+        if (p > 0)
+            setSelection(p - 1, 99);
+        return;
+    }
+    const QString typed = event->text();
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Escape || typed.isEmpty() || !typed[0].isPrint() ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const QString candidate = hasSelectedText() ? text().left(selectionStart()) + typed : text() + typed;
+    if (CompleteText(candidate))
+        return;
+    QLineEdit::keyPressEvent(event);
+}
+
+void TAutocompletingEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (FAutoCompleted) {
+        FAutoCompleted = false;
+        Change();
+    }
+}
+
+// --- Completing combo box ------------------------------------------------------------------------------------
+
+TCompletingComboBox::TCompletingComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+}
+
+// The combo box hands its keys to its edit itself; the completion follows
+// once the edit has taken the key.
+void TCompletingComboBox::keyReleaseEvent(QKeyEvent* event)
+{
+    QComboBox::keyReleaseEvent(event);
+    const int key = event->key();
+    if (!FTextCompletion || key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Shift)
+        return;
+    QLineEdit* edit = lineEdit();
+    const QString typed = edit ? edit->text() : QString();
+    if (typed.isEmpty())
+        return;
+    const int found = findText(typed, Qt::MatchStartsWith);
+    if (found < 0)
+        return;
+    const int length = int(typed.size());
+    setCurrentIndex(found);
+    edit->setText(itemText(found));
+    if (OnChange)
+        OnChange();
+    edit->setSelection(length, int(edit->text().size()) - length);
+}

@@ -1,0 +1,316 @@
+// New, Open, Revert and the recent files, driven end to end on the main
+// window: questions about changes, a lock held by a second process, a
+// backup left by a session that never ended, a file that cannot be read.
+#include "AnsweredForm.h"
+#include "app/MainForm.h"
+#include "common/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const QString Sample = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
+
+using TCommandForm = orvapp::TAnsweredForm;
+
+// Another program holding a document's lock until it is told to stop.
+class TLockHolder
+{
+public:
+    TLockHolder(const QString& document, const QString& user, const QString& computer)
+    {
+        FProcess.start(QStringLiteral(ORV_LOCK_HOLDER),
+                       {QStringLiteral("hold"), document + QLatin1Char('~'), user, computer});
+        FProcess.waitForStarted();
+        while (!FProcess.canReadLine() && FProcess.waitForReadyRead(5000)) {
+        }
+        Reply = QString::fromLatin1(FProcess.readLine()).trimmed();
+    }
+    ~TLockHolder()
+    {
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(5000))
+            FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    // SIGKILL: none of the holder's own clean-up runs; its lock file stays.
+    void Kill()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    QString Reply;
+
+private:
+    QProcess FProcess;
+};
+
+class DocumentCommandsTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir Folder;
+    QString Plan;
+    void SetUp() override
+    {
+        Plan = Folder.path() + QStringLiteral("/plan.orv");
+        ASSERT_TRUE(QFile::copy(Sample, Plan));
+        QFile::setPermissions(Plan, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // The opened plan with one change made.
+    void OpenChanged(TCommandForm& form)
+    {
+        form.OpenDocument(Plan);
+        ASSERT_EQ(form.LockedFileName(), Plan);
+        form.SetCellTextLocal(form.FindEntryById(form.LastEntryId()), 4, QStringLiteral("changed"));
+        ASSERT_TRUE(form.Modified());
+        form.Messages.clear();
+    }
+};
+
+} // namespace
+
+TEST_F(DocumentCommandsTest, NewOnAChangedDocumentAsksAndKeepsTheLockUntilAnswered)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> answers;
+        QString saveAs;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"cancel", {mrCancel}, QString(), false},
+        {"no", {mrNo}, QString(), true},
+        {"yes, saved", {mrYes}, QString(), true},
+    };
+    for (const Case& c : cases) {
+        TCommandForm form;
+        OpenChanged(form);
+        form.Answers = c.answers;
+        form.ActionNewExecute(nullptr);
+        ASSERT_FALSE(form.Messages.isEmpty()) << c.what;
+        EXPECT_EQ(form.Messages.front(), QStringLiteral("Do you want to save changes to %1?").arg(Plan)) << c.what;
+        EXPECT_EQ(form.GetEntryCount(tbTable) == 0, c.replaced) << c.what;
+        // The old lock stays while the old document does.
+        EXPECT_EQ(form.LockedFileName().isEmpty(), c.replaced) << c.what;
+    }
+}
+
+TEST_F(DocumentCommandsTest, AFailedSaveStopsNewAndOpen)
+{
+    TCommandForm form;
+    form.ActionNewExecute(nullptr);
+    form.SetCellTextLocal(form.AddEntry(form.NextEntryId(), tbTable, eoQuiet, -1.0, -1, -1), 4,
+                          QStringLiteral("unsaved"));
+    ASSERT_TRUE(form.Modified());
+    // Yes to saving, then the save dialog cancelled: nothing is saved.
+    form.Answers = {mrYes};
+    form.ActionNewExecute(nullptr);
+    EXPECT_EQ(form.GetEntryCount(tbTable), 1);
+    form.Answers = {mrYes};
+    form.OpenDocument(Plan);
+    EXPECT_EQ(form.GetEntryCount(tbTable), 1);
+    EXPECT_TRUE(form.LockedFileName().isEmpty());
+}
+
+TEST_F(DocumentCommandsTest, OpenOfADocumentLockedByAnotherProcessNamesTheHolder)
+{
+    TLockHolder holder(Plan, QStringLiteral("erika"), QStringLiteral("lathe-pc"));
+    ASSERT_EQ(holder.Reply, QStringLiteral("locked"));
+    TCommandForm form;
+    form.OpenDocument(Plan);
+    ASSERT_EQ(form.Messages.size(), 1);
+    EXPECT_EQ(form.Messages.front().toStdString(),
+              QStringLiteral("File %1 is used by erika (lathe-pc).\rChanges must be saved with a different name.")
+                  .arg(Plan)
+                  .toStdString());
+    EXPECT_TRUE(form.LockedFileName().isEmpty());
+    EXPECT_EQ(form.GetEntryCount(tbTable), 30) << "the document opens all the same";
+}
+
+TEST_F(DocumentCommandsTest, ABackupLeftBehindIsOfferedAndOpenedUnderTheDocumentsLock)
+{
+    {
+        // A session that changes the plan and is gone before it closes: its
+        // automatic backup stays beside the document.
+        TCommandForm session;
+        OpenChanged(session);
+        session.BackupTimerTimer();
+    }
+    ASSERT_TRUE(QFile::exists(Plan + QStringLiteral(".backup")));
+    // The session's process was killed while it held the document.
+    TLockHolder killed(Plan, QStringLiteral("gone"), QStringLiteral("nowhere"));
+    ASSERT_EQ(killed.Reply, QStringLiteral("locked"));
+    killed.Kill();
+    ASSERT_TRUE(QFile::exists(Plan + QLatin1Char('~')));
+
+    TCommandForm form;
+    form.Answers = {mrYes};
+    form.OpenDocument(Plan);
+    ASSERT_FALSE(form.Messages.isEmpty());
+    EXPECT_TRUE(form.Messages.front().startsWith(QStringLiteral("There is a backup of file ") + Plan));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - ") + Plan + QStringLiteral(".backup"));
+    EXPECT_EQ(form.LockedFileName(), Plan) << "the dead holder's lock is taken over";
+    EXPECT_TRUE(form.Untitled());
+    EXPECT_EQ(form.LastFiles().value(0), Plan);
+    EXPECT_EQ(form.GetCellText(form.FindEntryById(form.LastEntryId()), 4), QStringLiteral("changed"));
+}
+
+TEST_F(DocumentCommandsTest, AFileThatCannotBeReadLeavesAnUntitledDocumentWithoutLock)
+{
+    const QString broken = Folder.path() + QStringLiteral("/broken.orv");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Setup]\r\nVersion=2.3\r\nColumns=banana\r\n");
+    file.close();
+    TCommandForm form;
+    form.OpenDocument(Plan);
+    form.OpenDocument(broken);
+    EXPECT_FALSE(form.Messages.isEmpty()) << "the error is shown";
+    EXPECT_TRUE(form.LockedFileName().isEmpty());
+    EXPECT_FALSE(QFile::exists(broken + QLatin1Char('~')));
+    EXPECT_TRUE(form.Untitled());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
+}
+
+TEST_F(DocumentCommandsTest, RecentFilesCompareCanonicalPathsAndRevertReopens)
+{
+    TCommandForm form;
+    const QString other = Folder.path() + QStringLiteral("/Plan.orv");
+    ASSERT_TRUE(QFile::copy(Sample, other));
+    form.OpenDocument(Plan);
+    form.OpenDocument(other);
+    // The same file by another spelling of its path moves to the top.
+    form.OpenDocument(Folder.path() + QStringLiteral("/./plan.orv"));
+    EXPECT_EQ(form.LastFiles().size(), 2);
+    EXPECT_TRUE(TMainForm::SameDocumentPath(form.LastFiles().value(0), Plan));
+    EXPECT_EQ(form.LastFiles().value(1), other) << "names differing in case are different files";
+
+    EXPECT_FALSE(form.ActionRevertUpdate()) << "unmodified";
+    const int count = form.GetEntryCount(tbTable);
+    form.DeleteEntry(form.FindEntryById(form.LastEntryId()), eoLocal);
+    ASSERT_TRUE(form.ActionRevertUpdate());
+    form.Messages.clear();
+    form.Answers = {mrOk};
+    form.ActionRevertExecute(nullptr);
+    EXPECT_EQ(form.Messages.value(0), QStringLiteral("Revert to last stored file?"));
+    EXPECT_EQ(form.GetEntryCount(tbTable), count);
+    EXPECT_FALSE(form.Modified());
+}
+
+TEST_F(DocumentCommandsTest, SearchSelectsMatchesInAnyCaseAndWrapsAround)
+{
+    TCommandForm form;
+    form.OpenDocument(Plan);
+    TDocumentGridTree* tree = form.TreeOfTable(tbTable);
+    const int comment = form.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    // Two entries carry the text, in tree order.
+    std::vector<TEntryData*> entries;
+    form.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { entries.push_back(e); });
+    ASSERT_GE(entries.size(), 10u);
+    form.SetCellText(entries[3], comment, QStringLiteral("Needle one"), eoQuiet);
+    form.SetCellText(entries[7], comment, QStringLiteral("needle two"), eoQuiet);
+
+    form.Edit2Change(QStringLiteral("NEEDLE"));
+    EXPECT_TRUE(form.IsEntrySelected(entries[3]));
+    EXPECT_EQ(tree->SelectedCount(), 1u);
+    form.ToolButton17Click();
+    EXPECT_TRUE(form.IsEntrySelected(entries[7]));
+    form.ToolButton17Click();
+    EXPECT_TRUE(form.IsEntrySelected(entries[3])) << "from the top again";
+    form.Edit2Change(QStringLiteral("no cell holds this"));
+    EXPECT_TRUE(form.IsEntrySelected(entries[3])) << "no match leaves the selection";
+    EXPECT_EQ(tree->SelectedCount(), 1u);
+}
+
+TEST_F(DocumentCommandsTest, SaveCompressedTogglesTheFileFormatAndIsAChange)
+{
+    TCommandForm form;
+    form.ActionNewExecute(nullptr);
+    EXPECT_TRUE(form.SaveCompressed()) << "a new document is written compressed";
+    form.SaveCompressedItem()->trigger();
+    EXPECT_FALSE(form.SaveCompressed());
+    EXPECT_FALSE(form.SaveCompressedItem()->isChecked());
+    EXPECT_TRUE(form.Modified());
+    form.SaveFileAnswer = Folder.path() + QStringLiteral("/plain.orv");
+    form.ActionSaveAsExecute(nullptr);
+    QFile saved(form.SaveFileAnswer);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("[")) << "plain ini text";
+}
+
+TEST_F(DocumentCommandsTest, OpenByDialogAndByDroppingOneFile)
+{
+    TCommandForm form;
+    form.OpenFileAnswer = QString();
+    form.ActionOpenExecute(nullptr);
+    EXPECT_TRUE(form.LockedFileName().isEmpty()) << "a cancelled dialog opens nothing";
+    form.OpenFileAnswer = Plan;
+    form.ActionOpenExecute(nullptr);
+    EXPECT_EQ(form.LockedFileName(), Plan);
+
+    const QString other = Folder.path() + QStringLiteral("/other.orv");
+    ASSERT_TRUE(QFile::copy(Sample, other));
+    const auto drop = [&](const QStringList& files) { form.WMDropFiles(files); };
+    drop({other, Plan});
+    EXPECT_EQ(form.LockedFileName(), Plan) << "two files at once open nothing";
+    drop({other});
+    EXPECT_EQ(form.LockedFileName(), other) << form.Messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(DocumentCommandsTest, ClipboardCommandsGoToTheFocusedControl)
+{
+    TCommandForm form;
+    auto* edit = new QLineEdit(QStringLiteral("cut me"), &form);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    edit->selectAll();
+    form.ActionCutExecute(nullptr);
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("cut me"));
+    form.ActionPasteExecute(nullptr);
+    form.ActionPasteExecute(nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("cut mecut me"));
+    edit->setSelection(0, 3);
+    form.ActionCopyExecute(nullptr);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("cut"));
+
+    EXPECT_FALSE(form.ActionCopyNodeUpdate());
+    TEntryData* entry = form.AddEntry(form.NextEntryId(), tbTable, eoQuiet, -1.0, -1, -1);
+    form.TreeOfTable(tbTable)->SetSelected(entry->Node(), true);
+    EXPECT_TRUE(form.ActionCopyNodeUpdate());
+}
+
+TEST_F(DocumentCommandsTest, ClearAllFiltersShowsEveryEntryAgain)
+{
+    TCommandForm form;
+    form.OpenDocument(Plan);
+    EXPECT_FALSE(form.ActionClearAllFiltersUpdate());
+    TFilterParams filter;
+    filter.Kind = fkText;
+    filter.Mode = fmOnlyEmpty;
+    form.SetColumnFilter(tbTable, form.ColumnOfRole(tbTable, TColumnRole::Start), filter);
+    int hidden = 0;
+    form.ForEachEntry(tbTable, esFiltered, [&](TEntryData*) { ++hidden; });
+    ASSERT_GT(hidden, 0);
+    EXPECT_TRUE(form.ActionClearAllFiltersUpdate());
+    form.ActionClearAllFiltersExecute(nullptr);
+    hidden = 0;
+    form.ForEachEntry(tbTable, esFiltered, [&](TEntryData*) { ++hidden; });
+    EXPECT_EQ(hidden, 0);
+    EXPECT_FALSE(form.ActionClearAllFiltersUpdate());
+}

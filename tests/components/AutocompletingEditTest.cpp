@@ -1,0 +1,96 @@
+// Completion as the user types, driven by key events on shown controls.
+#include "components/AutocompletingEdit.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TEditFixture
+{
+    TAutocompletingEdit Edit;
+    int Changes = 0;
+    TEditFixture(bool limit)
+    {
+        Edit.SetItems({QStringLiteral("Bern"), QStringLiteral("Berlin")});
+        Edit.SetLimitToList(limit);
+        Edit.OnChange = [this] { ++Changes; };
+        Edit.show();
+        Edit.setFocus();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(AutocompletingEditTest, TypingCompletesWithTheTailSelected)
+{
+    struct Case
+    {
+        bool limit;
+        const char* keys;
+        const char* text;
+        const char* selected;
+        int index;
+    };
+    const Case cases[] = {
+        {false, "B", "Berlin", "erlin", 0}, {false, "Bern", "Bern", "", 1}, {false, "b", "b", "", -1},
+        {true, "b", "", "", -1},            {true, "Bx", "", "", -1},       {false, "Bx", "Bx", "", 0}, // no match leaves the index alone
+    };
+    for (const Case& c : cases) {
+        TEditFixture f(c.limit);
+        QTest::keyClicks(&f.Edit, QString::fromLatin1(c.keys));
+        EXPECT_EQ(f.Edit.text(), QString::fromLatin1(c.text)) << c.keys;
+        EXPECT_EQ(f.Edit.selectedText(), QString::fromLatin1(c.selected)) << c.keys;
+        EXPECT_EQ(f.Edit.ItemIndex(), c.index) << c.keys;
+    }
+}
+
+TEST(AutocompletingEditTest, BackspaceInAListDeletesTheTailAndSelectsTheLastCharacter)
+{
+    TEditFixture f(true);
+    QTest::keyClicks(&f.Edit, QStringLiteral("B"));
+    ASSERT_EQ(f.Edit.text(), QStringLiteral("Berlin"));
+    EXPECT_TRUE(f.Edit.AutoCompleted());
+    QTest::keyClick(&f.Edit, Qt::Key_Backspace);
+    EXPECT_EQ(f.Edit.text(), QStringLiteral("B"));
+    EXPECT_EQ(f.Edit.selectedText(), QStringLiteral("B"));
+}
+
+TEST(AutocompletingEditTest, TextFromOutsideIsCheckedAgainstTheListAndLeavingFiresChange)
+{
+    TEditFixture f(true);
+    f.Edit.SetText(QStringLiteral("Paris"));
+    EXPECT_EQ(f.Edit.text(), QString());
+    f.Edit.SetText(QStringLiteral("Bern"));
+    EXPECT_EQ(f.Edit.text(), QStringLiteral("Bern"));
+
+    TEditFixture g(false);
+    QLineEdit other;
+    other.show();
+    QTest::keyClicks(&g.Edit, QStringLiteral("B"));
+    const int before = g.Changes;
+    ASSERT_TRUE(g.Edit.AutoCompleted());
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&g.Edit, &out);
+    EXPECT_EQ(g.Changes, before + 1);
+    EXPECT_FALSE(g.Edit.AutoCompleted());
+}
+
+TEST(CompletingComboBoxTest, CompletesCaseInsensitivelyButNeverAfterBackspace)
+{
+    TCompletingComboBox combo;
+    combo.addItems({QStringLiteral("Holiday"), QStringLiteral("Illness")});
+    combo.SetTextCompletion(true);
+    combo.clearEditText();
+    combo.show();
+    combo.setFocus();
+    // Keys reach the combo box, which hands them to its edit.
+    QTest::keyClicks(&combo, QStringLiteral("ho"));
+    EXPECT_EQ(combo.currentText(), QStringLiteral("Holiday"));
+    EXPECT_EQ(combo.lineEdit()->selectedText(), QStringLiteral("liday"));
+    QTest::keyClick(&combo, Qt::Key_Backspace);
+    EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("Ho"));
+}

@@ -1,0 +1,157 @@
+// Column filters: each kind's test, and what filtering does to entries.
+#include "ViewsTestSupport.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace orvview;
+
+namespace {
+
+TFilterParams Filter(TFilterKind kind, TFilterMode mode, const QString& v1, const QString& v2 = QString())
+{
+    TFilterParams f;
+    f.Kind = kind;
+    f.Mode = mode;
+    f.Value1 = v1;
+    f.Value2 = v2;
+    return f;
+}
+
+} // namespace
+
+TEST(ColumnFiltersTest, NumberFiltersCompareNumbersAndExcludeTheRangeEnds)
+{
+    struct Case
+    {
+        TFilterMode mode;
+        const char* v1;
+        const char* v2;
+        const char* cell;
+        bool passes;
+    };
+    const Case cases[] = {
+        {fmFromTo, "3", "5", "4", true},     {fmFromTo, "3", "5", "3", false},   {fmFromTo, "3", "5", "5", false},
+        {fmFromTo, "3", "5", "4.5", true},   {fmFromTo, "3", "5", "", false},    {fmFromTo, "3", "5", "x", false},
+        {fmSmallerThan, "3", "", "2.9", true}, {fmSmallerThan, "3", "", "3", false},
+        {fmBiggerThan, "3", "", "3.5", true}, {fmBiggerThan, "3", "", "-1", false},
+        {fmEqualTo, "3", "", "3.0", true},   {fmEqualTo, "3", "", "", false},    {fmTextMatch, "3", "", "3", false},
+        {fmFromTo, "x", "5", "4", false},
+    };
+    for (const Case& c : cases) {
+        const TFilterParams f =
+            Filter(fkNumber, c.mode, QString::fromLatin1(c.v1), QString::fromLatin1(c.v2));
+        EXPECT_EQ(TMainFormViews::FilterTestNumber(f, QString::fromLatin1(c.cell)), c.passes)
+            << int(c.mode) << " " << c.v1 << " " << c.v2 << " cell " << c.cell;
+    }
+}
+
+TEST(ColumnFiltersTest, TextFiltersMatchWholeTextsWithoutCaseAndListsByElement)
+{
+    struct Case
+    {
+        TFilterKind kind;
+        TFilterMode mode;
+        const char* value;
+        const char* cell;
+        bool passes;
+    };
+    const Case cases[] = {
+        {fkText, fmTextMatch, "abc", "abc", true},     {fkText, fmTextMatch, "abc", "ABC", true},
+        {fkText, fmTextMatch, "abc", "xabcx", false},  {fkText, fmTextMatch, "*abc*", "xABCx", true},
+        {fkText, fmTextMatch, "a?c", "aXc", true},     {fkText, fmOnlyEmpty, "", "", true},
+        {fkText, fmOnlyEmpty, "", "a", false},         {fkText, fmEqualTo, "a", "a", false},
+        {fkList, fmEqualTo, "a,\"b c\"", "b c", true}, {fkList, fmEqualTo, "a,\"b c\"", "b", false},
+        {fkList, fmEqualTo, "", "anything", true},
+    };
+    for (const Case& c : cases) {
+        const TFilterParams f = Filter(c.kind, c.mode, QString::fromLatin1(c.value));
+        const QString cell = QString::fromLatin1(c.cell);
+        const bool passes = c.kind == fkText ? TMainFormViews::FilterTestText(f, cell)
+                                             : TMainFormViews::FilterTestEqual(f, cell);
+        EXPECT_EQ(passes, c.passes) << c.value << " cell " << c.cell;
+    }
+}
+
+class ColumnFiltersEntriesTest : public ::testing::Test
+{
+protected:
+    TPinnedToday Pinned{Day(2026, 3, 11) + 0.4};
+    TTestViews Views;
+    std::vector<TEntryData*> Entries;
+
+    void SetUp() override
+    {
+        Views.ActionNewExecute(nullptr);
+        Views.resize(900, 500);
+        Views.show();
+        QApplication::processEvents();
+        Views.SetChartRange(Day(2026, 2, 1), Day(2026, 4, 30), Day(2026, 3, 1));
+        // Starts on the 1st .. 6th of March; comments alternate.
+        for (int i = 0; i < 6; ++i) {
+            TEntryData* e = Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, Day(2026, 3, 1 + i), 480, 0);
+            Views.SetRoleCellText(e, TColumnRole::TextCenterMiddle,
+                                  i % 2 ? QStringLiteral("Weld frame") : QStringLiteral("paint"));
+            Views.EntryEndDate(e);
+            Views.UpdateEntryFields(e);
+            Entries.push_back(e);
+        }
+    }
+    std::vector<int> Shown()
+    {
+        std::vector<int> shown;
+        for (size_t i = 0; i < Entries.size(); ++i) {
+            EXPECT_TRUE(i == 0 || Views.IsEntryValid(Entries[i])) << i;
+            if (!Views.IsEntryHidden(Entries[i]))
+                shown.push_back(int(i));
+        }
+        return shown;
+    }
+};
+
+TEST_F(ColumnFiltersEntriesTest, DateRangeIncludesBothEndsAndTheHeaderShowsTheFilter)
+{
+    const int start = Views.ColumnOfRole(tbTable, TColumnRole::Start);
+    Views.SetColumnFilter(tbTable, start,
+                          Filter(fkDate, fmFromTo, Views.DateTimeToCellText(Day(2026, 3, 2)),
+                                 Views.DateTimeToCellText(Day(2026, 3, 4))));
+    EXPECT_EQ(Shown(), (std::vector<int>{1, 2, 3}));
+    const TGridTreeColumn& column = Views.TreeOfTable(tbTable)->Header()->Columns().Items(start);
+    EXPECT_EQ(column.ImageIndex(), 22);
+    EXPECT_EQ(column.Hint(), QStringLiteral("[from %1 till %2]")
+                                 .arg(Views.DateTimeToCellText(Day(2026, 3, 2)),
+                                      Views.DateTimeToCellText(Day(2026, 3, 4))));
+    Views.SetColumnFilter(tbTable, start, TFilterParams());
+    EXPECT_EQ(Shown().size(), 6u);
+    EXPECT_EQ(column.ImageIndex(), 23);
+    EXPECT_TRUE(column.Hint().isEmpty());
+}
+
+TEST_F(ColumnFiltersEntriesTest, HiddenEntriesAreUnselectedAndInvalidOnesNeverHidden)
+{
+    const int comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    for (TEntryData* e : Entries)
+        tree->SetSelected(e->Node(), true);
+    // An unreadable start makes the entry invalid.
+    Views.SetRoleCellText(Entries[0], TColumnRole::Start, QStringLiteral("no date"));
+    ASSERT_FALSE(Views.IsEntryValid(Entries[0]));
+    Views.SetColumnFilter(tbTable, comment, Filter(fkText, fmTextMatch, QStringLiteral("*WELD*")));
+    EXPECT_EQ(Shown(), (std::vector<int>{0, 1, 3, 5}));
+    EXPECT_FALSE(Views.IsEntrySelected(Entries[2]));
+    EXPECT_FALSE(Views.IsEntrySelected(Entries[4]));
+    EXPECT_TRUE(Views.IsEntrySelected(Entries[1]));
+    EXPECT_EQ(tree->SelectedCount(), 4u);
+}
+
+TEST_F(ColumnFiltersEntriesTest, AListFilterWithoutValuesIsNoFilter)
+{
+    const int comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    Views.SetColumnFilter(tbTable, comment, Filter(fkList, fmEqualTo, QString()));
+    EXPECT_FALSE(Views.HeaderDataOfColumn(tbTable, comment)->IsFiltered());
+    EXPECT_EQ(Shown().size(), 6u);
+    Views.SetColumnFilter(tbTable, comment, Filter(fkList, fmEqualTo, QStringLiteral("paint")));
+    EXPECT_EQ(Shown(), (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(Views.TreeOfTable(tbTable)->Header()->Columns().Items(comment).Hint(), QStringLiteral("[= paint]"));
+}

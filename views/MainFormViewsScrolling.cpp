@@ -1,0 +1,169 @@
+// Animated scrolling toward a target, the scroll bars' requests, the group
+// tab switch while bars are dragged, and the flashing of selected bars.
+#include "views/MainFormViews.h"
+
+#include <QPainter>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Half the distance, rounded up, with its sign.
+int HalfStep(int distance)
+{
+    const int half = (std::abs(distance) + 1) / 2;
+    return distance < 0 ? -half : half;
+}
+
+// Frame `frame` (1 .. 9) of the countdown shown while dragged bars rest
+// over another group tab: a dial filling up in nine steps.
+const QCursor& CountdownCursor(int frame)
+{
+    static std::array<QCursor, 9> frames;
+    static bool drawn = false;
+    if (!drawn) {
+        drawn = true;
+        for (int k = 0; k < 9; ++k) {
+            QPixmap pixmap(24, 24);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::black, 1.5));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QRectF(2, 2, 20, 20));
+            painter.setBrush(QColor(0x40, 0x60, 0xC0));
+            painter.drawPie(QRectF(4, 4, 16, 16), 90 * 16, -(k + 1) * 360 * 16 / 9);
+            painter.end();
+            frames[size_t(k)] = QCursor(pixmap, 12, 12);
+        }
+    }
+    return frames[size_t(std::clamp(frame, 1, 9) - 1)];
+}
+
+} // namespace
+
+void TMainFormViews::InitInteraction()
+{
+    FSliderTimer = new QTimer(this);
+    FSliderTimer->setInterval(15);
+    connect(FSliderTimer, &QTimer::timeout, this, [this] { SliderTimerTimer(); });
+    FChangeGroupTimer = new QTimer(this);
+    FChangeGroupTimer->setInterval(60);
+    connect(FChangeGroupTimer, &QTimer::timeout, this, [this] { TimeChartChangeGroupTimerTimer(); });
+    FScrollTargetDate = FChartOrigin;
+    for (QWidget* panel : {static_cast<QWidget*>(FTimeChart), static_cast<QWidget*>(FSmallTimeChart)}) {
+        panel->setMouseTracking(true);
+        panel->installEventFilter(this);
+    }
+}
+
+void TMainFormViews::SetScrollTarget(int row, double date)
+{
+    if (!FTimeChartScrollBarBox || !std::isfinite(date))
+        return;
+    const double latest = FLastDate - (GetChartEndDate() - FChartOrigin);
+    FScrollTargetDate = std::max(std::min(date, latest), FFirstDate);
+    const TScrollBarInfo& bar = *FTimeChartScrollBarBox->VertScrollInfo;
+    FScrollTargetY = std::max(std::min(row, bar.Max - bar.PageSize), 0);
+    FSliderTimer->start();
+}
+
+void TMainFormViews::SliderTimerTimer()
+{
+    if (Opening())
+        return;
+    const double distance = std::clamp(std::nearbyint(FScrollTargetDate - FChartOrigin), -1e8, 1e8);
+    const int dx = static_cast<int>(distance);
+    const int dy = FScrollTargetY - FFirstRow;
+    const int sx = HalfStep(dx);
+    const int sy = HalfStep(dy);
+    const double originBefore = FChartOrigin;
+    const int rowBefore = FFirstRow;
+    ScrollTimeChartToDate(FChartOrigin + sx);
+    ScrollTimeChartToRow(FFirstRow + sy);
+    const double scrolledDays = FChartOrigin - originBefore;
+    // The timer runs until the chart stands on its target; a step that moves
+    // nothing (the target lies beyond what the chart can show) ends it too.
+    const bool arrived = dx == sx && dy == sy;
+    if (arrived || (scrolledDays == 0 && FFirstRow == rowBefore))
+        FSliderTimer->stop();
+    // A dragged bar keeps its grip: the pointer cannot be moved on every
+    // platform, so the grab offset takes the distance the chart scrolled.
+    if (FDragMode == 3)
+        FGrabOffset += scrolledDays;
+    UpdateHoverInfo();
+}
+
+void TMainFormViews::TimeChartHorzScroll(QObject* /*sender*/)
+{
+    if (!FTimeChartScrollBarBox)
+        return;
+    SetScrollTarget(FFirstRow, FFirstDate + FTimeChartScrollBarBox->HorzScrollInfo->Position);
+}
+
+void TMainFormViews::TimeChartVertScroll(QObject* /*sender*/)
+{
+    if (!FTimeChartScrollBarBox)
+        return;
+    SetScrollTarget(FTimeChartScrollBarBox->VertScrollInfo->Position, FChartOrigin);
+}
+
+void TMainFormViews::Splitter3CanResize(int& newSize)
+{
+    const int caption = FSmallTimeChartCaption ? FSmallTimeChartCaption->height() : 0;
+    const int rows = GetShownPositionCount();
+    SetSmallTimeChartRowHeight((newSize - caption) / rows);
+    newSize = rows * SmallTimeChartRowHeight() + caption;
+}
+
+// --- Group tab switch ------------------------------------------------------------------------------------
+
+void TMainFormViews::TimeChartChangeGroupTimerTimer()
+{
+    if (Opening())
+        return;
+    if (FTimeChart)
+        FTimeChart->setCursor(CountdownCursor(FChangeGroupTicks + 1));
+    ++FChangeGroupTicks;
+    if (FChangeGroupTicks < 9)
+        return;
+    FChangeGroupTimer->stop();
+    SetScreenPointer(FScreenPointer);
+    const int tab = GroupTabAt(mapFromGlobal(QCursor::pos()));
+    if (tab < 0)
+        return;
+    const TWhichTable table = GetActiveTable();
+    std::vector<TEntryData*> moved;
+    ForEachEntry(table, esSelected, [&](TEntryData* entry) { moved.push_back(entry); });
+    SetGroupTabIndex(tab);
+    TabControl1Change(nullptr);
+    for (TEntryData* entry : moved) {
+        SetEntryPosition(entry, 0);
+        SetEntryHidden(entry, false);
+        entry->Tree()->SetSelected(entry->Node(), true);
+    }
+}
+
+// --- Flashing --------------------------------------------------------------------------------------------
+
+void TMainFormViews::FlashSelectedTimerTimer()
+{
+    if (Opening())
+        return;
+    ForEachEntry(GetActiveTable(), esSelected, [this](TEntryData* entry) { RelayoutEntry(entry); });
+    FFlashIndex = (FFlashIndex + 1) % 7;
+    if (FFlashIndex == 0)
+        FFlashSelectedTimer->stop();
+    RepaintColorPanels();
+}
+
+void TMainFormViews::ResetFlashSelectedTimer()
+{
+    FFlashIndex = 0;
+    TBaseGridTree* tree = TreeOfTable(GetActiveTable());
+    if (tree && tree->SelectedCount() > 0)
+        FFlashSelectedTimer->start();
+    else
+        FFlashSelectedTimer->stop();
+}

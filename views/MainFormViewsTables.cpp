@@ -1,0 +1,291 @@
+// The two table views: their page control, what their cells show, how their
+// rows sort, what a header click does and what follows a selection change.
+#include "views/MainFormViews.h"
+
+#include "document/Helper.h"
+#include "document/Language.h"
+
+#include <QSplitter>
+
+void TMainFormViews::InitTables()
+{
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("ChartTableSplitter"));
+    FPageControl1 = new QTabWidget(splitter);
+    FPageControl1->setObjectName(QStringLiteral("PageControl1"));
+    FPageControl1->setDocumentMode(true);
+    splitter->addWidget(FTimeChartPanel);
+    splitter->addWidget(FPageControl1);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    FPageControl1->addTab(GridStringTree1, TranslateText(QStringLiteral("Tasks")));
+    FPageControl1->addTab(GridStringTree2, TranslateText(QStringLiteral("Absent Days")));
+    setCentralWidget(splitter);
+    for (TDocumentGridTree* tree : {GridStringTree1.data(), GridStringTree2.data()}) {
+        tree->show();
+        // A flat list under a visible header.
+        tree->Header()->SetOptions(tree->Header()->Options() | hoVisible);
+        TCustomGridTreeOptions& options = tree->TreeOptions();
+        options.SetPaintOptions(options.PaintOptions() & ~(toShowRoot | toShowTreeLines));
+        tree->OnCompareNodes = [this](TBaseGridTree* sender, PGridNode a, PGridNode b, TColumnIndex column,
+                                      int& result) { GridStringTreeCompareNodes(sender, a, b, column, result); };
+        tree->OnPaintText = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex,
+                                   TVSTTextType) { GridStringTreePaintText(sender, canvas, node); };
+        tree->OnBeforeCellPaint = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex column,
+                                         TBaseGridTree::TVTCellPaintMode, const QRect& cellRect, QRect&) {
+            GridStringTreeBeforeCellPaint(sender, canvas, node, column, cellRect);
+        };
+        tree->OnAfterCellPaint = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex,
+                                        const QRect& cellRect) {
+            GridStringTreeAfterCellPaint(sender, canvas, node, cellRect);
+        };
+        tree->OnHeaderClick = [this, tree](TVTHeader*, const TVTHeaderHitInfo& hit) {
+            GridStringTreeHeaderClick(tree, hit.Column, hit.Button, hit.X, hit.Y);
+        };
+        tree->OnChange = [this](TBaseGridTree* sender, PGridNode node) { GridStringTreeChange(sender, node); };
+    }
+    connect(FPageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(nullptr); });
+}
+
+int TMainFormViews::GetPageIndex() const
+{
+    return FPageControl1 ? FPageControl1->currentIndex() : TMainFormDocument::GetPageIndex();
+}
+
+void TMainFormViews::SetPageIndex(int index)
+{
+    TMainFormDocument::SetPageIndex(index);
+    if (FPageControl1) {
+        const QSignalBlocker quiet(FPageControl1);
+        FPageControl1->setCurrentIndex(index);
+    }
+}
+
+void TMainFormViews::ActionNewExecute(QObject* sender)
+{
+    TMainFormDocument::ActionNewExecute(sender);
+    for (auto& keys : FSortColumns)
+        keys.clear();
+    for (auto& selected : FSelectedEntries)
+        selected.clear();
+}
+
+void TMainFormViews::AutoFitColumns(TWhichTable table)
+{
+    if (TDocumentGridTree* tree = TreeOfTable(table))
+        tree->Header()->AutoFitColumns(false, smaUseColumnOption, -1, -1);
+}
+
+void TMainFormViews::UpDownRowHeightChangingEx(TUpDownDirection direction)
+{
+    const int step = direction == TUpDownDirection::Up ? -1 : (direction == TUpDownDirection::Down ? 1 : 0);
+    SetFontSize(ScaledFontSize() + step);
+}
+
+// --- Cells ----------------------------------------------------------------------------------------------
+
+void TMainFormViews::GridStringTreePaintText(TBaseGridTree* sender, TCanvas& canvas, PGridNode node)
+{
+    const TEntryData* entry = EntryOfNode(sender, node);
+    if (!entry)
+        return;
+    if (IsOverlapping(entry))
+        canvas.Font().Color = 0x0000FF;
+    TFontStyles style = canvas.Font().Style();
+    if (!IsEntryValid(entry))
+        style |= fsItalic;
+    if (sender->Selected(node))
+        style |= fsBold;
+    canvas.Font().SetStyle(style);
+}
+
+void TMainFormViews::GridStringTreeBeforeCellPaint(TBaseGridTree* sender, TCanvas& canvas, PGridNode /*node*/,
+                                                   TColumnIndex column, const QRect& cellRect)
+{
+    switch (RoleOfColumn(TableOfTree(sender), column)) {
+    case TColumnRole::Position:
+    case TColumnRole::Start:
+    case TColumnRole::End:
+    case TColumnRole::Length:
+    case TColumnRole::Color:
+        canvas.Brush().Style = bsSolid;
+        canvas.Brush().Color = 0xF0E5CC;
+        canvas.Pen().Color = 0xF0E5CC;
+        canvas.FillRect(cellRect);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainFormViews::GridStringTreeAfterCellPaint(TBaseGridTree* sender, TCanvas& canvas, PGridNode node,
+                                                  const QRect& cellRect)
+{
+    const TEntryData* entry = EntryOfNode(sender, node);
+    if (entry && !IsEntryValid(entry))
+        DrawWavyLine(canvas, cellRect.left(), cellRect.bottom(), cellRect.width(), 0);
+}
+
+// --- Sorting ----------------------------------------------------------------------------------------------
+
+void TMainFormViews::GridStringTreeCompareNodes(TBaseGridTree* sender, PGridNode node1, PGridNode node2,
+                                                TColumnIndex column, int& result)
+{
+    result = 0;
+    if (column < 0)
+        return;
+    const TEntryData* a = EntryOfNode(sender, node1);
+    const TEntryData* b = EntryOfNode(sender, node2);
+    if (!a || !b)
+        return;
+    const bool validA = IsEntryValid(a);
+    const bool validB = IsEntryValid(b);
+    if (validA != validB) {
+        // Invalid rows come first whichever way the column sorts.
+        const bool ascending = sender->Header()->SortDirection() == sdAscending;
+        const int aAfterB = validA ? 1 : -1;
+        result = ascending ? aAfterB : -aAfterB;
+        return;
+    }
+    const auto sign = [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    if (!FSortValues.empty()) {
+        const auto va = FSortValues.find(a);
+        const auto vb = FSortValues.find(b);
+        if (va != FSortValues.end() && vb != FSortValues.end()) {
+            result = sign(va->second, vb->second);
+            return;
+        }
+    }
+    const TWhichTable table = TableOfTree(sender);
+    const QString textA = GetCellText(a, column);
+    const QString textB = GetCellText(b, column);
+    switch (GetColumnType(table, column)) {
+    case TColumnType::Date: {
+        const auto date = [this](const QString& text) {
+            try {
+                return CellTextToDateTime(text);
+            } catch (const std::exception&) {
+                return 0.0;
+            }
+        };
+        result = sign(date(textA), date(textB));
+        break;
+    }
+    case TColumnType::Number:
+        result = sign(CellNumber(textA).value_or(0), CellNumber(textB).value_or(0));
+        break;
+    default: {
+        const int order = QString::compare(textA, textB, Qt::CaseInsensitive);
+        result = order < 0 ? -1 : (order > 0 ? 1 : 0);
+        break;
+    }
+    }
+}
+
+void TMainFormViews::ActionSortExecute(QObject* /*sender*/)
+{
+    const TWhichTable table = GetActiveTable();
+    const int column = FHeaderColumn;
+    THeaderData* header = HeaderDataOfColumn(table, column);
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!header || !tree)
+        return;
+    header->SortDirection = header->SortDirection ? 0 : 1;
+    std::vector<TSortKey>& keys = FSortColumns[table == tbExclude];
+    if (keys.size() >= 2 || (keys.size() == 1 && keys.front().Column != column)) {
+        QString text = TranslateText(QStringLiteral("Keep existing sort?")) + QLatin1Char('\r');
+        for (size_t i = 0; i < keys.size(); ++i) {
+            text += QLatin1Char('\r') + GetColumnCaption(table, keys[i].Column);
+            if (i == 0)
+                text += QStringLiteral("  ") + TranslateText(QStringLiteral("Main Index"));
+        }
+        if (AskUser(text, mtConfirmation, MsgButton(mbYes) | MsgButton(mbNo)) != mrYes)
+            keys.clear();
+    }
+    bool found = false;
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+        if (it->Column != column)
+            continue;
+        it->Direction = it->Direction == sdAscending ? sdDescending : sdAscending;
+        found = true;
+    }
+    if (!found)
+        keys.push_back({column, header->SortDirection ? sdDescending : sdAscending});
+    // The sort is stable: sorting by the last key first leaves key 0 the
+    // main order and the later keys breaking its ties.
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+        tree->Header()->SetSortColumn(it->Column);
+        tree->Header()->SetSortDirection(it->Direction);
+        PrepareSortValues(table, it->Column);
+        tree->SortTree(it->Column, it->Direction);
+        FSortValues.clear();
+    }
+}
+
+void TMainFormViews::PrepareSortValues(TWhichTable table, int column)
+{
+    // Dates and numbers are read from their texts once per sort, not once
+    // per comparison; the comparison reads them as it would itself.
+    FSortValues.clear();
+    const TColumnType type = GetColumnType(table, column);
+    if (type != TColumnType::Date && type != TColumnType::Number)
+        return;
+    ForEachEntry(table, esAll, [&](TEntryData* entry) {
+        const QString text = GetCellText(entry, column);
+        double value = 0;
+        if (type == TColumnType::Number) {
+            value = CellNumber(text).value_or(0);
+        } else {
+            try {
+                value = CellTextToDateTime(text);
+            } catch (const std::exception&) {
+                value = 0;
+            }
+        }
+        FSortValues.emplace(entry, value);
+    });
+}
+
+// --- Header and selection ----------------------------------------------------------------------------------
+
+void TMainFormViews::GridStringTreeHeaderClick(TBaseGridTree* sender, TColumnIndex column, Qt::MouseButton button,
+                                               int x, int y)
+{
+    FHeaderColumn = column;
+    int left = 0;
+    int right = 0;
+    sender->Header()->Columns().GetColumnBounds(column, left, right);
+    if (button == Qt::LeftButton) {
+        if (x - left < 18)
+            ActionFilterExecute(nullptr);
+        else
+            ActionSortExecute(nullptr);
+    } else if (button == Qt::RightButton) {
+        PopupHeaderMenu(sender->mapToGlobal(QPoint(x, y)));
+    }
+}
+
+void TMainFormViews::GridStringTreeChange(TBaseGridTree* sender, PGridNode node)
+{
+    const TWhichTable table = TableOfTree(sender);
+    std::vector<TEntryData*>& selected = FSelectedEntries[table == tbExclude];
+    if (TEntryData* entry = EntryOfNode(sender, node)) {
+        const auto it = std::find(selected.begin(), selected.end(), entry);
+        const bool listed = it != selected.end();
+        if (sender->Selected(node) && !listed)
+            selected.push_back(entry);
+        else if (!sender->Selected(node) && listed)
+            selected.erase(it);
+        entry->BarStale = true;
+        InvalidateEntry(entry, listed);
+    }
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        (*it)->BarStale = true;
+        InvalidateEntry(*it, true);
+    }
+    std::erase_if(selected, [this](TEntryData* entry) { return !IsEntrySelected(entry); });
+    ResetFlashSelectedTimer();
+    if (node && focusWidget() && focusWidget() != FTimeChart.data())
+        ScrollEntryIntoView(EntryOfNode(sender, node));
+    UpdateMultiSelectionEditor();
+}
