@@ -234,7 +234,8 @@ public:
     virtual void UpdateScrollBars(int /*which*/) {}
     virtual void TimeChartHorzScroll(QObject* /*sender*/) {}
     virtual void ScrollTimeChartToDate(double /*date*/) {}
-    virtual void SetScrollTarget(int /*row*/, double /*date*/) {}
+    // The chart's vertical offset in pixels and the date of its left edge to scroll to.
+    virtual void SetScrollTarget(int /*targetY*/, double /*date*/) {}
     // Keeps the whole day the chart's date range must include.
     virtual void SetChartAnchorDate(double date);
     virtual void ScrollEntryIntoView(TEntryData* /*entry*/) {}

@@ -593,7 +593,8 @@ void TMainFormDocument::ActionGotoExecute(QObject* /*sender*/)
         return;
     SetChartAnchorDate(*chosen);
     RequestDateRangeUpdate(false);
-    SetScrollTarget(FChartScrollTop / std::max(RowHeight(0), 1), *chosen);
+    // The scroll target is in pixels: the current first visible row stays on top.
+    SetScrollTarget(FChartScrollTop, *chosen);
 }
 
 void TMainFormDocument::ActionHolidayStatisticExecute(QObject* /*sender*/)

@@ -53,6 +53,15 @@ QString TPositionList::GetSubSubItem(int i, int j, int k) const
     return one.GetSubSubItem(0, j, k);
 }
 
+int TPositionList::SubSubCount(int i, int j) const
+{
+    if (i < 0 || i >= Count())
+        return 0;
+    TCommaText one;
+    one.Add(GetItem(i));
+    return one.SubSubCount(0, j);
+}
+
 QString TPositionList::Caption(int i) const
 {
     if (i < 0 || i >= Count())

@@ -45,6 +45,7 @@ public:
     QString GetItem(int i) const;
     QString GetSubItem(int i, int j) const;
     QString GetSubSubItem(int i, int j, int k) const;
+    int SubSubCount(int i, int j) const;
     // The row's caption: the resource's, with " (k)" for its extra row k.
     QString Caption(int i) const;
     QString GetCommaText() const;

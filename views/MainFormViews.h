@@ -87,7 +87,7 @@ public:
     void ScrollTimeChartToDate(double date) override;
     void ScrollTimeChartToRow(int y);
     // Scrolls at once to the row offset and date.
-    void SetScrollTarget(int row, double date) override;
+    void SetScrollTarget(int targetY, double date) override;
     int FirstRow() const { return FFirstRow; }
     void UpdateScrollBars(int which) override;
     void TimeChartHorzScroll(QObject* sender) override;

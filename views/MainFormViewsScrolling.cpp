@@ -58,14 +58,14 @@ void TMainFormViews::InitInteraction()
     }
 }
 
-void TMainFormViews::SetScrollTarget(int row, double date)
+void TMainFormViews::SetScrollTarget(int targetY, double date)
 {
     if (!FTimeChartScrollBarBox || !std::isfinite(date))
         return;
     const double latest = FLastDate - (GetChartEndDate() - FChartOrigin);
     FScrollTargetDate = std::max(std::min(date, latest), FFirstDate);
     const TScrollBarInfo& bar = *FTimeChartScrollBarBox->VertScrollInfo;
-    FScrollTargetY = std::max(std::min(row, bar.Max - bar.PageSize), 0);
+    FScrollTargetY = std::max(std::min(targetY, bar.Max - bar.PageSize), 0);
     FSliderTimer->start();
 }
 

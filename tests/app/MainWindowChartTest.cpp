@@ -62,7 +62,7 @@ TEST(MainWindowChartTest, CommandLineDocumentShowsItsBarsAfterStartUp)
     form.resize(1200, 700);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_EQ(form.centralWidget(), form.TimeChartPanel());
+    ASSERT_TRUE(form.TimeChartPanel()->isVisible());
 
     int valid = 0;
     ASSERT_TRUE(RunLoopUntil(

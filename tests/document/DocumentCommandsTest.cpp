@@ -36,7 +36,7 @@ public:
         GotoAsked = initial;
         return GotoAnswer;
     }
-    void SetScrollTarget(int row, double date) override { ScrollTargets.emplace_back(row, date); }
+    void SetScrollTarget(int targetY, double date) override { ScrollTargets.emplace_back(targetY, date); }
     void CheckHolidayDialogFirstRange() override { Calls << "first range"; }
     void HolidayDialogRadioButton1Click() override { Calls << "range click"; }
     void ShowHolidayDialog() override { Calls << "show evaluation"; }
@@ -734,7 +734,7 @@ TEST_F(DocumentCommandsTest, GotoSetsTheAnchorAndTheRangeAndScrollsOnTheFirstVis
     EXPECT_EQ(Document.FirstDate(), Day(2024, 4, 22));
     EXPECT_EQ(Document.LastDate(), Day(2026, 2, 10));
     ASSERT_EQ(Document.ScrollTargets.size(), 1u);
-    EXPECT_EQ(Document.ScrollTargets[0].first, 3);
+    EXPECT_EQ(Document.ScrollTargets[0].first, 3 * Document.RowHeight(0) + 1) << "the offset in pixels, kept";
     EXPECT_EQ(Document.ScrollTargets[0].second, target);
 }
 
