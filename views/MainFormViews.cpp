@@ -51,6 +51,7 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
 
     ApplyChartFont();
     UpdateSmallTimeChartHeight();
+    CreatePropertyEditor();
 }
 
 TMainFormViews::~TMainFormViews()

@@ -14,12 +14,17 @@
 //
 // Geometry is in pixels at 96 logical DPI: fonts are given pixel sizes (see
 // TFont), so a screen with another logical DPI lays the chart out alike.
+#include "components/DateTimePopup.h"
 #include "components/ExCtrls.h"
 #include "document/MainFormDocument.h"
 #include "views/TimeChartGeometry.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QRect>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
 
 #include <unordered_map>
 
@@ -190,6 +195,72 @@ public:
     // The free-node handler also drops the entry's bar cache key.
     void GridStringTreeFreeNode(TBaseGridTree* sender, PGridNode node) override;
 
+    // --- Property editor (MainFormViewsEditor.cpp) ----------------------------------------------------
+    // One row per visible column of the active table: a caption on the left
+    // and a value control on the right, found again by name ("__edit",
+    // "__date" or "__button" and the column) and carrying the column as
+    // their "tag" property. The controls edit every selected entry at once.
+    static constexpr TColor EditorNormalColor = 0xFFFFFF;
+    // The selected entries differ in this column; the control shows nothing.
+    static constexpr TColor EditorDifferColor = 0xF0E5CC;
+    QWidget* EditorPanel() const { return FEditorPanel; }
+    QWidget* EditorForm() const { return FEditorForm; }
+    QScrollArea* EditorScrollBox() const { return FEditorScrollBox; }
+    TCanvasPanel* PropertyName() const { return FPropertyName; }
+    QWidget* PropertyValue() const { return FPropertyValue; }
+    TDateTimePopup* DateTimePopup() const { return FDateTimePopup; }
+    // The value control of a column by its name prefix; nullptr when there is none.
+    QWidget* EditorControl(const QString& prefix, int column) const;
+    int EditorRowHeight() const;
+    // The submenus that list the active table's columns.
+    QMenu* FilterMenu() const { return FFilterMenu; }
+    QMenu* SortMenu() const { return FSortMenu; }
+    QMenu* NumericStatisticsMenu() const { return FNumericStatisticsMenu; }
+    QMenu* UtilisationMenu() const { return FUtilisationMenu; }
+
+    // Rebuilds the editor rows and the column submenus for the active table.
+    void PageControl1Change(QObject* sender) override;
+    void UpdateMultiSelectionEditor() override;
+    // The change handlers of the value controls: the control's value goes to
+    // every selected entry of the active table.
+    void EditorEditApply(QWidget* control);
+    void EditorComboApply(QWidget* control);
+    // A value control got the focus: the selected entries are tested against the filters.
+    void EditorEnter(QWidget* control);
+    using TMainFormDocument::ApplyEditorToEntry;
+    // Writes the control's value into the entry when the control shows the
+    // normal colour or force-apply is set; a check box writes "Ja" or "Nein".
+    void ApplyEditorToEntry(TEntryData* entry, QWidget* control);
+    bool EditorForceApply() const { return FEditorForceApply; }
+    bool EditorUpdating() const { return FEditorUpdating; }
+    // The colour a value control shows its state with.
+    static TColor EditorControlColor(const QWidget* control);
+    // A date row's drop-down button: the month popup below the date edit.
+    void CanvasPanelClick(QWidget* sender);
+    void CanvasPanelPaint(QWidget* sender);
+    // Overwrite typing in an "hh:mm" edit: the caret skips the separator
+    // and one character from it is selected.
+    static void TimeEditKeyDown(class QLineEdit* edit);
+
+    // Commands of the column submenus; the window with the commands overrides them.
+    virtual void FilterColumnCommand(int /*column*/) {}
+    virtual void SortByColumnCommand(int /*column*/) {}
+    virtual void StatisticsDiagramCommand(int /*column*/) {}
+    // Row 0 means all rows; rows count from 1.
+    virtual void UtilizationTestCommand(int /*column*/, int /*row*/) {}
+    virtual void ClearAllFiltersCommand() {}
+    // The column the table sorts by; -1 for none.
+    virtual int SortColumn() const { return -1; }
+
+    // --- Editor window and keys (MainFormViewsEditorWindow.cpp) -----------------------------------------
+    // A visibility request takes effect when the debounce timer fires.
+    void RequestEditorVisible(bool visible);
+    bool EditorVisible() const { return FEditorVisible; }
+    QTimer& ChangeEditorVisibleTimer() { return *FChangeEditorVisibleTimer; }
+    void ChangeEditorVisibleTimerTimer();
+    bool EditorAsForm() const { return FEditorAsForm; }
+    void EditorAsFormClick();
+
 protected:
     // The bar's fill, outline and texts into `r`; `coloured` is false only in
     // the overview strip, whose row height is `rowHeight`.
@@ -240,4 +311,33 @@ protected:
         QRect Part;
     };
     std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
+
+    // The property editor.
+    void CreatePropertyEditor();
+    void RebuildColumnMenus();
+    void RebuildEditorRows();
+    void LayoutEditorRows();
+    void DateButtonClick(int column);
+    QPointer<QWidget> FEditorPanel;
+    QPointer<QWidget> FEditorForm;
+    QPointer<QStatusBar> FEditorStatusBar;
+    QPointer<QScrollArea> FEditorScrollBox;
+    QPointer<QWidget> FEditorContent;
+    QPointer<TCanvasPanel> FPropertyName;
+    QPointer<QWidget> FPropertyValue;
+    QPointer<TDateTimePopup> FDateTimePopup;
+    QPointer<QMenu> FFilterMenu;
+    QPointer<QMenu> FSortMenu;
+    QPointer<QMenu> FNumericStatisticsMenu;
+    QPointer<QMenu> FUtilisationMenu;
+    // The caption shapes of the editor rows: rectangle and fill.
+    std::vector<std::pair<QRect, TColor>> FEditorShapes;
+    int FEditorRowCount = 0;
+    bool FEditorForceApply = false;
+    bool FEditorUpdating = false;
+    bool FEditorVisible = false;
+    bool FEditorAsForm = false;
+    QTimer* FChangeEditorVisibleTimer = nullptr;
+    // The floating editor window's size per table.
+    std::array<QSize, 2> FEditorFormSizes;
 };
