@@ -252,6 +252,25 @@ public:
     // The column the table sorts by; -1 for none.
     virtual int SortColumn() const { return -1; }
 
+    // --- Entry and column commands (MainFormViewsCommands.cpp) ------------------------------------------
+    // A new entry in the active table that passes the filters in force,
+    // selected alone, with the editor shown at once.
+    void ActionAddNodeExecute(QObject* sender);
+    // Deletes the selected entries after asking, as one undo step; nothing
+    // while the caret is in an edit, a combo box or a check box.
+    void ActionDeleteNodeExecute(QObject* sender);
+    // The header column's filter of the active table is cleared.
+    void ActionClearFilterExecute(QObject* sender);
+    // The column last clicked in a table header; set by the table views.
+    int HeaderColumn() const { return FHeaderColumn; }
+    void SetHeaderColumn(int column) { FHeaderColumn = column; }
+    // Applies the column filters of the table to every entry again.
+    virtual void ApplyFilters(TWhichTable /*table*/) {}
+    // A new empty column at `index`; cells and roles stay with their columns.
+    void InsertColumn(TWhichTable table, int index);
+    // Removes the column at `index` with its cells; its role is dropped.
+    void DeleteColumn(TWhichTable table, int index);
+
     // --- Editor window and keys (MainFormViewsEditorWindow.cpp) -----------------------------------------
     // A visibility request takes effect when the debounce timer fires.
     void RequestEditorVisible(bool visible);
@@ -311,6 +330,8 @@ protected:
         QRect Part;
     };
     std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
+
+    int FHeaderColumn = -1;
 
     // The property editor.
     void CreatePropertyEditor();
