@@ -52,6 +52,7 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     ApplyChartFont();
     UpdateSmallTimeChartHeight();
     CreatePropertyEditor();
+    CreateLegends();
 }
 
 TMainFormViews::~TMainFormViews()

@@ -14,6 +14,7 @@
 //
 // Geometry is in pixels at 96 logical DPI: fonts are given pixel sizes (see
 // TFont), so a screen with another logical DPI lays the chart out alike.
+#include "components/ColorPickerPopup.h"
 #include "components/DateTimePopup.h"
 #include "components/ExCtrls.h"
 #include "document/MainFormDocument.h"
@@ -271,6 +272,31 @@ public:
     // Removes the column at `index` with its cells; its role is dropped.
     void DeleteColumn(TWhichTable table, int index);
 
+    // --- Colour legends and status counts (MainFormViewsLegends.cpp) -----------------------------------
+    // One coloured cell per item of a table's Color column: a left click
+    // gives the item to the selected entries, a right click recolours it.
+    TCanvasPanel* ItemColorPanel() const { return FItemColorPanel; }
+    TCanvasPanel* HolidayColorPanel() const { return FHolidayColorPanel; }
+    TColorPickerPopup* ColorPicker() const { return FColorPicker; }
+    // The number of cells a table's legend shows, the same for painting,
+    // hints and clicks.
+    int LegendItemCount(TWhichTable table) const;
+    // The legend cell under x in a legend `width` pixels wide; -1 in a gap,
+    // beyond the last cell or in an empty legend.
+    int LegendItemAt(TWhichTable table, int x, int width) const;
+    void ColorPanelPaint(TWhichTable table);
+    QString ColorPanelHint(TWhichTable table, int x) const;
+    void ColorPanelMouseDown(TWhichTable table, Qt::MouseButton button, const QPoint& point);
+    // Counts of a table's entries.
+    int GetTableTotal(TWhichTable table) const;
+    int GetGroupEntryCount(TWhichTable table) const;
+    int GetVisibleEntryCount(TWhichTable table) const;
+    void UpdateStatusCounts() override;
+    // The three count texts of the status bar, as last refreshed.
+    const QStringList& StatusCounts() const { return FStatusCounts; }
+    // The window with the status bar shows them.
+    virtual void ShowStatusCounts(const QStringList& /*texts*/) {}
+
     // --- Editor window and keys (MainFormViewsEditorWindow.cpp) -----------------------------------------
     // A visibility request takes effect when the debounce timer fires.
     void RequestEditorVisible(bool visible);
@@ -332,6 +358,11 @@ protected:
     std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
 
     int FHeaderColumn = -1;
+    void CreateLegends();
+    QPointer<TCanvasPanel> FItemColorPanel;
+    QPointer<TCanvasPanel> FHolidayColorPanel;
+    QPointer<TColorPickerPopup> FColorPicker;
+    QStringList FStatusCounts;
 
     // The property editor.
     void CreatePropertyEditor();
