@@ -53,6 +53,7 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     UpdateSmallTimeChartHeight();
     CreatePropertyEditor();
     CreateLegends();
+    CreateGroupTabs();
 }
 
 TMainFormViews::~TMainFormViews()

@@ -25,6 +25,7 @@
 #include <QRect>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 
 #include <unordered_map>
@@ -297,6 +298,14 @@ public:
     // The window with the status bar shows them.
     virtual void ShowStatusCounts(const QStringList& /*texts*/) {}
 
+    // --- Resource group tabs (MainFormViewsGroupTabs.cpp) -----------------------------------------------
+    // The tabs above the chart: tab 0 all resources, each further one a group.
+    QTabBar* TabControl1() const { return FTabControl1; }
+    void SetGroupTabIndex(int index) override;
+    void TabControl1Change(QObject* sender) override;
+    void AddResourceGroup(const QString& name, const QString& filter) override;
+    void ClearResourceGroups() override;
+
     // --- Editor window and keys (MainFormViewsEditorWindow.cpp) -----------------------------------------
     // A visibility request takes effect when the debounce timer fires.
     void RequestEditorVisible(bool visible);
@@ -359,6 +368,8 @@ protected:
 
     int FHeaderColumn = -1;
     void CreateLegends();
+    void CreateGroupTabs();
+    QPointer<QTabBar> FTabControl1;
     QPointer<TCanvasPanel> FItemColorPanel;
     QPointer<TCanvasPanel> FHolidayColorPanel;
     QPointer<TColorPickerPopup> FColorPicker;
