@@ -54,6 +54,7 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     CreatePropertyEditor();
     CreateLegends();
     CreateGroupTabs();
+    HookWindowKeys();
 }
 
 TMainFormViews::~TMainFormViews()

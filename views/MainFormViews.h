@@ -314,6 +314,17 @@ public:
     void ChangeEditorVisibleTimerTimer();
     bool EditorAsForm() const { return FEditorAsForm; }
     void EditorAsFormClick();
+    // The window's position; (0, 0) when it does not exist.
+    QPoint GetEditorWindowPos() const;
+    void SetEditorWindowPos(const QPoint& position);
+    // The window's own keys for the chart and the tables; never consumed.
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Selects every entry of the active table that a filter does not hide.
+    void ActionSelectAllExecute(QObject* sender);
+    void ActionUndoExecute(QObject* sender);
+    void ActionRedoExecute(QObject* sender);
+    // The day width at zoom 100 % one up (+1), down (-1) or unchanged (0).
+    void UpDownColumnWidthChangingEx(int direction);
 
 protected:
     // The bar's fill, outline and texts into `r`; `coloured` is false only in
@@ -369,6 +380,7 @@ protected:
     int FHeaderColumn = -1;
     void CreateLegends();
     void CreateGroupTabs();
+    void HookWindowKeys();
     QPointer<QTabBar> FTabControl1;
     QPointer<TCanvasPanel> FItemColorPanel;
     QPointer<TCanvasPanel> FHolidayColorPanel;
