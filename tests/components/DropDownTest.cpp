@@ -157,4 +157,22 @@ TEST_F(DateTimePopupTest, TheCloseLeavesNoLoopBehindAndTheSamePopupDropsAgain)
     }
 }
 
+TEST_F(DateTimePopupTest, TheApplicationsQuitEndsThePopupAndTheApplicationLoop)
+{
+    FPopup.SetDate(QDate(2026, 3, 10));
+    bool returned = false;
+    bool visibleAfter = true;
+    QTimer::singleShot(0, &FPopup, [&] {
+        QTimer::singleShot(0, &FPopup, [] { QCoreApplication::quit(); });
+        FPopup.DropDown(&FParent, 10, 10);
+        returned = true;
+        visibleAfter = FPopup.isVisible();
+    });
+    // The quit must reach the application's own loop too: exec returns.
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(visibleAfter);
+    EXPECT_NE(FPopup.ModalResult(), TfmDropDown::mrOk);
+}
+
 } // namespace
