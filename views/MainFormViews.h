@@ -143,6 +143,8 @@ public:
     // Index into the flashing table of selected bars.
     int FlashIndex() const { return FFlashIndex; }
     void SetFlashIndex(int index) { FFlashIndex = index; }
+    // A colour blended toward its contrast colour by the flash phase in force.
+    TColor FlashedColor(TColor color) const;
     // The bar cache of an entry: its picture covers this part of its full
     // rectangle (in bar coordinates); empty when nothing is cached.
     QRect CachedBarPart(const TEntryData* entry) const;

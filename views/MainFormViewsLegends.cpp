@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int LegendSlotWidth = 20;
-constexpr int FlashPercents[] = {0, 50, 55, 77, 100, 77, 50, 23};
 
 // Mouse presses and moves of a legend panel.
 class TLegendHook : public QObject
@@ -120,11 +119,10 @@ void TMainFormViews::ColorPanelPaint(TWhichTable table)
                 flashing[size_t(entry->ColorIndex)] = true;
         });
     }
-    const int step = std::clamp(FFlashIndex, 0, int(std::size(FlashPercents)) - 1);
     for (int i = 0; i < n; ++i) {
         TColor color = colors[size_t(i)];
         if (flashing[size_t(i)])
-            color = BlendColors(color, ContrastTextColor(color), FlashPercents[step]);
+            color = FlashedColor(color);
         const QRect cell(i * s, 0, 3 * s / 4, panel->height());
         painter.fillRect(cell, ColorToQColor(color));
         painter.setPen(ColorToQColor(clBtnHighlight));
