@@ -239,6 +239,15 @@ public:
     bool EditorUpdating() const { return FEditorUpdating; }
     // The colour a value control shows its state with.
     static TColor EditorControlColor(const QWidget* control);
+    // Brings a selected entry's bar to the chart's centre (its start for a
+    // bar wider than three quarters of the chart).
+    void ScrollEntryIntoView(TEntryData* entry) override;
+    // "Scroll Timechart while moving Task"; Shift inverts it during a move.
+    virtual bool AutoScrollWhileMoving() const { return true; }
+    // The table page is about to change: the editor window keeps its size per table.
+    void PageControl1Changing();
+    // A click on the editor's empty parts takes the focus from its controls.
+    void ScrollBoxClick();
     // A date row's drop-down button: the month popup below the date edit.
     void CanvasPanelClick(QWidget* sender);
     void CanvasPanelPaint(QWidget* sender);

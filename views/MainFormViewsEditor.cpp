@@ -169,6 +169,10 @@ void TMainFormViews::CreatePropertyEditor()
     contentLayout->addWidget(FPropertyName);
     contentLayout->addWidget(FPropertyValue, 1);
     FEditorScrollBox->setWidget(FEditorContent);
+    auto* blankClick = new TEditorEventHook(FEditorContent, nullptr, [this](QWidget*) { ScrollBoxClick(); });
+    for (QWidget* panel : {static_cast<QWidget*>(FPropertyName), FPropertyValue.data()})
+        panel->installEventFilter(blankClick);
+    FEditorContent->setProperty("blankClick", QVariant::fromValue(static_cast<QObject*>(blankClick)));
     panelLayout->addWidget(FEditorScrollBox);
 
     FEditorForm = new QWidget(this, Qt::Tool);
@@ -322,6 +326,7 @@ void TMainFormViews::RebuildEditorRows()
         }
         auto* label = new QLabel(text, FPropertyName);
         label->setAttribute(Qt::WA_TranslucentBackground);
+        label->installEventFilter(FEditorContent->property("blankClick").value<QObject*>());
         label->adjustSize();
         label->move(0, r * h + (h - label->height()) / 2);
         label->show();
@@ -675,4 +680,46 @@ void TMainFormViews::DateButtonClick(int column)
     edit->setText(DateTimeToCellText(EncodeDateChecked(picked.year(), picked.month(), picked.day()) + timeOfDay));
     if (button)
         button->update();
+}
+
+// --- Scrolling to the edited entry ---------------------------------------------------------------------------------
+
+void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
+{
+    if (IsBusy() || !IsEntryValid(entry) || !IsEntrySelected(entry) || !FTimeChart)
+        return;
+    if (FDragMode == 2 || FDragMode == 3 || FDragMode == 5) {
+        const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+        if (AutoScrollWhileMoving() == shift)
+            return;
+    }
+    const int width = TimeChartWidth();
+    const int dayWidth = GetDayWidth();
+    if (width <= 0 || dayWidth <= 0)
+        return;
+    const double visibleDays = double(width) / dayWidth;
+    const QRect bar = EntryRect(entry, FFirstRow, FChartOrigin, FChartOrigin + visibleDays, RowHeight(0), width, false);
+    if (bar.isEmpty())
+        return;
+    double date = 0;
+    if (bar.width() > 3 * width / 4) {
+        const int x = FDragMode == 3 ? FDragPos.x() : bar.left();
+        date = EntryStart(entry) - visibleDays / 2 + double(x - bar.left()) / dayWidth;
+    } else {
+        date = FChartOrigin - visibleDays / 2 + (bar.left() + bar.width() / 2.0) / dayWidth;
+    }
+    const int row = FFirstRow - FTimeChart->height() / 2 + bar.top() + bar.height() / 2;
+    SetScrollTarget(std::max(row, 0), date);
+}
+
+void TMainFormViews::PageControl1Changing()
+{
+    if (FEditorForm)
+        FEditorFormSizes[GetActiveTable()] = FEditorForm->size();
+}
+
+void TMainFormViews::ScrollBoxClick()
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && FEditorScrollBox->isAncestorOf(focused))
+        focused->clearFocus();
 }

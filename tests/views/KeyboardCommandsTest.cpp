@@ -121,4 +121,30 @@ TEST_F(KeyboardCommandsTest, TheColumnWidthArrowsStepTheDayWidth)
     EXPECT_EQ(Views.ColWidth(), 9);
 }
 
+TEST_F(KeyboardCommandsTest, ASelectedEntryIsScrolledToTheChartsCentre)
+{
+    Views.TimeChart()->setFixedSize(600, 200);
+    QApplication::processEvents();
+    TEntryData* entry = Tasks[2];
+    // Not selected: the chart stays.
+    const double before = Views.ChartOrigin();
+    Views.ScrollEntryIntoView(entry);
+    EXPECT_DOUBLE_EQ(Views.ChartOrigin(), before);
+    Tree().SetSelected(entry->Node(), true);
+    Views.ScrollTimeChartToDate(Origin + 60);
+    ASSERT_TRUE(Views.IsEntrySelected(entry));
+    // What painting the chart does: the end is computed, the entry checked.
+    Views.EntryEndDate(entry);
+    Views.UpdateEntryFields(entry);
+    ASSERT_TRUE(Views.IsEntryValid(entry));
+    ASSERT_FALSE(Views.IsBusy());
+    ASSERT_EQ(Views.TimeChartWidth(), 600);
+    Views.ScrollEntryIntoView(entry);
+    const double days = 600.0 / Views.GetDayWidth();
+    const QRect bar = Views.EntryRect(entry, Views.FirstRow(), Views.ChartOrigin(), Views.ChartOrigin() + days,
+                                      Views.RowHeight(0), 600, false);
+    ASSERT_FALSE(bar.isEmpty());
+    EXPECT_NEAR(bar.center().x(), 300, Views.GetDayWidth());
+}
+
 } // namespace
