@@ -221,6 +221,8 @@ public:
     QMenu* SortMenu() const { return FSortMenu; }
     QMenu* NumericStatisticsMenu() const { return FNumericStatisticsMenu; }
     QMenu* UtilisationMenu() const { return FUtilisationMenu; }
+    // The row-set choices (three, two or one text rows), each with a sample bar.
+    QMenu* ItemStructDropdownMenu() const { return FItemStructDropdownMenu; }
 
     // Rebuilds the editor rows and the column submenus for the active table.
     void PageControl1Change(QObject* sender) override;
@@ -416,6 +418,8 @@ protected:
     QPointer<QMenu> FSortMenu;
     QPointer<QMenu> FNumericStatisticsMenu;
     QPointer<QMenu> FUtilisationMenu;
+    QPointer<QMenu> FItemStructDropdownMenu;
+    void RebuildItemStructMenu();
     // The caption shapes of the editor rows: rectangle and fill.
     std::vector<std::pair<QRect, TColor>> FEditorShapes;
     int FEditorRowCount = 0;

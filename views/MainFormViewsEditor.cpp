@@ -189,6 +189,7 @@ void TMainFormViews::CreatePropertyEditor()
     FSortMenu = new QMenu(TranslateText(QStringLiteral("Sort")), this);
     FNumericStatisticsMenu = new QMenu(TranslateText(QStringLiteral("Statistics Diagram")), this);
     FUtilisationMenu = new QMenu(TranslateText(QStringLiteral("Utilization Test")), this);
+    FItemStructDropdownMenu = new QMenu(this);
 
     FChangeEditorVisibleTimer = new QTimer(this);
     FChangeEditorVisibleTimer->setInterval(500);
@@ -223,6 +224,7 @@ void TMainFormViews::PageControl1Change(QObject* /*sender*/)
 {
     if (!FPropertyValue)
         return;
+    RebuildItemStructMenu();
     RebuildColumnMenus();
     UpdateStatusCounts();
     if (QWidget* focused = QApplication::focusWidget(); focused && FEditorScrollBox->isAncestorOf(focused))
@@ -241,6 +243,26 @@ void TMainFormViews::PageControl1Change(QObject* /*sender*/)
         ForEachEntry(each, esSelected, [this](TEntryData* entry) { InvalidateEntry(entry, false); });
     InvalidateTimeCharts(false);
     ForEachEntry(table, esAll, [this](TEntryData* entry) { PassesFilter(entry); });
+}
+
+void TMainFormViews::RebuildItemStructMenu()
+{
+    FItemStructDropdownMenu->clear();
+    const QSize size(96, 40);
+    for (int tag = rsTopMiddleBottom; tag <= rsTop; ++tag) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(ColorToQColor(0x008000));
+        {
+            QPainter painter(&image);
+            TCanvas canvas(&painter);
+            canvas.SetClipRect(QRect(QPoint(0, 0), size));
+            DrawEntry(canvas, false, GetActiveTable(), nullptr, 0, 0, 0, size.height() - 8, size.width(),
+                      static_cast<TRowSet>(tag), 0, 0, ChartFontName(), 9);
+        }
+        QAction* action = FItemStructDropdownMenu->addAction(QIcon(QPixmap::fromImage(image)), QString(), this,
+                                                             [this, tag] { ItemStructClick(tag); });
+        action->setData(tag);
+    }
 }
 
 void TMainFormViews::RebuildColumnMenus()

@@ -149,6 +149,13 @@ TEST_F(PropertyEditorTest, RowsFollowTheColumnsAndTheirRoles)
     EXPECT_TRUE(Views.NumericStatisticsMenu()->isEnabled());
     // "Filter": one per column, a separator and "Clear all Filters".
     EXPECT_EQ(Views.FilterMenu()->actions().size(), Views.GetColumnCount(tbTable) + 2);
+    // The row-set choices, each with its sample bar.
+    const QList<QAction*> rowSets = Views.ItemStructDropdownMenu()->actions();
+    ASSERT_EQ(rowSets.size(), 3);
+    orvtest::SaveImage(rowSets[0]->icon().pixmap(96, 40).toImage(), QStringLiteral("row_set_sample.png"));
+    EXPECT_FALSE(rowSets[0]->icon().isNull());
+    rowSets[2]->trigger();
+    EXPECT_EQ(Views.GetRowSet(), rsTop);
 }
 
 class PropertyEditorDateTest : public PropertyEditorTest
@@ -193,6 +200,31 @@ TEST_F(PropertyEditorDateTest, EscapeKeepsTheOldDate)
     });
     EXPECT_EQ(Cell(A, TColumnRole::Start), before);
     EXPECT_EQ(Control<QLineEdit>("__date", Views.ColumnOfRole(tbTable, TColumnRole::Start))->text(), before);
+}
+
+TEST_F(PropertyEditorTest, TimesTypeOverTheirDigitsInHoursMode)
+{
+    Views.SetMinUnit(1);
+    const int start = Views.ColumnOfRole(tbTable, TColumnRole::Start);
+    Views.SetCellText(A, start, Views.DateTimeToCellText(Day(2026, 3, 2) + 8.0 / 24), eoQuiet);
+    Select({A});
+    auto* edit = Control<QLineEdit>("__date", start);
+    ASSERT_NE(edit, nullptr);
+    const QString text = edit->text();
+    const qsizetype hour = text.lastIndexOf(QStringLiteral("08"));
+    ASSERT_GT(hour, 0);
+    edit->setFocus();
+    edit->setCursorPosition(int(hour));
+    QTest::keyClicks(edit, QStringLiteral("09"));
+    EXPECT_EQ(edit->text().size(), text.size());
+    EXPECT_EQ(Views.GetCellText(A, start), Views.DateTimeToCellText(Day(2026, 3, 2) + 9.0 / 24));
+
+    // In an "hh:mm" text the caret skips the separator.
+    QLineEdit time(QStringLiteral("08:30"));
+    time.setCursorPosition(2);
+    TMainFormViews::TimeEditKeyDown(&time);
+    EXPECT_EQ(time.selectionStart(), 3);
+    EXPECT_EQ(time.selectedText(), QStringLiteral("3"));
 }
 
 TEST_F(PropertyEditorTest, ACheckBoxWritesJaAndNein)
