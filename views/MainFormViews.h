@@ -423,6 +423,7 @@ protected:
     // The caption shapes of the editor rows: rectangle and fill.
     std::vector<std::pair<QRect, TColor>> FEditorShapes;
     int FEditorRowCount = 0;
+    int FEditorRowHeight = 0;
     bool FEditorForceApply = false;
     bool FEditorUpdating = false;
     bool FEditorVisible = false;

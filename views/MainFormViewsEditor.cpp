@@ -131,6 +131,8 @@ void SetControlColor(QWidget* control, TColor color)
 
 void TMainFormViews::CreatePropertyEditor()
 {
+    // A row is as high as a default single-line edit, and a little more.
+    FEditorRowHeight = QLineEdit().sizeHint().height() + 6;
     FEditorPanel = new QWidget(this);
     FEditorPanel->setObjectName(QStringLiteral("EditorPanel"));
     FEditorPanel->hide();
@@ -180,6 +182,7 @@ void TMainFormViews::CreatePropertyEditor()
     FEditorForm->setWindowTitle(QStringLiteral("Orv Editor"));
     auto* formLayout = new QVBoxLayout(FEditorForm);
     formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->setSpacing(0);
     FEditorStatusBar = new QStatusBar(FEditorForm);
     formLayout->addWidget(FEditorStatusBar);
     FEditorForm->hide();
@@ -199,8 +202,7 @@ void TMainFormViews::CreatePropertyEditor()
 
 int TMainFormViews::EditorRowHeight() const
 {
-    QLineEdit probe;
-    return probe.sizeHint().height() + 6;
+    return FEditorRowHeight;
 }
 
 QWidget* TMainFormViews::EditorControl(const QString& prefix, int column) const
@@ -233,7 +235,10 @@ void TMainFormViews::PageControl1Change(QObject* /*sender*/)
 
     const TWhichTable table = GetActiveTable();
     TDocumentGridTree* tree = TreeOfTable(table);
-    if (FEditorForm && FEditorAsForm) {
+    if (FEditorForm) {
+        const int frame = FEditorForm->frameGeometry().height() - FEditorForm->height();
+        FEditorForm->setMaximumHeight(FEditorContent->minimumHeight() + std::max(frame, 0) +
+                                      FEditorStatusBar->sizeHint().height() + 2 * FEditorScrollBox->frameWidth());
         if (FEditorFormSizes[table].isValid())
             FEditorForm->resize(FEditorFormSizes[table]);
     }
