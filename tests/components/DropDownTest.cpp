@@ -1,9 +1,11 @@
 #include "components/DateTimePopup.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,42 @@ TEST_F(DateTimePopupTest, TheCloseLeavesNoLoopBehindAndTheSamePopupDropsAgain)
         EXPECT_FALSE(FPopup.IsDroppedDown());
         EXPECT_EQ(FPopup.GetDate(), QDate(2026, 1, 1 + round));
     }
+}
+
+TEST_F(DateTimePopupTest, AClickOutsideClosesItWithTheDateItWasGiven)
+{
+    FPopup.SetDate(QDate(2026, 3, 10));
+    bool closedByClick = false;
+    QTimer::singleShot(0, &FPopup, [&] {
+        QTest::keyClick(DaysView(), Qt::Key_Right);
+        // A click on the parent window, outside the popup, as the window system delivers it.
+        QTest::mouseClick(FParent.windowHandle(), Qt::LeftButton, {}, QPoint(290, 190));
+        closedByClick = !FPopup.isVisible();
+        // Should the click not reach the popup, the test ends instead of waiting.
+        QTimer::singleShot(0, &FPopup, [&] { FPopup.Close(); });
+    });
+    FPopup.DropDown(&FParent, FParent.mapToGlobal(QPoint(0, 0)).x(), FParent.mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_FALSE(FPopup.isVisible());
+    EXPECT_EQ(FPopup.GetDate(), QDate(2026, 3, 10));
+    EXPECT_TRUE(closedByClick);
+}
+
+TEST_F(DateTimePopupTest, APressInsideReleasedOutsideKeepsItOpen)
+{
+    FPopup.SetDate(QDate(2026, 3, 10));
+    bool stillOpen = false;
+    QTimer::singleShot(0, &FPopup, [&] {
+        QWindow* popup = FPopup.windowHandle();
+        const QPoint inside(0, FPopup.height() / 2); // on the frame, beside the calendar
+        const QPoint outside(FPopup.width() + 40, FPopup.height() + 40);
+        QTest::mousePress(popup, Qt::LeftButton, {}, inside);
+        QTest::mouseMove(popup, outside);
+        QTest::mouseRelease(popup, Qt::LeftButton, {}, outside);
+        stillOpen = FPopup.isVisible();
+        FPopup.Close();
+    });
+    FPopup.DropDown(&FParent, FParent.mapToGlobal(QPoint(0, 0)).x(), FParent.mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_TRUE(stillOpen);
 }
 
 TEST_F(DateTimePopupTest, TheApplicationsQuitEndsThePopupAndTheApplicationLoop)
