@@ -26,7 +26,7 @@ enum class TEntryEventKind : uint8_t
 struct TEntryEvent
 {
     TEntryEventKind Kind = TEntryEventKind::SetNodeData;
-    // The entry's id; 0 in a new entry sent by a client (the server picks it).
+    // The entry's id; in a new entry sent by a client the id that client chose.
     int64_t Id = 0;
     // NewNode: the table and the initial values (-1 / -1.0 for none).
     TWhichTable Table = tbTable;

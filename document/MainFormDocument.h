@@ -274,6 +274,9 @@ public:
     // The first selected entry of the active table is copied into a new
     // entry, every cell but Start and End; the copy is selected and focused.
     virtual void ActionCopyNodeExecute(QObject* sender);
+    // A cell of an entry just added by the local user; on a client, where the
+    // entry comes back from the server later, the cell is sent for its id.
+    void SetCellOfNewEntry(int32_t id, TEntryData* entry, int column, const QString& text);
 
     // Columns of the tables: these shape the document's data and are complete here.
     // Deletes columns from the end or appends them; cells and roles follow.

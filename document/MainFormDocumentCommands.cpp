@@ -2,6 +2,7 @@
 // resource arithmetic they need, the split of an entry, the copy command it
 // builds on, and the small commands whose dialogs belong to higher layers.
 #include "document/DateRoutines.h"
+#include "document/Helper.h"
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
 
@@ -474,18 +475,38 @@ void TMainFormDocument::ActionCopyNodeExecute(QObject* /*sender*/)
     std::optional<TUndoGroupGuard> group;
     if (FUndoGroupId < 0)
         group.emplace(*this);
-    TEntryData* copy = AddEntry(NextEntryId(), table, eoLocal, -1.0, -1, -1);
-    if (!copy)
+    const int32_t id = NextEntryId();
+    TEntryData* copy = AddEntry(id, table, eoLocal, -1.0, -1, -1);
+    if (!copy && !IsClientConnected())
         return;
-    SelectOnly(copy);
+    if (copy)
+        SelectOnly(copy);
     // The dates are the caller's: a copy is placed anew.
     const int startColumn = ColumnOfRole(table, TColumnRole::Start);
     const int endColumn = ColumnOfRole(table, TColumnRole::End);
-    const qsizetype count = std::min(source->Cells.size(), copy->Cells.size());
+    const qsizetype count = std::min<qsizetype>(source->Cells.size(), GetColumnCount(table));
     for (qsizetype column = 0; column < count; ++column) {
         if (column != startColumn && column != endColumn)
-            SetCellText(copy, int(column), source->Cells[column], eoLocal);
+            SetCellOfNewEntry(id, copy, int(column), source->Cells[column]);
     }
+}
+
+void TMainFormDocument::SetCellOfNewEntry(int32_t id, TEntryData* entry, int column, const QString& text)
+{
+    if (entry) {
+        SetCellText(entry, column, text, eoLocal);
+        return;
+    }
+    if (!IsClientConnected())
+        return;
+    // The entry is made when the server's event comes back: its cells go
+    // to the server after the new-entry event, under the id this client chose.
+    TEntryEvent event;
+    event.Kind = TEntryEventKind::SetNodeData;
+    event.Id = id;
+    event.Column = column;
+    event.Data = WithoutLineBreaks(text);
+    SendEventToServer(event);
 }
 
 // --- Split ---------------------------------------------------------------------------------------------------------

@@ -71,13 +71,15 @@ TEntryData* TMainFormDocument::AddEntry(int32_t id, TWhichTable table, uint8_t o
     event.InitialLength = static_cast<int32_t>(
         std::clamp<int64_t>(lengthMinutes, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     event.InitialStart = start;
+    // A client names the id it chose, so that the cells it sends right
+    // after reach the entry the server makes.
+    event.Id = id;
     if (origin == eoLocal && IsClientConnected()) {
         // The entry is made when the server's event comes back.
         SendEventToServer(event);
         return nullptr;
     }
     if (origin != eoQuiet && IsServerActive()) {
-        event.Id = id;
         SendEventToAll(event);
     }
     TEntryData* entry = InsertEntry(id, table);

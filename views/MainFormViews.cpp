@@ -53,6 +53,10 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     UpdateSmallTimeChartHeight();
     InitInteraction();
     InitTables();
+    CreatePropertyEditor();
+    CreateLegends();
+    CreateGroupTabs();
+    HookWindowKeys();
 }
 
 TMainFormViews::~TMainFormViews()

@@ -14,14 +14,21 @@
 //
 // Geometry is in pixels at 96 logical DPI: fonts are given pixel sizes (see
 // TFont), so a screen with another logical DPI lays the chart out alike.
+#include "components/ColorPickerPopup.h"
+#include "components/DateTimePopup.h"
 #include "components/ExCtrls.h"
 #include "document/MainFormDocument.h"
 #include "views/TimeChartGeometry.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QRect>
 #include <QTabWidget>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
 
 #include <optional>
 #include <unordered_map>
@@ -139,6 +146,8 @@ public:
     // Index into the flashing table of selected bars.
     int FlashIndex() const { return FFlashIndex; }
     void SetFlashIndex(int index) { FFlashIndex = index; }
+    // A colour blended toward its contrast colour by the flash phase in force.
+    TColor FlashedColor(TColor color) const;
     // The bar cache of an entry: its picture covers this part of its full
     // rectangle (in bar coordinates); empty when nothing is cached.
     QRect CachedBarPart(const TEntryData* entry) const;
@@ -331,6 +340,140 @@ public:
     void UpDownRowHeightChangingEx(TUpDownDirection direction);
     // The table's columns fitted to their texts.
     virtual void AutoFitColumns(TWhichTable table);
+    // --- Property editor (MainFormViewsEditor.cpp) ----------------------------------------------------
+    // One row per visible column of the active table: a caption on the left
+    // and a value control on the right, found again by name ("__edit",
+    // "__date" or "__button" and the column) and carrying the column as
+    // their "tag" property. The controls edit every selected entry at once.
+    static constexpr TColor EditorNormalColor = 0xFFFFFF;
+    // The selected entries differ in this column; the control shows nothing.
+    static constexpr TColor EditorDifferColor = 0xF0E5CC;
+    QWidget* EditorPanel() const { return FEditorPanel; }
+    QWidget* EditorForm() const { return FEditorForm; }
+    QScrollArea* EditorScrollBox() const { return FEditorScrollBox; }
+    TCanvasPanel* PropertyName() const { return FPropertyName; }
+    QWidget* PropertyValue() const { return FPropertyValue; }
+    TDateTimePopup* DateTimePopup() const { return FDateTimePopup; }
+    // The value control of a column by its name prefix; nullptr when there is none.
+    QWidget* EditorControl(const QString& prefix, int column) const;
+    int EditorRowHeight() const;
+    // The submenus that list the active table's columns.
+    QMenu* FilterMenu() const { return FFilterMenu; }
+    QMenu* SortMenu() const { return FSortMenu; }
+    QMenu* NumericStatisticsMenu() const { return FNumericStatisticsMenu; }
+    QMenu* UtilisationMenu() const { return FUtilisationMenu; }
+    // The row-set choices (three, two or one text rows), each with a sample bar.
+    QMenu* ItemStructDropdownMenu() const { return FItemStructDropdownMenu; }
+
+    // Rebuilds the editor rows and the column submenus for the active table.
+    void PageControl1Change(QObject* sender) override;
+    void UpdateMultiSelectionEditor() override;
+    // The change handlers of the value controls: the control's value goes to
+    // every selected entry of the active table.
+    void EditorEditApply(QWidget* control);
+    void EditorComboApply(QWidget* control);
+    // A value control got the focus: the selected entries are tested against the filters.
+    void EditorEnter(QWidget* control);
+    using TMainFormDocument::ApplyEditorToEntry;
+    // Writes the control's value into the entry when the control shows the
+    // normal colour or force-apply is set; a check box writes "Ja" or "Nein".
+    void ApplyEditorToEntry(TEntryData* entry, QWidget* control);
+    bool EditorForceApply() const { return FEditorForceApply; }
+    bool EditorUpdating() const { return FEditorUpdating; }
+    // The colour a value control shows its state with.
+    static TColor EditorControlColor(const QWidget* control);
+    // Brings a selected entry's bar to the chart's centre (its start for a
+    // bar wider than three quarters of the chart).
+    void ScrollEntryIntoView(TEntryData* entry) override;
+    // "Scroll Timechart while moving Task"; Shift inverts it during a move.
+    virtual bool AutoScrollWhileMoving() const { return true; }
+    // The table page is about to change: the editor window keeps its size per table.
+    void PageControl1Changing();
+    // A click on the editor's empty parts takes the focus from its controls.
+    void ScrollBoxClick();
+    // A date row's drop-down button: the month popup below the date edit.
+    void CanvasPanelClick(QWidget* sender);
+    void CanvasPanelPaint(QWidget* sender);
+    // Overwrite typing in an "hh:mm" edit: the caret skips the separator
+    // and one character from it is selected.
+    static void TimeEditKeyDown(class QLineEdit* edit);
+
+    // Commands of the column submenus; the window with the commands overrides them.
+    virtual void FilterColumnCommand(int /*column*/) {}
+    virtual void SortByColumnCommand(int /*column*/) {}
+    virtual void StatisticsDiagramCommand(int /*column*/) {}
+    // Row 0 means all rows; rows count from 1.
+    virtual void UtilizationTestCommand(int /*column*/, int /*row*/) {}
+    virtual void ClearAllFiltersCommand() {}
+    // The column the table sorts by; -1 for none.
+    virtual int SortColumn() const { return -1; }
+
+    // --- Entry and column commands (MainFormViewsCommands.cpp) ------------------------------------------
+    // A new entry in the active table that passes the filters in force,
+    // selected alone, with the editor shown at once.
+    void ActionAddNodeExecute(QObject* sender);
+    // Deletes the selected entries after asking, as one undo step; nothing
+    // while the caret is in an edit, a combo box or a check box.
+    void ActionDeleteNodeExecute(QObject* sender);
+    // The header column's filter of the active table is cleared.
+    void ActionClearFilterExecute(QObject* sender);
+    // A new empty column at `index`; cells and roles stay with their columns.
+    void InsertColumn(TWhichTable table, int index);
+    // Removes the column at `index` with its cells; its role is dropped.
+    void DeleteColumn(TWhichTable table, int index);
+
+    // --- Colour legends and status counts (MainFormViewsLegends.cpp) -----------------------------------
+    // One coloured cell per item of a table's Color column: a left click
+    // gives the item to the selected entries, a right click recolours it.
+    TCanvasPanel* ItemColorPanel() const { return FItemColorPanel; }
+    TCanvasPanel* HolidayColorPanel() const { return FHolidayColorPanel; }
+    TColorPickerPopup* ColorPicker() const { return FColorPicker; }
+    // The number of cells a table's legend shows, the same for painting,
+    // hints and clicks.
+    int LegendItemCount(TWhichTable table) const;
+    // The legend cell under x in a legend `width` pixels wide; -1 in a gap,
+    // beyond the last cell or in an empty legend.
+    int LegendItemAt(TWhichTable table, int x, int width) const;
+    void ColorPanelPaint(TWhichTable table);
+    QString ColorPanelHint(TWhichTable table, int x) const;
+    void ColorPanelMouseDown(TWhichTable table, Qt::MouseButton button, const QPoint& point);
+    // Counts of a table's entries.
+    int GetTableTotal(TWhichTable table) const;
+    int GetGroupEntryCount(TWhichTable table) const;
+    int GetVisibleEntryCount(TWhichTable table) const;
+    void UpdateStatusCounts() override;
+    // The three count texts of the status bar, as last refreshed.
+    const QStringList& StatusCounts() const { return FStatusCounts; }
+    // The window with the status bar shows them.
+    virtual void ShowStatusCounts(const QStringList& /*texts*/) {}
+
+    // --- Resource group tabs (MainFormViewsGroupTabs.cpp) -----------------------------------------------
+    // The tabs above the chart: tab 0 all resources, each further one a group.
+    QTabBar* TabControl1() const { return FTabControl1; }
+    void SetGroupTabIndex(int index) override;
+    void TabControl1Change(QObject* sender) override;
+    void AddResourceGroup(const QString& name, const QString& filter) override;
+    void ClearResourceGroups() override;
+
+    // --- Editor window and keys (MainFormViewsEditorWindow.cpp) -----------------------------------------
+    // A visibility request takes effect when the debounce timer fires.
+    void RequestEditorVisible(bool visible);
+    bool EditorVisible() const { return FEditorVisible; }
+    QTimer& ChangeEditorVisibleTimer() { return *FChangeEditorVisibleTimer; }
+    void ChangeEditorVisibleTimerTimer();
+    bool EditorAsForm() const { return FEditorAsForm; }
+    void EditorAsFormClick();
+    // The window's position; (0, 0) when it does not exist.
+    QPoint GetEditorWindowPos() const;
+    void SetEditorWindowPos(const QPoint& position);
+    // The window's own keys for the chart and the tables; never consumed.
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Selects every entry of the active table that a filter does not hide.
+    void ActionSelectAllExecute(QObject* sender);
+    void ActionUndoExecute(QObject* sender);
+    void ActionRedoExecute(QObject* sender);
+    // The day width at zoom 100 % one up (+1), down (-1) or unchanged (0).
+    void UpDownColumnWidthChangingEx(int direction);
 
 protected:
     // The bar's fill, outline and texts into `r`; `coloured` is false only in
@@ -417,4 +560,44 @@ protected:
     QString FChartHint;
     TPointerShape FChartPointer = TPointerShape::Default;
     TPointerShape FScreenPointer = TPointerShape::Default;
+    void CreateLegends();
+    void CreateGroupTabs();
+    void HookWindowKeys();
+    QPointer<QTabBar> FTabControl1;
+    QPointer<TCanvasPanel> FItemColorPanel;
+    QPointer<TCanvasPanel> FHolidayColorPanel;
+    QPointer<TColorPickerPopup> FColorPicker;
+    QStringList FStatusCounts;
+
+    // The property editor.
+    void CreatePropertyEditor();
+    void RebuildColumnMenus();
+    void RebuildEditorRows();
+    void LayoutEditorRows();
+    void DateButtonClick(int column);
+    QPointer<QWidget> FEditorPanel;
+    QPointer<QWidget> FEditorForm;
+    QPointer<QStatusBar> FEditorStatusBar;
+    QPointer<QScrollArea> FEditorScrollBox;
+    QPointer<QWidget> FEditorContent;
+    QPointer<TCanvasPanel> FPropertyName;
+    QPointer<QWidget> FPropertyValue;
+    QPointer<TDateTimePopup> FDateTimePopup;
+    QPointer<QMenu> FFilterMenu;
+    QPointer<QMenu> FSortMenu;
+    QPointer<QMenu> FNumericStatisticsMenu;
+    QPointer<QMenu> FUtilisationMenu;
+    QPointer<QMenu> FItemStructDropdownMenu;
+    void RebuildItemStructMenu();
+    // The caption shapes of the editor rows: rectangle and fill.
+    std::vector<std::pair<QRect, TColor>> FEditorShapes;
+    int FEditorRowCount = 0;
+    int FEditorRowHeight = 0;
+    bool FEditorForceApply = false;
+    bool FEditorUpdating = false;
+    bool FEditorVisible = false;
+    bool FEditorAsForm = false;
+    QTimer* FChangeEditorVisibleTimer = nullptr;
+    // The floating editor window's size per table.
+    std::array<QSize, 2> FEditorFormSizes;
 };

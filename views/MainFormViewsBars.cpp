@@ -120,6 +120,12 @@ void TMainFormViews::DrawBarTexts(TCanvas& canvas, QRect r, unsigned verticalFla
     draw(rightText, rightPart, DT_LEFT);
 }
 
+TColor TMainFormViews::FlashedColor(TColor color) const
+{
+    const int step = std::clamp(FFlashIndex, 0, int(std::size(FlashPercents)) - 1);
+    return BlendColors(color, ContrastTextColor(color), FlashPercents[step]);
+}
+
 void TMainFormViews::DrawEntryBar(TCanvas& canvas, const TEntryData* entry, TWhichTable table, const QRect& r,
                                   bool coloured, int rowHeight, const QString& fontName, int fontPixelSize,
                                   TRowSet rowSet)
@@ -131,8 +137,7 @@ void TMainFormViews::DrawEntryBar(TCanvas& canvas, const TEntryData* entry, TWhi
         // An absence is outlined in its own colour, darker.
         outline = entry->Table() == tbExclude ? ChangeColorBrightness(fill, -25) : clBlack;
         if (entry->Table() == GetActiveTable() && IsEntrySelected(entry)) {
-            const int step = std::clamp(FFlashIndex, 0, int(std::size(FlashPercents)) - 1);
-            fill = BlendColors(fill, ContrastTextColor(fill), FlashPercents[step]);
+            fill = FlashedColor(fill);
         }
     }
     if (!coloured) {

@@ -318,6 +318,9 @@ TEST_F(ChartInteractionTest, AbsentDaysChosenInTheDialogGoToThatTable)
 TEST_F(ChartInteractionTest, RightDragPansAndAShortRightClickOnABarSelectsIt)
 {
     TEntryData* bar = AddTask(Origin + 30, 2, 0);
+    // Whatever scrolling the new task started has come to rest.
+    while (Views.SliderTimer().isActive())
+        Views.SliderTimerTimer();
     Views.ScrollTimeChartToDate(Origin + 10);
     const double target = Views.ChartOrigin();
     const QPoint empty(X(Origin + 25), RowY(1));

@@ -1,0 +1,138 @@
+#include "../common/TestSupport.h"
+#include "ViewsTestSupport.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orvview;
+
+class LegendsTest : public ::testing::Test
+{
+protected:
+    TTestViews Views;
+    std::vector<TEntryData*> Tasks;
+
+    void SetUp() override
+    {
+        Views.ActionNewExecute(nullptr);
+        Views.ColorsTasks() = {0x00C000, 0x0080FF, 0xC00000};
+        Views.ColorsAbsent().clear();
+        Views.resize(500, 300);
+        Views.show();
+        for (int i = 0; i < 3; ++i)
+            Tasks.push_back(Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, Day(2026, 3, 2 + i), 480, i));
+        Views.UndoRedo().Clear();
+        Views.SetModified(false);
+        for (TCanvasPanel* panel : {Views.ItemColorPanel(), Views.HolidayColorPanel()})
+            panel->show();
+    }
+    QString State(TEntryData* entry) { return Views.GetRoleCellText(entry, TColumnRole::Color); }
+    QString StateItem(int i)
+    {
+        return TCommaText::CreateFromStrings(
+                   Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Color)))
+            .GetSubSubItem(i, 0, 0);
+    }
+};
+
+TEST_F(LegendsTest, ACellIsFoundOnlyWithinTheItemsAndOutsideTheGaps)
+{
+    struct Case
+    {
+        TWhichTable Table;
+        int X, Width, Want;
+    } cases[] = {
+        {tbTable, 14, 60, 0},   // in the first cell
+        {tbTable, 16, 60, -1},  // in its gap
+        {tbTable, 45, 60, 2},   // the last cell
+        {tbTable, 59, 60, -1},  // the last gap
+        {tbTable, 127, 185, 2}, // a legend not yet fitted: slot 61
+        {tbTable, 184, 185, -1}, // x div s reaches the count
+        {tbExclude, 5, 131, -1}, // no items: nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Views.LegendItemAt(c.Table, c.X, c.Width), c.Want) << c.X << " of " << c.Width;
+    EXPECT_EQ(Views.ColorPanelHint(tbTable, 14).isEmpty(), false);
+    EXPECT_TRUE(Views.ColorPanelHint(tbTable, 50).isEmpty()); // the gap of a 185-pixel legend
+}
+
+TEST_F(LegendsTest, AClickOnTheLastItemGivesItToTheSelectionAsOneUndoStep)
+{
+    TCanvasPanel* legend = Views.ItemColorPanel();
+    const QImage image = legend->grab().toImage();
+    orvtest::SaveImage(image, QStringLiteral("legend_tasks.png"));
+    ASSERT_EQ(legend->width(), 60);
+    EXPECT_EQ(PixelColor(image, 45, 8), 0xC00000);
+    EXPECT_EQ(PixelColor(image, 7, 8), 0x00C000);
+    EXPECT_NE(PixelColor(image, 17, 8), 0x00C000); // the gap
+
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    tree->SetSelected(Tasks[0]->Node(), true);
+    tree->SetSelected(Tasks[1]->Node(), true);
+    const QString before = State(Tasks[0]);
+    QTest::mouseClick(legend, Qt::LeftButton, {}, QPoint(45, 8));
+    EXPECT_EQ(State(Tasks[0]), StateItem(2));
+    EXPECT_EQ(State(Tasks[1]), StateItem(2));
+    EXPECT_EQ(State(Tasks[2]), before);
+    Views.UndoRedo().Undo();
+    EXPECT_EQ(State(Tasks[0]), before);
+    EXPECT_EQ(State(Tasks[1]), before);
+}
+
+TEST_F(LegendsTest, AClickBeyondTheLastCellOfAnUnfittedLegendDoesNothing)
+{
+    TCanvasPanel* legend = Views.ItemColorPanel();
+    legend->setGeometry(0, 0, 185, 17); // as laid out, before its first paint
+    Views.TreeOfTable(tbTable)->SetSelected(Tasks[0]->Node(), true);
+    const QString before = State(Tasks[0]);
+    QTest::mouseClick(legend, Qt::LeftButton, {}, QPoint(184, 8));
+    EXPECT_EQ(State(Tasks[0]), before);
+    EXPECT_EQ(Views.UndoRedo().UndoList().size(), 0u);
+}
+
+TEST_F(LegendsTest, AnEmptyLegendPaintsAndIgnoresClicks)
+{
+    Views.SetActiveTable(tbExclude);
+    TCanvasPanel* legend = Views.HolidayColorPanel();
+    const QImage image = legend->grab().toImage();
+    EXPECT_TRUE(orvtest::InkBounds(image, image.pixel(0, 0)).isEmpty());
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton})
+        QTest::mouseClick(legend, button, {}, QPoint(5, 8));
+    EXPECT_FALSE(Views.ColorPicker()->isVisible());
+    EXPECT_FALSE(Views.Modified());
+}
+
+TEST_F(LegendsTest, ARightClickRecoloursTheItemThroughThePicker)
+{
+    TCanvasPanel* legend = Views.ItemColorPanel();
+    legend->grab();
+    bool picked = false;
+    QTimer::singleShot(0, Views.ColorPicker(), [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Views.ColorPicker()->isVisible(); }));
+        EXPECT_EQ(Views.ColorPicker()->SelectedColor(), 0x0080FF);
+        const QPoint cell = Views.ColorPicker()->CellRect(13).center();
+        QTest::mouseClick(Views.ColorPicker(), Qt::LeftButton, {}, cell);
+        picked = true;
+    });
+    QTest::mouseClick(legend, Qt::RightButton, {}, QPoint(25, 8));
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(Views.ColorsTasks()[1], 0xFF0000);
+    EXPECT_TRUE(Views.Modified());
+}
+
+TEST_F(LegendsTest, StatusCountsNameTotalGroupAndFiltered)
+{
+    Views.SetEntryHidden(Tasks[2], true);
+    Views.UpdateStatusCounts();
+    ASSERT_EQ(Views.StatusCounts().size(), 3);
+    EXPECT_TRUE(Views.StatusCounts()[0].endsWith(QStringLiteral("3")));
+    EXPECT_TRUE(Views.StatusCounts()[1].endsWith(QStringLiteral("3")));
+    EXPECT_TRUE(Views.StatusCounts()[2].endsWith(QStringLiteral("2")));
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+#include "../common/TestSupport.h"
+#include "ViewsTestSupport.h"
+#include "document/Language.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orvview;
+
+class PropertyEditorTest : public ::testing::Test
+{
+protected:
+    TTestViews Views;
+    TPinnedToday Today{Day(2026, 3, 1)};
+    TEntryData* A = nullptr;
+    TEntryData* B = nullptr;
+    TEntryData* C = nullptr;
+    int CommentColumn = -1;
+
+    void SetUp() override
+    {
+        Views.ActionNewExecute(nullptr);
+        Views.resize(600, 400);
+        Views.show();
+        A = AddTask(Day(2026, 3, 2), 3, 0, QStringLiteral("Frame"));
+        B = AddTask(Day(2026, 3, 3), 4, 1, QStringLiteral("Weld"));
+        C = AddTask(Day(2026, 3, 5), 2, 1, QStringLiteral("Paint"));
+        CommentColumn = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+        // The editor in its own window, as "Editor as Window" shows it.
+        Views.EditorAsFormClick();
+        Views.EditorForm()->resize(320, 260);
+    }
+
+    TEntryData* AddTask(double start, int days, int position, const QString& comment)
+    {
+        TEntryData* entry = Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, start, 480 * days, position);
+        Views.SetRoleCellText(entry, TColumnRole::TextCenterMiddle, comment);
+        return entry;
+    }
+
+    // Selects the entries in the table, rebuilds the editor and lets the
+    // visibility request take effect as its timer would.
+    void Select(std::initializer_list<TEntryData*> entries)
+    {
+        TDocumentGridTree* tree = Views.TreeOfTable(Views.GetActiveTable());
+        tree->ClearSelection();
+        for (TEntryData* entry : entries)
+            tree->SetSelected(entry->Node(), true);
+        Views.PageControl1Change(nullptr);
+        ASSERT_TRUE(Views.ChangeEditorVisibleTimer().isActive());
+        Views.ChangeEditorVisibleTimer().stop();
+        Views.ChangeEditorVisibleTimerTimer();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Views.EditorForm()));
+    }
+
+    template <typename T>
+    T* Control(const char* prefix, int column)
+    {
+        return qobject_cast<T*>(Views.EditorControl(QLatin1String(prefix), column));
+    }
+
+    QString Cell(TEntryData* entry, TColumnRole role) { return Views.GetRoleCellText(entry, role); }
+};
+
+TEST_F(PropertyEditorTest, OneSelectedEntryShowsAndTakesItsValues)
+{
+    Select({A});
+    auto* comment = Control<QLineEdit>("__edit", CommentColumn);
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->text(), QStringLiteral("Frame"));
+    EXPECT_EQ(TMainFormViews::EditorControlColor(comment), TMainFormViews::EditorNormalColor);
+    auto* position = Control<QComboBox>("__edit", Views.ColumnOfRole(tbTable, TColumnRole::Position));
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->currentText(), Cell(A, TColumnRole::Position));
+    EXPECT_FALSE(position->isEditable());
+
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("Beam"));
+    EXPECT_EQ(Cell(A, TColumnRole::TextCenterMiddle), QStringLiteral("Beam"));
+    EXPECT_EQ(Cell(B, TColumnRole::TextCenterMiddle), QStringLiteral("Weld"));
+    orvtest::SaveImage(Views.EditorForm()->grab().toImage(), QStringLiteral("property_editor_single.png"));
+}
+
+TEST_F(PropertyEditorTest, ThreeSelectedEntriesShowDifferingValuesAsSuchAndTakeATypedValueAll)
+{
+    Views.SetRoleCellText(A, TColumnRole::Color, Views.GetRoleCellText(B, TColumnRole::Color));
+    Select({A, B, C});
+    auto* comment = Control<QLineEdit>("__edit", CommentColumn);
+    auto* start = Control<QLineEdit>("__date", Views.ColumnOfRole(tbTable, TColumnRole::Start));
+    auto* state = Control<QComboBox>("__edit", Views.ColumnOfRole(tbTable, TColumnRole::Color));
+    ASSERT_TRUE(comment && start && state);
+    EXPECT_TRUE(comment->text().isEmpty());
+    EXPECT_EQ(TMainFormViews::EditorControlColor(comment), TMainFormViews::EditorDifferColor);
+    EXPECT_TRUE(start->text().isEmpty());
+    EXPECT_EQ(TMainFormViews::EditorControlColor(start), TMainFormViews::EditorDifferColor);
+    // The state is the same in all three: shown, white.
+    EXPECT_EQ(state->currentText(), Cell(A, TColumnRole::Color));
+    EXPECT_EQ(TMainFormViews::EditorControlColor(state), TMainFormViews::EditorNormalColor);
+    orvtest::SaveImage(Views.EditorForm()->grab().toImage(), QStringLiteral("property_editor_multi.png"));
+
+    comment->setFocus();
+    QTest::keyClicks(comment, QStringLiteral("Glue"));
+    for (TEntryData* entry : {A, B, C})
+        EXPECT_EQ(Cell(entry, TColumnRole::TextCenterMiddle), QStringLiteral("Glue"));
+    EXPECT_EQ(TMainFormViews::EditorControlColor(comment), TMainFormViews::EditorNormalColor);
+    EXPECT_FALSE(Views.EditorForceApply());
+}
+
+TEST_F(PropertyEditorTest, ADifferingFieldLeftEmptyWritesNothing)
+{
+    Select({A, B});
+    auto* comment = Control<QLineEdit>("__edit", CommentColumn);
+    ASSERT_NE(comment, nullptr);
+    comment->setFocus();
+    QTest::keyClick(comment, Qt::Key_Backspace);
+    EXPECT_EQ(Cell(A, TColumnRole::TextCenterMiddle), QStringLiteral("Frame"));
+    EXPECT_EQ(Cell(B, TColumnRole::TextCenterMiddle), QStringLiteral("Weld"));
+}
+
+TEST_F(PropertyEditorTest, RowsFollowTheColumnsAndTheirRoles)
+{
+    Select({A});
+    const int end = Views.ColumnOfRole(tbTable, TColumnRole::End);
+    const int start = Views.ColumnOfRole(tbTable, TColumnRole::Start);
+    auto* endEdit = Control<QLineEdit>("__date", end);
+    ASSERT_NE(endEdit, nullptr);
+    EXPECT_FALSE(endEdit->isEnabled());
+    EXPECT_EQ(endEdit->toolTip(), TranslateText(QStringLiteral("Enddate cannot be edited")));
+    EXPECT_EQ(Views.EditorControl(QStringLiteral("__button"), end), nullptr);
+    EXPECT_NE(Views.EditorControl(QStringLiteral("__button"), start), nullptr);
+    const QList<QLabel*> labels = Views.PropertyName()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text().endsWith(TranslateText(QStringLiteral("(days)"))); }));
+    // One row per column; the column submenus list them too.
+    EXPECT_EQ(Views.SortMenu()->actions().size(), Views.GetColumnCount(tbTable));
+    EXPECT_EQ(Views.NumericStatisticsMenu()->actions().size(), 1);
+    EXPECT_TRUE(Views.NumericStatisticsMenu()->isEnabled());
+    // "Filter": one per column, a separator and "Clear all Filters".
+    EXPECT_EQ(Views.FilterMenu()->actions().size(), Views.GetColumnCount(tbTable) + 2);
+    // The row-set choices, each with its sample bar.
+    const QList<QAction*> rowSets = Views.ItemStructDropdownMenu()->actions();
+    ASSERT_EQ(rowSets.size(), 3);
+    orvtest::SaveImage(rowSets[0]->icon().pixmap(96, 40).toImage(), QStringLiteral("row_set_sample.png"));
+    EXPECT_FALSE(rowSets[0]->icon().isNull());
+    rowSets[2]->trigger();
+    EXPECT_EQ(Views.GetRowSet(), rsTop);
+}
+
+class PropertyEditorDateTest : public PropertyEditorTest
+{
+protected:
+    // Clicks the Start row's button; `inPopup` runs while the month popup is open.
+    void DropStartPopup(const std::function<void(QTableView*)>& inPopup)
+    {
+        Select({A});
+        Views.DateTimePopup()->SetRollDownSpeed(0);
+        const int start = Views.ColumnOfRole(tbTable, TColumnRole::Start);
+        QWidget* button = Views.EditorControl(QStringLiteral("__button"), start);
+        ASSERT_NE(button, nullptr);
+        bool ran = false;
+        QTimer::singleShot(0, Views.DateTimePopup(), [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Views.DateTimePopup()->isVisible(); }));
+            inPopup(Views.DateTimePopup()->Calendar()->findChild<QTableView*>());
+            ran = true;
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(Views.DateTimePopup()->isVisible());
+    }
+};
+
+TEST_F(PropertyEditorDateTest, ADayPickedInThePopupBecomesTheStartOfTheEntry)
+{
+    DropStartPopup([](QTableView* days) {
+        QTest::keyClick(days, Qt::Key_Right);
+        QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(days->currentIndex()).center());
+    });
+    EXPECT_EQ(Cell(A, TColumnRole::Start), Views.DateTimeToCellText(Day(2026, 3, 3)));
+    EXPECT_DOUBLE_EQ(Views.EntryStart(A), Day(2026, 3, 3));
+}
+
+TEST_F(PropertyEditorDateTest, EscapeKeepsTheOldDate)
+{
+    const QString before = Cell(A, TColumnRole::Start);
+    DropStartPopup([](QTableView* days) {
+        QTest::keyClick(days, Qt::Key_Right);
+        QTest::keyClick(days, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Cell(A, TColumnRole::Start), before);
+    EXPECT_EQ(Control<QLineEdit>("__date", Views.ColumnOfRole(tbTable, TColumnRole::Start))->text(), before);
+}
+
+TEST_F(PropertyEditorTest, TimesTypeOverTheirDigitsInHoursMode)
+{
+    Views.SetMinUnit(1);
+    const int start = Views.ColumnOfRole(tbTable, TColumnRole::Start);
+    Views.SetCellText(A, start, Views.DateTimeToCellText(Day(2026, 3, 2) + 8.0 / 24), eoQuiet);
+    Select({A});
+    auto* edit = Control<QLineEdit>("__date", start);
+    ASSERT_NE(edit, nullptr);
+    const QString text = edit->text();
+    const qsizetype hour = text.lastIndexOf(QStringLiteral("08"));
+    ASSERT_GT(hour, 0);
+    edit->setFocus();
+    edit->setCursorPosition(int(hour));
+    QTest::keyClicks(edit, QStringLiteral("09"));
+    EXPECT_EQ(edit->text().size(), text.size());
+    EXPECT_EQ(Views.GetCellText(A, start), Views.DateTimeToCellText(Day(2026, 3, 2) + 9.0 / 24));
+
+    // In an "hh:mm" text the caret skips the separator.
+    QLineEdit time(QStringLiteral("08:30"));
+    time.setCursorPosition(2);
+    TMainFormViews::TimeEditKeyDown(&time);
+    EXPECT_EQ(time.selectionStart(), 3);
+    EXPECT_EQ(time.selectedText(), QStringLiteral("3"));
+}
+
+TEST_F(PropertyEditorTest, ACheckBoxWritesJaAndNein)
+{
+    TEntryData* absence = Views.AddEntry(Views.NextEntryId(), tbExclude, eoQuiet, Day(2026, 3, 9), 480, 0);
+    Views.SetActiveTable(tbExclude);
+    Select({absence});
+    const int column = Views.ColumnOfRole(tbExclude, TColumnRole::LengthWithWeekend);
+    auto* box = Control<QCheckBox>("__edit", column);
+    ASSERT_NE(box, nullptr);
+    const bool was = box->isChecked();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_EQ(Views.GetCellText(absence, column), YesNoTexts[was ? 0 : 1]);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_EQ(Views.GetCellText(absence, column), YesNoTexts[was ? 1 : 0]);
+}
+
+TEST_F(PropertyEditorTest, VisibilityRequestsWithinTheDebounceMakeOneChangeToTheLast)
+{
+    Views.RequestEditorVisible(true);
+    Views.RequestEditorVisible(false);
+    Views.RequestEditorVisible(true);
+    EXPECT_FALSE(Views.EditorForm()->isVisible());
+    ASSERT_TRUE(Views.ChangeEditorVisibleTimer().isActive());
+    Views.ChangeEditorVisibleTimer().stop();
+    Views.ChangeEditorVisibleTimerTimer();
+    EXPECT_TRUE(Views.EditorForm()->isVisible());
+    // Back into the panel: it keeps the editor visible.
+    Views.EditorAsFormClick();
+    Views.ChangeEditorVisibleTimerTimer();
+    EXPECT_FALSE(Views.EditorForm()->isVisible());
+    EXPECT_TRUE(Views.EditorPanel()->isVisible());
+    EXPECT_TRUE(Views.EditorPanel()->isAncestorOf(Views.EditorScrollBox()));
+}
+
+} // namespace
