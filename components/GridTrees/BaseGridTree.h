@@ -9,6 +9,7 @@
 // BaseGridTreeColumns.cpp (header, columns and the focused column).
 #include "components/GridTrees/GridEditLink.h"
 #include "components/GridTrees/GridHeader.h"
+#include "components/GridTrees/GridNodeStream.h"
 #include "components/GridTrees/GridTreeColors.h"
 #include "components/GridTrees/GridTreeOptions.h"
 #include "components/GridTrees/GridTreeTypes.h"
@@ -1039,6 +1040,45 @@ protected:
     std::vector<QPoint> FPatternPoints;
     std::shared_ptr<IVTEditLink> FEditLink;
     int FEditDelay = 1000;
+
+    // === Node stream (GridTreeStream.cpp) =====================================================================
+public:
+    // The owner's data chunk of a node; the load stream ends where the chunk ends.
+    std::function<void(TBaseGridTree*, PGridNode, TStream&)> OnSaveNode;
+    std::function<void(TBaseGridTree*, PGridNode, TStream&)> OnLoadNode;
+    // A node arrived as a copy (nullptr after a whole load); OnNodeCopying may refuse it.
+    std::function<void(TBaseGridTree*, PGridNode node, PGridNode target, bool& allowed)> OnNodeCopying;
+    std::function<void(TBaseGridTree*, PGridNode node)> OnNodeCopied;
+
+    // Header, count and the node chunks of `node` or of every top-level node.
+    void SaveToStream(TStream& stream, PGridNode node = nullptr);
+    // Replaces the nodes by those of the stream. The stream is parsed whole
+    // before anything changes: on an error (EGridTreeError) the tree is as it was.
+    virtual void LoadFromStream(TStream& stream);
+    virtual void LoadFromFile(const QString& fileName);
+    // Appends the node chunk of `node` and its subtree.
+    virtual void WriteNode(TMemoryStream& stream, PGridNode node);
+
+protected:
+    virtual void WriteChunks(TMemoryStream& stream, PGridNode node);
+    void FinishChunkHeader(TMemoryStream& stream, int64_t startPos, int64_t endPos);
+    // Reads one node chunk into `node`, a node not linked into the tree.
+    virtual void ReadNode(TGridChunkReader& reader, int version, PGridNode node, int depth);
+    // Reads a sub-chunk of a node chunk; true when it was understood.
+    virtual bool ReadChunk(TGridChunkReader& reader, int version, PGridNode node, int32_t chunkType, int32_t chunkSize,
+                           int depth);
+    void SkipNode(TGridChunkReader& reader);
+    // Parses node chunks up to the data's end, or `count` of them (all must
+    // be there), into subtrees not yet linked; on an error all are freed.
+    std::vector<PGridNode> ReadDetachedNodes(TGridChunkReader& reader, int version, int64_t count = -1);
+    void FreeDetachedNode(PGridNode node);
+    // Links a parsed subtree and repairs totals, the visible count and the selection.
+    void InternalAddFromStream(PGridNode node, PGridNode destination, TVTNodeAttachMode mode);
+    virtual void DoSaveNode(PGridNode node, TStream& stream);
+    virtual void DoLoadNode(PGridNode node, TStream& stream);
+    virtual bool DoNodeCopying(PGridNode node, PGridNode target);
+    virtual void DoNodeCopied(PGridNode node);
+
     // === End of painting and in-place editing =================================================================
 };
 

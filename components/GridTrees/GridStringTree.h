@@ -91,6 +91,12 @@ protected:
     void RefreshFontMetrics();
     uint32_t& CachedWidth(PGridNode node);
 
+    // --- Node stream and content export (GridStringTreeStream.cpp, GridTreeExport.cpp) ---
+    // The main column's caption follows the other chunks of a node.
+    void WriteChunks(TMemoryStream& stream, PGridNode node) override;
+    bool ReadChunk(TGridChunkReader& reader, int version, PGridNode node, int32_t chunkType, int32_t chunkSize,
+                   int depth) override;
+
     QString FDefaultText = QStringLiteral("Node");
     uint32_t FInternalDataOffset = 0;
     int FTextHeight = 0;
