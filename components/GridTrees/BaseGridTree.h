@@ -7,6 +7,7 @@
 // BaseGridTreeWalks.cpp (navigation), BaseGridTreeSelection.cpp,
 // BaseGridTreeEvents.cpp (dispatchers and notifications) and
 // BaseGridTreeColumns.cpp (header, columns and the focused column).
+#include "components/GridTrees/GridDataObject.h"
 #include "components/GridTrees/GridEditLink.h"
 #include "components/GridTrees/GridHeader.h"
 #include "components/GridTrees/GridNodeStream.h"
@@ -1078,6 +1079,62 @@ protected:
     virtual void DoLoadNode(PGridNode node, TStream& stream);
     virtual bool DoNodeCopying(PGridNode node, PGridNode target);
     virtual void DoNodeCopied(PGridNode node);
+
+    // === Clipboard and moving nodes (BaseGridTreeClipboard.cpp, GridDataObject.cpp) ============================
+public:
+    std::function<void(TBaseGridTree*, PGridNode node, PGridNode target, bool& allowed)> OnNodeMoving;
+    std::function<void(TBaseGridTree*, PGridNode node)> OnNodeMoved;
+
+    // Copy and cut need a selection; they mark the nodes and own the clipboard.
+    virtual void CopyToClipboard();
+    virtual void CutToClipboard();
+    // Inserts the tree data on the clipboard at the focused node; a cut from
+    // a tree of this process moves the nodes. EGridTreeError (2007) without clipboard.
+    virtual bool PasteFromClipboard();
+    void CancelCutOrCopy();
+    void FinishCutOrCopy();
+    // Inserts the tree data of `data` at `target`: copies parsed from the
+    // payload (all or nothing), or with `optimized` the source's nodes moved.
+    bool ProcessMimeData(TBaseGridTree* source, const QMimeData* data, PGridNode target, TVTNodeAttachMode mode,
+                         bool optimized);
+    // Moves a node, or its children, within this tree or into the tree of `target`.
+    void MoveTo(PGridNode source, PGridNode target, TVTNodeAttachMode mode, bool childrenOnly);
+    // The tree of this process that produced `data`, or nullptr.
+    static TBaseGridTree* GetTreeFromDataObject(const QMimeData* data);
+    // The tree a node belongs to (nullptr for nullptr).
+    static TBaseGridTree* TreeOfNode(PGridNode node);
+    // Registered formats this tree offers, in priority order.
+    std::vector<const TClipboardFormatEntry*> GetNativeClipboardFormats() const;
+    // One MIME type of this tree's data; a null array when it cannot be rendered.
+    virtual QByteArray RenderMimeData(const QString& mimeType, bool forClipboard);
+    virtual TGridDataObject* CreateDataObject(bool forClipboard);
+    // Replaces clipboard data this tree provides by its text formats rendered now.
+    void FlushClipboard();
+    uint64_t TreeToken() const { return FTreeToken; }
+    TVTNodeAttachMode DefaultPasteMode() const { return FDefaultPasteMode; }
+    void SetDefaultPasteMode(TVTNodeAttachMode value) { FDefaultPasteMode = value; }
+
+protected:
+    virtual bool DoNodeMoving(PGridNode node, PGridNode target);
+    virtual void DoNodeMoved(PGridNode node);
+    // The chunks of the nodes to transfer, after a u32 of their length.
+    QByteArray RenderNativeData(bool forClipboard);
+    void RegisterTreeInstance();
+    void UnregisterTreeInstance();
+
+    TVTNodeAttachMode FDefaultPasteMode = amAddChildLast;
+    uint64_t FTreeToken = 0;
+
+    // === Drag and drop (BaseGridTreeDragDrop.cpp) ============================================================
+public:
+    // The selection at the start of the running drag, in tree order without
+    // descendants of listed nodes; a node that goes away leaves it.
+    TNodeArray DragSelection() const;
+    bool IsInDragSelection(PGridNode node) const { return FDragSelectionSet.count(node) != 0; }
+
+protected:
+    TNodeArray FDragSelection;
+    std::unordered_set<PGridNode> FDragSelectionSet;
 
     // === End of painting and in-place editing =================================================================
 };

@@ -280,7 +280,8 @@ protected:
             return text && dynamic_cast<const DerivedTree*>(&tree) != nullptr;
         });
     }
-    void TearDown() override { SetClipboardFormatCheck(nullptr); }
+    // The registry of the trees answers again.
+    void TearDown() override { InstallTreeClipboardFormatCheck(); }
 };
 
 } // namespace
@@ -316,9 +317,10 @@ TEST_F(ClipboardFormats, TheOwnersClassDecides)
     EXPECT_EQ(tree.ClipboardFormats().ToStringList(), QStringList({"Grid Tree Data"}));
 }
 
-TEST(ClipboardFormatList, NothingIsTakenBeforeTheRegistryAnswers)
+TEST(ClipboardFormatList, TheRegistryAnswersFromTheFirstTreeOn)
 {
     TestTree tree;
-    EXPECT_EQ(tree.ClipboardFormats().Add(QStringLiteral("Grid Tree Data")), -1);
-    EXPECT_EQ(tree.ClipboardFormats().Count(), 0);
+    EXPECT_EQ(tree.ClipboardFormats().Add(QStringLiteral("Grid Tree Data")), 0);
+    EXPECT_EQ(tree.ClipboardFormats().Add(QStringLiteral("CSV")), -1);
+    EXPECT_EQ(tree.ClipboardFormats().Count(), 1);
 }
