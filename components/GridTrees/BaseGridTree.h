@@ -1108,7 +1108,9 @@ public:
     // One MIME type of this tree's data; a null array when it cannot be rendered.
     virtual QByteArray RenderMimeData(const QString& mimeType, bool forClipboard);
     virtual TGridDataObject* CreateDataObject(bool forClipboard);
-    // Replaces clipboard data this tree provides by its text formats rendered now.
+    // Replaces clipboard data this tree provides by its text formats rendered
+    // now; the trees do it as they go, and a descendant whose texts need its
+    // own members calls it first in its destructor.
     void FlushClipboard();
     uint64_t TreeToken() const { return FTreeToken; }
     TVTNodeAttachMode DefaultPasteMode() const { return FDefaultPasteMode; }

@@ -17,23 +17,34 @@ class CaptionTree : public TGridStringTree
 {
 public:
     std::map<PGridNode, QString> Captions;
+    // Texts of column 1.
+    std::map<PGridNode, QString> Notes;
 
     CaptionTree()
     {
         SetNodeDataSize(sizeof(void*));
-        OnGetText = [this](TBaseGridTree*, PGridNode node, TColumnIndex, TVSTTextType, QString& text) {
-            auto it = Captions.find(node);
-            if (it != Captions.end())
+        OnGetText = [this](TBaseGridTree*, PGridNode node, TColumnIndex column, TVSTTextType, QString& text) {
+            auto& texts = column == 1 ? Notes : Captions;
+            auto it = texts.find(node);
+            if (it != texts.end())
                 text = it->second;
         };
         OnNewText = [this](TBaseGridTree*, PGridNode node, TColumnIndex, const QString& text) {
             Captions[node] = text;
         };
-        OnFreeNode = [this](TBaseGridTree*, PGridNode node) { Captions.erase(node); };
+        OnFreeNode = [this](TBaseGridTree*, PGridNode node) {
+            Captions.erase(node);
+            Notes.erase(node);
+        };
     }
 
-    // The map goes before the base class frees the nodes.
-    ~CaptionTree() override { OnFreeNode = nullptr; }
+    // Clipboard texts are rendered while the maps still exist; the maps go
+    // before the base class frees the nodes.
+    ~CaptionTree() override
+    {
+        FlushClipboard();
+        OnFreeNode = nullptr;
+    }
 
     PGridNode Add(PGridNode parent, const QString& caption)
     {
