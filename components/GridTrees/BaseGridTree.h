@@ -8,6 +8,7 @@
 // BaseGridTreeEvents.cpp (dispatchers and notifications) and
 // BaseGridTreeColumns.cpp (header, columns and the focused column).
 #include "components/GridTrees/GridDataObject.h"
+#include "components/GridTrees/GridDragImage.h"
 #include "components/GridTrees/GridEditLink.h"
 #include "components/GridTrees/GridHeader.h"
 #include "components/GridTrees/GridNodeStream.h"
@@ -19,6 +20,7 @@
 #include "platform/Timers.h"
 
 #include <QAbstractScrollArea>
+#include <QDrag>
 #include <QImage>
 
 #include <array>
@@ -1127,16 +1129,103 @@ protected:
     TVTNodeAttachMode FDefaultPasteMode = amAddChildLast;
     uint64_t FTreeToken = 0;
 
-    // === Drag and drop (BaseGridTreeDragDrop.cpp) ============================================================
+    // === Drag and drop (BaseGridTreeDragDrop.cpp, GridDragImage.cpp) =========================================
 public:
+    // Drop effects: Qt's copy, move and link actions.
+    enum TDropEffect : int
+    {
+        DROPEFFECT_NONE = 0,
+        DROPEFFECT_COPY = 1,
+        DROPEFFECT_MOVE = 2,
+        DROPEFFECT_LINK = 4,
+    };
+    enum TDragOperation : uint8_t
+    {
+        doCopy = 1,
+        doMove = 2,
+        doLink = 4,
+    };
+    enum TDragImageKind : uint8_t
+    {
+        diComplete,
+        diMainColumnOnly,
+        diNoImage,
+    };
+    enum TDragState : uint8_t
+    {
+        dsDragEnter,
+        dsDragLeave,
+        dsDragMove,
+    };
+    // Runs a prepared drag and answers the action it ended with; QDrag::exec
+    // unless replaced (tests drive the target themselves).
+    using TDragRunner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions allowed)>;
+
+    // accept starts false.
+    std::function<void(TBaseGridTree*, TBaseGridTree* source, Qt::KeyboardModifiers, TDragState, QPoint,
+                       TDropMode, int& effect, bool& accept)>
+        OnDragOver;
+    std::function<void(TBaseGridTree*, TBaseGridTree* source, const QMimeData*, const QStringList& formats,
+                       Qt::KeyboardModifiers, QPoint, int& effect, TDropMode)>
+        OnDragDrop;
+
+    // Runs a drag of the selection started at `p` (client coordinates); the
+    // mouse code calls it once the pointer passed the drag threshold.
+    void DoDragging(QPoint p);
+    void SetDragRunner(TDragRunner runner) { FDragRunner = std::move(runner); }
+    uint8_t DragOperations() const { return FDragOperations; }
+    void SetDragOperations(uint8_t value) { FDragOperations = value; }
+    TDragImageKind DragImageKind() const { return FDragImageKind; }
+    void SetDragImageKind(TDragImageKind value) { FDragImageKind = value; }
+    int DragWidth() const { return FDragWidth; }
+    void SetDragWidth(int value) { FDragWidth = value; }
+    int DragHeight() const { return FDragHeight; }
+    void SetDragHeight(int value) { FDragHeight = value; }
+    int AutoExpandDelay() const { return FAutoExpandDelay; }
+    void SetAutoExpandDelay(int value) { FAutoExpandDelay = value; }
+    TDropMode LastDropMode() const { return FLastDropMode; }
+    TGridDragImage& DragImage() { return FDragImage; }
+    // The picture of the dragged rows, before the drag image blends it.
+    QImage CreateDragPicture(QPoint p);
     // The selection at the start of the running drag, in tree order without
     // descendants of listed nodes; a node that goes away leaves it.
     TNodeArray DragSelection() const;
     bool IsInDragSelection(PGridNode node) const { return FDragSelectionSet.count(node) != 0; }
+    // The drop target expands when the auto-expand timer fires.
+    bool DragExpandPending() const { return FTimers.IsActive(ExpandTimer); }
+    void DoDragExpand();
+
+    // The steps of a drag over this tree (also reached through Qt's drag events).
+    int DragEnter(TBaseGridTree* source, Qt::KeyboardModifiers shift, QPoint pt, int allowedEffects);
+    int DragOver(TBaseGridTree* source, Qt::KeyboardModifiers shift, TDragState state, QPoint pt, int allowedEffects);
+    void DragLeave();
+    int DragDrop(TBaseGridTree* source, const QMimeData* data, Qt::KeyboardModifiers shift, QPoint pt,
+                 int allowedEffects);
 
 protected:
+    virtual bool DoDragOver(TBaseGridTree* source, Qt::KeyboardModifiers shift, TDragState state, QPoint pt,
+                            TDropMode mode, int& effect);
+    virtual void DoDragDrop(TBaseGridTree* source, const QMimeData* data, const QStringList& formats,
+                            Qt::KeyboardModifiers shift, QPoint pt, int& effect, TDropMode mode);
+    // The default effect for the keys: Ctrl+Shift link, Ctrl copy, Shift move,
+    // else move within the tree and copy from elsewhere.
+    virtual int SuggestDropEffect(TBaseGridTree* source, Qt::KeyboardModifiers shift, int allowedEffects) const;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
     TNodeArray FDragSelection;
     std::unordered_set<PGridNode> FDragSelectionSet;
+    TDragRunner FDragRunner;
+    TGridDragImage FDragImage;
+    uint8_t FDragOperations = doCopy | doMove;
+    TDragImageKind FDragImageKind = diComplete;
+    int FDragWidth = 350;
+    int FDragHeight = 200;
+    int FAutoExpandDelay = 1000;
+    // The source tree of the drag over this tree, when it lives in this process.
+    QPointer<TBaseGridTree> FDragSource;
 
     // === End of painting and in-place editing =================================================================
 };

@@ -39,6 +39,7 @@ void TBaseGridTree::RegisterTreeInstance()
     while (FTreeToken == 0 || trees.ByToken.count(FTreeToken));
     trees.ByToken[FTreeToken] = this;
     trees.ByRoot[FRoot] = this;
+    viewport()->setAcceptDrops(FOptions->MiscOptions() & toAcceptOLEDrop);
 }
 
 void TBaseGridTree::UnregisterTreeInstance()
@@ -316,6 +317,12 @@ void TBaseGridTree::MoveTo(PGridNode source, PGridNode target, TVTNodeAttachMode
             if (HasAsParent(target, source))
                 throw EGridTreeError(QStringLiteral("Target node cannot be a child node of the node to be moved."),
                                      2001);
+            // Moved nodes leave the drag selection: nothing deletes them after the drop.
+            if (!FDragSelectionSet.empty()) {
+                FDragSelectionSet.erase(source);
+                for (PGridNode run = source->FirstChild; childrenOnly && run; run = run->NextSibling)
+                    FDragSelectionSet.erase(run);
+            }
             if (!childrenOnly) {
                 InternalDisconnectNode(source, true);
                 InternalConnectNode(source, target, this, mode);

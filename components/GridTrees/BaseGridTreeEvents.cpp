@@ -87,6 +87,9 @@ void TBaseGridTree::timerEvent(QTimerEvent* event)
     case EditTimer:
         DoEdit();
         break;
+    case ExpandTimer:
+        DoDragExpand();
+        break;
     default:
         QAbstractScrollArea::timerEvent(event);
         break;
