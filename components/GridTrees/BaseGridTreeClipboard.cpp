@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <optional>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -232,6 +233,10 @@ bool TBaseGridTree::ProcessMimeData(TBaseGridTree* source, const QMimeData* data
     }
     if (optimized && source) {
         TNodeArray nodes = source->InState(tsOLEDragging) ? source->DragSelection() : source->GetSortedCutCopySet(true);
+        // One bracket on the source for all moves: its repaint and cache work runs once.
+        std::optional<TGridTreeUpdateScope> sourceUpdate;
+        if (source != this)
+            sourceUpdate.emplace(*source);
         const bool forward = mode == amInsertBefore || mode == amAddChildLast;
         for (size_t i = 0; i < nodes.size(); ++i) {
             PGridNode node = nodes[forward ? i : nodes.size() - 1 - i];

@@ -61,9 +61,9 @@ QPoint TGridDragImage::Movement(QPoint p) const
 {
     int dx = FLastPosition.x() - p.x();
     int dy = FLastPosition.y() - p.y();
-    if (MoveRestriction == mrHorizontalOnly)
+    if (MoveRestriction == TDragMoveRestriction::mrHorizontalOnly)
         dy = 0;
-    else if (MoveRestriction == mrVerticalOnly)
+    else if (MoveRestriction == TDragMoveRestriction::mrVerticalOnly)
         dx = 0;
     return QPoint(dx, dy);
 }

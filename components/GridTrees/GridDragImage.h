@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-enum TDragMoveRestriction : uint8_t
+// Scoped: the message box has results of the same names.
+enum class TDragMoveRestriction : uint8_t
 {
     mrNone,
     mrHorizontalOnly,
@@ -33,7 +34,7 @@ public:
     int8_t PreBlendBias = 0;
     int8_t PostBlendBias = 0;
     bool Fade = false;
-    TDragMoveRestriction MoveRestriction = mrNone;
+    TDragMoveRestriction MoveRestriction = TDragMoveRestriction::mrNone;
     TColor ColorKey = clNone;
 
     // Prepares `picture` with its top-left at `imagePosition` and the mouse at `hotSpot`.

@@ -219,7 +219,7 @@ TEST(DragImage, FadeColourKeyAndMoveRestriction)
     EXPECT_FALSE(image.Visible());
     image.ShowDragImage();
     EXPECT_TRUE(image.Visible());
-    image.MoveRestriction = mrVerticalOnly;
+    image.MoveRestriction = TDragMoveRestriction::mrVerticalOnly;
     EXPECT_FALSE(image.DragTo(QPoint(40, 10)));
     EXPECT_EQ(image.ImagePosition(), QPoint(0, 0));
     EXPECT_TRUE(image.DragTo(QPoint(40, 30)));
