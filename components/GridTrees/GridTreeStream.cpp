@@ -14,6 +14,8 @@ namespace {
 constexpr char16_t StreamSignatureStart = 0x2045;
 constexpr char16_t StreamSignatureEnd = 0x2046;
 constexpr int StreamVersion = 2;
+// Far above a million nodes with captions (about 60 MB).
+constexpr int64_t MaxNodeStreamBytes = int64_t(1) << 30;
 
 } // namespace
 
@@ -171,7 +173,8 @@ void TBaseGridTree::LoadFromStream(TStream& stream)
         return;
     const int64_t start = stream.Position();
     const int64_t available = std::max<int64_t>(stream.Size() - start, 0);
-    if (available > std::numeric_limits<qsizetype>::max() / 2)
+    // The whole stream is held in memory while it is parsed.
+    if (available > MaxNodeStreamBytes)
         RaiseGridStreamError(gseCorrupt);
     QByteArray bytes(static_cast<qsizetype>(available), Qt::Uninitialized);
     const int64_t got = available > 0 ? stream.Read(bytes.data(), available) : 0;

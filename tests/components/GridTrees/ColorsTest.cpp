@@ -269,6 +269,8 @@ class ClipboardFormats : public testing::Test
 protected:
     void SetUp() override
     {
+        // The trees' own registration runs first, so that it does not replace this check.
+        EnsureTreeClipboardFormats();
         // The registry compares descriptions case-insensitively.
         SetClipboardFormatCheck([](const QString& description, const TBaseGridTree& tree) {
             auto is = [&description](const char* name) {
