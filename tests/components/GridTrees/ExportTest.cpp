@@ -187,9 +187,15 @@ TEST_F(Export, CheckedModeExportsOnlyCheckedNodes)
 
 TEST_F(Export, ClipboardDataOutlivesItsTreeAsText)
 {
-    auto* tree = new CaptionTree;
+    // An application's tree: its texts come from data that outlives it.
+    std::map<PGridNode, QString> texts;
+    auto* tree = new TGridStringTree;
+    tree->SetNodeDataSize(sizeof(void*));
+    tree->OnGetText = [&texts](TBaseGridTree*, PGridNode node, TColumnIndex, TVSTTextType, QString& text) {
+        text = texts[node];
+    };
     tree->TreeOptions().SetSelectionOptions(toMultiSelect);
-    tree->Add(nullptr, QStringLiteral("kept <text>"));
+    texts[tree->AddChild(nullptr)] = QStringLiteral("kept <text>");
     tree->SelectAll(false);
     tree->CopyToClipboard();
     const QMimeData* before = QGuiApplication::clipboard()->mimeData();
