@@ -7,8 +7,11 @@
 // BaseGridTreeWalks.cpp (navigation), BaseGridTreeSelection.cpp,
 // BaseGridTreeEvents.cpp (dispatchers and notifications) and
 // BaseGridTreeColumns.cpp (header, columns and the focused column).
+#include "components/GridTrees/GridDataObject.h"
+#include "components/GridTrees/GridDragImage.h"
 #include "components/GridTrees/GridEditLink.h"
 #include "components/GridTrees/GridHeader.h"
+#include "components/GridTrees/GridNodeStream.h"
 #include "components/GridTrees/GridTreeColors.h"
 #include "components/GridTrees/GridTreeOptions.h"
 #include "components/GridTrees/GridTreeTypes.h"
@@ -18,7 +21,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCursor>
-#include <QPointer>
+#include <QDrag>
 #include <QImage>
 #include <QPointer>
 
@@ -1151,6 +1154,190 @@ protected:
     std::vector<QPoint> FPatternPoints;
     std::shared_ptr<IVTEditLink> FEditLink;
     int FEditDelay = 1000;
+
+    // === Node stream (GridTreeStream.cpp) =====================================================================
+public:
+    // The owner's data chunk of a node; the load stream ends where the chunk ends.
+    std::function<void(TBaseGridTree*, PGridNode, TStream&)> OnSaveNode;
+    std::function<void(TBaseGridTree*, PGridNode, TStream&)> OnLoadNode;
+    // A node arrived as a copy (nullptr after a whole load); OnNodeCopying may refuse it.
+    std::function<void(TBaseGridTree*, PGridNode node, PGridNode target, bool& allowed)> OnNodeCopying;
+    std::function<void(TBaseGridTree*, PGridNode node)> OnNodeCopied;
+
+    // Header, count and the node chunks of `node` or of every top-level node.
+    void SaveToStream(TStream& stream, PGridNode node = nullptr);
+    // Replaces the nodes by those of the stream. The stream is parsed whole
+    // before anything changes: on an error (EGridTreeError) the tree is as it was.
+    virtual void LoadFromStream(TStream& stream);
+    virtual void LoadFromFile(const QString& fileName);
+    // Appends the node chunk of `node` and its subtree.
+    virtual void WriteNode(TMemoryStream& stream, PGridNode node);
+
+protected:
+    virtual void WriteChunks(TMemoryStream& stream, PGridNode node);
+    void FinishChunkHeader(TMemoryStream& stream, int64_t startPos, int64_t endPos);
+    // Reads one node chunk into `node`, a node not linked into the tree.
+    virtual void ReadNode(TGridChunkReader& reader, int version, PGridNode node, int depth);
+    // Reads a sub-chunk of a node chunk; true when it was understood.
+    virtual bool ReadChunk(TGridChunkReader& reader, int version, PGridNode node, int32_t chunkType, int32_t chunkSize,
+                           int depth);
+    void SkipNode(TGridChunkReader& reader);
+    // Parses node chunks up to the data's end, or `count` of them (all must
+    // be there), into subtrees not yet linked; on an error all are freed.
+    std::vector<PGridNode> ReadDetachedNodes(TGridChunkReader& reader, int version, int64_t count = -1);
+    void FreeDetachedNode(PGridNode node);
+    // Links a parsed subtree and repairs totals, the visible count and the selection.
+    void InternalAddFromStream(PGridNode node, PGridNode destination, TVTNodeAttachMode mode);
+    virtual void DoSaveNode(PGridNode node, TStream& stream);
+    virtual void DoLoadNode(PGridNode node, TStream& stream);
+    virtual bool DoNodeCopying(PGridNode node, PGridNode target);
+    virtual void DoNodeCopied(PGridNode node);
+
+    // === Clipboard and moving nodes (BaseGridTreeClipboard.cpp, GridDataObject.cpp) ============================
+public:
+    std::function<void(TBaseGridTree*, PGridNode node, PGridNode target, bool& allowed)> OnNodeMoving;
+    std::function<void(TBaseGridTree*, PGridNode node)> OnNodeMoved;
+
+    // Copy and cut need a selection; they mark the nodes and own the clipboard.
+    virtual void CopyToClipboard();
+    virtual void CutToClipboard();
+    // Inserts the tree data on the clipboard at the focused node; a cut from
+    // a tree of this process moves the nodes. EGridTreeError (2007) without clipboard.
+    virtual bool PasteFromClipboard();
+    void CancelCutOrCopy();
+    void FinishCutOrCopy();
+    // Inserts the tree data of `data` at `target`: copies parsed from the
+    // payload (all or nothing), or with `optimized` the source's nodes moved.
+    bool ProcessMimeData(TBaseGridTree* source, const QMimeData* data, PGridNode target, TVTNodeAttachMode mode,
+                         bool optimized);
+    // Moves a node, or its children, within this tree or into the tree of `target`.
+    void MoveTo(PGridNode source, PGridNode target, TVTNodeAttachMode mode, bool childrenOnly);
+    // The tree of this process that produced `data`, or nullptr.
+    static TBaseGridTree* GetTreeFromDataObject(const QMimeData* data);
+    // The tree a node belongs to (nullptr for nullptr).
+    static TBaseGridTree* TreeOfNode(PGridNode node);
+    // Registered formats this tree offers, in priority order.
+    std::vector<const TClipboardFormatEntry*> GetNativeClipboardFormats() const;
+    // One MIME type of this tree's data; a null array when it cannot be rendered.
+    virtual QByteArray RenderMimeData(const QString& mimeType, bool forClipboard);
+    virtual TGridDataObject* CreateDataObject(bool forClipboard);
+    // Replaces clipboard data this tree provides by its text formats rendered
+    // now; the trees do it as they go, and a descendant whose texts need its
+    // own members calls it first in its destructor.
+    void FlushClipboard();
+    uint64_t TreeToken() const { return FTreeToken; }
+    TVTNodeAttachMode DefaultPasteMode() const { return FDefaultPasteMode; }
+    void SetDefaultPasteMode(TVTNodeAttachMode value) { FDefaultPasteMode = value; }
+
+protected:
+    virtual bool DoNodeMoving(PGridNode node, PGridNode target);
+    virtual void DoNodeMoved(PGridNode node);
+    // The chunks of the nodes to transfer, after a u32 of their length.
+    QByteArray RenderNativeData(bool forClipboard);
+    void RegisterTreeInstance();
+    void UnregisterTreeInstance();
+
+    TVTNodeAttachMode FDefaultPasteMode = amAddChildLast;
+    uint64_t FTreeToken = 0;
+
+    // === Drag and drop (BaseGridTreeDragDrop.cpp, GridDragImage.cpp) =========================================
+public:
+    // Drop effects: Qt's copy, move and link actions.
+    enum TDropEffect : int
+    {
+        DROPEFFECT_NONE = 0,
+        DROPEFFECT_COPY = 1,
+        DROPEFFECT_MOVE = 2,
+        DROPEFFECT_LINK = 4,
+    };
+    enum TDragOperation : uint8_t
+    {
+        doCopy = 1,
+        doMove = 2,
+        doLink = 4,
+    };
+    enum TDragImageKind : uint8_t
+    {
+        diComplete,
+        diMainColumnOnly,
+        diNoImage,
+    };
+    enum TDragState : uint8_t
+    {
+        dsDragEnter,
+        dsDragLeave,
+        dsDragMove,
+    };
+    // Runs a prepared drag and answers the action it ended with; QDrag::exec
+    // unless replaced (tests drive the target themselves).
+    using TDragRunner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions allowed)>;
+
+    // accept starts false.
+    std::function<void(TBaseGridTree*, TBaseGridTree* source, Qt::KeyboardModifiers, TDragState, QPoint,
+                       TDropMode, int& effect, bool& accept)>
+        OnDragOver;
+    std::function<void(TBaseGridTree*, TBaseGridTree* source, const QMimeData*, const QStringList& formats,
+                       Qt::KeyboardModifiers, QPoint, int& effect, TDropMode)>
+        OnDragDrop;
+
+    // Runs a drag of the selection started at `p` (client coordinates); the
+    // mouse code calls it once the pointer passed the drag threshold.
+    void DoDragging(QPoint p);
+    void SetDragRunner(TDragRunner runner) { FDragRunner = std::move(runner); }
+    uint8_t DragOperations() const { return FDragOperations; }
+    void SetDragOperations(uint8_t value) { FDragOperations = value; }
+    TDragImageKind DragImageKind() const { return FDragImageKind; }
+    void SetDragImageKind(TDragImageKind value) { FDragImageKind = value; }
+    int DragWidth() const { return FDragWidth; }
+    void SetDragWidth(int value) { FDragWidth = value; }
+    int DragHeight() const { return FDragHeight; }
+    void SetDragHeight(int value) { FDragHeight = value; }
+    int AutoExpandDelay() const { return FAutoExpandDelay; }
+    void SetAutoExpandDelay(int value) { FAutoExpandDelay = value; }
+    TDropMode LastDropMode() const { return FLastDropMode; }
+    TGridDragImage& DragImage() { return FDragImage; }
+    // The picture of the dragged rows, before the drag image blends it.
+    QImage CreateDragPicture(QPoint p);
+    // The selection at the start of the running drag, in tree order without
+    // descendants of listed nodes; a node that goes away leaves it.
+    TNodeArray DragSelection() const;
+    bool IsInDragSelection(PGridNode node) const { return FDragSelectionSet.count(node) != 0; }
+    // The drop target expands when the auto-expand timer fires.
+    bool DragExpandPending() const { return FTimers.IsActive(ExpandTimer); }
+    void DoDragExpand();
+
+    // The steps of a drag over this tree (also reached through Qt's drag events).
+    int DragEnter(TBaseGridTree* source, Qt::KeyboardModifiers shift, QPoint pt, int allowedEffects);
+    int DragOver(TBaseGridTree* source, Qt::KeyboardModifiers shift, TDragState state, QPoint pt, int allowedEffects);
+    void DragLeave();
+    int DragDrop(TBaseGridTree* source, const QMimeData* data, Qt::KeyboardModifiers shift, QPoint pt,
+                 int allowedEffects);
+
+protected:
+    virtual bool DoDragOver(TBaseGridTree* source, Qt::KeyboardModifiers shift, TDragState state, QPoint pt,
+                            TDropMode mode, int& effect);
+    virtual void DoDragDrop(TBaseGridTree* source, const QMimeData* data, const QStringList& formats,
+                            Qt::KeyboardModifiers shift, QPoint pt, int& effect, TDropMode mode);
+    // The default effect for the keys: Ctrl+Shift link, Ctrl copy, Shift move,
+    // else move within the tree and copy from elsewhere.
+    virtual int SuggestDropEffect(TBaseGridTree* source, Qt::KeyboardModifiers shift, int allowedEffects) const;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    TNodeArray FDragSelection;
+    std::unordered_set<PGridNode> FDragSelectionSet;
+    TDragRunner FDragRunner;
+    TGridDragImage FDragImage;
+    uint8_t FDragOperations = doCopy | doMove;
+    TDragImageKind FDragImageKind = diComplete;
+    int FDragWidth = 350;
+    int FDragHeight = 200;
+    int FAutoExpandDelay = 1000;
+    // The source tree of the drag over this tree, when it lives in this process.
+    QPointer<TBaseGridTree> FDragSource;
+
     // === End of painting and in-place editing =================================================================
 
     // === Input: keyboard, mouse, wheel, auto-scroll, panning and hints =========================================

@@ -88,6 +88,8 @@ void TBaseGridTree::timerEvent(QTimerEvent* event)
         DoEdit();
         break;
     case ExpandTimer:
+        DoDragExpand();
+        break;
     case ScrollTimer:
     case SearchTimer:
         HandleInputTimer(FTimers.IdOf(event));

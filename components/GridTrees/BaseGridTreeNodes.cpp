@@ -47,6 +47,7 @@ TBaseGridTree::TBaseGridTree(QWidget* parent, const TOptionsFactory& optionsFact
     FRoot->PrevSibling = FRoot;
     FRoot->NextSibling = FRoot;
     FHeader = std::make_unique<TVTHeader>(this);
+    RegisterTreeInstance();
     // Rows paint their whole background themselves (BaseGridTreePaint.cpp).
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
@@ -58,6 +59,8 @@ TBaseGridTree::TBaseGridTree(QWidget* parent, const TOptionsFactory& optionsFact
 
 TBaseGridTree::~TBaseGridTree()
 {
+    FlushClipboard();
+    UnregisterTreeInstance();
     FDestroying = true;
     FTimers.KillAll();
     // The worker must have let go of this tree before anything is freed.
@@ -557,6 +560,8 @@ void TBaseGridTree::ForgetNode(PGridNode node)
         FHeightTrackNode = nullptr;
     if (FTopAnchor.Node == node)
         FTopAnchor.Node = nullptr;
+    if (!FDragSelectionSet.empty())
+        FDragSelectionSet.erase(node);
     // A pending structure notice for a node that goes now concerns its parent.
     if (FLastStructureChangeNode == node)
         FLastStructureChangeNode = node->Parent == FRoot ? nullptr : node->Parent;

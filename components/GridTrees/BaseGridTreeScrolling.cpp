@@ -296,10 +296,6 @@ void TBaseGridTree::DoTimerScroll()
 void TBaseGridTree::HandleInputTimer(int id)
 {
     switch (id) {
-    case ExpandTimer:
-        // Dropping is not under way here; the timer has nothing to expand.
-        FTimers.KillTimer(ExpandTimer);
-        break;
     case ScrollTimer:
         if (InState(tsScrollPending)) {
             CancelHint();

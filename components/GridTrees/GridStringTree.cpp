@@ -38,6 +38,8 @@ TCustomGridStringTree::TCustomGridStringTree(QWidget* parent, const TOptionsFact
 
 TCustomGridStringTree::~TCustomGridStringTree()
 {
+    // Clipboard data of this tree keeps its texts, rendered while they can be.
+    FlushClipboard();
     // The editor commits through this class's text setter: the edit ends
     // while the string tree is still whole.
     StopEditing();

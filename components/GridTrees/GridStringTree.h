@@ -10,6 +10,27 @@ enum TVSTTextType : uint8_t
     ttStatic,
 };
 
+// Which nodes an export takes, always in tree order (scoped: the planner has
+// selection modes of the same names).
+enum class TVSTTextSourceType : uint8_t
+{
+    esAll,
+    esInitialized,
+    esSelected,
+    esCutCopySet,
+    esVisible,
+};
+
+enum TVTExportType : uint8_t
+{
+    etRTF,
+    etHTML,
+    etText,
+    etSpreadsheet,
+    etWord,
+    etCustom,
+};
+
 class TCustomGridStringTree : public TBaseGridTree
 {
 public:
@@ -59,6 +80,24 @@ public:
     // Font (after OnPaintText), text rectangle and text of a cell, for the editor.
     void GetTextInfo(PGridNode node, TColumnIndex column, QFont& font, QRect& r, QString& text) override;
 
+    // --- Content export (GridTreeExport.cpp) ---
+    // allowed starts true; false leaves the node out.
+    std::function<void(TBaseGridTree*, TVTExportType, PGridNode, bool& allowed)> OnBeforeNodeExport;
+    std::function<void(TBaseGridTree*, TVTExportType, PGridNode)> OnAfterNodeExport;
+    // Lines of cells separated by `separator`, CR LF after each, a header line first.
+    QString ExportText(TVSTTextSourceType source, QChar separator);
+    QByteArray ExportRtf(TVSTTextSourceType source);
+    // A table in UTF-8.
+    QByteArray ExportHtml(TVSTTextSourceType source, const QString& caption = QString());
+    // The HTML clipboard document around a fragment, with its description header.
+    static QByteArray MakeClipboardHtml(const QByteArray& fragment);
+    // The node passes the options' export mode.
+    bool CanExportNode(PGridNode node) const;
+    // Pixels per inch that RTF cell widths are computed with; 0 is the screen's.
+    int ExportDpi() const;
+    void SetExportDpi(int value) { FExportDpi = value; }
+    QByteArray RenderMimeData(const QString& mimeType, bool forClipboard) override;
+
 protected:
     friend class TStringEditLink;
     friend class TVTEdit;
@@ -94,7 +133,14 @@ protected:
     void RefreshFontMetrics();
     uint32_t& CachedWidth(PGridNode node);
 
+    // --- Node stream and content export (GridStringTreeStream.cpp, GridTreeExport.cpp) ---
+    // The main column's caption follows the other chunks of a node.
+    void WriteChunks(TMemoryStream& stream, PGridNode node) override;
+    bool ReadChunk(TGridChunkReader& reader, int version, PGridNode node, int32_t chunkType, int32_t chunkSize,
+                   int depth) override;
+
     QString FDefaultText = QStringLiteral("Node");
+    int FExportDpi = 0;
     uint32_t FInternalDataOffset = 0;
     int FTextHeight = 0;
     int FEllipsisWidth = 0;

@@ -269,6 +269,8 @@ class ClipboardFormats : public testing::Test
 protected:
     void SetUp() override
     {
+        // The trees' own registration runs first, so that it does not replace this check.
+        EnsureTreeClipboardFormats();
         // The registry compares descriptions case-insensitively.
         SetClipboardFormatCheck([](const QString& description, const TBaseGridTree& tree) {
             auto is = [&description](const char* name) {
@@ -280,7 +282,8 @@ protected:
             return text && dynamic_cast<const DerivedTree*>(&tree) != nullptr;
         });
     }
-    void TearDown() override { SetClipboardFormatCheck(nullptr); }
+    // The registry of the trees answers again.
+    void TearDown() override { InstallTreeClipboardFormatCheck(); }
 };
 
 } // namespace
@@ -316,9 +319,10 @@ TEST_F(ClipboardFormats, TheOwnersClassDecides)
     EXPECT_EQ(tree.ClipboardFormats().ToStringList(), QStringList({"Grid Tree Data"}));
 }
 
-TEST(ClipboardFormatList, NothingIsTakenBeforeTheRegistryAnswers)
+TEST(ClipboardFormatList, TheRegistryAnswersFromTheFirstTreeOn)
 {
     TestTree tree;
-    EXPECT_EQ(tree.ClipboardFormats().Add(QStringLiteral("Grid Tree Data")), -1);
-    EXPECT_EQ(tree.ClipboardFormats().Count(), 0);
+    EXPECT_EQ(tree.ClipboardFormats().Add(QStringLiteral("Grid Tree Data")), 0);
+    EXPECT_EQ(tree.ClipboardFormats().Add(QStringLiteral("CSV")), -1);
+    EXPECT_EQ(tree.ClipboardFormats().Count(), 1);
 }
