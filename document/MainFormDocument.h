@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -740,8 +741,24 @@ public:
     double EntrySpanLast() const { return FEntrySpanLast; }
     // The days of [first, last) without work, for the chart's background:
     // per shown row the weekdays its resource does not work (row set, empty
-    // text), and the holidays (row -9, the holiday's name); sorted by date.
-    const tDateList& FreeDays() const { return FFreeDays; }
+    // text), and the holidays (row -9, the holiday's name); sorted by date,
+    // on one day the holidays first and then the rows in order. Written out
+    // here in full; the chart walks them with ForEachFreeDay instead.
+    tDateList FreeDays() const;
+    // Calls found(const TDateListItem&) for each of FreeDays' items whose
+    // start lies in [from, to], in the same order, without building the list.
+    template <typename F> void ForEachFreeDay(double from, double to, F&& found) const
+    {
+        WalkFreeDays(from, to, 0, int32_t(FFreeWeekdays.size()), found);
+    }
+    // The same for the holidays and the weekly days of row `row` only.
+    template <typename F> void ForEachFreeDayOfRow(double from, double to, int32_t row, F&& found) const
+    {
+        const bool shown = row >= 0 && row < int32_t(FFreeWeekdays.size());
+        WalkFreeDays(from, to, shown ? row : 0, shown ? row + 1 : 0, found);
+    }
+    // The holidays among the free days (every one has row -9), by date.
+    const tDateList& FreeHolidays() const { return FFreeHolidays; }
     void RebuildFreeDays(double first, double last);
     // One item per valid entry of the table that blocks chart row `row`
     // (its rows include it, or it has no position): from its start to its
@@ -811,8 +828,19 @@ protected:
     // Caches a computed end (or marks the entry invalid) and answers it.
     double StoreEntryEnd(TEntryData* entry, std::optional<double> end);
 
+    template <typename F> void WalkFreeDays(double from, double to, int32_t rowFirst, int32_t rowEnd, F& found) const;
+
     std::vector<THolidayData> FHolidays;
-    tDateList FFreeDays;
+    // The free days as RebuildFreeDays found them: the holidays as items, and
+    // per shown row one mask of the weekdays it does not work (bit 0 =
+    // Sunday) over the whole days FFreeDaysFirst .. FFreeDaysLast (exclusive).
+    // A mask per row, not an item per row and day: a big plan over a long
+    // range would otherwise hold millions of items.
+    tDateList FFreeHolidays;
+    std::vector<uint8_t> FFreeWeekdays;
+    uint8_t FFreeWeekdaysOfAny = 0;
+    double FFreeDaysFirst = 0;
+    double FFreeDaysLast = 0;
     double FEntrySpanFirst = 0;
     double FEntrySpanLast = 0;
     std::unique_ptr<TWorkingCalendar> FCalendar;
@@ -1155,3 +1183,34 @@ protected:
     void ImportListTasks(const struct TListFile& file);
     void ReportImportFailure(const QString& fileName, const QString& reason);
 };
+
+template <typename F>
+void TMainFormDocument::WalkFreeDays(double from, double to, int32_t rowFirst, int32_t rowEnd, F& found) const
+{
+    auto holiday = std::lower_bound(FFreeHolidays.begin(), FFreeHolidays.end(), from,
+                                    [](const TDateListItem& item, double d) { return item.Start < d; });
+    const auto holidaysUntil = [&](double day) {
+        for (; holiday != FFreeHolidays.end() && holiday->Start <= day && holiday->Start <= to; ++holiday)
+            found(*holiday);
+    };
+    TDateListItem item;
+    double day = std::max(FFreeDaysFirst, std::ceil(from));
+    if (day < FFreeDaysLast && day <= to && rowFirst < rowEnd) {
+        int weekday = TWorkingCalendar::WeekdayOf(int64_t(day));
+        for (; day < FFreeDaysLast && day <= to; day += 1, weekday = (weekday + 1) % 7) {
+            const uint8_t bit = uint8_t(1u << weekday);
+            if (!(FFreeWeekdaysOfAny & bit))
+                continue;
+            holidaysUntil(day);
+            item.Start = day;
+            item.End = day + 1;
+            for (int32_t row = rowFirst; row < rowEnd; ++row) {
+                if (FFreeWeekdays[size_t(row)] & bit) {
+                    item.Row = row;
+                    found(item);
+                }
+            }
+        }
+    }
+    holidaysUntil(to);
+}

@@ -135,28 +135,42 @@ bool TMainFormDocument::SetDateRange(double first, double last)
 
 void TMainFormDocument::RebuildFreeDays(double first, double last)
 {
-    FFreeDays.Clear();
+    FFreeHolidays.Clear();
     const double firstDay = ClampDay(std::trunc(first));
     last = ClampDay(last);
+    FFreeDaysFirst = firstDay;
+    FFreeDaysLast = std::max(firstDay, last);
     const int32_t rows = GetShownPositionCount();
+    FFreeWeekdays.assign(size_t(std::max(rows, 0)), 0);
+    FFreeWeekdays.shrink_to_fit();
+    FFreeWeekdaysOfAny = 0;
     for (int32_t row = 0; row < rows; ++row) {
         const TWeekWorkTimes week = GetWorkTimesOfPosition(row);
-        int weekday = TWorkingCalendar::WeekdayOf(int64_t(firstDay));
-        for (double day = firstDay; day < last; day += 1) {
-            if (!week[size_t(weekday)].Enabled)
-                FFreeDays.Add(TDateListItem(day, day + 1, row, 0, QString()));
-            weekday = (weekday + 1) % 7;
+        uint8_t mask = 0;
+        for (size_t weekday = 0; weekday < week.size(); ++weekday) {
+            if (!week[weekday].Enabled)
+                mask = uint8_t(mask | (1u << weekday));
         }
+        FFreeWeekdays[size_t(row)] = mask;
+        FFreeWeekdaysOfAny = uint8_t(FFreeWeekdaysOfAny | mask);
     }
     if (firstDay < last) {
         const int firstYear = YearOfDate(firstDay);
         const int lastYear = YearOfDate(std::max(firstDay, std::trunc(last)));
         TWorkingCalendar::ForEachHolidayOfYears(FHolidays, firstYear, lastYear, [this](int64_t day, size_t rule) {
-            FFreeDays.Add(
+            FFreeHolidays.Add(
                 TDateListItem(double(day), double(day + 1), TWorkingCalendar::NoPosition, 0, FHolidays[rule].Name));
         });
     }
-    FFreeDays.SortByDate();
+    FFreeHolidays.SortByDate();
+}
+
+tDateList TMainFormDocument::FreeDays() const
+{
+    tDateList list;
+    ForEachFreeDay(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                   [&](const TDateListItem& item) { list.Add(item); });
+    return list;
 }
 
 void TMainFormDocument::AddAbsencesOfRow(TWhichTable table, tDateList& list, int32_t row)
@@ -181,10 +195,8 @@ void TMainFormDocument::AddAbsencesOfRow(TWhichTable table, tDateList& list, int
 
 void TMainFormDocument::AddHolidaysOfPosition(tDateList& list, int32_t row) const
 {
-    for (const TDateListItem& item : FFreeDays) {
-        if (item.Row == TWorkingCalendar::NoPosition || item.Row == row)
-            list.Add(TDateListItem(item.Start, item.End, 0, 0, QString()));
-    }
+    ForEachFreeDayOfRow(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), row,
+                        [&](const TDateListItem& item) { list.Add(TDateListItem(item.Start, item.End, 0, 0, QString())); });
 }
 
 // --- The calendar ----------------------------------------------------------------------------------------------

@@ -109,7 +109,10 @@ TEntryData* TMainFormDocument::AddEntry(int32_t id, TWhichTable table, uint8_t o
     }
     if (recording)
         FUndoRedo->Add(std::make_unique<TUndoRedoEntryAddNode>(*entry, FUndoGroupId));
-    UpdateStatusCounts();
+    // A read, merge or import adds its rows busy; the busy state's end
+    // refreshes the counts once for all of them.
+    if (!IsBusy())
+        UpdateStatusCounts();
     return entry;
 }
 

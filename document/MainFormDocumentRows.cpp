@@ -115,7 +115,9 @@ bool TMainFormDocument::IsContinuationRow(int row) const
 {
     if (row < 0 || row >= FGroupPositions.Count())
         return false;
-    return !PositionCaptions().contains(FGroupPositions.GetSubSubItem(row, 0, 0));
+    // The row map knows each row's number within its resource: asked per
+    // painted row, it must not read every resource's record again.
+    return FGroupPositions.RowOfResource(row) > 0;
 }
 
 // --- Rows --------------------------------------------------------------------------------------------------

@@ -185,7 +185,7 @@ void TMainFormViews::UpdateHoverInfo()
             }
         });
         if (hint.isEmpty()) {
-            for (const TDateListItem& item : FFreeDays) {
+            for (const TDateListItem& item : FreeHolidays()) {
                 if (item.Text.isEmpty())
                     continue;
                 const QRect r = DateRangeRect(FFirstRow, rowHeight, item.Start, item.Start + 1, FChartOrigin,

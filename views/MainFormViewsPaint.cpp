@@ -64,21 +64,19 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
                         targetDPI);
 
     if (!isOverview) {
-        // Free days: from the first that starts within the dates shown.
-        const auto firstItem = std::lower_bound(FFreeDays.begin(), FFreeDays.end(), firstDate,
-                                                [](const TDateListItem& item, double d) { return item.Start < d; });
+        // Free days: those that start within the dates shown.
         struct TNamedDay
         {
             QRect Rect;
             QString Text;
         };
         std::vector<TNamedDay> named;
-        for (auto it = firstItem; it != FFreeDays.end() && it->Start <= lastDate; ++it) {
-            QRect r = DateRangeRect(yScroll, rowHeight, it->Start, std::trunc(it->Start + 1), firstDate, lastDate,
-                                    width, it->Row, true, false);
+        ForEachFreeDay(firstDate, lastDate, [&](const TDateListItem& item) {
+            QRect r = DateRangeRect(yScroll, rowHeight, item.Start, std::trunc(item.Start + 1), firstDate, lastDate,
+                                    width, item.Row, true, false);
             r.translate(xOffset, yOffset);
             if (!IsVisibleOnCanvas(canvas, r))
-                continue;
+                return;
             canvas.Pen().Mode = pmCopy;
             canvas.Pen().Color = FreeDayColor;
             canvas.Brush().Style = bsSolid;
@@ -89,9 +87,9 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             canvas.LineTo(r.left(), r.top() + r.height());
             canvas.MoveTo(r.left() + r.width(), r.top());
             canvas.LineTo(r.left() + r.width(), r.top() + r.height());
-            if (!it->Text.isEmpty())
-                named.push_back({r, it->Text});
-        }
+            if (!item.Text.isEmpty())
+                named.push_back({r, item.Text});
+        });
 
         // Holiday names, written downward in their columns.
         if (!named.empty()) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 using namespace orvdoc;
 
@@ -412,6 +413,106 @@ TEST(CalendarTest, FreeDaysOfTheChartAreWeekdaysOffPerRowAndHolidays)
     for (const TDateListItem& item : document.FreeDays())
         holidays += item.Row == TWorkingCalendar::NoPosition ? 1 : 0;
     EXPECT_EQ(holidays, 3);
+}
+
+// A week whose days given in `off` (0 = Sunday) are not worked, the others 7:00 to 15:45.
+QString WeekOff(std::initializer_list<int> off)
+{
+    QStringList numbers;
+    for (int d = 0; d < 7; ++d) {
+        const bool working = std::find(off.begin(), off.end(), d) == off.end();
+        numbers << (working ? "1" : "0") << "420" << "945" << "480";
+        for (int k = 0; k < 6; ++k)
+            numbers << "0";
+    }
+    return numbers.join(QLatin1Char(','));
+}
+
+// The chart's free days written out one item per row and day, sorted by
+// date, then holidays before rows, then by row.
+std::vector<std::pair<double, std::string>> FreeDaysOneByOne(TMainFormDocument& document, double first, double last,
+                                          const std::vector<THolidayData>& rules)
+{
+    std::vector<std::tuple<double, int32_t, std::string>> items;
+    const double firstDay = std::trunc(first);
+    for (int32_t row = 0; row < document.GetShownPositionCount(); ++row) {
+        const TWeekWorkTimes week = document.GetWorkTimesOfPosition(row);
+        for (double day = firstDay; day < last; day += 1) {
+            if (!week[size_t(TWorkingCalendar::WeekdayOf(int64_t(day)))].Enabled)
+                items.emplace_back(day, row, std::string());
+        }
+    }
+    TWorkingCalendar::ForEachHolidayOfYears(rules, YearOfDate(firstDay), YearOfDate(std::trunc(last)),
+                                            [&](int64_t day, size_t rule) {
+                                                items.emplace_back(double(day), TWorkingCalendar::NoPosition,
+                                                                   rules[rule].Name.toStdString());
+                                            });
+    std::sort(items.begin(), items.end());
+    std::vector<std::pair<double, std::string>> texts;
+    for (const auto& [day, row, name] : items)
+        texts.emplace_back(day, Text(day) + " " + Text(day + 1) + " " + std::to_string(row) + " " + name);
+    return texts;
+}
+
+// The free days are kept per row as the weekdays it does not work, not as an
+// item per row and day: every answer is the same as that of the full list,
+// for rows of several different weeks, over a range that crosses a year.
+TEST(CalendarTest, FreeDaysAnswerAsTheFullListDoes)
+{
+    CalendarDocument doc(false, {PositionRecord("Lathe"), PositionRecord("Press", "3", WeekOff({1, 4})),
+                                 PositionRecord("Saw", "", Week(420, 945, 480, true)),
+                                 PositionRecord("Mill", "2", WeekOff({0, 3, 6}))});
+    TRecordingDocument& document = doc.Document;
+    const std::vector<THolidayData> rules{THolidayData{QStringLiteral("New Year"), 1, 1, true, false},
+                                          THolidayData{QStringLiteral("Christmas"), 25, 12, true, false},
+                                          THolidayData{QStringLiteral("Easter Monday"), 1, 0, true, true},
+                                          THolidayData{QStringLiteral("off"), 2, 1, false, false}};
+    document.SetHolidays(rules);
+    const double first = Day(2024, 12, 9) + 0.5;
+    const double last = Day(2025, 1, 20) + 0.25;
+    document.RebuildFreeDays(first, last);
+    ASSERT_EQ(document.GetShownPositionCount(), 7);
+    const std::vector<std::pair<double, std::string>> dated = FreeDaysOneByOne(document, first, last, rules);
+    std::vector<std::string> all;
+    for (const auto& item : dated)
+        all.push_back(item.second);
+    ASSERT_EQ(Items(document.FreeDays()), all);
+    // The three enabled holidays of both years touched, also outside the range.
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& t) { return t.find(" -9 ") != t.npos; }), 6);
+
+    // A window of dates gives the items that start within it, in the same order.
+    const struct
+    {
+        double From;
+        double To;
+    } windows[] = {{Day(2024, 12, 24), Day(2025, 1, 2)},
+                   {Day(2024, 12, 25) + 0.5, Day(2024, 12, 29) + 0.5},
+                   {Day(2024, 1, 1), Day(2024, 12, 10)},
+                   {Day(2025, 1, 19), Day(2025, 12, 31)},
+                   {Day(2025, 1, 5), Day(2025, 1, 5)}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(Text(w.From) + " .. " + Text(w.To));
+        std::vector<std::string> expected;
+        for (const auto& [start, t] : dated) {
+            if (start >= w.From && start <= w.To)
+                expected.push_back(t);
+        }
+        tDateList walked;
+        document.ForEachFreeDay(w.From, w.To, [&](const TDateListItem& item) { walked.Add(item); });
+        EXPECT_EQ(Items(walked), expected);
+        // One row's days and the holidays.
+        for (int32_t row : {0, 2, 5, 6, 7, TWorkingCalendar::NoPosition}) {
+            std::vector<std::string> ofRow;
+            for (const std::string& t : expected) {
+                if (t.find(" " + std::to_string(row) + " ") != t.npos || t.find(" -9 ") != t.npos)
+                    ofRow.push_back(t);
+            }
+            tDateList rowWalked;
+            document.ForEachFreeDayOfRow(w.From, w.To, row,
+                                         [&](const TDateListItem& item) { rowWalked.Add(item); });
+            EXPECT_EQ(Items(rowWalked), ofRow) << "row " << row;
+        }
+    }
 }
 
 TEST(CalendarTest, AbsencesOfARowIncludeItsResourceAndThoseWithoutPosition)

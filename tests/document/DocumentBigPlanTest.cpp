@@ -150,6 +150,20 @@ TEST(DocumentBigPlanTest, ReadingHoldsMemoryInProportionToTheFile)
                  document.GroupPositions().GetSubSubItem(p, 0, 0).endsWith(lastRow);
     });
     EXPECT_EQ(found, plan.Resources);
+
+    // The first idle pass after opening derives the rows, the date range (here
+    // years long, up to today) and the chart's free days: what it adds is a
+    // little per row (its calendar week and free weekdays), not per row and day.
+    document.IdleTimerTimer();
+    const int rows = plan.Resources * plan.RowsPerResource;
+    ASSERT_EQ(document.GetShownPositionCount(), rows);
+    ASSERT_GT(document.LastDate() - document.FirstDate(), 365);
+    const int64_t idleHeld = HeapInUse() - before;
+    EXPECT_LT(idleHeld - held, int64_t(rows) * 2048) << "file " << fileBytes << " after reading " << held;
+    int weekendDays = 0;
+    document.ForEachFreeDay(document.FirstDate(), document.FirstDate() + 6,
+                            [&](const TDateListItem& item) { weekendDays += item.Row >= 0 ? 1 : 0; });
+    EXPECT_EQ(weekendDays, 2 * rows);
 #endif
 }
 

@@ -315,6 +315,27 @@ TEST_F(DocumentRowsTest, ContinuationRowsAreTheExtraRows)
     EXPECT_FALSE(Document.IsContinuationRow(-1));
 }
 
+// Several resources of several rows, one whose own caption looks like an
+// extra row's, and a group that shows some of them.
+TEST_F(DocumentRowsTest, ContinuationRowsOfManyMultiRowResources)
+{
+    UsePositions({PositionRecord("A", "2"), PositionRecord("B (1)"), PositionRecord("B", "3"), PositionRecord("C"),
+                  PositionRecord("D", "4")});
+    const bool all[] = {false, true, false, false, true, true, false, false, true, true, true};
+    ASSERT_EQ(Document.GroupPositions().Count(), int(std::size(all)));
+    for (int row = 0; row < int(std::size(all)); ++row)
+        EXPECT_EQ(Document.IsContinuationRow(row), all[row]) << row;
+    EXPECT_FALSE(Document.IsContinuationRow(int(std::size(all))));
+
+    Document.AddResourceGroup(QStringLiteral("some"), MemberList({PositionRecord("D", "4"), PositionRecord("A", "2")}));
+    Document.SetGroupTabIndex(1);
+    Document.TabControl1Change(nullptr);
+    const bool shown[] = {false, true, true, true, false, true};
+    ASSERT_EQ(Document.GroupPositions().Count(), int(std::size(shown)));
+    for (int row = 0; row < int(std::size(shown)); ++row)
+        EXPECT_EQ(Document.IsContinuationRow(row), shown[row]) << row;
+}
+
 // ---------------------------------------------------------------- working times
 
 TEST_F(DocumentRowsTest, WorkingTimesAndDayWindowOfTheShownRows)
