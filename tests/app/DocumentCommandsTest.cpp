@@ -126,9 +126,11 @@ TEST_F(DocumentCommandsTest, AFailedSaveStopsNewAndOpen)
 
 TEST_F(DocumentCommandsTest, OpenOfADocumentLockedByAnotherProcessNamesTheHolder)
 {
+    // The window exists before the other process starts, as it does when a
+    // user opens a plan someone else has taken meanwhile.
+    TCommandForm form;
     TLockHolder holder(Plan, QStringLiteral("erika"), QStringLiteral("lathe-pc"));
     ASSERT_EQ(holder.Reply, QStringLiteral("locked"));
-    TCommandForm form;
     form.OpenDocument(Plan);
     ASSERT_EQ(form.Messages.size(), 1);
     EXPECT_EQ(form.Messages.front().toStdString(),
@@ -149,13 +151,13 @@ TEST_F(DocumentCommandsTest, ABackupLeftBehindIsOfferedAndOpenedUnderTheDocument
         session.BackupTimerTimer();
     }
     ASSERT_TRUE(QFile::exists(Plan + QStringLiteral(".backup")));
+    TCommandForm form;
     // The session's process was killed while it held the document.
     TLockHolder killed(Plan, QStringLiteral("gone"), QStringLiteral("nowhere"));
     ASSERT_EQ(killed.Reply, QStringLiteral("locked"));
     killed.Kill();
     ASSERT_TRUE(QFile::exists(Plan + QLatin1Char('~')));
 
-    TCommandForm form;
     form.Answers = {mrYes};
     form.OpenDocument(Plan);
     ASSERT_FALSE(form.Messages.isEmpty());

@@ -320,12 +320,13 @@ TEST_F(LockFileOtherUserTest, StaleFileOfAnotherUserIsReplaced)
     }
     ASSERT_EQ(chmod(QFile::encodeName(Doc + "~").constData(), 0644), 0);
     {
+        // This user's window is open before the other user's program starts.
+        TRecordingDocument document;
         TOtherProcess other("hold", Doc + "~", "nobody");
         ASSERT_EQ(other.Outcome(), QStringLiteral("locked"));
         EXPECT_EQ(OwnerOf(Doc + "~"), Nobody);
         EXPECT_EQ(DecodeLockUser(FileBytes(Doc + "~")), QStringLiteral("alice"));
         // And now the first user is the one who is told who holds it.
-        TRecordingDocument document;
         EXPECT_EQ(document.SetLockFile(Doc), TLockFile::TResult::HeldByOther);
         EXPECT_EQ(document.LockHolderText(Doc), QStringLiteral("alice(box-7)"));
     }
