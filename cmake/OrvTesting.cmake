@@ -24,6 +24,12 @@ function(orv_add_test_suite name)
     target_compile_definitions(${name} PRIVATE ORV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     orv_warnings(${name})
     orv_use_pch(${name})
+    orv_discover_tests(${name})
+endfunction()
+
+# orv_discover_tests(target): CTest runs each GoogleTest test of the target
+# on its own, in the environment above.
+function(orv_discover_tests name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
