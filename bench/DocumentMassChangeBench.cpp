@@ -4,6 +4,7 @@
 // that group, and reading a whole-document undo snapshot back. Beside the
 // delete, the same deletes done one by one outside any walk (no update
 // bracket: each delete lays the tree out anew), where that is cheap enough.
+#include "BenchSupport.h"
 #include "document/MainFormDocument.h"
 #include "document/MemIniFile.h"
 #include "platform/FormatSettings.h"
@@ -40,10 +41,7 @@ void BM_DeleteAllInOneGroup(benchmark::State& state)
         state.PauseTiming();
         std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
         state.ResumeTiming();
-        {
-            TMainFormDocument::TUndoGroupGuard group(*document);
-            document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { document->DeleteEntry(entry, eoLocal); });
-        }
+        orvbench::DeleteAllInOneGroup(*document);
         state.PauseTiming();
         if (document->GetEntryCount(tbTable) != 0)
             state.SkipWithError("entries are left");
@@ -83,10 +81,7 @@ void BM_UndoDeleteAllGroup(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
-        {
-            TMainFormDocument::TUndoGroupGuard group(*document);
-            document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { document->DeleteEntry(entry, eoLocal); });
-        }
+        orvbench::DeleteAllInOneGroup(*document);
         state.ResumeTiming();
         document->UndoRedo().Undo();
         state.PauseTiming();

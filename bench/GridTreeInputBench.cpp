@@ -1,6 +1,7 @@
 // Input on a million rows: a wheel notch and the repaint it causes, and the
 // End and Home keys with their repaint, for the tree control beside QTreeView
 // over a flat model doing the same.
+#include "BenchSupport.h"
 #include "components/GridTrees/GridStringTree.h"
 #include "components/GridTrees/GridTreeWorker.h"
 
@@ -43,18 +44,10 @@ public:
 };
 
 // Rows "Row n" and nothing else.
-class RowModel : public QAbstractItemModel
+class RowModel : public orvbench::TFlatRowModel
 {
 public:
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
-    {
-        if (parent.isValid() || row < 0 || row >= kRows || column != 0)
-            return {};
-        return createIndex(row, column);
-    }
-    QModelIndex parent(const QModelIndex&) const override { return {}; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kRows; }
-    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    RowModel() : TFlatRowModel(kRows) {}
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole || !index.isValid())

@@ -1,6 +1,7 @@
 // The undo stack: undoing and then redoing 1,000 single cell edits (target
 // < 50 ms for both), and undoing one group of 50,000 deletes (target < 2 s),
 // which re-creates every entry with its cells in its old place.
+#include "BenchSupport.h"
 #include "document/MainFormDocument.h"
 #include "platform/FormatSettings.h"
 
@@ -70,10 +71,7 @@ void BM_UndoGroupOfDeletes(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
-        {
-            TMainFormDocument::TUndoGroupGuard group(*document);
-            document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { document->DeleteEntry(entry, eoLocal); });
-        }
+        orvbench::DeleteAllInOneGroup(*document);
         state.ResumeTiming();
         document->UndoRedo().Undo();
         state.PauseTiming();
