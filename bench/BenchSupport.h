@@ -53,6 +53,29 @@ inline TEntryData* AddDirtyEntry(TMainFormDocument& document, TWhichTable table,
     return entry;
 }
 
+// A document with the default tables and count tasks, added by addTask(document, i)
+// without undo records and inside one busy spell.
+template <typename AddTask>
+std::unique_ptr<TMainFormDocument> DocumentWithTasks(int count, AddTask addTask)
+{
+    auto document = std::make_unique<TMainFormDocument>();
+    document->InitDefaultTable(tbTable);
+    document->InitDefaultTable(tbExclude);
+    TUndoSuspendGuard quiet(document->UndoRedo());
+    TMainFormDocument::TBusyGuard busy(*document, QString());
+    for (int i = 0; i < count; ++i)
+        addTask(*document, i);
+    return document;
+}
+
+// The entries of the table in tree order.
+inline std::vector<TEntryData*> AllEntries(TMainFormDocument& document)
+{
+    std::vector<TEntryData*> entries;
+    document.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { entries.push_back(entry); });
+    return entries;
+}
+
 // Every entry of the table deleted in one undo group, as the delete of a selection does.
 inline void DeleteAllInOneGroup(TMainFormDocument& document)
 {

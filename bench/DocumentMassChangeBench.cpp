@@ -16,21 +16,16 @@
 
 namespace {
 
+// Tasks with their cells written straight into the entries.
 std::unique_ptr<TMainFormDocument> DocumentWithTasks(int count)
 {
-    auto document = std::make_unique<TMainFormDocument>();
-    document->InitDefaultTable(tbTable);
-    document->InitDefaultTable(tbExclude);
-    TUndoSuspendGuard quiet(document->UndoRedo());
-    TMainFormDocument::TBusyGuard busy(*document, QString());
-    for (int i = 0; i < count; ++i) {
-        TEntryData* entry = document->InsertEntry(document->NextEntryId(), tbTable);
+    return orvbench::DocumentWithTasks(count, [](TMainFormDocument& document, int i) {
+        TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbTable);
         entry->Cells[0] = QStringLiteral("Position 2");
         entry->Cells[1] = QStringLiteral("01/02/2024");
         entry->Cells[3] = QStringLiteral("2");
         entry->Cells[5] = QStringLiteral("Task ") + QString::number(i);
-    }
-    return document;
+    });
 }
 
 void BM_DeleteAllInOneGroup(benchmark::State& state)
@@ -59,8 +54,7 @@ void BM_DeleteAllOneByOne(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
-        std::vector<TEntryData*> entries;
-        document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { entries.push_back(entry); });
+        const std::vector<TEntryData*> entries = orvbench::AllEntries(*document);
         state.ResumeTiming();
         {
             TMainFormDocument::TUndoGroupGuard group(*document);

@@ -15,35 +15,25 @@
 
 namespace {
 
+// Tasks entered as the user would, one cell at a time.
 std::unique_ptr<TMainFormDocument> DocumentWithTasks(int count)
 {
-    auto document = std::make_unique<TMainFormDocument>();
-    document->InitDefaultTable(tbTable);
-    document->InitDefaultTable(tbExclude);
-    TUndoSuspendGuard quiet(document->UndoRedo());
-    TMainFormDocument::TBusyGuard busy(*document, QString());
-    for (int i = 0; i < count; ++i) {
-        TEntryData* entry = document->AddEntry(document->NextEntryId(), tbTable, eoQuiet, -1.0, -1, -1);
-        document->SetCellText(entry, 0, QStringLiteral("Position 2"), eoQuiet);
-        document->SetCellText(entry, 1, QStringLiteral("01/02/2024"), eoQuiet);
-        document->SetCellText(entry, 3, QStringLiteral("2"), eoQuiet);
-        document->SetCellText(entry, 5, QStringLiteral("Task ") + QString::number(i), eoQuiet);
-    }
-    return document;
+    return orvbench::DocumentWithTasks(count, [](TMainFormDocument& document, int i) {
+        TEntryData* entry = document.AddEntry(document.NextEntryId(), tbTable, eoQuiet, -1.0, -1, -1);
+        document.SetCellText(entry, 0, QStringLiteral("Position 2"), eoQuiet);
+        document.SetCellText(entry, 1, QStringLiteral("01/02/2024"), eoQuiet);
+        document.SetCellText(entry, 3, QStringLiteral("2"), eoQuiet);
+        document.SetCellText(entry, 5, QStringLiteral("Task ") + QString::number(i), eoQuiet);
+    });
 }
 
-std::vector<TEntryData*> Entries(TMainFormDocument& document)
-{
-    std::vector<TEntryData*> entries;
-    document.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { entries.push_back(entry); });
-    return entries;
-}
+using orvbench::AllEntries;
 
 void BM_UndoRedoThousandEdits(benchmark::State& state)
 {
     TFormatSettingsScope settings{TFormatSettings()};
     std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(1000);
-    const std::vector<TEntryData*> entries = Entries(*document);
+    const std::vector<TEntryData*> entries = AllEntries(*document);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
