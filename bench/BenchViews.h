@@ -1,22 +1,13 @@
 #pragma once
 // Fixtures of the view-layer benchmarks: the views with the chart's range
-// settable, a table of machine rows, and rows of bars on it.
+// settable (as the view tests have them), a table of machine rows, and rows
+// of bars on it.
+#include "tests/views/ViewsTestSupport.h"
 #include "views/MainFormViews.h"
 
-namespace orvbench {
+#include <QApplication>
 
-class TChartViews : public TMainFormViews
-{
-public:
-    using TMainFormViews::TMainFormViews;
-    // The chart's date range and left edge as the calendar and scrolling keep them.
-    void SetChartRange(double first, double last, double origin)
-    {
-        FFirstDate = first;
-        FLastDate = last;
-        FChartOrigin = origin;
-    }
-};
+namespace orvbench {
 
 // A new plan whose table has the rows "Machine 1" to "Machine rows".
 inline void NewPlanWithMachines(TMainFormViews& v, int rows)
@@ -29,6 +20,15 @@ inline void NewPlanWithMachines(TMainFormViews& v, int rows)
         items.Add(QStringLiteral("\"\"\"Machine %1\"\"\"").arg(row + 1));
     v.ResetPositionWorkTimes();
     v.TabControl1Change(nullptr);
+}
+
+// The window shown with the chart at width x height and room for the table below.
+inline void ShowChart(TMainFormViews& v, int width, int height)
+{
+    v.resize(width, height + 300);
+    v.show();
+    QApplication::processEvents();
+    v.TimeChart()->setFixedSize(width, height);
 }
 
 // barsPerRow bars of two days on each row, "Order n" in the middle; startOf(row, k) places bar k of a row.

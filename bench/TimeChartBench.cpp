@@ -19,7 +19,7 @@ constexpr int ChartHeight = 900;
 constexpr int Rows = 200;
 constexpr int BarsPerRow = 50;
 
-using TBenchViews = orvbench::TChartViews;
+using TBenchViews = orvview::TRangeViews;
 
 std::unique_ptr<TBenchViews> views;
 
@@ -35,10 +35,7 @@ TBenchViews& Plan()
     TBenchViews& v = *views;
     orvbench::NewPlanWithMachines(v, Rows);
     v.ColorsTasks() = {0x00C000, 0xFF8000, 0x00FFFF};
-    v.resize(ChartWidth, ChartHeight + 300);
-    v.show();
-    QApplication::processEvents();
-    v.TimeChart()->setFixedSize(ChartWidth, ChartHeight);
+    orvbench::ShowChart(v, ChartWidth, ChartHeight);
     v.SmallTimeChart()->setFixedSize(ChartWidth, Rows * 2);
     QApplication::processEvents();
 

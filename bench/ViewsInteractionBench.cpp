@@ -19,10 +19,10 @@ namespace {
 constexpr int Rows = 200;
 constexpr int BarsPerRow = 50;
 
-class TBenchViews : public orvbench::TChartViews
+class TBenchViews : public orvview::TRangeViews
 {
 public:
-    using TChartViews::TChartViews;
+    using TRangeViews::TRangeViews;
     int AskUser(const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrNo; }
     void Grab(TEntryData* entry, const QPoint& at)
     {
@@ -43,10 +43,7 @@ TBenchViews& Plan()
     qAddPostRoutine([] { views.reset(); });
     TBenchViews& v = *views;
     orvbench::NewPlanWithMachines(v, Rows);
-    v.resize(1600, 1200);
-    v.show();
-    QApplication::processEvents();
-    v.TimeChart()->setFixedSize(1600, 900);
+    orvbench::ShowChart(v, 1600, 900);
     QApplication::processEvents();
     First = EncodeDateChecked(2026, 1, 5);
     v.SetChartRange(First - 14, First + 400, First);
