@@ -4,6 +4,7 @@
 // 50,000 entries (< 30 ms) and 500,000 entries (< 500 ms). Each runs at n
 // and 2n, and the overlap detection also at ten times the rows, to show how
 // the time grows.
+#include "BenchSupport.h"
 #include "document/DateRoutines.h"
 #include "document/MainFormDocument.h"
 #include "platform/FormatSettings.h"
@@ -20,49 +21,17 @@ namespace {
 
 constexpr double FirstDay = 45292; // 1 January 2024
 
-// The chart's date range, which the views keep, decides which dates make an
-// entry valid.
-class TBenchDocument : public TMainFormDocument
+std::unique_ptr<orvbench::TRangeDocument> DocumentWithResources(int resources, bool hoursMode)
 {
-public:
-    void SetChartRange(double first, double last)
-    {
-        FFirstDate = first;
-        FLastDate = last;
-    }
-};
-
-std::unique_ptr<TBenchDocument> DocumentWithResources(int resources, bool hoursMode)
-{
-    auto document = std::make_unique<TBenchDocument>();
-    document->SetChartRange(FirstDay, FirstDay + 3 * 365);
-    document->InitDefaultTable(tbTable);
-    document->InitDefaultTable(tbExclude);
+    auto document = std::make_unique<orvbench::TRangeDocument>();
+    orvbench::AddResources(*document, FirstDay, resources);
     document->SetMinUnit(hoursMode ? 1 : 0);
-    TStringList& items = document->GetColumnItems(tbTable, document->ColumnOfRole(tbTable, TColumnRole::Position));
-    items.Clear();
-    for (int r = 0; r < resources; ++r) {
-        TCommaText record;
-        record.SetSubSubItem(0, 0, 0, QStringLiteral("R%1").arg(r));
-        items.Add(record.GetItem(0));
-    }
     document->SetGroupTabIndex(0);
     document->TabControl1Change(nullptr);
     return document;
 }
 
-// An entry with its cells written (the End cell with a stale end) and its end dirty.
-TEntryData* AddEntry(TMainFormDocument& document, TWhichTable table, int resource, double start, int64_t minutes)
-{
-    TEntryData* entry = document.InsertEntry(document.NextEntryId(), table);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::Position)] = QStringLiteral("R%1").arg(resource);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::Start)] = document.DateTimeToCellText(start);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::End)] = document.DateTimeToCellText(start);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::Length)] = document.MinutesToLengthText(table, minutes);
-    document.UpdateEntryFields(entry);
-    entry->EndDateDirty = true;
-    return entry;
-}
+using orvbench::AddDirtyEntry;
 
 void BM_EndDatesOfTasks(benchmark::State& state)
 {
@@ -70,7 +39,7 @@ void BM_EndDatesOfTasks(benchmark::State& state)
     const int tasks = int(state.range(0));
     const bool hoursMode = state.range(1) != 0;
     constexpr int Resources = 500;
-    std::unique_ptr<TBenchDocument> document = DocumentWithResources(Resources, hoursMode);
+    std::unique_ptr<orvbench::TRangeDocument> document = DocumentWithResources(Resources, hoursMode);
     std::vector<THolidayData> holidays;
     for (int h = 0; h < 20; ++h)
         holidays.push_back(h < 6 ? THolidayData{QStringLiteral("E"), h * 7 - 2, 0, true, true}
@@ -84,7 +53,7 @@ void BM_EndDatesOfTasks(benchmark::State& state)
     std::optional<TMainFormDocument::TCalendarBatch> setup(std::in_place, *document);
     for (int a = 0; a < 2000; ++a) {
         TEntryData* absence =
-            AddEntry(*document, tbExclude, resource(random), FirstDay + day(random), 480 * (1 + a % 5));
+            AddDirtyEntry(*document, tbExclude, resource(random), FirstDay + day(random), 480 * (1 + a % 5));
         if (!document->EntryEndDate(absence) || !absence->Valid)
             state.SkipWithError("an absence has no end");
     }
@@ -94,7 +63,7 @@ void BM_EndDatesOfTasks(benchmark::State& state)
     for (int t = 0; t < tasks; ++t) {
         const double start = FirstDay + day(random) + (hoursMode ? (7 * 60 + 15 * (t % 30)) / 1440.0 : 0);
         entries.push_back(
-            AddEntry(*document, tbTable, resource(random), start, 480 * days(random) + (hoursMode ? 90 : 0)));
+            AddDirtyEntry(*document, tbTable, resource(random), start, 480 * days(random) + (hoursMode ? 90 : 0)));
     }
     setup.reset();
     // first=1 times the first pass after the entries were made: every End
@@ -148,7 +117,7 @@ void BM_DetectOverlaps(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const int resources = int(state.range(1));
-    std::unique_ptr<TBenchDocument> document = DocumentWithResources(resources, false);
+    std::unique_ptr<orvbench::TRangeDocument> document = DocumentWithResources(resources, false);
     // Each resource's tasks follow one another, one in ten starting a day
     // before its predecessor ends; the ends are computed already.
     std::mt19937 random(11);

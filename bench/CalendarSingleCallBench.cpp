@@ -3,6 +3,7 @@
 // absences and 20 holidays, beside the same ends in one batch, and beside
 // single calls that build the calendar anew each time. A variant moves one
 // absence every 100 calls, so the calendar takes in that change alone.
+#include "BenchSupport.h"
 #include "document/DateRoutines.h"
 #include "document/MainFormDocument.h"
 #include "platform/FormatSettings.h"
@@ -20,29 +21,14 @@ constexpr int Resources = 500;
 constexpr int Absences = 2000;
 constexpr int Tasks = 10000;
 
-class TSingleCallDocument : public TMainFormDocument
+class TSingleCallDocument : public orvbench::TRangeDocument
 {
 public:
-    void SetChartRange(double first, double last)
-    {
-        FFirstDate = first;
-        FLastDate = last;
-    }
     // The next request builds the calendar from nothing.
     void DropCalendar() { FCalendar.reset(); }
 };
 
-TEntryData* AddEntry(TMainFormDocument& document, TWhichTable table, int resource, double start, int64_t minutes)
-{
-    TEntryData* entry = document.InsertEntry(document.NextEntryId(), table);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::Position)] = QStringLiteral("R%1").arg(resource);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::Start)] = document.DateTimeToCellText(start);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::End)] = document.DateTimeToCellText(start);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::Length)] = document.MinutesToLengthText(table, minutes);
-    document.UpdateEntryFields(entry);
-    entry->EndDateDirty = true;
-    return entry;
-}
+using orvbench::AddDirtyEntry;
 
 struct TPlan
 {
@@ -56,16 +42,7 @@ TPlan MakePlan()
     TPlan plan;
     plan.Document = std::make_unique<TSingleCallDocument>();
     TSingleCallDocument& document = *plan.Document;
-    document.SetChartRange(FirstDay, FirstDay + 3 * 365);
-    document.InitDefaultTable(tbTable);
-    document.InitDefaultTable(tbExclude);
-    TStringList& items = document.GetColumnItems(tbTable, document.ColumnOfRole(tbTable, TColumnRole::Position));
-    items.Clear();
-    for (int r = 0; r < Resources; ++r) {
-        TCommaText record;
-        record.SetSubSubItem(0, 0, 0, QStringLiteral("R%1").arg(r));
-        items.Add(record.GetItem(0));
-    }
+    orvbench::AddResources(document, FirstDay, Resources);
     document.TabControl1Change(nullptr);
     std::vector<THolidayData> holidays;
     for (int h = 0; h < 20; ++h)
@@ -79,9 +56,9 @@ TPlan MakePlan()
     const TMainFormDocument::TCalendarBatch setup(document);
     for (int a = 0; a < Absences; ++a)
         plan.Absences.push_back(
-            AddEntry(document, tbExclude, resource(random), FirstDay + day(random), 480 * (1 + a % 5)));
+            AddDirtyEntry(document, tbExclude, resource(random), FirstDay + day(random), 480 * (1 + a % 5)));
     for (int t = 0; t < Tasks; ++t)
-        plan.Tasks.push_back(AddEntry(document, tbTable, resource(random), FirstDay + day(random), 480 * days(random)));
+        plan.Tasks.push_back(AddDirtyEntry(document, tbTable, resource(random), FirstDay + day(random), 480 * days(random)));
     for (TEntryData* absence : plan.Absences)
         document.EntryEndDate(absence);
     return plan;

@@ -4,6 +4,7 @@
 // that group, and reading a whole-document undo snapshot back. Beside the
 // delete, the same deletes done one by one outside any walk (no update
 // bracket: each delete lays the tree out anew), where that is cheap enough.
+#include "BenchSupport.h"
 #include "document/MainFormDocument.h"
 #include "document/MemIniFile.h"
 #include "platform/FormatSettings.h"
@@ -15,21 +16,16 @@
 
 namespace {
 
+// Tasks with their cells written straight into the entries.
 std::unique_ptr<TMainFormDocument> DocumentWithTasks(int count)
 {
-    auto document = std::make_unique<TMainFormDocument>();
-    document->InitDefaultTable(tbTable);
-    document->InitDefaultTable(tbExclude);
-    TUndoSuspendGuard quiet(document->UndoRedo());
-    TMainFormDocument::TBusyGuard busy(*document, QString());
-    for (int i = 0; i < count; ++i) {
-        TEntryData* entry = document->InsertEntry(document->NextEntryId(), tbTable);
+    return orvbench::DocumentWithTasks(count, [](TMainFormDocument& document, int i) {
+        TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbTable);
         entry->Cells[0] = QStringLiteral("Position 2");
         entry->Cells[1] = QStringLiteral("01/02/2024");
         entry->Cells[3] = QStringLiteral("2");
         entry->Cells[5] = QStringLiteral("Task ") + QString::number(i);
-    }
-    return document;
+    });
 }
 
 void BM_DeleteAllInOneGroup(benchmark::State& state)
@@ -40,10 +36,7 @@ void BM_DeleteAllInOneGroup(benchmark::State& state)
         state.PauseTiming();
         std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
         state.ResumeTiming();
-        {
-            TMainFormDocument::TUndoGroupGuard group(*document);
-            document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { document->DeleteEntry(entry, eoLocal); });
-        }
+        orvbench::DeleteAllInOneGroup(*document);
         state.PauseTiming();
         if (document->GetEntryCount(tbTable) != 0)
             state.SkipWithError("entries are left");
@@ -61,8 +54,7 @@ void BM_DeleteAllOneByOne(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
-        std::vector<TEntryData*> entries;
-        document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { entries.push_back(entry); });
+        const std::vector<TEntryData*> entries = orvbench::AllEntries(*document);
         state.ResumeTiming();
         {
             TMainFormDocument::TUndoGroupGuard group(*document);
@@ -83,10 +75,7 @@ void BM_UndoDeleteAllGroup(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
-        {
-            TMainFormDocument::TUndoGroupGuard group(*document);
-            document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { document->DeleteEntry(entry, eoLocal); });
-        }
+        orvbench::DeleteAllInOneGroup(*document);
         state.ResumeTiming();
         document->UndoRedo().Undo();
         state.PauseTiming();

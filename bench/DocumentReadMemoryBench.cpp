@@ -5,6 +5,7 @@
 // Beside it the floor every read stands on: the same file parsed into the
 // ini storage alone.
 #include "document/MemIniFile.h"
+#include "BenchMemory.h"
 #include "tests/document/BigPlanSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -36,23 +37,21 @@ void BM_ReadBigPlan(benchmark::State& state)
     int64_t peakIdle = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        orvdoc::ResetResidentPeak();
-        const int64_t residentBefore = orvdoc::ResidentNow();
-        const int64_t heapBefore = orvdoc::HeapInUse();
+        const orvbench::TMemoryMark mark = orvbench::TMemoryMark::Take();
         state.ResumeTiming();
         {
             orvdoc::TRecordingDocument document;
             if (!document.ReadDocument(path))
                 state.SkipWithError("the plan did not read");
             state.PauseTiming();
-            held = orvdoc::HeapInUse() - heapBefore;
-            peak = orvdoc::ResidentPeak() - residentBefore;
+            held = mark.Held();
+            peak = mark.Peak();
             state.ResumeTiming();
             // The first idle work after opening: rows, date range, overlaps.
             document.IdleTimerTimer();
             state.PauseTiming();
-            heldIdle = orvdoc::HeapInUse() - heapBefore;
-            peakIdle = orvdoc::ResidentPeak() - residentBefore;
+            heldIdle = mark.Held();
+            peakIdle = mark.Peak();
             state.ResumeTiming();
         }
     }
@@ -71,13 +70,12 @@ void BM_ReadBigPlanIniOnly(benchmark::State& state)
     int64_t peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        orvdoc::ResetResidentPeak();
-        const int64_t residentBefore = orvdoc::ResidentNow();
+        const orvbench::TMemoryMark mark = orvbench::TMemoryMark::Take();
         state.ResumeTiming();
         const TMemIniFile ini(path);
         benchmark::DoNotOptimize(&ini);
         state.PauseTiming();
-        peak = orvdoc::ResidentPeak() - residentBefore;
+        peak = mark.Peak();
         state.ResumeTiming();
     }
     state.counters["file_bytes"] = double(bytes);

@@ -3,6 +3,7 @@
 // them and walking those of 60 shown days as the chart's paint does, with the
 // heap they hold and the resident peak of the rebuild. Beside each, the
 // obvious alternative: one list item per row and free day, sorted by date.
+#include "BenchMemory.h"
 #include "tests/document/BigPlanSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -64,14 +65,12 @@ void BM_FreeDaysRebuild(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         document.RebuildFreeDays(FirstDay, FirstDay);
-        orvdoc::ResetResidentPeak();
-        const int64_t heap = orvdoc::HeapInUse();
-        const int64_t resident = orvdoc::ResidentNow();
+        const orvbench::TMemoryMark mark = orvbench::TMemoryMark::Take();
         state.ResumeTiming();
         document.RebuildFreeDays(FirstDay, FirstDay + Days);
         state.PauseTiming();
-        held = orvdoc::HeapInUse() - heap;
-        peak = orvdoc::ResidentPeak() - resident;
+        held = mark.Held();
+        peak = mark.Peak();
         state.ResumeTiming();
     }
     state.counters["held_bytes"] = double(held);
@@ -87,16 +86,14 @@ void BM_FreeDaysRebuildItemPerRowAndDay(benchmark::State& state)
     int64_t peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        orvdoc::ResetResidentPeak();
-        const int64_t heap = orvdoc::HeapInUse();
-        const int64_t resident = orvdoc::ResidentNow();
+        const orvbench::TMemoryMark mark = orvbench::TMemoryMark::Take();
         state.ResumeTiming();
         {
             tDateList list;
             ItemPerRowAndDay(document, list, FirstDay, FirstDay + Days);
             state.PauseTiming();
-            held = orvdoc::HeapInUse() - heap;
-            peak = orvdoc::ResidentPeak() - resident;
+            held = mark.Held();
+            peak = mark.Peak();
             state.ResumeTiming();
         }
     }

@@ -193,7 +193,10 @@ void FillHalfSelected(TBaseGridTree& source)
     source.EndUpdate();
 }
 
-void BM_CutPaste_100kOf200kIntoAnotherTree(benchmark::State& state)
+// Times move(source, target) on a fresh pair of trees each iteration; the
+// halves must be where they belong afterwards.
+template <typename Move>
+void MoveHalfIntoAnotherTree(benchmark::State& state, Move move)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -201,8 +204,7 @@ void BM_CutPaste_100kOf200kIntoAnotherTree(benchmark::State& state)
         auto target = MakeTree();
         FillHalfSelected(*source);
         state.ResumeTiming();
-        source->CutToClipboard();
-        target->PasteFromClipboard();
+        move(*source, *target);
         state.PauseTiming();
         if (target->TotalCountNoInit() != kSourceNodes / 2 || source->TotalCountNoInit() != kSourceNodes / 2)
             state.SkipWithError("nodes lost");
@@ -212,28 +214,24 @@ void BM_CutPaste_100kOf200kIntoAnotherTree(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void BM_CutPaste_100kOf200kIntoAnotherTree(benchmark::State& state)
+{
+    MoveHalfIntoAnotherTree(state, [](TBaseGridTree& source, TBaseGridTree& target) {
+        source.CutToClipboard();
+        target.PasteFromClipboard();
+    });
+}
 BENCHMARK(BM_CutPaste_100kOf200kIntoAnotherTree)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The alternative: copy (one payload parsed into the target), then delete the originals.
 void BM_CopyPasteDelete_100kOf200kIntoAnotherTree(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto source = MakeTree();
-        auto target = MakeTree();
-        FillHalfSelected(*source);
-        state.ResumeTiming();
-        source->CopyToClipboard();
-        target->ProcessMimeData(nullptr, QGuiApplication::clipboard()->mimeData(), nullptr, amAddChildLast, false);
-        source->DeleteSelectedNodes();
-        state.PauseTiming();
-        if (target->TotalCountNoInit() != kSourceNodes / 2 || source->TotalCountNoInit() != kSourceNodes / 2)
-            state.SkipWithError("nodes lost");
-        QGuiApplication::clipboard()->clear();
-        source.reset();
-        target.reset();
-        state.ResumeTiming();
-    }
+    MoveHalfIntoAnotherTree(state, [](TBaseGridTree& source, TBaseGridTree& target) {
+        source.CopyToClipboard();
+        target.ProcessMimeData(nullptr, QGuiApplication::clipboard()->mimeData(), nullptr, amAddChildLast, false);
+        source.DeleteSelectedNodes();
+    });
 }
 BENCHMARK(BM_CopyPasteDelete_100kOf200kIntoAnotherTree)->Unit(benchmark::kMillisecond)->Iterations(3);
 

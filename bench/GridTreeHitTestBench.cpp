@@ -2,6 +2,7 @@
 // and at the bottom of a million rows: the tree's GetNodeAt beside
 // QTreeView::indexAt at the same places, with rows of one height and of
 // varying heights. Both sides are laid out and scrolled before the clock runs.
+#include "BenchSupport.h"
 #include "components/GridTrees/BaseGridTree.h"
 
 #include <benchmark/benchmark.h>
@@ -111,20 +112,13 @@ BENCHMARK(BM_HitTest_Tree)
     ->Iterations(200);
 
 // A flat model of a million rows whose heights come from the size hint.
-class HeightModel : public QAbstractItemModel
+class HeightModel : public orvbench::TFlatRowModel
 {
 public:
+    HeightModel() : TFlatRowModel(kRows) {}
+
     bool Varying = false;
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
-    {
-        if (parent.isValid() || row < 0 || row >= kRows || column != 0)
-            return {};
-        return createIndex(row, column);
-    }
-    QModelIndex parent(const QModelIndex&) const override { return {}; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kRows; }
-    int columnCount(const QModelIndex& = {}) const override { return 1; }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::SizeHintRole)

@@ -1,6 +1,7 @@
 // Input on a million rows: a wheel notch and the repaint it causes, and the
 // End and Home keys with their repaint, for the tree control beside QTreeView
 // over a flat model doing the same.
+#include "BenchSupport.h"
 #include "components/GridTrees/GridStringTree.h"
 #include "components/GridTrees/GridTreeWorker.h"
 
@@ -43,18 +44,10 @@ public:
 };
 
 // Rows "Row n" and nothing else.
-class RowModel : public QAbstractItemModel
+class RowModel : public orvbench::TFlatRowModel
 {
 public:
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
-    {
-        if (parent.isValid() || row < 0 || row >= kRows || column != 0)
-            return {};
-        return createIndex(row, column);
-    }
-    QModelIndex parent(const QModelIndex&) const override { return {}; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kRows; }
-    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    RowModel() : TFlatRowModel(kRows) {}
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole || !index.isValid())
@@ -115,6 +108,33 @@ void Key(QWidget* widget, Qt::Key key)
     QApplication::sendEvent(widget, &release);
 }
 
+// Runs step once per iteration with the viewport's paints counted; answers the count.
+template <typename Step>
+int CountingPaints(benchmark::State& state, QWidget* viewport, Step step)
+{
+    PaintCounter counter;
+    viewport->installEventFilter(&counter);
+    for (auto _ : state)
+        step();
+    return counter.Paints;
+}
+
+// One notch down and the repaint of the viewport.
+void WheelAndRepaint(QWidget* viewport)
+{
+    Wheel(viewport);
+    viewport->repaint();
+}
+
+// End, repaint, Home, repaint.
+void EndThenHome(QWidget* widget, QWidget* viewport)
+{
+    Key(widget, Qt::Key_End);
+    viewport->repaint();
+    Key(widget, Qt::Key_Home);
+    viewport->repaint();
+}
+
 } // namespace
 
 // One iteration: one notch down and the repaint of the viewport.
@@ -123,14 +143,8 @@ void BM_Tree_WheelStep1M(benchmark::State& state)
     {
         ShownTree shown;
         QWidget* viewport = shown.Tree.viewport();
-        PaintCounter counter;
-        viewport->installEventFilter(&counter);
-        for (auto _ : state) {
-            Wheel(viewport);
-            viewport->repaint();
-        }
+        state.counters["paints"] = CountingPaints(state, viewport, [&] { WheelAndRepaint(viewport); });
         state.counters["offset"] = -shown.Tree.OffsetY();
-        state.counters["paints"] = counter.Paints;
         state.counters["cache"] = shown.Tree.InState(tsUseCache) ? 1 : 0;
     }
 }
@@ -140,14 +154,8 @@ void BM_TreeView_WheelStep1M(benchmark::State& state)
 {
     ShownView shown;
     QWidget* viewport = shown.View.viewport();
-    PaintCounter counter;
-    viewport->installEventFilter(&counter);
-    for (auto _ : state) {
-        Wheel(viewport);
-        viewport->repaint();
-    }
+    state.counters["paints"] = CountingPaints(state, viewport, [&] { WheelAndRepaint(viewport); });
     state.counters["offset"] = shown.View.verticalScrollBar()->value();
-    state.counters["paints"] = counter.Paints;
 }
 BENCHMARK(BM_TreeView_WheelStep1M)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
@@ -157,16 +165,8 @@ void BM_Tree_EndThenHome1M(benchmark::State& state)
     {
         ShownTree shown;
         QWidget* viewport = shown.Tree.viewport();
-        PaintCounter counter;
-        viewport->installEventFilter(&counter);
-        for (auto _ : state) {
-            Key(&shown.Tree, Qt::Key_End);
-            viewport->repaint();
-            Key(&shown.Tree, Qt::Key_Home);
-            viewport->repaint();
-        }
+        state.counters["paints"] = CountingPaints(state, viewport, [&] { EndThenHome(&shown.Tree, viewport); });
         state.counters["focused_first"] = shown.Tree.FocusedNode() == shown.Tree.GetFirst() ? 1 : 0;
-        state.counters["paints"] = counter.Paints;
     }
 }
 BENCHMARK(BM_Tree_EndThenHome1M)->Iterations(50)->Unit(benchmark::kMillisecond);
@@ -175,15 +175,7 @@ void BM_TreeView_EndThenHome1M(benchmark::State& state)
 {
     ShownView shown;
     QWidget* viewport = shown.View.viewport();
-    PaintCounter counter;
-    viewport->installEventFilter(&counter);
-    for (auto _ : state) {
-        Key(&shown.View, Qt::Key_End);
-        viewport->repaint();
-        Key(&shown.View, Qt::Key_Home);
-        viewport->repaint();
-    }
+    state.counters["paints"] = CountingPaints(state, viewport, [&] { EndThenHome(&shown.View, viewport); });
     state.counters["focused_first"] = shown.View.currentIndex().row() == 0 ? 1 : 0;
-    state.counters["paints"] = counter.Paints;
 }
 BENCHMARK(BM_TreeView_EndThenHome1M)->Iterations(50)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // same pushing done over plain structs with the same calendar engine: the
 // difference is what the document layer costs (cell texts, the undo
 // snapshot, derived fields, overlap detection after the pass).
+#include "BenchSupport.h"
 #include "document/MainFormDocument.h"
 #include "document/WorkingCalendar.h"
 #include "platform/FormatSettings.h"
@@ -21,45 +22,15 @@ constexpr int TasksPerRow = 100;
 // Two working days: each task reaches past the next one's start, a calendar day later.
 constexpr int64_t TaskMinutes = 960;
 
-class TBenchDocument : public TMainFormDocument
+std::unique_ptr<orvbench::TRangeDocument> ChainedDocument()
 {
-public:
-    void SetChartRange(double first, double last)
-    {
-        FFirstDate = first;
-        FLastDate = last;
-    }
-};
-
-std::unique_ptr<TBenchDocument> ChainedDocument()
-{
-    auto document = std::make_unique<TBenchDocument>();
-    document->SetChartRange(FirstDay, FirstDay + 3 * 365);
-    document->InitDefaultTable(tbTable);
-    document->InitDefaultTable(tbExclude);
-    TStringList& items = document->GetColumnItems(tbTable, document->ColumnOfRole(tbTable, TColumnRole::Position));
-    items.Clear();
-    for (int r = 0; r < Rows; ++r) {
-        TCommaText record;
-        record.SetSubSubItem(0, 0, 0, QStringLiteral("R%1").arg(r));
-        items.Add(record.GetItem(0));
-    }
+    auto document = std::make_unique<orvbench::TRangeDocument>();
+    orvbench::AddResources(*document, FirstDay, Rows);
     document->SetGroupTabIndex(0);
     document->TabControl1Change(nullptr);
-    const auto set = [&](TEntryData* entry, TColumnRole role, const QString& text) {
-        entry->Cells[document->ColumnOfRole(tbTable, role)] = text;
-    };
     for (int r = 0; r < Rows; ++r) {
-        for (int k = 0; k < TasksPerRow; ++k) {
-            TEntryData* entry = document->InsertEntry(document->NextEntryId(), tbTable);
-            const double start = FirstDay + k;
-            set(entry, TColumnRole::Position, QStringLiteral("R%1").arg(r));
-            set(entry, TColumnRole::Start, document->DateTimeToCellText(start));
-            set(entry, TColumnRole::End, document->DateTimeToCellText(start));
-            set(entry, TColumnRole::Length, document->MinutesToLengthText(tbTable, TaskMinutes));
-            document->UpdateEntryFields(entry);
-            entry->EndDateDirty = true;
-        }
+        for (int k = 0; k < TasksPerRow; ++k)
+            orvbench::AddDirtyEntry(*document, tbTable, r, FirstDay + k, TaskMinutes);
     }
     document->DetectOverlaps();
     return document;
@@ -70,7 +41,7 @@ void BM_SolveOverlappingDocument(benchmark::State& state)
     const TFormatSettingsScope settings(QLocale(QLocale::German, QLocale::Germany));
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<TBenchDocument> document = ChainedDocument();
+        std::unique_ptr<orvbench::TRangeDocument> document = ChainedDocument();
         if (document->OverlapList().size() != size_t(Rows) * 2 * (TasksPerRow - 1))
             state.SkipWithError("the chains do not overlap as planned");
         state.ResumeTiming();

@@ -2,8 +2,8 @@
 // 1600 x 900: after every bar went stale, with warm bar caches, and the
 // overview strip of the whole plan; beside each, a floor that draws the same
 // rectangles and texts straight onto a QPainter.
+#include "BenchViews.h"
 #include "document/DateRoutines.h"
-#include "views/MainFormViews.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,17 +19,7 @@ constexpr int ChartHeight = 900;
 constexpr int Rows = 200;
 constexpr int BarsPerRow = 50;
 
-class TBenchViews : public TMainFormViews
-{
-public:
-    using TMainFormViews::TMainFormViews;
-    void SetChartRange(double first, double last, double origin)
-    {
-        FFirstDate = first;
-        FLastDate = last;
-        FChartOrigin = origin;
-    }
-};
+using TBenchViews = orvview::TRangeViews;
 
 std::unique_ptr<TBenchViews> views;
 
@@ -43,36 +33,16 @@ TBenchViews& Plan()
     // The window goes with the application, not after it.
     qAddPostRoutine([] { views.reset(); });
     TBenchViews& v = *views;
-    v.ActionNewExecute(nullptr);
-    v.SetColumnWidth(20);
+    orvbench::NewPlanWithMachines(v, Rows);
     v.ColorsTasks() = {0x00C000, 0xFF8000, 0x00FFFF};
-    TStringList& items = v.GetColumnItems(tbTable, v.ColumnOfRole(tbTable, TColumnRole::Position));
-    items.Clear();
-    for (int row = 0; row < Rows; ++row)
-        items.Add(QStringLiteral("\"\"\"Machine %1\"\"\"").arg(row + 1));
-    v.ResetPositionWorkTimes();
-    v.TabControl1Change(nullptr);
-    v.resize(ChartWidth, ChartHeight + 300);
-    v.show();
-    QApplication::processEvents();
-    v.TimeChart()->setFixedSize(ChartWidth, ChartHeight);
+    orvbench::ShowChart(v, ChartWidth, ChartHeight);
     v.SmallTimeChart()->setFixedSize(ChartWidth, Rows * 2);
     QApplication::processEvents();
 
     const double first = EncodeDateChecked(2026, 1, 5);
     v.SetChartRange(first - 14, first + 400, first);
-    {
-        TMainFormDocument::TBusyGuard busy(v, QString());
-        for (int row = 0; row < Rows; ++row) {
-            for (int k = 0; k < BarsPerRow; ++k) {
-                // Two working days every third day: about 27 bars of each row show.
-                const double start = first + k * 3;
-                TEntryData* entry = v.AddEntry(v.NextEntryId(), tbTable, eoQuiet, start, 480 * 2, row);
-                entry->Cells[v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle)] =
-                    QStringLiteral("Order %1").arg(row * BarsPerRow + k);
-            }
-        }
-    }
+    // Two working days every third day: about 27 bars of each row show.
+    orvbench::AddOrderBars(v, Rows, BarsPerRow, [&](int, int k) { return first + k * 3; });
     v.UpdateDateRange();
     v.DetectOverlaps();
     v.ScrollTimeChartToDate(first);

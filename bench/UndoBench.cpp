@@ -1,6 +1,7 @@
 // The undo stack: undoing and then redoing 1,000 single cell edits (target
 // < 50 ms for both), and undoing one group of 50,000 deletes (target < 2 s),
 // which re-creates every entry with its cells in its old place.
+#include "BenchSupport.h"
 #include "document/MainFormDocument.h"
 #include "platform/FormatSettings.h"
 
@@ -14,35 +15,25 @@
 
 namespace {
 
+// Tasks entered as the user would, one cell at a time.
 std::unique_ptr<TMainFormDocument> DocumentWithTasks(int count)
 {
-    auto document = std::make_unique<TMainFormDocument>();
-    document->InitDefaultTable(tbTable);
-    document->InitDefaultTable(tbExclude);
-    TUndoSuspendGuard quiet(document->UndoRedo());
-    TMainFormDocument::TBusyGuard busy(*document, QString());
-    for (int i = 0; i < count; ++i) {
-        TEntryData* entry = document->AddEntry(document->NextEntryId(), tbTable, eoQuiet, -1.0, -1, -1);
-        document->SetCellText(entry, 0, QStringLiteral("Position 2"), eoQuiet);
-        document->SetCellText(entry, 1, QStringLiteral("01/02/2024"), eoQuiet);
-        document->SetCellText(entry, 3, QStringLiteral("2"), eoQuiet);
-        document->SetCellText(entry, 5, QStringLiteral("Task ") + QString::number(i), eoQuiet);
-    }
-    return document;
+    return orvbench::DocumentWithTasks(count, [](TMainFormDocument& document, int i) {
+        TEntryData* entry = document.AddEntry(document.NextEntryId(), tbTable, eoQuiet, -1.0, -1, -1);
+        document.SetCellText(entry, 0, QStringLiteral("Position 2"), eoQuiet);
+        document.SetCellText(entry, 1, QStringLiteral("01/02/2024"), eoQuiet);
+        document.SetCellText(entry, 3, QStringLiteral("2"), eoQuiet);
+        document.SetCellText(entry, 5, QStringLiteral("Task ") + QString::number(i), eoQuiet);
+    });
 }
 
-std::vector<TEntryData*> Entries(TMainFormDocument& document)
-{
-    std::vector<TEntryData*> entries;
-    document.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { entries.push_back(entry); });
-    return entries;
-}
+using orvbench::AllEntries;
 
 void BM_UndoRedoThousandEdits(benchmark::State& state)
 {
     TFormatSettingsScope settings{TFormatSettings()};
     std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(1000);
-    const std::vector<TEntryData*> entries = Entries(*document);
+    const std::vector<TEntryData*> entries = AllEntries(*document);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -70,10 +61,7 @@ void BM_UndoGroupOfDeletes(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
-        {
-            TMainFormDocument::TUndoGroupGuard group(*document);
-            document->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { document->DeleteEntry(entry, eoLocal); });
-        }
+        orvbench::DeleteAllInOneGroup(*document);
         state.ResumeTiming();
         document->UndoRedo().Undo();
         state.PauseTiming();

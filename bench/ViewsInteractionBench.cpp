@@ -2,9 +2,9 @@
 // test under the mouse, applying a column filter, sorting a table, and one
 // mouse move while 50 selected bars are dragged. Beside each, the obvious
 // floor: the same work on plain arrays without the document or the tree.
+#include "BenchViews.h"
 #include "document/DateRoutines.h"
 #include "document/Helper.h"
-#include "views/MainFormViews.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,16 +19,10 @@ namespace {
 constexpr int Rows = 200;
 constexpr int BarsPerRow = 50;
 
-class TBenchViews : public TMainFormViews
+class TBenchViews : public orvview::TRangeViews
 {
 public:
-    using TMainFormViews::TMainFormViews;
-    void SetChartRange(double first, double last, double origin)
-    {
-        FFirstDate = first;
-        FLastDate = last;
-        FChartOrigin = origin;
-    }
+    using TRangeViews::TRangeViews;
     int AskUser(const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrNo; }
     void Grab(TEntryData* entry, const QPoint& at)
     {
@@ -48,33 +42,13 @@ TBenchViews& Plan()
     views = std::make_unique<TBenchViews>();
     qAddPostRoutine([] { views.reset(); });
     TBenchViews& v = *views;
-    v.ActionNewExecute(nullptr);
-    v.SetColumnWidth(20);
-    TStringList& items = v.GetColumnItems(tbTable, v.ColumnOfRole(tbTable, TColumnRole::Position));
-    items.Clear();
-    for (int row = 0; row < Rows; ++row)
-        items.Add(QStringLiteral("\"\"\"Machine %1\"\"\"").arg(row + 1));
-    v.ResetPositionWorkTimes();
-    v.TabControl1Change(nullptr);
-    v.resize(1600, 1200);
-    v.show();
-    QApplication::processEvents();
-    v.TimeChart()->setFixedSize(1600, 900);
+    orvbench::NewPlanWithMachines(v, Rows);
+    orvbench::ShowChart(v, 1600, 900);
     QApplication::processEvents();
     First = EncodeDateChecked(2026, 1, 5);
     v.SetChartRange(First - 14, First + 400, First);
-    {
-        TMainFormDocument::TBusyGuard busy(v, QString());
-        for (int row = 0; row < Rows; ++row) {
-            for (int k = 0; k < BarsPerRow; ++k) {
-                // Starts spread over the year, not in tree order.
-                const double start = First + (k * 37 + row * 11) % 300;
-                TEntryData* entry = v.AddEntry(v.NextEntryId(), tbTable, eoQuiet, start, 480 * 2, row);
-                entry->Cells[v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle)] =
-                    QStringLiteral("Order %1").arg(row * BarsPerRow + k);
-            }
-        }
-    }
+    // Starts spread over the year, not in tree order.
+    orvbench::AddOrderBars(v, Rows, BarsPerRow, [](int row, int k) { return First + (k * 37 + row * 11) % 300; });
     v.UpdateDateRange();
     v.ScrollTimeChartToDate(First);
     v.UpdateScrollBars(3);

@@ -194,13 +194,7 @@ void TBaseGridTree::SetChildCount(PGridNode node, uint32_t newChildCount)
         for (uint32_t i = 0; i < added; ++i) {
             PGridNode child = MakeNewNode();
             child->Index = index++;
-            child->Parent = node;
-            child->PrevSibling = node->LastChild;
-            if (node->LastChild)
-                node->LastChild->NextSibling = child;
-            else
-                node->FirstChild = child;
-            node->LastChild = child;
+            node->LinkLastChild(child);
             heights += child->NodeHeight;
         }
         if (node->Has(vsExpanded)) {
@@ -640,15 +634,8 @@ void TBaseGridTree::InternalConnectNode(PGridNode node, PGridNode destination, T
     default: { // amAddChildLast
         parent = destination;
         ResolveIndexes(parent);
-        node->Parent = parent;
         node->Index = parent->LastChild ? parent->LastChild->Index + 1 : 0;
-        node->NextSibling = nullptr;
-        node->PrevSibling = parent->LastChild;
-        if (parent->LastChild)
-            parent->LastChild->NextSibling = node;
-        else
-            parent->FirstChild = node;
-        parent->LastChild = node;
+        parent->LinkLastChild(node);
         break;
     }
     }

@@ -291,14 +291,8 @@ bool TBaseGridTree::ReadChunk(TGridChunkReader& reader, int version, PGridNode n
                 RaiseGridStreamError(gseCorrupt);
             PGridNode child = MakeNewNode();
             // Linked before it is read, so that an error frees it with the rest.
-            child->Parent = node;
             child->Index = static_cast<uint32_t>(read);
-            child->PrevSibling = node->LastChild;
-            if (node->LastChild)
-                node->LastChild->NextSibling = child;
-            else
-                node->FirstChild = child;
-            node->LastChild = child;
+            node->LinkLastChild(child);
             ++node->ChildCount;
             ++read;
             ReadNode(reader, version, child, depth + 1);

@@ -51,6 +51,19 @@ struct TGridNode
     }
     // The user data area behind the fixed part.
     uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
+    // Links child in after the last child. Only the links: the index, the
+    // child count and the totals are the caller's to keep.
+    void LinkLastChild(TGridNode* child)
+    {
+        child->Parent = this;
+        child->NextSibling = nullptr;
+        child->PrevSibling = LastChild;
+        if (LastChild)
+            LastChild->NextSibling = child;
+        else
+            FirstChild = child;
+        LastChild = child;
+    }
 };
 static_assert(sizeof(TGridNode) % 8 == 0, "user data must stay 8-byte aligned");
 

@@ -3,35 +3,20 @@
 // recorded and answered from a queue (OK when it is empty), and the file
 // dialogs return the names the test set.
 #include "app/MainForm.h"
-
-#include <vector>
+#include "common/AnsweredUser.h"
 
 namespace orvapp {
 
-class TAnsweredForm : public TMainForm
+class TAnsweredForm : public orvtest::TAnsweredUser<TMainForm>
 {
 public:
-    QStringList Messages;
-    std::vector<int> Answers;
-    QString SaveFileAnswer;
-    QString OpenFileAnswer;
     int SaveDialogs = 0;
 
-    int AskUser(const QString& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override
-    {
-        Messages.append(text);
-        if (Answers.empty())
-            return mrOk;
-        const int answer = Answers.front();
-        Answers.erase(Answers.begin());
-        return answer;
-    }
-    QString ChooseSaveFileName(const QString& /*filter*/) override
+    QString ChooseSaveFileName(const QString& filter) override
     {
         ++SaveDialogs;
-        return SaveFileAnswer;
+        return TAnsweredUser::ChooseSaveFileName(filter);
     }
-    QString ChooseOpenFileName(const QString& /*filter*/) override { return OpenFileAnswer; }
 };
 
 } // namespace orvapp

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the document layer's tests: a document that records the hooks
 // the layer calls, and short ways to set up resources and entries.
+#include "../common/AnsweredUser.h"
 #include "document/DateRoutines.h"
 #include "document/MainFormDocument.h"
 
@@ -25,10 +26,10 @@ inline double At(int year, int month, int day, int hour, int minute)
 // The document layer with the hooks that tests look at recorded. Its
 // members die before the base's trees: the base never reaches them then,
 // since the overrides are gone by the time the trees free their entries.
-class TRecordingDocument : public TMainFormDocument
+class TRecordingDocument : public orvtest::TAnsweredUser<TMainFormDocument>
 {
 public:
-    using TMainFormDocument::TMainFormDocument;
+    using TAnsweredUser::TAnsweredUser;
 
     QStringList LogLines;
     int ChartInvalidations = 0;
@@ -45,24 +46,6 @@ public:
     void PassesFilter(TEntryData* entry) override { FilterTests.push_back(entry); }
     bool IsOverlapping(const TEntryData* entry) const override { return Overlapping.count(entry) > 0; }
     int TimeChartWidth() const override { return ChartWidth; }
-
-    // What the user was told or asked, and the answers given in turn (OK
-    // when none is left). The file dialogs answer the names set here.
-    QStringList Messages;
-    std::vector<int> Answers;
-    QString OpenFileAnswer;
-    QString SaveFileAnswer;
-    int AskUser(const QString& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override
-    {
-        Messages.append(text);
-        if (Answers.empty())
-            return mrOk;
-        const int answer = Answers.front();
-        Answers.erase(Answers.begin());
-        return answer;
-    }
-    QString ChooseOpenFileName(const QString& /*filter*/) override { return OpenFileAnswer; }
-    QString ChooseSaveFileName(const QString& /*filter*/) override { return SaveFileAnswer; }
 
     // The chart's date range and left edge, as the calendar and the chart keep them.
     void SetChartRange(double first, double last, double origin)

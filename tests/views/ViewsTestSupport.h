@@ -26,7 +26,7 @@ private:
     TDateClock FSaved;
 };
 
-class TTestViews : public TMainFormViews
+class TRangeViews : public TMainFormViews
 {
 public:
     using TMainFormViews::TMainFormViews;
@@ -38,6 +38,13 @@ public:
         FLastDate = last;
         FChartOrigin = origin;
     }
+};
+
+class TTestViews : public TRangeViews
+{
+public:
+    using TRangeViews::TRangeViews;
+
     int AskUser(const QString& /*text*/, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override { return mrOk; }
 };
 
