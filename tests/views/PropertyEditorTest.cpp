@@ -284,6 +284,23 @@ TEST_F(PropertyEditorCompletionTest, ATextRowCompletesATypedPrefixFromTheColumns
     EXPECT_EQ(Cell(B, TColumnRole::TextCenterMiddle), QStringLiteral("Weld"));
 }
 
+// The text a text row is left with is offered as a completion from then on.
+TEST_F(PropertyEditorCompletionTest, ATextRowsLeftTextJoinsItsCompletions)
+{
+    Select({A});
+    auto* comment = dynamic_cast<TAutocompletingEdit*>(Views.EditorControl(QStringLiteral("__edit"), CommentColumn));
+    ASSERT_NE(comment, nullptr);
+    EXPECT_FALSE(comment->Items().contains(QStringLiteral("Zinc")));
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("Zinc"));
+    QTest::keyClick(comment, Qt::Key_Return);
+    EXPECT_TRUE(comment->Items().contains(QStringLiteral("Zinc")));
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("Zi"));
+    EXPECT_EQ(comment->text(), QStringLiteral("Zinc"));
+}
+
 // A free-text pull-down row completes from its items, whatever the case typed.
 TEST_F(PropertyEditorCompletionTest, APulldownRowCompletesATypedPrefixFromItsItems)
 {
