@@ -114,7 +114,8 @@ void TfmDropDown::DropDown(QWidget* parentForm, int left, int top, int width, in
     FRollCount = RollDownStepCount(FFullHeight, FAnimationResolution, FRollStep);
     FRollIndex = 0;
     FShown = true;
-    if (FRollCount > 1) {
+    // Without the animation the popup shows at its full height at once.
+    if (FAnimateDropDown && FRollCount > 1) {
         resize(this->width(), std::min(FRollStep, FFullHeight));
         FRollDownHeights.push_back(this->height());
         FRollIndex = 1;

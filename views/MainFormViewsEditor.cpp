@@ -2,6 +2,7 @@
 // multiple selection, the writing of a control's value into the selected
 // entries, the date rows' drop-down button, and the column submenus that
 // are rebuilt with the editor whenever the table page changes.
+#include "components/AutocompletingEdit.h"
 #include "components/DateTimePopup.h"
 #include "document/DateRoutines.h"
 #include "document/Language.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,7 +22,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStringListModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
@@ -393,7 +392,8 @@ void TMainFormViews::RebuildEditorRows()
             connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditorEditApply(edit); });
             control = edit;
         } else if (type == TColumnType::Pulldown) {
-            auto* combo = new QComboBox(FPropertyValue);
+            auto* combo = new TCompletingComboBox(FPropertyValue);
+            combo->SetTextCompletion(true);
             combo->setObjectName(QStringLiteral("__edit") + QString::number(c));
             QStringList items;
             if (role == TColumnRole::Position) {
@@ -410,10 +410,6 @@ void TMainFormViews::RebuildEditorRows()
             // The resource must be one of the list; other pull-downs take free text too.
             combo->setEditable(role != TColumnRole::Position);
             combo->addItems(items);
-            if (combo->isEditable()) {
-                combo->completer()->setCompletionMode(QCompleter::InlineCompletion);
-                combo->setInsertPolicy(QComboBox::NoInsert);
-            }
             if (role == TColumnRole::Color) {
                 combo->setItemDelegate(new TColorItemDelegate(
                     combo, table == tbTable ? ColorsTasks() : table == tbExclude ? ColorsAbsent() : std::vector<TColor>()));
@@ -429,7 +425,7 @@ void TMainFormViews::RebuildEditorRows()
             connect(box, &QCheckBox::clicked, this, [this, box] { EditorEditApply(box); });
             control = box;
         } else {
-            auto* edit = new QLineEdit(FPropertyValue);
+            auto* edit = new TAutocompletingEdit(FPropertyValue);
             edit->setObjectName(QStringLiteral("__edit") + QString::number(c));
             QStringList texts;
             ForEachEntry(table, esAll, [&](TEntryData* entry) {
@@ -437,19 +433,12 @@ void TMainFormViews::RebuildEditorRows()
                 if (!cell.isEmpty() && !texts.contains(cell))
                     texts.append(cell);
             });
-            auto* model = new QStringListModel(texts, edit);
-            auto* completer = new QCompleter(model, edit);
-            completer->setCompletionMode(QCompleter::InlineCompletion);
-            completer->setCaseSensitivity(Qt::CaseInsensitive);
-            edit->setCompleter(completer);
+            edit->SetItems(texts);
             connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditorEditApply(edit); });
-            connect(edit, &QLineEdit::editingFinished, edit, [edit, model] {
+            connect(edit, &QLineEdit::editingFinished, edit, [edit] {
                 // The text left behind joins the completions.
-                QStringList list = model->stringList();
-                if (!edit->text().isEmpty() && !list.contains(edit->text())) {
-                    list.append(edit->text());
-                    model->setStringList(list);
-                }
+                if (!edit->text().isEmpty() && !edit->Items().contains(edit->text()))
+                    edit->AddItem(edit->text());
             });
             control = edit;
         }

@@ -148,6 +148,33 @@ TEST_F(DateTimePopupTest, PagingTheMonthKeepsItOpenAndRollsDownFully)
     EXPECT_EQ(FPopup.GetDate(), QDate(2026, 3, 10));
 }
 
+TEST_F(DateTimePopupTest, WithoutTheAnimationItShowsAtFullHeightAtOnce)
+{
+    struct Case
+    {
+        bool Animate;
+        bool WantRollDown;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        FPopup.SetAnimateDropDown(c.Animate);
+        int shownHeight = -1;
+        QTimer::singleShot(0, &FPopup, [&] {
+            shownHeight = FPopup.height();
+            FPopup.Close();
+        });
+        FPopup.DropDown(&FParent, 10, 10);
+        const std::vector<int>& heights = FPopup.RollDownHeights();
+        ASSERT_FALSE(heights.empty()) << c.Animate;
+        int step = 0;
+        ASSERT_GT(TfmDropDown::RollDownStepCount(FPopup.FullHeight(), 16, step), 1);
+        EXPECT_EQ(heights.front() < FPopup.FullHeight(), c.WantRollDown) << c.Animate;
+        if (!c.WantRollDown) {
+            EXPECT_EQ(heights.size(), 1u);
+            EXPECT_EQ(shownHeight, FPopup.FullHeight());
+        }
+    }
+}
+
 TEST_F(DateTimePopupTest, TheCloseLeavesNoLoopBehindAndTheSamePopupDropsAgain)
 {
     for (int round = 0; round < 2; ++round) {

@@ -1,5 +1,6 @@
 #include "../common/TestSupport.h"
 #include "ViewsTestSupport.h"
+#include "components/AutocompletingEdit.h"
 #include "document/Language.h"
 
 #include <QApplication>
@@ -258,6 +259,67 @@ TEST_F(PropertyEditorTest, VisibilityRequestsWithinTheDebounceMakeOneChangeToThe
     EXPECT_FALSE(Views.EditorForm()->isVisible());
     EXPECT_TRUE(Views.EditorPanel()->isVisible());
     EXPECT_TRUE(Views.EditorPanel()->isAncestorOf(Views.EditorScrollBox()));
+}
+
+} // namespace
+
+namespace {
+
+class PropertyEditorCompletionTest : public PropertyEditorTest
+{
+};
+
+// A text row completes from the texts its column holds in the table.
+TEST_F(PropertyEditorCompletionTest, ATextRowCompletesATypedPrefixFromTheColumnsTexts)
+{
+    Select({A});
+    auto* comment = dynamic_cast<TAutocompletingEdit*>(Views.EditorControl(QStringLiteral("__edit"), CommentColumn));
+    ASSERT_NE(comment, nullptr);
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("We"));
+    EXPECT_EQ(comment->text(), QStringLiteral("Weld"));
+    EXPECT_EQ(comment->selectedText(), QStringLiteral("ld"));
+    EXPECT_EQ(Cell(A, TColumnRole::TextCenterMiddle), QStringLiteral("Weld"));
+    EXPECT_EQ(Cell(B, TColumnRole::TextCenterMiddle), QStringLiteral("Weld"));
+}
+
+// The text a text row is left with is offered as a completion from then on.
+TEST_F(PropertyEditorCompletionTest, ATextRowsLeftTextJoinsItsCompletions)
+{
+    Select({A});
+    auto* comment = dynamic_cast<TAutocompletingEdit*>(Views.EditorControl(QStringLiteral("__edit"), CommentColumn));
+    ASSERT_NE(comment, nullptr);
+    EXPECT_FALSE(comment->Items().contains(QStringLiteral("Zinc")));
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("Zinc"));
+    QTest::keyClick(comment, Qt::Key_Return);
+    EXPECT_TRUE(comment->Items().contains(QStringLiteral("Zinc")));
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("Zi"));
+    EXPECT_EQ(comment->text(), QStringLiteral("Zinc"));
+}
+
+// A free-text pull-down row completes from its items, whatever the case typed.
+TEST_F(PropertyEditorCompletionTest, APulldownRowCompletesATypedPrefixFromItsItems)
+{
+    Select({A});
+    auto* state = dynamic_cast<TCompletingComboBox*>(
+        Views.EditorControl(QStringLiteral("__edit"), Views.ColumnOfRole(tbTable, TColumnRole::Color)));
+    ASSERT_NE(state, nullptr);
+    ASSERT_GT(state->count(), 1);
+    ASSERT_TRUE(state->isEditable());
+    const QString target = state->itemText(state->count() - 1);
+    const QString prefix = target.left(2).toLower();
+    const int want = state->findText(prefix, Qt::MatchStartsWith);
+    ASSERT_GE(want, 0);
+    state->setFocus();
+    state->lineEdit()->selectAll();
+    QTest::keyClicks(state, prefix);
+    EXPECT_EQ(state->currentText(), state->itemText(want));
+    EXPECT_EQ(state->lineEdit()->selectedText(), state->itemText(want).mid(2));
+    EXPECT_EQ(Cell(A, TColumnRole::Color), state->itemText(want));
 }
 
 } // namespace
