@@ -571,6 +571,8 @@ protected:
     TPointerShape FScreenPointer = TPointerShape::Default;
     void CreateLegends();
     void CreateGroupTabs();
+    // The editor beside the tables and the legends in the tool bar.
+    void PlacePanels();
     void HookWindowKeys();
     QPointer<QTabBar> FTabControl1;
     QPointer<TCanvasPanel> FItemColorPanel;
