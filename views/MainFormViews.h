@@ -334,7 +334,10 @@ public:
     // The popup was left: on OK its choice becomes the column's filter.
     void ApplyFilterPopup();
     TFilterPopup* FilterPopup() const { return FFilterPopup; }
-    virtual void PopupHeaderMenu(const QPoint& /*globalPos*/) {}
+    // "Sort Column", "Set Filter", "Clear Filter", "Clear all Filters" and
+    // "Optimize width of Table" for the header column, at the point given.
+    virtual void PopupHeaderMenu(const QPoint& globalPos);
+    QMenu* HeaderMenu() const { return FHeaderMenu; }
     // The font-size stepper: the chart font becomes the zoom-scaled size
     // plus 0 (no step), -1 (up) or +1 (down).
     enum class TUpDownDirection
@@ -545,6 +548,7 @@ protected:
     std::array<std::vector<TEntryData*>, 2> FSelectedEntries;
     // Created on the first filter command; the column it was opened for.
     QPointer<TFilterPopup> FFilterPopup;
+    QPointer<QMenu> FHeaderMenu;
     void SetupFilterPopup(TWhichTable table, int column);
 
     // Scrolling.

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 
@@ -188,4 +189,25 @@ int TMainFormViews::SortColumn() const
 {
     const std::vector<TSortKey>& keys = SortColumns(GetActiveTable());
     return keys.empty() ? -1 : keys.front().Column;
+}
+
+void TMainFormViews::PopupHeaderMenu(const QPoint& globalPos)
+{
+    if (!FHeaderMenu) {
+        FHeaderMenu = new QMenu(this);
+        FHeaderMenu->setObjectName(QStringLiteral("GridTreeHeaderPopupMenu"));
+        FHeaderMenu->addAction(TranslateText(QStringLiteral("Sort Column")), this,
+                               [this] { ActionSortExecute(nullptr); });
+        FHeaderMenu->addSeparator();
+        FHeaderMenu->addAction(TranslateText(QStringLiteral("Set Filter")), this,
+                               [this] { ActionFilterExecute(nullptr); });
+        FHeaderMenu->addAction(TranslateText(QStringLiteral("Clear Filter")), this,
+                               [this] { ActionClearFilterExecute(nullptr); });
+        FHeaderMenu->addAction(TranslateText(QStringLiteral("Clear all Filters")), this,
+                               [this] { ClearAllFiltersCommand(); });
+        FHeaderMenu->addSeparator();
+        FHeaderMenu->addAction(TranslateText(QStringLiteral("Optimize width of Table")), this,
+                               [this] { AutoFitColumns(GetActiveTable()); });
+    }
+    FHeaderMenu->popup(globalPos);
 }

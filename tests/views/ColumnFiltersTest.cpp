@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -248,4 +249,52 @@ TEST_F(ColumnFiltersEntriesTest, TheSortMenusCommandSortsAndNamesTheMainKey)
     // Ascending: the three "paint" rows before the three "Weld frame" rows.
     EXPECT_EQ(Views.GetCellText(Views.EntryOfNode(tree, tree->GetFirst()), comment), QStringLiteral("paint"));
     EXPECT_EQ(Views.GetCellText(Views.EntryOfNode(tree, tree->GetLast()), comment), QStringLiteral("Weld frame"));
+}
+
+TEST_F(ColumnFiltersEntriesTest, TheHeadersRightClickMenuSortsFiltersAndClearsTheColumn)
+{
+    const int comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    int left = 0;
+    int right = 0;
+    tree->Header()->Columns().GetColumnBounds(comment, left, right);
+    const auto openMenu = [&] {
+        Views.GridStringTreeHeaderClick(tree, comment, Qt::RightButton, left + 30, 5);
+        QMenu* menu = Views.HeaderMenu();
+        EXPECT_TRUE(menu);
+        EXPECT_TRUE(menu && QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+        return menu;
+    };
+    const auto click = [&](QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item " << text.toStdString();
+    };
+    QMenu* menu = openMenu();
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Sort Column"), QStringLiteral("-"), QStringLiteral("Set Filter"),
+                                  QStringLiteral("Clear Filter"), QStringLiteral("Clear all Filters"),
+                                  QStringLiteral("-"), QStringLiteral("Optimize width of Table")}));
+    click(menu, QStringLiteral("Sort Column"));
+    EXPECT_EQ(Views.SortColumn(), comment);
+
+    Views.SetColumnFilter(tbTable, comment, Filter(fkList, fmEqualTo, QStringLiteral("paint")));
+    ASSERT_EQ(Shown().size(), 3u);
+    click(openMenu(), QStringLiteral("Clear Filter"));
+    EXPECT_EQ(Shown().size(), 6u);
+    EXPECT_FALSE(Views.HeaderDataOfColumn(tbTable, comment)->IsFiltered());
+
+    click(openMenu(), QStringLiteral("Set Filter"));
+    ASSERT_TRUE(Views.FilterPopup());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Views.FilterPopup()->isVisible(); }, 5000));
+    EXPECT_EQ(Views.FilterPopup()->windowTitle(),
+              QStringLiteral("Filter Column %1").arg(Views.GetColumnCaption(tbTable, comment)));
+    QTest::mouseClick(Views.FilterPopup()->CancelButton(), Qt::LeftButton);
 }
