@@ -104,7 +104,10 @@ void TMainFormViews::ColorPanelPaint(TWhichTable table)
     std::vector<TColor>& colors = table == tbTable ? ColorsTasks() : ColorsAbsent();
     if (int(colors.size()) < n)
         AppendDefaultColors(colors, n);
-    const int w = n * LegendSlotWidth;
+    int w = n * LegendSlotWidth;
+    // No wider than the tool bar it sits in leaves room for: the slots shrink.
+    if (const QWidget* bar = panel->parentWidget(); bar && bar->width() > panel->x())
+        w = std::min(w, bar->width() - panel->x());
     if (panel->width() != w) {
         panel->resize(w, panel->height());
         if (table == tbTable && FHolidayColorPanel)
