@@ -217,7 +217,10 @@ void TMainFormViews::UpdateStatusCounts()
         return;
     const TWhichTable table = GetActiveTable();
     const int tab = GetGroupTabIndex();
-    const QString group = tab >= 0 && tab < GroupNames().size() ? GroupNames()[tab] : QString();
+    // The caption the selected group tab shows; the group's name without tabs.
+    QString group = tab >= 0 && tab < GroupNames().size() ? GroupNames()[tab] : QString();
+    if (FTabControl1 && tab >= 0 && tab < FTabControl1->count())
+        group = FTabControl1->tabText(tab);
     FStatusCounts = {
         TranslateFormat(QStringLiteral("Table total: %s"), {QString::number(GetTableTotal(table))}),
         TranslateFormat(QStringLiteral("in %s: %s"), {group, QString::number(GetGroupEntryCount(table))}),

@@ -168,6 +168,10 @@ TEST(MainWindowChartTest, ABarClickedInTheSamplePlanShowsTheEditorBesideTheTable
     EXPECT_TRUE(total->isVisible());
     EXPECT_EQ(total->text(), form.StatusCounts().value(0));
     EXPECT_TRUE(total->text().contains(QString::number(form.GetTableTotal(tbTable)))) << total->text().toStdString();
+    auto* group = form.findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->text().startsWith(QStringLiteral("in ") + form.TabControl1()->tabText(0) + QLatin1Char(':')))
+        << group->text().toStdString();
     auto* visible = form.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
     ASSERT_NE(visible, nullptr);
     EXPECT_EQ(visible->text(), form.StatusCounts().value(2));
