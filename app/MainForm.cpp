@@ -14,7 +14,9 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
 #include <QStandardPaths>
+#include <QStatusBar>
 
 TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
 {
@@ -107,4 +109,24 @@ std::optional<TWhichTable> TMainForm::AskNewEntryTable(const QString& begin, con
                                                        const QString& position, TWhichTable suggested)
 {
     return NewEntryDialog()->Ask(begin, end, position, suggested);
+}
+
+void TMainForm::ShowStatusCounts(const QStringList& texts)
+{
+    // Four panels; the last one carries nothing the counts need.
+    static constexpr int PanelWidths[] = {130, 120, 70, 50};
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("StatusPanel%1").arg(i);
+        auto* panel = bar->findChild<QLabel*>(name);
+        if (!panel) {
+            panel = new QLabel(bar);
+            panel->setObjectName(name);
+            panel->setMinimumWidth(PanelWidths[i]);
+            bar->addWidget(panel);
+        }
+        if (i < texts.size())
+            panel->setText(texts[i]);
+    }
 }

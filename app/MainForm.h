@@ -45,6 +45,8 @@ public:
     virtual void SaveSettings() {}
 
     void UpdateCaption() override;
+    // The entry counts in the first three panels of the status bar.
+    void ShowStatusCounts(const QStringList& texts) override;
     void SetDocumentFileName(const QString& name) override;
     void ActionNewExecute(QObject* sender) override;
     // Appends one line to "orv.log" in the current folder; never throws.

@@ -2,6 +2,11 @@
 // forward to them.
 #include "views/MainFormViews.h"
 
+#include "document/Language.h"
+
+#include <QSplitter>
+#include <QToolBar>
+
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -57,6 +62,44 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     CreateLegends();
     CreateGroupTabs();
     HookWindowKeys();
+    PlacePanels();
+}
+
+void TMainFormViews::PlacePanels()
+{
+    // The property editor to the right of the tables, behind a splitter of
+    // its own; it shows only while entries are selected.
+    if (auto* outer = qobject_cast<QSplitter*>(FPageControl1 ? FPageControl1->parentWidget() : nullptr)) {
+        const int index = outer->indexOf(FPageControl1);
+        auto* splitter = new QSplitter(Qt::Horizontal);
+        splitter->setObjectName(QStringLiteral("Splitter2"));
+        outer->insertWidget(index, splitter);
+        splitter->addWidget(FPageControl1);
+        splitter->addWidget(FEditorPanel);
+        // Room for a caption and a value control side by side.
+        FEditorPanel->setMinimumWidth(260);
+        splitter->setStretchFactor(0, 1);
+        splitter->setStretchFactor(1, 0);
+        splitter->setCollapsible(0, false);
+        outer->setStretchFactor(index, 2);
+    }
+    // The colour legends sit side by side in the tool bar; the Tasks legend
+    // moves the other one along as it widens.
+    auto* toolBar = addToolBar(TranslateText(QStringLiteral("Toolbar")));
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->setMovable(false);
+    auto* legends = new QWidget;
+    legends->setObjectName(QStringLiteral("LegendPanel"));
+    legends->setFixedHeight(FItemColorPanel->height() + 4);
+    legends->setMinimumWidth(FItemColorPanel->width() + 10 + FHolidayColorPanel->width());
+    legends->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FItemColorPanel->setParent(legends);
+    FHolidayColorPanel->setParent(legends);
+    FItemColorPanel->move(0, 2);
+    FHolidayColorPanel->move(FItemColorPanel->width() + 10, 2);
+    FItemColorPanel->show();
+    FHolidayColorPanel->show();
+    toolBar->addWidget(legends);
 }
 
 TMainFormViews::~TMainFormViews()

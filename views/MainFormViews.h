@@ -18,6 +18,7 @@
 #include "components/DateTimePopup.h"
 #include "components/ExCtrls.h"
 #include "document/MainFormDocument.h"
+#include "views/FilterPopup.h"
 #include "views/TimeChartGeometry.h"
 
 #include <QMenu>
@@ -327,8 +328,16 @@ public:
     }
     // The header's filter command and its menu; the window that has the
     // filter popup and the menus overrides them.
-    virtual void ActionFilterExecute(QObject* /*sender*/) {}
-    virtual void PopupHeaderMenu(const QPoint& /*globalPos*/) {}
+    // Opens the filter popup under the header of column HeaderColumn() of
+    // the active table, loaded from the column's filter.
+    virtual void ActionFilterExecute(QObject* sender);
+    // The popup was left: on OK its choice becomes the column's filter.
+    void ApplyFilterPopup();
+    TFilterPopup* FilterPopup() const { return FFilterPopup; }
+    // "Sort Column", "Set Filter", "Clear Filter", "Clear all Filters" and
+    // "Optimize width of Table" for the header column, at the point given.
+    virtual void PopupHeaderMenu(const QPoint& globalPos);
+    QMenu* HeaderMenu() const { return FHeaderMenu; }
     // The font-size stepper: the chart font becomes the zoom-scaled size
     // plus 0 (no step), -1 (up) or +1 (down).
     enum class TUpDownDirection
@@ -399,14 +408,14 @@ public:
     static void TimeEditKeyDown(class QLineEdit* edit);
 
     // Commands of the column submenus; the window with the commands overrides them.
-    virtual void FilterColumnCommand(int /*column*/) {}
-    virtual void SortByColumnCommand(int /*column*/) {}
+    virtual void FilterColumnCommand(int column);
+    virtual void SortByColumnCommand(int column);
     virtual void StatisticsDiagramCommand(int /*column*/) {}
     // Row 0 means all rows; rows count from 1.
     virtual void UtilizationTestCommand(int /*column*/, int /*row*/) {}
-    virtual void ClearAllFiltersCommand() {}
-    // The column the table sorts by; -1 for none.
-    virtual int SortColumn() const { return -1; }
+    virtual void ClearAllFiltersCommand();
+    // The column the active table sorts by first; -1 for none.
+    virtual int SortColumn() const;
 
     // --- Entry and column commands (MainFormViewsCommands.cpp) ------------------------------------------
     // A new entry in the active table that passes the filters in force,
@@ -537,6 +546,10 @@ protected:
     int FHeaderColumn = -1;
     std::array<std::vector<TSortKey>, 2> FSortColumns;
     std::array<std::vector<TEntryData*>, 2> FSelectedEntries;
+    // Created on the first filter command; the column it was opened for.
+    QPointer<TFilterPopup> FFilterPopup;
+    QPointer<QMenu> FHeaderMenu;
+    void SetupFilterPopup(TWhichTable table, int column);
 
     // Scrolling.
     void InitInteraction();
@@ -562,6 +575,8 @@ protected:
     TPointerShape FScreenPointer = TPointerShape::Default;
     void CreateLegends();
     void CreateGroupTabs();
+    // The editor beside the tables and the legends in the tool bar.
+    void PlacePanels();
     void HookWindowKeys();
     QPointer<QTabBar> FTabControl1;
     QPointer<TCanvasPanel> FItemColorPanel;

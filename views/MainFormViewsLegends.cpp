@@ -104,7 +104,10 @@ void TMainFormViews::ColorPanelPaint(TWhichTable table)
     std::vector<TColor>& colors = table == tbTable ? ColorsTasks() : ColorsAbsent();
     if (int(colors.size()) < n)
         AppendDefaultColors(colors, n);
-    const int w = n * LegendSlotWidth;
+    int w = n * LegendSlotWidth;
+    // No wider than the tool bar it sits in leaves room for: the slots shrink.
+    if (const QWidget* bar = panel->parentWidget(); bar && bar->width() > panel->x())
+        w = std::min(w, bar->width() - panel->x());
     if (panel->width() != w) {
         panel->resize(w, panel->height());
         if (table == tbTable && FHolidayColorPanel)
@@ -214,7 +217,10 @@ void TMainFormViews::UpdateStatusCounts()
         return;
     const TWhichTable table = GetActiveTable();
     const int tab = GetGroupTabIndex();
-    const QString group = tab >= 0 && tab < GroupNames().size() ? GroupNames()[tab] : QString();
+    // The caption the selected group tab shows; the group's name without tabs.
+    QString group = tab >= 0 && tab < GroupNames().size() ? GroupNames()[tab] : QString();
+    if (FTabControl1 && tab >= 0 && tab < FTabControl1->count())
+        group = FTabControl1->tabText(tab);
     FStatusCounts = {
         TranslateFormat(QStringLiteral("Table total: %s"), {QString::number(GetTableTotal(table))}),
         TranslateFormat(QStringLiteral("in %s: %s"), {group, QString::number(GetGroupEntryCount(table))}),

@@ -44,6 +44,12 @@ void TMainFormViews::InitTables()
         };
         tree->OnChange = [this](TBaseGridTree* sender, PGridNode node) { GridStringTreeChange(sender, node); };
     }
+    // A click on another tab is seen before the page changes: the editor
+    // window's size is kept for the table being left.
+    connect(FPageControl1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index != FPageControl1->currentIndex())
+            PageControl1Changing();
+    });
     connect(FPageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(nullptr); });
 }
 
@@ -287,5 +293,6 @@ void TMainFormViews::GridStringTreeChange(TBaseGridTree* sender, PGridNode node)
     ResetFlashSelectedTimer();
     if (node && focusWidget() && focusWidget() != FTimeChart.data())
         ScrollEntryIntoView(EntryOfNode(sender, node));
+    RequestEditorVisible(sender->SelectedCount() > 0);
     UpdateMultiSelectionEditor();
 }

@@ -4,7 +4,12 @@
 #include "app/MainForm.h"
 #include "common/TestSupport.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTabWidget>
 #include <QImage>
 #include <QTimer>
 #include <QTest>
@@ -84,4 +89,91 @@ TEST(MainWindowChartTest, CommandLineDocumentShowsItsBarsAfterStartUp)
     orvtest::SaveImage(form.grab().toImage(), QStringLiteral("main-window-workshop.png"));
     // The chart shows more than its background: bars in their state colours.
     EXPECT_GE(ColouredPixels(chart).size(), 4u);
+}
+
+TEST(MainWindowChartTest, ABarClickedInTheSamplePlanShowsTheEditorBesideTheTablesAndTheCounts)
+{
+    TMainForm form;
+    form.HookIdleWork();
+    form.OpenCommandLineDocument({Sample});
+    form.resize(1200, 760);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(RunLoopUntil(
+        [&] { return form.FirstDate() <= form.EntrySpanFirst() && form.EntrySpanFirst() < form.LastDate(); }, 5000));
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+            int valid = 0;
+            form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
+            return valid == 35;
+        },
+        5000));
+    form.ScrollTimeChartToDate(form.EntrySpanFirst());
+    QCoreApplication::processEvents();
+
+    // The first Tasks entry whose bar lies in the chart.
+    TEntryData* bar = nullptr;
+    QRect r;
+    const int width = form.TimeChart()->width();
+    form.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        if (bar || !form.IsEntryValid(entry))
+            return;
+        const QRect rect = form.EntryRect(entry, form.FirstRow(), form.ChartOrigin(), form.GetChartEndDate(),
+                                          form.RowHeight(0), width, false);
+        if (rect.width() > 8 && form.TimeChart()->rect().contains(rect.center()))
+        {
+            bar = entry;
+            r = rect;
+        }
+    });
+    ASSERT_NE(bar, nullptr);
+    QMouseEvent move(QEvent::MouseMove, r.center(), form.TimeChart()->mapToGlobal(r.center()), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form.TimeChart(), &move);
+    QTest::mouseClick(form.TimeChart(), Qt::LeftButton, Qt::NoModifier, r.center());
+    ASSERT_TRUE(form.IsEntrySelected(bar));
+    // The visibility request takes effect when its timer fires.
+    ASSERT_TRUE(form.ChangeEditorVisibleTimer().isActive());
+    form.ChangeEditorVisibleTimer().stop();
+    form.ChangeEditorVisibleTimerTimer();
+    QCoreApplication::processEvents();
+
+    // The editor to the right of the tables, below the chart.
+    QWidget* editor = form.EditorPanel();
+    ASSERT_TRUE(editor->isVisible());
+    auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    ASSERT_NE(pages, nullptr);
+    const QRect editorRect(editor->mapTo(&form, QPoint(0, 0)), editor->size());
+    const QRect pagesRect(pages->mapTo(&form, QPoint(0, 0)), pages->size());
+    const QRect chartRect(form.TimeChartPanel()->mapTo(&form, QPoint(0, 0)), form.TimeChartPanel()->size());
+    EXPECT_GE(editorRect.left(), pagesRect.right());
+    EXPECT_GT(editorRect.width(), 40);
+    EXPECT_GE(editorRect.top(), chartRect.bottom());
+    const int comment = form.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    if (auto* edit = qobject_cast<QLineEdit*>(form.EditorControl(QStringLiteral("__edit"), comment)))
+        EXPECT_EQ(edit->text(), form.GetCellText(bar, comment));
+    else
+        ADD_FAILURE() << "no editor row for the comment column";
+
+    // Both legends in the tool bar above the chart.
+    for (QWidget* legend : {static_cast<QWidget*>(form.ItemColorPanel()), static_cast<QWidget*>(form.HolidayColorPanel())}) {
+        EXPECT_TRUE(legend->isVisible()) << legend->objectName().toStdString();
+        EXPECT_LT(legend->mapTo(&form, QPoint(0, legend->height())).y(), chartRect.top());
+    }
+    EXPECT_GT(form.HolidayColorPanel()->x(), form.ItemColorPanel()->x() + form.ItemColorPanel()->width());
+
+    // The counts in the status bar.
+    auto* total = form.findChild<QLabel*>(QStringLiteral("StatusPanel0"));
+    ASSERT_NE(total, nullptr);
+    EXPECT_TRUE(total->isVisible());
+    EXPECT_EQ(total->text(), form.StatusCounts().value(0));
+    EXPECT_TRUE(total->text().contains(QString::number(form.GetTableTotal(tbTable)))) << total->text().toStdString();
+    auto* group = form.findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->text().startsWith(QStringLiteral("in ") + form.TabControl1()->tabText(0) + QLatin1Char(':')))
+        << group->text().toStdString();
+    auto* visible = form.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+    ASSERT_NE(visible, nullptr);
+    EXPECT_EQ(visible->text(), form.StatusCounts().value(2));
+    orvtest::SaveImage(form.grab().toImage(), QStringLiteral("main-window-bar-selected.png"));
 }

@@ -2,6 +2,12 @@
 #include "ViewsTestSupport.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +160,141 @@ TEST_F(ColumnFiltersEntriesTest, AListFilterWithoutValuesIsNoFilter)
     Views.SetColumnFilter(tbTable, comment, Filter(fkList, fmEqualTo, QStringLiteral("paint")));
     EXPECT_EQ(Shown(), (std::vector<int>{0, 2, 4}));
     EXPECT_EQ(Views.TreeOfTable(tbTable)->Header()->Columns().Items(comment).Hint(), QStringLiteral("[= paint]"));
+}
+
+TEST_F(ColumnFiltersEntriesTest, TheHeadersFilterPopupSetsTheColumnsFilterOnOkOnly)
+{
+    const int comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    int left = 0;
+    int right = 0;
+    tree->Header()->Columns().GetColumnBounds(comment, left, right);
+    // A click on the header's filter mark opens the popup for the column.
+    Views.GridStringTreeHeaderClick(tree, comment, Qt::LeftButton, left + 4, 5);
+    TFilterPopup* popup = Views.FilterPopup();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    EXPECT_EQ(popup->windowTitle(),
+              QStringLiteral("Filter Column %1").arg(Views.GetColumnCaption(tbTable, comment)));
+    // A text column offers its distinct texts.
+    QListWidget* list = popup->ListBox();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Weld frame"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("paint"));
+    EXPECT_TRUE(popup->RadioButton(8)->isVisible());
+    EXPECT_FALSE(popup->RadioButton(3)->isVisible());
+
+    QTest::mouseClick(popup->RadioButton(8), Qt::LeftButton, {}, QPoint(5, popup->RadioButton(8)->height() / 2));
+    list->item(1)->setSelected(true);
+    QTest::mouseClick(popup->CancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_FALSE(Views.HeaderDataOfColumn(tbTable, comment)->IsFiltered());
+    EXPECT_EQ(Shown().size(), 6u);
+
+    Views.FilterColumnCommand(comment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    QTest::mouseClick(popup->RadioButton(8), Qt::LeftButton, {}, QPoint(5, popup->RadioButton(8)->height() / 2));
+    ASSERT_TRUE(popup->RadioButton(8)->isChecked());
+    list->item(1)->setSelected(true);
+    QTest::mouseClick(popup->OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(Shown(), (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(tree->Header()->Columns().Items(comment).Hint(), QStringLiteral("[= paint]"));
+
+    // Opened again, the popup shows the column's filter.
+    Views.FilterColumnCommand(comment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    EXPECT_TRUE(popup->RadioButton(8)->isChecked());
+    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_FALSE(list->item(0)->isSelected());
+    QTest::mouseClick(popup->CancelButton(), Qt::LeftButton);
+
+    // Clearing every filter of the table shows all entries again.
+    const int start = Views.ColumnOfRole(tbTable, TColumnRole::Start);
+    Views.SetColumnFilter(tbTable, start,
+                          Filter(fkDate, fmSmallerThan, Views.DateTimeToCellText(Day(2026, 3, 3))));
+    EXPECT_EQ(Shown(), (std::vector<int>{0, 2}));
+    Views.ClearAllFiltersCommand();
+    EXPECT_EQ(Shown().size(), 6u);
+    EXPECT_EQ(tree->Header()->Columns().Items(comment).ImageIndex(), 23);
+}
+
+TEST_F(ColumnFiltersEntriesTest, TheDatePopupStoresARangeInTheCellForm)
+{
+    const int start = Views.ColumnOfRole(tbTable, TColumnRole::Start);
+    Views.FilterColumnCommand(start);
+    TFilterPopup* popup = Views.FilterPopup();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    EXPECT_TRUE(popup->RadioButton(3)->isVisible());
+    EXPECT_FALSE(popup->ListBox()->isVisible());
+    QTest::mouseClick(popup->RadioButton(3), Qt::LeftButton, {}, QPoint(5, popup->RadioButton(3)->height() / 2));
+    popup->DateTimePicker(1)->setDate(QDate(2026, 3, 2));
+    popup->DateTimePicker(2)->setDate(QDate(2026, 3, 4));
+    QTest::mouseClick(popup->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(Shown(), (std::vector<int>{1, 2, 3}));
+    const TFilterParams& filter = Views.HeaderDataOfColumn(tbTable, start)->FilterParams;
+    EXPECT_EQ(filter.Kind, fkDate);
+    EXPECT_EQ(filter.Value1, Views.DateTimeToCellText(Day(2026, 3, 2)));
+}
+
+TEST_F(ColumnFiltersEntriesTest, TheSortMenusCommandSortsAndNamesTheMainKey)
+{
+    const int comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    EXPECT_EQ(Views.SortColumn(), -1);
+    Views.SortByColumnCommand(comment);
+    EXPECT_EQ(Views.HeaderColumn(), comment);
+    EXPECT_EQ(Views.SortColumn(), comment);
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    // Ascending: the three "paint" rows before the three "Weld frame" rows.
+    EXPECT_EQ(Views.GetCellText(Views.EntryOfNode(tree, tree->GetFirst()), comment), QStringLiteral("paint"));
+    EXPECT_EQ(Views.GetCellText(Views.EntryOfNode(tree, tree->GetLast()), comment), QStringLiteral("Weld frame"));
+}
+
+TEST_F(ColumnFiltersEntriesTest, TheHeadersRightClickMenuSortsFiltersAndClearsTheColumn)
+{
+    const int comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    int left = 0;
+    int right = 0;
+    tree->Header()->Columns().GetColumnBounds(comment, left, right);
+    const auto openMenu = [&] {
+        Views.GridStringTreeHeaderClick(tree, comment, Qt::RightButton, left + 30, 5);
+        QMenu* menu = Views.HeaderMenu();
+        EXPECT_TRUE(menu);
+        EXPECT_TRUE(menu && QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+        return menu;
+    };
+    const auto click = [&](QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item " << text.toStdString();
+    };
+    QMenu* menu = openMenu();
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Sort Column"), QStringLiteral("-"), QStringLiteral("Set Filter"),
+                                  QStringLiteral("Clear Filter"), QStringLiteral("Clear all Filters"),
+                                  QStringLiteral("-"), QStringLiteral("Optimize width of Table")}));
+    click(menu, QStringLiteral("Sort Column"));
+    EXPECT_EQ(Views.SortColumn(), comment);
+
+    Views.SetColumnFilter(tbTable, comment, Filter(fkList, fmEqualTo, QStringLiteral("paint")));
+    ASSERT_EQ(Shown().size(), 3u);
+    click(openMenu(), QStringLiteral("Clear Filter"));
+    EXPECT_EQ(Shown().size(), 6u);
+    EXPECT_FALSE(Views.HeaderDataOfColumn(tbTable, comment)->IsFiltered());
+
+    click(openMenu(), QStringLiteral("Set Filter"));
+    ASSERT_TRUE(Views.FilterPopup());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Views.FilterPopup()->isVisible(); }, 5000));
+    EXPECT_EQ(Views.FilterPopup()->windowTitle(),
+              QStringLiteral("Filter Column %1").arg(Views.GetColumnCaption(tbTable, comment)));
+    QTest::mouseClick(Views.FilterPopup()->CancelButton(), Qt::LeftButton);
 }

@@ -136,3 +136,17 @@ TEST_F(LegendsTest, StatusCountsNameTotalGroupAndFiltered)
 }
 
 } // namespace
+
+TEST_F(LegendsTest, ManyItemsInANarrowToolBarAreCutToItsWidth)
+{
+    Views.ColorsAbsent().assign(30, 0x40A0FF);
+    TCanvasPanel* legend = Views.HolidayColorPanel();
+    QWidget* bar = legend->parentWidget();
+    ASSERT_NE(bar, nullptr);
+    legend->grab(); // paints, which fits the legend
+    ASSERT_LT(bar->width(), 30 * 20 + legend->x());
+    EXPECT_EQ(legend->x() + legend->width(), bar->width());
+    // The slots shrink: the last item is still found, inside the legend.
+    const int slot = legend->width() / 30;
+    EXPECT_EQ(Views.LegendItemAt(tbExclude, 29 * slot + 1, legend->width()), 29);
+}

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +75,48 @@ protected:
 
     QString Cell(TEntryData* entry, TColumnRole role) { return Views.GetRoleCellText(entry, role); }
 };
+
+TEST_F(PropertyEditorTest, SelectingRowsInTheTableShowsTheEditorWithTheirValues)
+{
+    // Only the tree's own selection change: no rebuild by hand.
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    Views.ChangeEditorVisibleTimer().stop();
+    tree->SetSelected(A->Node(), true);
+    ASSERT_TRUE(Views.ChangeEditorVisibleTimer().isActive());
+    EXPECT_TRUE(Views.EditorVisible());
+    Views.ChangeEditorVisibleTimer().stop();
+    Views.ChangeEditorVisibleTimerTimer();
+    EXPECT_TRUE(Views.EditorForm()->isVisible());
+    auto* comment = Control<QLineEdit>("__edit", CommentColumn);
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->text(), QStringLiteral("Frame"));
+    tree->SetSelected(B->Node(), true);
+    EXPECT_TRUE(comment->text().isEmpty());
+    EXPECT_EQ(TMainFormViews::EditorControlColor(comment), TMainFormViews::EditorDifferColor);
+    // Nothing selected: the editor is asked to hide.
+    tree->ClearSelection();
+    ASSERT_TRUE(Views.ChangeEditorVisibleTimer().isActive());
+    EXPECT_FALSE(Views.EditorVisible());
+    Views.ChangeEditorVisibleTimer().stop();
+    Views.ChangeEditorVisibleTimerTimer();
+    EXPECT_FALSE(Views.EditorForm()->isVisible());
+}
+
+TEST_F(PropertyEditorTest, TheEditorWindowKeepsItsSizePerTableAcrossATabClick)
+{
+    Select({A});
+    Views.EditorForm()->resize(333, 150);
+    QTabWidget* pages = Views.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    ASSERT_NE(pages, nullptr);
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    ASSERT_EQ(Views.GetActiveTable(), tbExclude);
+    Views.EditorForm()->resize(300, 120);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    ASSERT_EQ(Views.GetActiveTable(), tbTable);
+    // The size the Tasks table left its editor window with is back.
+    EXPECT_EQ(Views.EditorForm()->size(), QSize(333, 150));
+}
 
 TEST_F(PropertyEditorTest, OneSelectedEntryShowsAndTakesItsValues)
 {
