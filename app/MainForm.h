@@ -7,8 +7,11 @@
 // running instances and the Window menu).
 #include "network/MainFormNetwork.h"
 
+#include <QDesktopServices>
 #include <QJsonValue>
+#include <QProcess>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -101,6 +104,19 @@ public:
     void Edit2Change(const QString& text);
     // "Find next": the next match after the selection, from the top again.
     void ToolButton17Click();
+
+    // --- New window and help links (MainFormHelpCommands.cpp) ---------------------------------------------
+    // "&New" of the File menu: the settings are stored, then a second
+    // instance of the program starts with its own window.
+    void NeuClick();
+    // The maker's web page and a mail to the maker, in the desktop's programs.
+    void WebSiteClick();
+    void Kontakt1Click();
+    static const QString WebSiteUrl;
+    static const QString ContactMailUrl;
+    // Start a program and open a link; tests override them.
+    virtual bool StartDetachedProgram(const QString& program) { return QProcess::startDetached(program, {}); }
+    virtual bool OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

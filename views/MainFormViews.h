@@ -288,7 +288,7 @@ public:
         return suggested;
     }
     // The context menus of a bar and of a resource caption.
-    virtual void PopupEntryMenu(const QPoint& /*globalPos*/) {}
+    virtual void PopupEntryMenu(const QPoint& globalPos);
     virtual void PopupPlacesMenu(const QPoint& /*globalPos*/) {}
 
     // --- Table views (MainFormViewsTables.cpp) ------------------------------------------------------------
@@ -483,6 +483,14 @@ public:
     void ActionRedoExecute(QObject* sender);
     // The day width at zoom 100 % one up (+1), down (-1) or unchanged (0).
     void UpDownColumnWidthChangingEx(int direction);
+
+    // --- Context menus (MainFormViewsContextMenus.cpp) --------------------------------------------------
+    // The row menu of the tables, also shown over a bar: add, copy and delete
+    // entries, and fit the active table's columns. Owned by `parent`.
+    QMenu* BuildRowMenu(QWidget* parent);
+    void PopupRowMenu(const QPoint& globalPos);
+    // Shows a built menu modally; the menu is deleted afterwards.
+    virtual void ExecPopupMenu(QMenu* menu, const QPoint& globalPos);
 
 protected:
     // The bar's fill, outline and texts into `r`; `coloured` is false only in

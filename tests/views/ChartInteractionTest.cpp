@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 #include <set>
@@ -32,6 +33,15 @@ public:
     {
         Asked = {begin, end, position, suggested == tbTable ? QStringLiteral("tasks") : QStringLiteral("absent")};
         return Answer;
+    }
+    // The items of each context menu shown, instead of a modal menu.
+    std::vector<QStringList> MenusShown;
+    void ExecPopupMenu(QMenu* menu, const QPoint& /*globalPos*/) override
+    {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        MenusShown.push_back(texts);
     }
 };
 
@@ -328,6 +338,7 @@ TEST_F(ChartInteractionTest, RightDragPansAndAShortRightClickOnABarSelectsIt)
     QTest::mousePress(Chart(), Qt::RightButton, Qt::NoModifier, empty);
     EXPECT_EQ(Views.DragMode(), 1);
     Hover(empty + QPoint(10, 0));
+    EXPECT_TRUE(Views.MenusShown.empty());
     EXPECT_DOUBLE_EQ(Views.ScrollTargetDate(), target + 10);
     QTest::mouseRelease(Chart(), Qt::RightButton, Qt::NoModifier, empty + QPoint(10, 0));
     while (Views.SliderTimer().isActive())
@@ -341,6 +352,8 @@ TEST_F(ChartInteractionTest, RightDragPansAndAShortRightClickOnABarSelectsIt)
     QTest::mouseRelease(Chart(), Qt::RightButton, Qt::NoModifier, onBar + QPoint(2, 0));
     EXPECT_EQ(Views.DragMode(), 6);
     EXPECT_TRUE(Views.IsEntrySelected(bar));
+    ASSERT_EQ(Views.MenusShown.size(), 1u);
+    EXPECT_EQ(Views.MenusShown[0].first(), QStringLiteral("Add Task"));
 }
 
 TEST_F(ChartInteractionTest, HoverHintsArePlainTextAndFilteredBarsCannotBeGrabbed)
