@@ -314,6 +314,9 @@ public:
     std::function<void(TVTHeader*, TColumnIndex, int& maxWidth)> OnAfterGetMaxColumnWidth;
     // Sender: the tree; node nullptr when the header asks.
     std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, QPoint, bool& askParent, QMenu*& menu)> OnGetPopupMenu;
+    // Formats the owner offers beside the tree's own, appended after them; the
+    // entries must outlive every data object made while the handler is set.
+    std::function<void(TBaseGridTree*, std::vector<const TClipboardFormatEntry*>& formats)> OnGetUserClipboardFormats;
 
 protected:
     // --- Dispatchers ------------------------------------------------------------------------------
@@ -1525,6 +1528,7 @@ protected:
 
     // --- Events ---
     virtual QMenu* DoGetPopupMenu(PGridNode node, TColumnIndex column, QPoint pos);
+    virtual void DoGetUserClipboardFormats(std::vector<const TClipboardFormatEntry*>& formats) const;
     virtual void DoPopupMenu(PGridNode node, TColumnIndex column, QPoint pos);
     virtual void DoHotChange(PGridNode oldNode, PGridNode newNode);
     virtual void DoGetCursor(QCursor& cursor);

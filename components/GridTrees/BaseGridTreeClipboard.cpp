@@ -71,7 +71,15 @@ std::vector<const TClipboardFormatEntry*> TBaseGridTree::GetNativeClipboardForma
 {
     // An empty list of allowed formats offers every format of the class.
     const QStringList allowed = FClipboardFormats->ToStringList();
-    return EnumerateTreeClipboardFormats(*this, &allowed);
+    std::vector<const TClipboardFormatEntry*> formats = EnumerateTreeClipboardFormats(*this, &allowed);
+    DoGetUserClipboardFormats(formats);
+    return formats;
+}
+
+void TBaseGridTree::DoGetUserClipboardFormats(std::vector<const TClipboardFormatEntry*>& formats) const
+{
+    if (OnGetUserClipboardFormats)
+        OnGetUserClipboardFormats(const_cast<TBaseGridTree*>(this), formats);
 }
 
 TGridDataObject* TBaseGridTree::CreateDataObject(bool forClipboard)

@@ -219,6 +219,9 @@ int TBaseGridTree::DragOver(TBaseGridTree* source, Qt::KeyboardModifiers shift, 
         }
     }
     FDragImage.DragTo(viewport()->mapToGlobal(pt));
+    // Near an edge the mouse scroller takes over; it scrolls from the last position the drag reported.
+    FLastMousePos = pt;
+    DoAutoScroll(pt.x(), pt.y());
     int effect = SuggestDropEffect(source, shift, allowedEffects);
     if (!DoDragOver(source, shift, state, pt, FLastDropMode, effect))
         effect = DROPEFFECT_NONE;
@@ -235,6 +238,8 @@ void TBaseGridTree::DoDragExpand()
 void TBaseGridTree::DragLeave()
 {
     FTimers.KillTimer(ExpandTimer);
+    FTimers.KillTimer(ScrollTimer);
+    DoStateChange(0, tsScrollPending | tsScrolling);
     if (FDropTargetNode) {
         InvalidateNode(FDropTargetNode);
         FDropTargetNode = nullptr;

@@ -280,7 +280,7 @@ void TBaseGridTree::DoTimerScroll()
             CalculateSelectionRect(p.x(), p.y());
             HandleDrawSelection(p.x(), p.y());
             viewport()->update();
-        } else if (!FDropTargetNode) {
+        } else {
             DoSetOffsetXY(QPoint(FOffsetX + deltaX, FOffsetY + deltaY), DefaultScrollUpdateFlags);
         }
         // Scrolling the viewport moves its children; the panning origin stays where it was.

@@ -84,6 +84,11 @@ public:
     // allowed starts true; false leaves the node out.
     std::function<void(TBaseGridTree*, TVTExportType, PGridNode, bool& allowed)> OnBeforeNodeExport;
     std::function<void(TBaseGridTree*, TVTExportType, PGridNode)> OnAfterNodeExport;
+    // Around the header row of the table formats, and around each of its cells.
+    std::function<void(TBaseGridTree*, TVTExportType)> OnBeforeHeaderExport;
+    std::function<void(TBaseGridTree*, TVTExportType)> OnAfterHeaderExport;
+    std::function<void(TBaseGridTree*, TVTExportType, TColumnIndex)> OnBeforeColumnExport;
+    std::function<void(TBaseGridTree*, TVTExportType, TColumnIndex)> OnAfterColumnExport;
     // Lines of cells separated by `separator`, CR LF after each, a header line first.
     QString ExportText(TVSTTextSourceType source, QChar separator);
     QByteArray ExportRtf(TVSTTextSourceType source);

@@ -274,14 +274,22 @@ QByteArray TCustomGridStringTree::ExportRtf(TVSTTextSourceType source)
             right += column->Width();
             rtf.Body += "\\cellx" + twips(right);
         }
+        if (OnBeforeHeaderExport)
+            OnBeforeHeaderExport(this, etRTF);
         rtf.Body += "\\pard\\intbl";
         TFont headerFont = Header()->Font();
         for (const TGridTreeColumn* column : columns) {
+            if (OnBeforeColumnExport)
+                OnBeforeColumnExport(this, etRTF, column->Index());
             rtf.Body += RtfAlignment(Mirrored(column->CaptionAlignment(), column->BiDiMode()));
             rtf.WriteText(column->Text(), headerFont);
             rtf.Body += "\\cell";
+            if (OnAfterColumnExport)
+                OnAfterColumnExport(this, etRTF, column->Index());
         }
         rtf.Body += "\\row";
+        if (OnAfterHeaderExport)
+            OnAfterHeaderExport(this, etRTF);
     } else {
         rtf.Body += "\\cellx" + twips(ClientWidth());
     }
@@ -415,8 +423,12 @@ QByteArray TCustomGridStringTree::ExportHtml(TVSTTextSourceType source, const QS
     }
 
     if (!columns.empty()) {
+        if (OnBeforeHeaderExport)
+            OnBeforeHeaderExport(this, etHTML);
         out += "<tr class=\"header\" style=\"" + cellPadding + "\">" + newLine;
         for (const TGridTreeColumn* column : columns) {
+            if (OnBeforeColumnExport)
+                OnBeforeColumnExport(this, etHTML, column->Index());
             out += "<th height=\"" + Number(Header()->Height()) + "px\"";
             if (column->BiDiMode() != bdLeftToRight)
                 out += " dir=\"rtl\"";
@@ -425,8 +437,12 @@ QByteArray TCustomGridStringTree::ExportHtml(TVSTTextSourceType source, const QS
                 out += " colspan=\"" + Number(maxLevel + 1) + '"';
             out += " bgcolor=" + HtmlColor(clBtnFace) + " width=\"" + Number(column->Width()) + "px\">";
             out += HtmlText(column->Text()) + "</th>";
+            if (OnAfterColumnExport)
+                OnAfterColumnExport(this, etHTML, column->Index());
         }
         out += "</tr>" + newLine;
+        if (OnAfterHeaderExport)
+            OnAfterHeaderExport(this, etHTML);
     }
 
     QImage scratch(1, 1, QImage::Format_RGB32);

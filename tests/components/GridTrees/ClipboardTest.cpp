@@ -70,6 +70,32 @@ TEST_F(Clipboard, DataObjectOffersFormatsInPriorityOrderFilteredByTheTreesList)
     EXPECT_EQ(filtered.Descriptions().join('|').toStdString(), "Grid Tree Data|CSV");
 }
 
+TEST_F(Clipboard, OwnerAddsItsOwnFormatsAfterTheTrees)
+{
+    const TClipboardFormatEntry plan{QStringLiteral("Plan rows"), QStringLiteral("application/x-test-plan-rows"),
+                                     nullptr, 0};
+    TBaseGridTree tree;
+    int asked = 0;
+    tree.OnGetUserClipboardFormats = [&](TBaseGridTree* sender, std::vector<const TClipboardFormatEntry*>& formats) {
+        EXPECT_EQ(sender, &tree);
+        // The tree's own formats are there already.
+        ASSERT_EQ(formats.size(), 1u);
+        formats.push_back(&plan);
+        ++asked;
+    };
+    TGridDataObject data(&tree, true);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(data.Descriptions().join('|').toStdString(), "Grid Tree Data|Plan rows");
+    EXPECT_EQ(data.formats().join('|').toStdString(),
+              "application/x-orv-grid-tree-data|application/x-test-plan-rows|application/x-orv-grid-tree-reference");
+    EXPECT_TRUE(data.hasFormat(QStringLiteral("application/x-test-plan-rows")));
+
+    // Without the handler only the tree's own formats are offered.
+    tree.OnGetUserClipboardFormats = nullptr;
+    TGridDataObject plain(&tree, true);
+    EXPECT_EQ(plain.Descriptions().join('|').toStdString(), "Grid Tree Data");
+}
+
 TEST_F(Clipboard, NativeFormatIsTheChunksAfterTheirLength)
 {
     CaptionTree tree;

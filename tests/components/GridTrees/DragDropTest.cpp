@@ -228,3 +228,69 @@ TEST(DragImage, FadeColourKeyAndMoveRestriction)
     EXPECT_FALSE(image.Visible());
     EXPECT_TRUE(image.GetDragImageRect().isEmpty());
 }
+
+namespace {
+
+// A caption tree whose scroll timer the test fires itself.
+class ScrollingTarget : public CaptionTree
+{
+public:
+    void FireScrollTimer() { HandleInputTimer(ScrollTimer); }
+};
+
+} // namespace
+
+TEST(DragDropScrolling, DraggingNearAnEdgeScrollsWhenTheScrollTimerFires)
+{
+    ScrollingTarget tree;
+    tree.resize(200, 120);
+    tree.show();
+    QApplication::sendPostedEvents();
+    tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() | toAutoScroll);
+    for (int i = 0; i < 40; ++i)
+        tree.Add(nullptr, QStringLiteral("n%1").arg(i));
+    tree.OnDragOver = [](TBaseGridTree*, TBaseGridTree*, Qt::KeyboardModifiers, TBaseGridTree::TDragState, QPoint,
+                         TDropMode, int&, bool& accept) { accept = true; };
+    QMimeData data;
+    data.setText(QStringLiteral("x"));
+    const int height = tree.viewport()->height();
+    ASSERT_GT(height, 60);
+    const QPoint nearBottom(20, height - 2);
+    QDragEnterEvent enter(nearBottom, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &enter);
+    QDragMoveEvent move(nearBottom, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &move);
+    ASSERT_NE(tree.DropTargetNode(), nullptr);
+    ASSERT_TRUE(tree.TimerActive(TBaseGridTree::ScrollTimer));
+    EXPECT_EQ(tree.OffsetY(), 0);
+    tree.FireScrollTimer();
+    const int afterFirst = tree.OffsetY();
+    EXPECT_LT(afterFirst, 0);
+    tree.FireScrollTimer();
+    EXPECT_LT(tree.OffsetY(), afterFirst);
+
+    // Back near the top edge it scrolls the other way.
+    const QPoint nearTop(20, 2);
+    QDragMoveEvent up(nearTop, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &up);
+    const int beforeUp = tree.OffsetY();
+    tree.FireScrollTimer();
+    EXPECT_GT(tree.OffsetY(), beforeUp);
+
+    // Leaving ends the scrolling.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(tree.viewport(), &leave);
+    EXPECT_FALSE(tree.TimerActive(TBaseGridTree::ScrollTimer));
+    EXPECT_EQ(CheckTreeInvariants(tree), "");
+}
+
+TEST(DragDropTarget, ViewportAcceptsDropsByDefaultAndFollowsTheOption)
+{
+    CaptionTree tree;
+    ASSERT_TRUE(tree.TreeOptions().MiscOptions() & toAcceptOLEDrop);
+    EXPECT_TRUE(tree.viewport()->acceptDrops());
+    tree.TreeOptions().SetMiscOptions(tree.TreeOptions().MiscOptions() & ~toAcceptOLEDrop);
+    EXPECT_FALSE(tree.viewport()->acceptDrops());
+    tree.TreeOptions().SetMiscOptions(tree.TreeOptions().MiscOptions() | toAcceptOLEDrop);
+    EXPECT_TRUE(tree.viewport()->acceptDrops());
+}

@@ -214,3 +214,52 @@ TEST_F(Export, ClipboardDataOutlivesItsTreeAsText)
     EXPECT_EQ(other.TotalCountNoInit(), 0u);
     QGuiApplication::clipboard()->clear();
 }
+
+TEST_F(Export, HeaderAndColumnEventsBracketTheHeaderCellsOfTheTableFormats)
+{
+    std::vector<std::string> log;
+    QStringList saved;
+    // Each header cell is written between its two column events: a caption the
+    // handler sets before the cell is exported, and restored after it.
+    Tree.OnBeforeHeaderExport = [&](TBaseGridTree*, TVTExportType) { log.push_back("header"); };
+    Tree.OnAfterHeaderExport = [&](TBaseGridTree*, TVTExportType) { log.push_back("/header"); };
+    Tree.OnBeforeColumnExport = [&](TBaseGridTree* sender, TVTExportType, TColumnIndex column) {
+        log.push_back("column " + std::to_string(column));
+        TGridTreeColumn& item = sender->Header()->Columns().Items(column);
+        saved << item.Text();
+        item.SetText(QStringLiteral("C%1").arg(column));
+    };
+    Tree.OnAfterColumnExport = [&](TBaseGridTree* sender, TVTExportType, TColumnIndex column) {
+        log.push_back("/column " + std::to_string(column));
+        sender->Header()->Columns().Items(column).SetText(saved.takeFirst());
+    };
+    Tree.OnBeforeNodeExport = [&](TBaseGridTree*, TVTExportType, PGridNode node, bool&) {
+        log.push_back("node " + Tree.Captions[node].toStdString());
+    };
+    const std::vector<std::string> order = {"header",   "column 0",  "/column 0", "column 1", "/column 1",
+                                            "/header",  "node a;1",  "node é<€", "node Ａ"};
+
+    const std::string html = Tree.ExportHtml(TVSTTextSourceType::esAll).toStdString();
+    EXPECT_EQ(log, order);
+    const std::string face = Hex(clBtnFace).toStdString();
+    const std::string headerRow = "<tr class=\"header\" style=\"padding-left:4px;padding-right:4px;\">\r\n"
+                                  "<th height=\"20px\" align=left colspan=\"2\" bgcolor=" + face +
+                                  " width=\"100px\">C0</th>"
+                                  "<th height=\"20px\" align=left bgcolor=" + face +
+                                  " width=\"50px\">C1</th></tr>\r\n";
+    EXPECT_NE(html.find(headerRow), std::string::npos) << html;
+    EXPECT_EQ(Tree.Header()->Columns().Items(0).Text(), QStringLiteral("Name"));
+    EXPECT_EQ(Tree.Header()->Columns().Items(1).Text(), QStringLiteral("Note;x"));
+
+    log.clear();
+    const std::string rtf = Tree.ExportRtf(TVSTTextSourceType::esAll).toStdString();
+    EXPECT_EQ(log, order);
+    EXPECT_NE(rtf.find("\\pard\\intbl\\f0\\cf1\\fs18 \\u67\\'3f\\u48\\'3f\\cell \\u67\\'3f\\u49\\'3f\\cell\\row"),
+              std::string::npos)
+        << rtf;
+
+    // Plain text has no header row of its own to bracket.
+    log.clear();
+    Tree.ExportText(TVSTTextSourceType::esAll, QLatin1Char(';'));
+    EXPECT_EQ(log, (std::vector<std::string>{"node a;1", "node é<€", "node Ａ"}));
+}
