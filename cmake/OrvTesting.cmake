@@ -12,7 +12,10 @@ if(ORV_SANITIZE STREQUAL "address")
         "LSAN_OPTIONS=suppressions=${ORV_SUPPRESSIONS_DIR}/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${ORV_SUPPRESSIONS_DIR}/ubsan.supp")
 elseif(ORV_SANITIZE STREQUAL "thread")
-    list(APPEND ORV_TEST_ENV "TSAN_OPTIONS=suppressions=${ORV_SUPPRESSIONS_DIR}/tsan.supp:halt_on_error=1")
+    # Tests that start a second program (QProcess) fork while the tree's
+    # worker runs; the thread checker would stop such a test at the fork
+    # instead of checking it.
+    list(APPEND ORV_TEST_ENV "TSAN_OPTIONS=suppressions=${ORV_SUPPRESSIONS_DIR}/tsan.supp:halt_on_error=1:die_after_fork=0")
 endif()
 
 # orv_add_test_suite(name SOURCES... LIBS...): one GoogleTest executable whose
