@@ -2,15 +2,18 @@
 // named on the command line, opened before the event loop runs, shows its
 // bars in the time chart once the window's idle work has run.
 #include "app/MainForm.h"
+#include "SamplePlan.h"
 #include "common/TestSupport.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 
@@ -20,7 +23,7 @@
 
 namespace {
 
-const QString Sample = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
+
 
 // Colours of a chart image that are not greys: bars, arrows and today's column.
 std::set<QRgb> ColouredPixels(const QImage& image)
@@ -61,9 +64,11 @@ TEST(MainWindowChartTest, CommandLineDocumentShowsItsBarsAfterStartUp)
 {
     // As the program starts: the idle work hooked, the document opened
     // before the event loop has run once.
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
     TMainForm form;
     form.HookIdleWork();
-    form.OpenCommandLineDocument({Sample});
+    form.OpenCommandLineDocument({orvapp::CopySample(folder, QStringLiteral("workshop.orv"))});
     form.resize(1200, 700);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -93,9 +98,11 @@ TEST(MainWindowChartTest, CommandLineDocumentShowsItsBarsAfterStartUp)
 
 TEST(MainWindowChartTest, ABarClickedInTheSamplePlanShowsTheEditorBesideTheTablesAndTheCounts)
 {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
     TMainForm form;
     form.HookIdleWork();
-    form.OpenCommandLineDocument({Sample});
+    form.OpenCommandLineDocument({orvapp::CopySample(folder, QStringLiteral("workshop.orv"))});
     form.resize(1200, 760);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -1,6 +1,7 @@
 // The program as it really runs: the executable started with a document,
 // asked over its socket, and ended by a request or by SIGTERM.
 #include "ProgramRunner.h"
+#include "SamplePlan.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,16 +15,6 @@
 using namespace orvapp;
 
 namespace {
-
-const QString Sample = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
-
-// A copy of the sample under a name of the test's own.
-QString CopySample(const QTemporaryDir& folder, const QString& name)
-{
-    const QString path = folder.path() + u'/' + name;
-    QFile::copy(Sample, path);
-    return path;
-}
 
 // The Window menu's items as "text" or "text*" for the checked one.
 QStringList WindowMenuOf(const TProgram& program)
