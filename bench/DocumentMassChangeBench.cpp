@@ -68,24 +68,8 @@ void BM_DeleteAllOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_DeleteAllOneByOne)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_UndoDeleteAllGroup(benchmark::State& state)
-{
-    TFormatSettingsScope settings{TFormatSettings()};
-    const int count = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<TMainFormDocument> document = DocumentWithTasks(count);
-        orvbench::DeleteAllInOneGroup(*document);
-        state.ResumeTiming();
-        document->UndoRedo().Undo();
-        state.PauseTiming();
-        if (document->GetEntryCount(tbTable) != count)
-            state.SkipWithError("not every entry came back");
-        document.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_UndoDeleteAllGroup)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Undoing a group of deletes at 5k to 500k entries is BM_UndoGroupOfDeletes
+// (UndoBench.cpp), beside Qt's undo stack.
 
 void BM_ReadUndoSnapshot(benchmark::State& state)
 {

@@ -72,7 +72,12 @@ void BM_UndoGroupOfDeletes(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UndoGroupOfDeletes)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UndoGroupOfDeletes)
+    ->Arg(5000)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(500000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Qt's own undo stack beside it: the same edits and deletes on a standard
 // item model of the same rows, each a command that stores the old texts. Both
