@@ -124,6 +124,7 @@ void TMainForm::OpenDocument(const QString& fileName)
         FOpenedFileName.clear();
         SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
     }
+    AutoFitTableColumns();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -146,6 +147,7 @@ void TMainForm::ActionNewExecute(QObject* sender)
     FPendingChanges = false;
     FOpenedFileName.clear();
     SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
+    AutoFitTableColumns();
     SetModified(false);
 }
 

@@ -349,6 +349,8 @@ public:
     void UpDownRowHeightChangingEx(TUpDownDirection direction);
     // The table's columns fitted to their texts.
     virtual void AutoFitColumns(TWhichTable table);
+    // Both tables' columns fitted to their texts.
+    void AutoFitTableColumns();
     // --- Property editor (MainFormViewsEditor.cpp) ----------------------------------------------------
     // One row per visible column of the active table: a caption on the left
     // and a value control on the right, found again by name ("__edit",

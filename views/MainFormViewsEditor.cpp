@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -427,11 +428,16 @@ void TMainFormViews::RebuildEditorRows()
         } else {
             auto* edit = new TAutocompletingEdit(FPropertyValue);
             edit->setObjectName(QStringLiteral("__edit") + QString::number(c));
+            // Every distinct text once, in the order the entries give them;
+            // the set keeps this linear on plans with many distinct texts.
             QStringList texts;
+            QSet<QString> seen;
             ForEachEntry(table, esAll, [&](TEntryData* entry) {
                 const QString cell = GetCellText(entry, c);
-                if (!cell.isEmpty() && !texts.contains(cell))
+                if (!cell.isEmpty() && !seen.contains(cell)) {
+                    seen.insert(cell);
                     texts.append(cell);
+                }
             });
             edit->SetItems(texts);
             connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditorEditApply(edit); });

@@ -82,6 +82,12 @@ void TMainFormViews::AutoFitColumns(TWhichTable table)
         tree->Header()->AutoFitColumns(false, smaUseColumnOption, -1, -1);
 }
 
+void TMainFormViews::AutoFitTableColumns()
+{
+    AutoFitColumns(tbTable);
+    AutoFitColumns(tbExclude);
+}
+
 void TMainFormViews::UpDownRowHeightChangingEx(TUpDownDirection direction)
 {
     const int step = direction == TUpDownDirection::Up ? -1 : (direction == TUpDownDirection::Down ? 1 : 0);

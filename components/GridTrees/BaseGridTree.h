@@ -623,6 +623,9 @@ public:
     PGridNode GetNodeAt(int x, int y, bool relative, int& nodeTop);
     QRect GetDisplayRect(PGridNode node, TColumnIndex column, bool textOnly, bool unclipped = false,
                          bool applyCellContentMargin = false);
+    // The whole cell of a shown node whose top, in the tree's own space before
+    // scrolling, is `top`: what GetDisplayRect answers without the text part.
+    QRect CellRectAtTop(PGridNode node, TColumnIndex column, int64_t top);
     bool ScrollIntoView(TColumnIndex column, bool center);
     // The nodes at the top and at the bottom pixel row of the client area.
     PGridNode TopNode();
@@ -1053,9 +1056,11 @@ protected:
     virtual void DoPaintNode(TVTPaintInfo& paintInfo);
     // The owner's margin around a cell's content: left and top, right and
     // bottom, or the sums of both sides; (0, 0) without OnBeforeCellPaint.
+    // A caller walking the nodes in order passes the cell's display rectangle
+    // it already knows, which spares finding the node's top again.
     virtual QPoint DoGetCellContentMargin(PGridNode node, TColumnIndex column,
                                           TVTCellContentMarginType marginType = ccmtAllSides,
-                                          TCanvas* canvas = nullptr);
+                                          TCanvas* canvas = nullptr, const QRect* cellRect = nullptr);
     virtual void DoGetLineStyle(TLinePattern& bits);
     // The node hint and tooltip: the control's tool tip here.
     virtual QString DoGetNodeHint(PGridNode node, TColumnIndex column, TVTTooltipLineBreakStyle& lineBreakStyle);

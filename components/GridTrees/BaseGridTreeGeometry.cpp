@@ -483,6 +483,20 @@ void TBaseGridTree::DetermineHitPositionRTL(THitInfo& hitInfo, int offset, int r
 
 // --- Display rectangles --------------------------------------------------------------------------
 
+QRect TBaseGridTree::CellRectAtTop(PGridNode node, TColumnIndex column, int64_t top)
+{
+    const int height = NodeHeight(node);
+    int left = 0;
+    int right = std::max(ClientWidth(), FRangeX);
+    if (FHeader && FHeader->Columns().Count() > 0 && column >= 0 && FHeader->Columns().IsValidColumn(column)) {
+        FHeader->Columns().GetColumnBounds(column, left, right);
+        return QRect(QPoint(left, ClampToInt(top + FOffsetY)),
+                     QPoint(right - 2, ClampToInt(top + FOffsetY + height - 1)));
+    }
+    return QRect(QPoint(-FEffectiveOffsetX, ClampToInt(top + FOffsetY)),
+                 QPoint(right - 1 - FEffectiveOffsetX, ClampToInt(top + FOffsetY + height - 1)));
+}
+
 QRect TBaseGridTree::GetDisplayRect(PGridNode node, TColumnIndex column, bool textOnly, bool unclipped,
                                     bool applyCellContentMargin)
 {
@@ -518,17 +532,7 @@ QRect TBaseGridTree::GetDisplayRect(PGridNode node, TColumnIndex column, bool te
         for (PGridNode run = GetPreviousVisibleNoInit(node, true); run; run = GetPreviousVisibleNoInit(run, true))
             top += NodeHeight(run);
     }
-    const int height = NodeHeight(node);
-    QRect r;
-    int left = 0;
-    int right = std::max(ClientWidth(), FRangeX);
-    if (hasColumns && column >= 0 && FHeader->Columns().IsValidColumn(column)) {
-        FHeader->Columns().GetColumnBounds(column, left, right);
-        r = QRect(QPoint(left, ClampToInt(top + FOffsetY)), QPoint(right - 2, ClampToInt(top + FOffsetY + height - 1)));
-    } else {
-        r = QRect(QPoint(-FEffectiveOffsetX, ClampToInt(top + FOffsetY)),
-                  QPoint(right - 1 - FEffectiveOffsetX, ClampToInt(top + FOffsetY + height - 1)));
-    }
+    QRect r = CellRectAtTop(node, column, top);
     if (!textOnly)
         return r;
 

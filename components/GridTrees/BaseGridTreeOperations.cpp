@@ -349,6 +349,10 @@ int TBaseGridTree::GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWid
         QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
         TCanvas canvas(&scratch);
         canvas.Font().Assign(font());
+        // The owner's margins need each cell's rectangle: the tops are summed
+        // along the walk, as finding each node's top anew costs a walk of its own.
+        const bool askMargins = bool(OnBeforeCellPaint);
+        int64_t top = askMargins && run ? int64_t(GetDisplayRect(run, column, false).top()) - FOffsetY : 0;
         while (run && run != stop) {
             int left = textMargin;
             if (checkOffset && run->CheckType != ctNone)
@@ -358,7 +362,12 @@ int TBaseGridTree::GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWid
             if (stateOffset && HasImage(run, ikState, column))
                 left += stateOffset;
             // The owner's margin in front of the content widens the cell as much.
-            const int contentMargin = DoGetCellContentMargin(run, column, ccmtTopLeftOnly, &canvas).x();
+            int contentMargin = 0;
+            if (askMargins) {
+                const QRect cell = CellRectAtTop(run, column, top);
+                contentMargin = DoGetCellContentMargin(run, column, ccmtTopLeftOnly, &canvas, &cell).x();
+                top += NodeHeight(run);
+            }
             result = std::max(result, left + DoGetNodeWidth(run, column, &canvas) + contentMargin);
             PGridNode next = GetNextVisible(run, true);
             if (next && mainColumn && !(FOptions->PaintOptions() & toFixedIndent))

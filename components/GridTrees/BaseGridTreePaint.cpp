@@ -617,12 +617,12 @@ bool TBaseGridTree::DoPaintBackground(TCanvas& canvas, const QRect& r)
 void TBaseGridTree::DoPaintNode(TVTPaintInfo&) {}
 
 QPoint TBaseGridTree::DoGetCellContentMargin(PGridNode node, TColumnIndex column, TVTCellContentMarginType marginType,
-                                             TCanvas* canvas)
+                                             TCanvas* canvas, const QRect* cellRect)
 {
     if (!OnBeforeCellPaint || !node || node == FRoot)
         return QPoint(0, 0);
     // The handler may only move the content rectangle; it draws on a scratch canvas.
-    const QRect cell = GetDisplayRect(node, column, false);
+    const QRect cell = cellRect ? *cellRect : GetDisplayRect(node, column, false);
     QRect content = cell;
     std::optional<QImage> scratch;
     std::optional<TCanvas> own;

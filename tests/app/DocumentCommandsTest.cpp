@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -315,4 +316,31 @@ TEST_F(DocumentCommandsTest, ClearAllFiltersShowsEveryEntryAgain)
     form.ForEachEntry(tbTable, esFiltered, [&](TEntryData*) { ++hidden; });
     EXPECT_EQ(hidden, 0);
     EXPECT_FALSE(form.ActionClearAllFiltersUpdate());
+}
+
+// After an open every column shows its widest text whole; after New the
+// columns fit the empty table's captions again.
+TEST_F(DocumentCommandsTest, OpenAndNewFitTheTableColumnsToTheirTexts)
+{
+    TCommandForm form;
+    TDocumentGridTree* tree = form.TreeOfTable(tbTable);
+    form.OpenDocument(Plan);
+    ASSERT_GT(form.GetTableTotal(tbTable), 0);
+    const QFontMetrics metrics(tree->font());
+    int checked = 0;
+    for (int column = 0; column < form.GetColumnCount(tbTable); ++column) {
+        int widest = 0;
+        for (PGridNode node = tree->GetFirst(); node; node = tree->GetNext(node))
+            widest = std::max(widest, metrics.horizontalAdvance(tree->Text(node, column)));
+        if (widest == 0)
+            continue;
+        ++checked;
+        EXPECT_GE(tree->Header()->Columns().Items(column).Width(), widest) << "column " << column;
+    }
+    EXPECT_GT(checked, 3);
+
+    form.ActionNewExecute(nullptr);
+    const int startColumn = form.ColumnOfRole(tbTable, TColumnRole::Start);
+    ASSERT_GE(startColumn, 0);
+    EXPECT_EQ(tree->Header()->Columns().Items(startColumn).Width(), tree->GetMaxColumnWidth(startColumn, false));
 }

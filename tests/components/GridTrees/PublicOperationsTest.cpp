@@ -44,6 +44,36 @@ TEST(MaxColumnWidth, OwnersContentMarginWidensTheColumn)
     }
 }
 
+// The widest content is found in one walk; the owner's margin handler still
+// sees every cell where the tree shows it, on rows of differing heights and
+// with the tree scrolled.
+TEST(MaxColumnWidth, TheMarginHandlerSeesEachCellWhereItIsShown)
+{
+    StringTestTree tree;
+    tree.resize(300, 120);
+    for (int i = 0; i < 2; ++i)
+        tree.Header()->Columns().Add()->SetText(QStringLiteral("C"));
+    tree.OnGetText = [](TBaseGridTree*, PGridNode node, TColumnIndex, TVSTTextType, QString& text) {
+        text = QString(int(node->Index % 7) + 1, QLatin1Char('w'));
+    };
+    tree.SetRootNodeCount(60);
+    for (PGridNode node = tree.GetFirst(); node; node = tree.GetNext(node))
+        tree.SetNodeHeight(node, uint16_t(14 + node->Index % 5));
+    tree.SetOffsetY(-200);
+    for (const bool smart : {false, true}) {
+        SCOPED_TRACE(smart ? "smart" : "all rows");
+        std::vector<std::pair<PGridNode, QRect>> seen;
+        tree.OnBeforeCellPaint = [&seen](TBaseGridTree*, TCanvas&, PGridNode node, TColumnIndex,
+                                         TBaseGridTree::TVTCellPaintMode, const QRect& cell,
+                                         QRect&) { seen.emplace_back(node, cell); };
+        tree.GetMaxColumnWidth(1, smart);
+        tree.OnBeforeCellPaint = nullptr;
+        ASSERT_GT(seen.size(), 3u);
+        for (const auto& [node, cell] : seen)
+            EXPECT_EQ(cell, tree.GetDisplayRect(node, 1, false)) << "node " << node->Index;
+    }
+}
+
 // --- Step animation ------------------------------------------------------------------------------------------
 
 namespace {
