@@ -123,7 +123,8 @@ void TOrganizePositionsDialog::AddGroupPage(const QString& name)
     page->Edit->setEnabled(!allResources);
     tree->setEnabled(!allResources);
     // The tab follows the name as it is typed.
-    connect(page->Edit, &QLineEdit::textChanged, page, [this, page](const QString& text) { SetPageCaption(page, text); });
+    connect(page->Edit, &QLineEdit::textChanged, page,
+            [this, page](const QString& text) { SetPageCaption(page, text); });
     PageControl1->addTab(page, QString());
     SetPageCaption(page, name);
     PageControl1->setCurrentWidget(page);

@@ -187,10 +187,12 @@ TEST_F(DialogOrganizePositionsTest, DeleteIsEnabledExactlyWhileAGroupPageIsActiv
         {"the first tab clicked", [&] { ClickTab(0); }, 0},
         {"new Group", [&] { QTest::mouseClick(Dialog.SpeedButton1, Qt::LeftButton); }, 4},
         {"chosen by program", [&] { Dialog.PageControl1->setCurrentIndex(0); }, 0},
-        {"with the keyboard", [&] {
+        {"with the keyboard",
+         [&] {
              Dialog.PageControl1->tabBar()->setFocus();
              QTest::keyClick(Dialog.PageControl1->tabBar(), Qt::Key_Right);
-         }, 1},
+         },
+         1},
         {"refilled", [&] { Dialog.LoadValues(SampleGroups()); }, 0},
     };
     for (const Step& step : steps) {

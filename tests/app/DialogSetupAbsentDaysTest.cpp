@@ -164,8 +164,8 @@ TEST_F(DialogSetupAbsentDaysTest, TheSelectionKeepsItsPositionWhenLinesGo)
 TEST_F(DialogSetupAbsentDaysTest, EmptyLinesStayLinesUntilTheLastLineBreak)
 {
     // Given empty lines come back, a last empty one as well.
-    for (const QStringList& lines : {QStringList{"Illness", "", "School"}, QStringList{"Illness", ""},
-                                     QStringList{""}}) {
+    for (const QStringList& lines :
+         {QStringList{"Illness", "", "School"}, QStringList{"Illness", ""}, QStringList{""}}) {
         TAbsenceSetup values;
         values.Lines = lines;
         Dialog.LoadValues(values);
@@ -212,12 +212,10 @@ TEST_F(DialogSetupAbsentDaysTest, OkConfirmsAndCancelLeavesTheNextFillAlone)
         int confirmations;
     };
     const Case cases[] = {
-        {"OK", [](TSetupAbsentDaysDialog* d) { QTest::mouseClick(d->Button1, Qt::LeftButton); }, QDialog::Accepted,
-         1},
-        {"Cancel", [](TSetupAbsentDaysDialog* d) { QTest::mouseClick(d->Button2, Qt::LeftButton); },
-         QDialog::Rejected, 0},
-        {"Escape", [](TSetupAbsentDaysDialog* d) { QTest::keyClick(d->Memo1, Qt::Key_Escape); }, QDialog::Rejected,
+        {"OK", [](TSetupAbsentDaysDialog* d) { QTest::mouseClick(d->Button1, Qt::LeftButton); }, QDialog::Accepted, 1},
+        {"Cancel", [](TSetupAbsentDaysDialog* d) { QTest::mouseClick(d->Button2, Qt::LeftButton); }, QDialog::Rejected,
          0},
+        {"Escape", [](TSetupAbsentDaysDialog* d) { QTest::keyClick(d->Memo1, Qt::Key_Escape); }, QDialog::Rejected, 0},
     };
     Dialog.hide();
     for (const Case& c : cases) {
