@@ -394,6 +394,7 @@ void TDefineHolidayDialog::GridStringTree1Change()
         control->setEnabled(record != nullptr);
     if (record) {
         (record->Easter ? RadioButton3 : RadioButton4)->setChecked(true);
+        FNameWhenSelected = record->Name;
         Edit3->setText(record->Name);
         Edit1->setValue(record->Value);
         Edit2->setValue(record->Value);
@@ -423,7 +424,11 @@ void TDefineHolidayDialog::Edit3Change()
     THolidayRecord* record = RecordOf(node);
     if (FShowingRule || !record)
         return;
-    record->Name = Edit3->text();
+    // Names stay unique: a list that names two rules alike loses the second
+    // the next time it is filled. While the text names another rule, the
+    // rule keeps the name it had when it was selected.
+    const PGridNode other = FindHoliday(Edit3->text());
+    record->Name = other && other != node ? FNameWhenSelected : Edit3->text();
     GridStringTree1->InvalidateNode(node);
 }
 

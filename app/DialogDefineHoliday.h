@@ -104,4 +104,6 @@ private:
     // Set while the dialog writes its own controls, so that their change
     // handlers do not write the shown values back into a rule.
     bool FShowingRule = false;
+    // The selected rule's name when it was selected.
+    QString FNameWhenSelected;
 };

@@ -435,6 +435,25 @@ TEST_F(DefineHolidayDialogTest, AnEmptyListShowsNoRuleAndDisabledDetails)
     EXPECT_TRUE(Dialog->Button4->isEnabled());
 }
 
+// Two rules of one name would lose the second on the next fill: a rule is
+// not renamed to a name another rule has.
+TEST_F(DefineHolidayDialogTest, ARuleIsNotRenamedToAnotherRulesName)
+{
+    Show(Rules({Fixed("Neujahr", 1, 1, true), Fixed("Silvester", 31, 12)}));
+    ClickRow(1);
+    Type(Dialog->Edit3, QStringLiteral("Neujahr"));
+    EXPECT_EQ(NamesOf(Dialog->Values()), (QStringList{QStringLiteral("Neujahr"), QStringLiteral("Silvester")}));
+    QTest::keyClicks(Dialog->Edit3, QStringLiteral(" 2"));
+    EXPECT_EQ(NamesOf(Dialog->Values()), (QStringList{QStringLiteral("Neujahr"), QStringLiteral("Neujahr 2")}));
+    // Its own name, typed again, is its own.
+    ClickRow(0);
+    Type(Dialog->Edit3, QStringLiteral("Neujahr"));
+    EXPECT_EQ(Dialog->GetHolidayRecord(0), Fixed("Neujahr", 1, 1, true));
+    TDefineHolidayDialog next;
+    next.LoadValues(Dialog->Values());
+    EXPECT_EQ(next.HolidayCount(), 2);
+}
+
 // --- Round trip, OK and Cancel --------------------------------------------------------------------------
 
 TEST_F(DefineHolidayDialogTest, EditsComeBackThroughValues)
