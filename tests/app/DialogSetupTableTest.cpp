@@ -220,6 +220,29 @@ TEST_F(DialogSetupTableTest, DropsGoThroughTheLabelsDragEvents)
               QStringLiteral("Order"));
 }
 
+TEST_F(DialogSetupTableTest, TheMouseStartsDragsFromTheListAndFromLabels)
+{
+    // The offscreen platform drops every drag nowhere at once: the dragged
+    // column is taken, and the source label stays as it was.
+    const int distance = QApplication::startDragDistance() + 5;
+    QTreeWidgetItem* order = Row("Order");
+    const QPoint at = dialog.ListView1->visualItemRect(order).center();
+    QWidget* viewport = dialog.ListView1->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    // The view enters its dragging state on the first move and starts on the next.
+    QTest::mouseMove(viewport, at + QPoint(1, 0));
+    QTest::mouseMove(viewport, at + QPoint(distance, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at + QPoint(distance, 0));
+    EXPECT_EQ(dialog.DraggedName(), QStringLiteral("Order"));
+
+    const QPoint from = dialog.LabelEnde->rect().center();
+    QTest::mousePress(dialog.LabelEnde, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(dialog.LabelEnde, from + QPoint(distance, 0));
+    QTest::mouseRelease(dialog.LabelEnde, Qt::LeftButton, Qt::NoModifier, from + QPoint(distance, 0));
+    EXPECT_EQ(dialog.DraggedName(), QStringLiteral("End"));
+    EXPECT_EQ(dialog.LabelEnde->text(), QStringLiteral("End"));
+}
+
 TEST_F(DialogSetupTableTest, LabelOntoLabelMovesSwapsOrEmptiesTheSource)
 {
     // Onto an empty label: the connection moves.
@@ -453,6 +476,31 @@ TEST_F(DialogSetupTableTest, CommandsNeedASelectedRow)
 }
 
 // --- column editor ---------------------------------------------------------
+
+TEST_F(DialogSetupTableTest, TheEditorOpensFromTheButtonTheMenuAndADoubleClick)
+{
+    const std::function<void()> opens[] = {
+        [&] { Click(dialog.Button2); },
+        [&] { dialog.Spalteeditieren1->trigger(); },
+        [&] {
+            const QPoint at = dialog.ListView1->visualItemRect(Row("Order")).center();
+            QWidget* viewport = dialog.ListView1->viewport();
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        },
+    };
+    for (std::size_t i = 0; i < std::size(opens); ++i) {
+        Select("Order");
+        QString name;
+        const TModalAnswer<TEditTableColumnDialog> answer([&](TEditTableColumnDialog* editor) {
+            name = editor->Edit1->text();
+            Click(editor->Button2);
+        });
+        opens[i]();
+        EXPECT_TRUE(answer.Answered()) << i;
+        EXPECT_EQ(name, QStringLiteral("Order")) << i;
+    }
+}
 
 TEST_F(DialogSetupTableTest, RenamingThePositionColumnKeepsItsResources)
 {
