@@ -71,13 +71,12 @@ void TEditTableColumnDialog::Fill(const QString& name, int typeIndex, const QStr
     Edit1->setText(name);
     Edit1->selectAll();
     Edit2->setText(items);
-    Memo1->setPlainText(CaptionsOfItems(items).join(QLatin1Char('\n')));
     Button3->setVisible(resources);
     Label3->setVisible(!resources);
     ComboBox1->setEnabled(!typeLocked);
     ComboBox1->setCurrentIndex(typeIndex >= 0 && typeIndex < ComboBox1->count() ? typeIndex : 0);
-    // The memo was just filled from Edit2; until the type is Pulldown, Edit2
-    // stays what the column holds.
+    // Edit2 holds the column's items until the type is Pulldown; the change
+    // handler then shows them in the memo.
     FMemoHoldsItems = false;
     ComboBox1Change();
     Edit1->setFocus();

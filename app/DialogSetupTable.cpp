@@ -344,6 +344,8 @@ void TSetupTableDialog::BuildPicture()
         auto* label = new TRoleLabel(this, this, places[i].role);
         label->setObjectName(QString::fromLatin1(places[i].name));
         label->setGeometry(places[i].x + 2, places[i].y, 88, 13);
+        // Column names come from documents: never read them as markup.
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(places[i].align | Qt::AlignVCenter);
         label->setFont(small);
         label->Shape = shapes[i];
@@ -696,7 +698,8 @@ void TSetupTableDialog::LabelContextPopup(TRoleLabel* label, const QPoint& globa
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         const QString name = ListView1->topLevelItem(i)->text(ColName);
         const int type = TypeOrdinal(ListView1->topLevelItem(i)->text(ColType));
-        QAction* action = LabelPopupMenu->addAction(name);
+        // A menu would take "&" for a mnemonic; the name shows as it is.
+        QAction* action = LabelPopupMenu->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
         action->setData(type);
         action->setEnabled(AcceptsType(label, type));
         connect(action, &QAction::triggered, this, [this, name, type] { ConnectCurrentLabel(name, type); });

@@ -304,6 +304,17 @@ TEST_F(DialogSetupTableTest, TheLabelMenuOffersTheColumnsTheLabelAccepts)
     EXPECT_EQ(dialog.LabelColor->text(), QString());
     EXPECT_EQ(TSetupTableDialog::LabelColorOf(dialog.LabelColor), MissingColor);
     EXPECT_FALSE(dialog.ConfigurationValid());
+
+    // An ampersand in a name is shown, not taken for a mnemonic.
+    dialog.AddColumnRow(-1, QStringLiteral("R&D"), QStringLiteral("Text"), QString());
+    QContextMenuEvent third(QContextMenuEvent::Mouse, QPoint(3, 3), dialog.LabelTopLeft->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(dialog.LabelTopLeft, &third);
+    QAction* last = dialog.LabelPopupMenu->actions().last();
+    EXPECT_EQ(last->text(), QStringLiteral("R&&D"));
+    last->trigger();
+    dialog.LabelPopupMenu->hide();
+    EXPECT_EQ(dialog.LabelTopLeft->text(), QStringLiteral("R&D"));
+    EXPECT_EQ(dialog.LabelTopLeft->textFormat(), Qt::PlainText);
 }
 
 // --- colours ---------------------------------------------------------------
