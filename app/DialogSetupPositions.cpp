@@ -309,16 +309,11 @@ void TSetupPositionsDialog::SetItemField(QTreeWidgetItem* row, int field, const 
     row->setData(0, ItemTextRole, item.GetCommaText());
 }
 
-QStringList TSetupPositionsDialog::MemoLines() const
+TStringList TSetupPositionsDialog::MemoLines() const
 {
-    // Lines as a text list sees them: a final line break ends the last line
-    // and starts no new one.
-    QString text = Memo1->toPlainText();
-    if (text.isEmpty())
-        return {};
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.split(QLatin1Char('\n'));
+    TStringList lines;
+    lines.SetText(Memo1->toPlainText());
+    return lines;
 }
 
 void TSetupPositionsDialog::ListView1SelectItem()
@@ -350,13 +345,11 @@ void TSetupPositionsDialog::Memo1Change()
     QTreeWidgetItem* row = SelectedRow();
     if (!row)
         return;
-    const QStringList lines = MemoLines();
+    const TStringList lines = MemoLines();
     // The row's own caption must not count as taken.
     row->setText(0, QString());
-    row->setText(0, UniqueName(lines.value(0)));
-    TCommaText description;
-    description.AssignArray(lines);
-    SetItemField(row, FieldDescription, description.GetCommaText());
+    row->setText(0, UniqueName(lines.Count() > 0 ? lines[0] : QString()));
+    SetItemField(row, FieldDescription, lines.CommaText());
 }
 
 void TSetupPositionsDialog::UpDown2Click(int value)

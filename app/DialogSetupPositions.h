@@ -127,7 +127,7 @@ private:
     void TranslateTexts();
     // Widens the weekday columns where their captions or weekday names need more room.
     void FitWeekdayColumns();
-    QStringList MemoLines() const;
+    TStringList MemoLines() const;
     void SetItemField(QTreeWidgetItem* row, int field, const QString& text);
     // Stores the shown week into the selected row and reloads it.
     void StoreDays();
