@@ -13,9 +13,7 @@ TEditTimeDialog::TEditTimeDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("EditTimeDialog"));
     setWindowTitle(TranslateText(QStringLiteral("Edit working hours")));
-    const auto label = [this](const char* text) {
-        return new QLabel(TranslateText(QString::fromLatin1(text)), this);
-    };
+    const auto label = [this](const char* text) { return new QLabel(TranslateText(QString::fromLatin1(text)), this); };
     const auto edit = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));

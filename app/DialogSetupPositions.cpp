@@ -220,8 +220,8 @@ TSetupPositionsDialog::~TSetupPositionsDialog()
     // The children outlive this part of the object: nothing they report
     // while they are torn down may reach the handlers.
     FDestroying = true;
-    for (QObject* child : {static_cast<QObject*>(ListView1), static_cast<QObject*>(Memo1),
-                           static_cast<QObject*>(Edit1), static_cast<QObject*>(ComboBox1)})
+    for (QObject* child : {static_cast<QObject*>(ListView1), static_cast<QObject*>(Memo1), static_cast<QObject*>(Edit1),
+                           static_cast<QObject*>(ComboBox1)})
         child->disconnect(this);
     GridStringTree1->OnGetText = nullptr;
     GridStringTree1->OnChecked = nullptr;
@@ -324,8 +324,10 @@ void TSetupPositionsDialog::ListView1SelectItem()
     if (row) {
         const TCommaText item = TCommaText::CreateFromCommaText(ItemText(row));
         // Loading the description runs its change handler, which sets the caption.
-        Memo1->setPlainText(TCommaText::CreateFromCommaText(item.GetItem(FieldDescription)).List().ToStringList().join(
-            QLatin1Char('\n')));
+        Memo1->setPlainText(TCommaText::CreateFromCommaText(item.GetItem(FieldDescription))
+                                .List()
+                                .ToStringList()
+                                .join(QLatin1Char('\n')));
         FDays = ParseWorkTimes(item.GetItem(FieldWorkTimes));
         LoadCheckStates();
         bool ok = false;
@@ -492,9 +494,9 @@ void TSetupPositionsDialog::GridStringTree1Change()
     const int day = SelectedWeekday();
     Button5->setEnabled(day >= 0);
     Button6->setEnabled(day >= 0);
-    Button6->setText(day >= 0 ? TranslateFormat(QStringLiteral("Edit %s"),
-                                                {TranslateText(QString::fromLatin1(WeekdayNames[day]))})
-                              : TranslateText(QStringLiteral("Edit Weekday")));
+    Button6->setText(
+        day >= 0 ? TranslateFormat(QStringLiteral("Edit %s"), {TranslateText(QString::fromLatin1(WeekdayNames[day]))})
+                 : TranslateText(QStringLiteral("Edit Weekday")));
 }
 
 void TSetupPositionsDialog::Button5Click()

@@ -1,8 +1,8 @@
 // The resource dialog driven as a user drives it: the description memo, the
 // row count, the weekday list with its check boxes, the day editor answered
 // from zero-delay timers, the row commands, the time unit, OK and Cancel.
-#include "app/DialogEditTime.h"
 #include "app/DialogSetupPositions.h"
+#include "app/DialogEditTime.h"
 #include "common/TestSupport.h"
 #include "components/GridTrees/GridStringTree.h"
 #include "document/Language.h"
@@ -285,15 +285,14 @@ TEST(SetupPositionsDialogTranslatedTest, NewResourcesAndTheShownTextsPassThrough
     QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
     EXPECT_EQ(dialog.ListView1->topLevelItem(1)->text(0), QStringLiteral("Neue Ressource"));
     EXPECT_EQ(dialog.ListView1->topLevelItem(2)->text(0), QStringLiteral("Neue Ressource 1"));
-    EXPECT_EQ(DescriptionLines(dialog.Values().Rows[2].ItemText),
-              QStringList({"Neue Ressource 1", "weitere Angaben"}));
+    EXPECT_EQ(DescriptionLines(dialog.Values().Rows[2].ItemText), QStringList({"Neue Ressource 1", "weitere Angaben"}));
     EXPECT_EQ(dialog.ListView1->headerItem()->text(0), QStringLiteral("Ressource"));
     EXPECT_EQ(dialog.ComboBox1->itemText(0), QStringLiteral("Tag"));
     EXPECT_EQ(dialog.ComboBox1->currentText(), QStringLiteral("Minuten"));
     EXPECT_EQ(dialog.GridStringTree1->Header()->Columns().Items(3).Text(), QStringLiteral("Arbeitszeit"));
-    const QPoint wednesday = dialog.GridStringTree1->GetDisplayRect(dialog.GridStringTree1->GetFirst(), 0, true)
-                                 .center() +
-                             QPoint(0, 3 * dialog.GridStringTree1->DefaultNodeHeight());
+    const QPoint wednesday =
+        dialog.GridStringTree1->GetDisplayRect(dialog.GridStringTree1->GetFirst(), 0, true).center() +
+        QPoint(0, 3 * dialog.GridStringTree1->DefaultNodeHeight());
     QTest::mouseClick(dialog.GridStringTree1->viewport(), Qt::LeftButton, {}, wednesday);
     ASSERT_EQ(dialog.SelectedWeekday(), 3);
     EXPECT_EQ(dialog.GridStringTree1->Text(dialog.GridStringTree1->GetFirstSelected(), 0), QStringLiteral("Mittwoch"));
@@ -380,7 +379,7 @@ TEST_F(SetupPositionsDialogTest, ADoubleClickOnAWeekdayOpensTheDayEditorFilledWi
     SelectRow(1);
     QStringList shown;
     AnswerModal<TEditTimeDialog>(&Dialog, [&shown](TEditTimeDialog* editor) {
-        shown = {editor->EditBegin->text(), editor->EditEnde->text(), editor->EditPauseBeginn1->text(),
+        shown = {editor->EditBegin->text(),       editor->EditEnde->text(),         editor->EditPauseBeginn1->text(),
                  editor->EditPauseDauer1->text(), editor->EditPauseBeginn2->text(), editor->EditPauseDauer2->text()};
         QTest::mouseClick(editor->ButtonCancel, Qt::LeftButton);
     });
