@@ -268,6 +268,8 @@ bool TryStrToDate(QStringView text, double& value)
     return true;
 }
 
+} // namespace
+
 bool TryStrToTime(QStringView text, double& value)
 {
     TScanner scanner(text);
@@ -280,6 +282,8 @@ bool TryStrToTime(QStringView text, double& value)
     value = static_cast<double>(ms) / MsPerDay;
     return true;
 }
+
+namespace {
 
 // A date, optionally followed by a time; or a time alone (on day 0).
 bool TryStrToDateTime(QStringView text, double& value)

@@ -27,6 +27,12 @@
 #include <utility>
 #include <vector>
 
+// A time of day as a user or a file writes it, with the format settings in
+// force: hours and minutes, optionally seconds, separated by the time
+// separator, optionally followed by the AM or PM designator; blanks around the
+// parts are allowed. The fraction of a day, or false for any other text.
+bool TryStrToTime(QStringView text, double& value);
+
 // The interface of an ini storage, with the typed reads and writes built on
 // ReadString and WriteString. Dates, times and numbers use the format
 // settings in force (platform/FormatSettings.h); date-times are days since
