@@ -110,12 +110,11 @@ protected:
         ini.GetStrings(lines);
         return lines.ToStringList().join(QLatin1Char('\n')).toStdString();
     }
-    // Gives resource `index` the row count (and the chart its rows).
+    // Gives resource `index` more rows, as the overlap solver adds them.
     void SetRows(int index, int rows)
     {
-        TStringList& items = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
-        items.SetStrings(index, WithField(items[index], 2, QString::number(rows)));
-        Views.TabControl1Change(nullptr);
+        for (int row = 1; row < rows; ++row)
+            ASSERT_TRUE(Views.AddRowToResource(index, true));
     }
     TEntryData* AddTask(int positionIndex)
     {
@@ -161,9 +160,7 @@ TEST_F(SetupMediatorTest, TheFillShowsTheDocumentInEveryPart)
     EXPECT_EQ(values.Groups->Pages[0].Caption, Views.TabControl1()->tabText(0));
     EXPECT_EQ(values.Groups->Pages[0].Checked, std::vector<bool>({true, true, true}));
     EXPECT_EQ(values.Groups->Pages[1].Caption, QStringLiteral("G"));
-    // The member was written with one row; the resource has two now, so its
-    // whole item text is no longer a member.
-    EXPECT_EQ(values.Groups->Pages[1].Checked, std::vector<bool>({false, true, false}));
+    EXPECT_EQ(values.Groups->Pages[1].Checked, std::vector<bool>({true, true, false}));
     EXPECT_EQ(values.Groups->Pages[2].Caption, QStringLiteral("Empty"));
     EXPECT_EQ(values.Groups->Pages[2].Checked, std::vector<bool>({false, false, false}));
 
@@ -256,6 +253,20 @@ TEST_F(SetupMediatorTest, ColumnsCarryTheirCellsAndRolesFollowNames)
              EXPECT_EQ(Views.GetColumnCaption(tbTable, 4), QStringLiteral("Phase"));
              EXPECT_EQ(cells[4], QStringLiteral("State 1"));
              EXPECT_EQ(role(TColumnRole::Color), 4);
+         }},
+        {"a former index taken twice, and one that names no column",
+         [](TColumnSetup& c) {
+             c.Rows[5].FormerIndex = 4;
+             c.Rows.push_back({QStringLiteral("Extra"), QStringLiteral("Text"), {}, 99});
+         },
+         [&](const QStringList& cells, int count) {
+             EXPECT_EQ(count, 7);
+             ASSERT_EQ(cells.size(), 7);
+             EXPECT_EQ(cells[4], QStringLiteral("State 1"));
+             EXPECT_EQ(cells[5], QString());
+             EXPECT_EQ(cells[6], QString());
+             EXPECT_EQ(Views.GetColumnCaption(tbTable, 6), QStringLiteral("Extra"));
+             EXPECT_EQ(role(TColumnRole::TextCenterMiddle), 5);
          }},
     };
     for (const Case& c : cases) {
@@ -472,6 +483,11 @@ TEST_F(SetupMediatorTest, ApplyingTheFillAgainChangesNothing)
     // resource in a group, "*", and reasons with quotes and blanks.
     SetRows(1, 2);
     AddTask(2);
+    Views.RecomputeDateRange();
+    const std::string original = DocumentState();
+    Views.ApplyTableSetup(Views.SetupValuesFromDocument());
+    EXPECT_EQ(DocumentState(), original);
+
     TAbsenceSetup absence = *Views.SetupValuesFromDocument().Absence;
     absence.Lines = {QStringLiteral("Say \"hi\""), QStringLiteral("two words"), QStringLiteral("Sick")};
     TSetupValues first;
@@ -532,6 +548,18 @@ TEST_F(SetupMediatorTest, ResourcesChangedInANestedApplyStayWhenTheTableDialogCo
     EXPECT_EQ(ItemCaption(Items()[1]), QStringLiteral("Press 1"));
 }
 
+TEST_F(SetupMediatorTest, GroupMembersAreWholeItemTextsComparedExactly)
+{
+    // Two resources whose records differ only in case: the group holds one.
+    TStringList& items = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
+    items.SetStrings(1, WithCaption(items[0], QStringLiteral("POSITION 1")));
+    Views.ClearResourceGroups();
+    Views.AddResourceGroup(QStringLiteral("G"), Members({1}));
+    const TGroupSetup groups = *Views.SetupValuesFromDocument().Groups;
+    ASSERT_EQ(groups.Pages.size(), 2u);
+    EXPECT_EQ(groups.Pages[1].Checked, std::vector<bool>({false, true, false}));
+}
+
 TEST_F(SetupMediatorTest, GroupPagesBecomeTheGroups)
 {
     TGroupSetup groups = *Views.SetupValuesFromDocument().Groups;
@@ -558,6 +586,9 @@ TEST_F(SetupMediatorTest, TheChartStaysWhereItWas)
     const double origin = Views.ChartOrigin();
     const int firstRow = Views.FirstRow();
     ASSERT_EQ(origin, Day(2026, 3, 3));
+    // A scroll under way when the set-up is confirmed goes no further.
+    Views.SetScrollTarget(firstRow, Day(2026, 3, 10));
+    ASSERT_NE(Views.ScrollTargetDate(), origin);
     TSetupValues values = Views.SetupValuesFromDocument();
     values.Resources->Rows.erase(values.Resources->Rows.begin());
     Views.ApplyTableSetup(values);
