@@ -179,6 +179,13 @@ void ApplyColumns(TMainFormViews& views, const TColumnSetup& setup)
 
     std::vector<std::pair<TEntryData*, QStringList>> oldCells;
     views.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { oldCells.emplace_back(entry, entry->Cells); });
+    // A column's filter and sort direction belong to its content, which a
+    // reorder moves to another place: they move with it.
+    std::vector<std::pair<TFilterParams, uint8_t>> oldViews;
+    for (int column = 0; column < oldCount; ++column) {
+        const THeaderData* header = views.HeaderDataOfColumn(tbTable, column);
+        oldViews.emplace_back(header ? header->FilterParams : TFilterParams(), header ? header->SortDirection : 1);
+    }
 
     for (int column = oldCount - 1; column >= 0; --column) {
         if (!taken[size_t(column)])
@@ -191,6 +198,11 @@ void ApplyColumns(TMainFormViews& views, const TColumnSetup& setup)
         views.SetColumnCaption(tbTable, i, row.Name);
         views.SetColumnType(tbTable, i, ColumnTypeFromName(row.TypeName));
         views.GetColumnItems(tbTable, i).SetCommaText(row.Items);
+        if (THeaderData* header = views.HeaderDataOfColumn(tbTable, i)) {
+            const int former = kept[size_t(i)];
+            header->FilterParams = former >= 0 ? oldViews[size_t(former)].first : TFilterParams();
+            header->SortDirection = former >= 0 ? oldViews[size_t(former)].second : 1;
+        }
     }
 
     // The kept columns' cells move to their rows' places; new columns stay empty.

@@ -285,6 +285,27 @@ TEST_F(SetupMediatorTest, ColumnsCarryTheirCellsAndRolesFollowNames)
     }
 }
 
+TEST_F(SetupMediatorTest, AFilterStaysWithItsColumn)
+{
+    TFilterParams filter;
+    filter.Kind = fkText;
+    filter.Mode = fmTextMatch;
+    filter.Value1 = QStringLiteral("note 1");
+    Views.SetColumnFilter(tbTable, 5, filter);
+    ASSERT_TRUE(Views.IsEntryHidden(Tasks[0]));
+    ASSERT_FALSE(Views.IsEntryHidden(Tasks[1]));
+
+    TColumnSetup columns = *Views.SetupValuesFromDocument().Columns;
+    std::swap(columns.Rows[4], columns.Rows[5]);
+    columns.Rows.insert(columns.Rows.begin(), TSetupColumnRow{QStringLiteral("Note"), QStringLiteral("Text"), {}, -1});
+    Views.ApplyTableSetup(Only(columns));
+    EXPECT_EQ(Views.HeaderDataOfColumn(tbTable, 5)->FilterParams.Value1, QStringLiteral("note 1"));
+    EXPECT_EQ(Views.HeaderDataOfColumn(tbTable, 6)->FilterParams.Kind, fkNone);
+    EXPECT_EQ(Views.HeaderDataOfColumn(tbTable, 0)->FilterParams.Kind, fkNone);
+    EXPECT_TRUE(Views.IsEntryHidden(Tasks[0]));
+    EXPECT_FALSE(Views.IsEntryHidden(Tasks[1]));
+}
+
 TEST_F(SetupMediatorTest, PositionsAndGroupMembersFollowTheirResources)
 {
     struct Case
