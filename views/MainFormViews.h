@@ -19,6 +19,7 @@
 #include "components/ExCtrls.h"
 #include "document/MainFormDocument.h"
 #include "views/FilterPopup.h"
+#include "views/SetupValues.h"
 #include "views/TimeChartGeometry.h"
 
 #include <QMenu>
@@ -493,6 +494,20 @@ public:
     void PopupRowMenu(const QPoint& globalPos);
     // Shows a built menu modally; the menu is deleted afterwards.
     virtual void ExecPopupMenu(QMenu* menu, const QPoint& globalPos);
+
+    // --- Set-up dialogs (MainFormViewsSetup.cpp) ----------------------------------------------------------
+    // The document as the five set-up dialogs show it; every part is present.
+    // Column and resource rows carry their current index as former index.
+    TSetupValues SetupValuesFromDocument() const;
+    // Carries the parts present into the document: absence reasons, Tasks
+    // columns and roles (cells follow their columns by former index),
+    // resources (every position cell and group member follows its resource by
+    // former index), groups and holidays; then the document is modified and
+    // the chart stays where it was. Records nothing for undo: see ConfirmSetup.
+    void ApplyTableSetup(const TSetupValues& values);
+    // What a set-up dialog's OK does: one whole-document undo step (columns,
+    // tables, resources, groups, reasons and holidays), then the apply.
+    void ConfirmSetup(const TSetupValues& values);
 
 protected:
     // The bar's fill, outline and texts into `r`; `coloured` is false only in
