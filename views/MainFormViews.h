@@ -22,6 +22,7 @@
 #include "views/TimeChartGeometry.h"
 
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QRect>
