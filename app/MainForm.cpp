@@ -45,6 +45,14 @@ void TMainForm::CreateMainMenu()
     connect(close, &QAction::triggered, this, [this] { this->close(); });
     Sprache1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Language")));
     Fenster1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Window")));
+    AddNewWindowItem();
+    Hilfe1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Help")));
+    connect(Hilfe1->addAction(TranslateText(QStringLiteral("About..."))), &QAction::triggered, this,
+            [this] { Info1Click(); });
+    connect(Hilfe1->addAction(TranslateText(QStringLiteral("Web site"))), &QAction::triggered, this,
+            [this] { WebSiteClick(); });
+    connect(Hilfe1->addAction(TranslateText(QStringLiteral("email"))), &QAction::triggered, this,
+            [this] { Kontakt1Click(); });
 }
 
 QStringList TMainForm::LanguageFolders()

@@ -9,6 +9,7 @@
 
 #include <QDesktopServices>
 #include <QJsonValue>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
@@ -23,6 +24,7 @@ class QDropEvent;
 class TNewEntryDialog;
 class TInstanceChannel;
 class TOrvApplication;
+class TSplashForm;
 
 class TMainForm : public TMainFormNetwork
 {
@@ -106,9 +108,19 @@ public:
     void ToolButton17Click();
 
     // --- New window and help links (MainFormHelpCommands.cpp) ---------------------------------------------
-    // "&New" of the File menu: the settings are stored, then a second
-    // instance of the program starts with its own window.
+    // "&New" at the top of the Window menu: the settings are stored, then a
+    // second instance of the program starts with its own window.
     void NeuClick();
+    // The start-up window, which doubles as the about box; the program's
+    // start owns it. Without one "About..." does nothing.
+    void SetSplashForm(TSplashForm* splash);
+    TSplashForm* SplashForm() const;
+    // "About...": once start-up has hidden it, the start-up window shows
+    // modally with a dialog frame and the credit line, then becomes
+    // borderless again; its client size stays the same throughout.
+    void Info1Click();
+    // The credit line the about box shows in its status line.
+    static QString AboutCreditText();
     // The maker's web page and a mail to the maker, in the desktop's programs.
     void WebSiteClick();
     void Kontakt1Click();
@@ -145,6 +157,7 @@ public:
     // Answers a request of another instance; nothing for none.
     std::optional<QJsonValue> AnswerInstanceRequest(const QString& request);
     QMenu* WindowMenu() const { return Fenster1; }
+    QMenu* HelpMenu() const { return Hilfe1; }
     QMenu* LanguageMenu() const { return Sprache1; }
 
     // --- Menus (MainForm.cpp) ------------------------------------------------------------------------
@@ -157,6 +170,8 @@ private:
     void CreateMainMenu();
     void SpracheClick(const QString& fileName);
     void BuildWindowMenu(const QStringList& captions, const QStringList& sockets);
+    // "&New" (a new program window) and a separator, first in the Window menu.
+    void AddNewWindowItem();
     void BringToFront();
 
     // Only the newest lookup's answers rebuild the Window menu.
@@ -178,6 +193,8 @@ private:
     QMenu* Datei1 = nullptr;
     QMenu* Sprache1 = nullptr;
     QMenu* Fenster1 = nullptr;
+    QMenu* Hilfe1 = nullptr;
+    QPointer<TSplashForm> FSplashForm;
 };
 
 // The caption's prefix; what follows it is the document's name.

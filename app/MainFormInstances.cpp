@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/InstanceChannel.h"
+#include "document/Language.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -94,6 +95,7 @@ void TMainForm::BuildWindowMenu(const QStringList& names, const QStringList& soc
     FOtherWindows = names;
     FOtherWindowSockets = sockets;
     Fenster1->clear();
+    AddNewWindowItem();
     // The last window found is numbered 1.
     for (qsizetype i = names.size() - 1; i >= 0; --i) {
         const QString socket = sockets.value(i);
@@ -106,6 +108,13 @@ void TMainForm::BuildWindowMenu(const QStringList& names, const QStringList& soc
             SelectOtherOrv(socket);
         });
     }
+}
+
+void TMainForm::AddNewWindowItem()
+{
+    connect(Fenster1->addAction(TranslateText(QStringLiteral("&New"))), &QAction::triggered, this,
+            [this] { NeuClick(); });
+    Fenster1->addSeparator();
 }
 
 void TMainForm::SelectOtherOrv(const QString& socketPath)

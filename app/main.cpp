@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     window.HookApplicationEvents(app);
     window.LoadSettings();
     splash.SetMainWindow(&window);
+    window.SetSplashForm(&splash);
     splash.Timer()->start();
     window.StartInstanceChannel();
     // SIGTERM closes the window as a close by the user would.

@@ -113,6 +113,9 @@ TMainFormViews::~TMainFormViews()
             panel->removeEventFilter(this);
         }
     }
+    // The pages go with the trees: their removal is no change of page.
+    if (FPageControl1)
+        FPageControl1->disconnect(this);
     if (FTimeChartScrollBarBox) {
         FTimeChartScrollBarBox->OnHorzScroll = nullptr;
         FTimeChartScrollBarBox->OnVertScroll = nullptr;

@@ -23,6 +23,7 @@
 #include "views/TimeChartGeometry.h"
 
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QRect>
@@ -290,7 +291,7 @@ public:
     }
     // The context menus of a bar and of a resource caption.
     virtual void PopupEntryMenu(const QPoint& globalPos);
-    virtual void PopupPlacesMenu(const QPoint& /*globalPos*/) {}
+    void PopupPlacesMenu(const QPoint& globalPos);
 
     // --- Table views (MainFormViewsTables.cpp) ------------------------------------------------------------
     // The page control under the chart: page 0 Tasks, page 1 Absent Days.
@@ -322,6 +323,11 @@ public:
         bool operator==(const TSortKey&) const = default;
     };
     const std::vector<TSortKey>& SortColumns(TWhichTable table) const { return FSortColumns[table == tbExclude]; }
+    // The images of the tables' headers, shared by the menus that name
+    // columns: SortAscendingImage and the one after it for descending.
+    static constexpr int SortAscendingImage = 18;
+    static constexpr int SortDescendingImage = 19;
+    const QList<QPixmap>& HeaderImages() const { return FHeaderImages; }
     // The entries whose nodes are selected, per table, kept by the change handler.
     const std::vector<TEntryData*>& SelectedEntries(TWhichTable table) const
     {
@@ -399,8 +405,12 @@ public:
     void ScrollEntryIntoView(TEntryData* entry) override;
     // "Scroll Timechart while moving Task"; Shift inverts it during a move.
     virtual bool AutoScrollWhileMoving() const { return true; }
-    // The table page is about to change: the editor window keeps its size per table.
-    void PageControl1Changing();
+    // The table page is about to change: the editor window's size goes into
+    // the slot of the table shown until now. Runs once before every change
+    // of the page, whether a click, a key or the program changes it.
+    virtual void PageControl1Changing();
+    // The floating editor window's size kept for a table; invalid before any.
+    QSize EditorFormSize(TWhichTable table) const { return FEditorFormSizes[table == tbExclude]; }
     // A click on the editor's empty parts takes the focus from its controls.
     void ScrollBoxClick();
     // A date row's drop-down button: the month popup below the date edit.
@@ -492,6 +502,16 @@ public:
     // entries, and fit the active table's columns. Owned by `parent`.
     QMenu* BuildRowMenu(QWidget* parent);
     void PopupRowMenu(const QPoint& globalPos);
+    // A table asks for its menu when the right button goes up over it or the
+    // menu key is pressed; the header asks with a point above the rows
+    // (negative y) and keeps its own menu.
+    void GridStringTreeGetPopupMenu(TBaseGridTree* sender, PGridNode node, const QPoint& pos);
+    // The menu of a resource caption on the chart: "Edit resources..." and
+    // "Group resources...". Owned by `parent`.
+    QMenu* BuildPlacesMenu(QWidget* parent);
+    // The resource commands; the window with the set-up dialogs overrides them.
+    virtual void Arbeitspltzebearbeiten1Click() {}
+    virtual void ositionengruppieren1Click() {}
     // Shows a built menu modally; the menu is deleted afterwards.
     virtual void ExecPopupMenu(QMenu* menu, const QPoint& globalPos);
 
@@ -568,7 +588,14 @@ protected:
     void InitTables();
     void PrepareSortValues(TWhichTable table, int column);
     QPointer<QTabWidget> FPageControl1;
+    // The page shown until the change under way: the table being left.
+    int FShownPage = 0;
+    // Called with the page about to show (or just shown, as the page control
+    // tells it): the page being left is saved once.
+    void PageAboutToChange(int index);
     int FHeaderColumn = -1;
+    QList<QPixmap> FHeaderImages;
+    static QList<QPixmap> CreateHeaderImages();
     std::array<std::vector<TSortKey>, 2> FSortColumns;
     std::array<std::vector<TEntryData*>, 2> FSelectedEntries;
     // Created on the first filter command; the column it was opened for.

@@ -1,5 +1,6 @@
-// The context menus of the tables' rows and of the chart's bars. Both offer
-// the same entry commands; the bar menu acts on the selection the press made.
+// The context menus of the tables' rows, of the chart's bars and of the
+// chart's resource captions. Rows and bars offer the same entry commands; the
+// bar menu acts on the selection the press made.
 #include "document/Language.h"
 #include "views/MainFormViews.h"
 
@@ -37,4 +38,31 @@ void TMainFormViews::PopupRowMenu(const QPoint& globalPos)
 void TMainFormViews::PopupEntryMenu(const QPoint& globalPos)
 {
     PopupRowMenu(globalPos);
+}
+
+void TMainFormViews::GridStringTreeGetPopupMenu(TBaseGridTree* sender, PGridNode node, const QPoint& pos)
+{
+    if (!node && pos.y() < 0)
+        return;
+    // The tables do not select on a right press, so they ask only when the
+    // menu is to open: it runs here, as every context menu of the window
+    // does, and the tree is handed none to open a second time.
+    PopupRowMenu(sender->viewport()->mapToGlobal(pos));
+}
+
+QMenu* TMainFormViews::BuildPlacesMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    QObject::connect(menu->addAction(TranslateText(QStringLiteral("Edit resources..."))), &QAction::triggered, menu,
+                     [this] { Arbeitspltzebearbeiten1Click(); });
+    QObject::connect(menu->addAction(TranslateText(QStringLiteral("Group resources..."))), &QAction::triggered, menu,
+                     [this] { ositionengruppieren1Click(); });
+    return menu;
+}
+
+void TMainFormViews::PopupPlacesMenu(const QPoint& globalPos)
+{
+    QMenu* menu = BuildPlacesMenu(this);
+    ExecPopupMenu(menu, globalPos);
+    menu->deleteLater();
 }

@@ -737,7 +737,7 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
 void TMainFormViews::PageControl1Changing()
 {
     if (FEditorForm)
-        FEditorFormSizes[GetActiveTable()] = FEditorForm->size();
+        FEditorFormSizes[FShownPage == 1] = FEditorForm->size();
 }
 
 void TMainFormViews::ScrollBoxClick()

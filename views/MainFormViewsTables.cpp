@@ -5,6 +5,8 @@
 #include "document/Helper.h"
 #include "document/Language.h"
 
+#include <QAction>
+#include <QPainter>
 #include <QSplitter>
 
 void TMainFormViews::InitTables()
@@ -21,6 +23,7 @@ void TMainFormViews::InitTables()
     FPageControl1->addTab(GridStringTree1, TranslateText(QStringLiteral("Tasks")));
     FPageControl1->addTab(GridStringTree2, TranslateText(QStringLiteral("Absent Days")));
     setCentralWidget(splitter);
+    FHeaderImages = CreateHeaderImages();
     for (TDocumentGridTree* tree : {GridStringTree1.data(), GridStringTree2.data()}) {
         tree->show();
         // A flat list under a visible header.
@@ -43,14 +46,49 @@ void TMainFormViews::InitTables()
             GridStringTreeHeaderClick(tree, hit.Column, hit.Button, hit.X, hit.Y);
         };
         tree->OnChange = [this](TBaseGridTree* sender, PGridNode node) { GridStringTreeChange(sender, node); };
+        tree->OnGetPopupMenu = [this](TBaseGridTree* sender, PGridNode node, TColumnIndex, QPoint pos,
+                                      bool& askParent, QMenu*& menu) {
+            askParent = false;
+            menu = nullptr;
+            GridStringTreeGetPopupMenu(sender, node, pos);
+        };
     }
-    // A click on another tab is seen before the page changes: the editor
-    // window's size is kept for the table being left.
-    connect(FPageControl1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index != FPageControl1->currentIndex())
-            PageControl1Changing();
+    // The page control tells of a change only once the new page shows; the
+    // page shown until then is tracked, so that it is saved first whether a
+    // click, a key or the program changed the page.
+    FShownPage = FPageControl1->currentIndex();
+    connect(FPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        PageAboutToChange(index);
+        PageControl1Change(nullptr);
     });
-    connect(FPageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(nullptr); });
+}
+
+void TMainFormViews::PageAboutToChange(int index)
+{
+    if (index == FShownPage || index < 0)
+        return;
+    PageControl1Changing();
+    FShownPage = index;
+}
+
+QList<QPixmap> TMainFormViews::CreateHeaderImages()
+{
+    // Only the sort arrows are drawn here; the other places stay empty.
+    QList<QPixmap> images(SortDescendingImage + 1);
+    for (const int index : {SortAscendingImage, SortDescendingImage}) {
+        QPixmap arrow(16, 16);
+        arrow.fill(Qt::transparent);
+        QPainter painter(&arrow);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x40, 0x40, 0x40));
+        const bool up = index == SortAscendingImage;
+        const QPointF tip(8, up ? 4 : 12);
+        const double base = up ? 11 : 5;
+        painter.drawPolygon(QPolygonF{tip, QPointF(3, base), QPointF(13, base)});
+        images[index] = arrow;
+    }
+    return images;
 }
 
 int TMainFormViews::GetPageIndex() const
@@ -60,6 +98,8 @@ int TMainFormViews::GetPageIndex() const
 
 void TMainFormViews::SetPageIndex(int index)
 {
+    if (FPageControl1)
+        PageAboutToChange(index);
     TMainFormDocument::SetPageIndex(index);
     if (FPageControl1) {
         const QSignalBlocker quiet(FPageControl1);
@@ -223,6 +263,12 @@ void TMainFormViews::ActionSortExecute(QObject* /*sender*/)
     }
     if (!found)
         keys.push_back({column, header->SortDirection ? sdDescending : sdAscending});
+    if (FSortMenu) {
+        // Only the sorted column's item shows its direction.
+        const QPixmap& arrow = FHeaderImages.at(header->SortDirection ? SortDescendingImage : SortAscendingImage);
+        for (QAction* item : FSortMenu->actions())
+            item->setIcon(item->data().toInt() == column ? QIcon(arrow) : QIcon());
+    }
     // The sort is stable: sorting by the last key first leaves key 0 the
     // main order and the later keys breaking its ties.
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {

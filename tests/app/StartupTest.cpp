@@ -16,7 +16,9 @@ using namespace orvapp;
 
 namespace {
 
-// The Window menu's items as "text" or "text*" for the checked one.
+// The Window menu's windows as "text" or "text*" for the checked one. The
+// menu starts with "&New" and a separator; without them the list keeps
+// whatever stands first, so that no expected list matches.
 QStringList WindowMenuOf(const TProgram& program)
 {
     QStringList items;
@@ -28,6 +30,8 @@ QStringList WindowMenuOf(const TProgram& program)
         items.append(object.value(QStringLiteral("text")).toString() +
                      (object.value(QStringLiteral("checked")).toBool() ? QStringLiteral("*") : QString()));
     }
+    if (items.mid(0, 2) == QStringList{QStringLiteral("&New"), QString()})
+        items.remove(0, 2);
     return items;
 }
 

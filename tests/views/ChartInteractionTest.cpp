@@ -36,13 +36,27 @@ public:
     }
     // The items of each context menu shown, instead of a modal menu.
     std::vector<QStringList> MenusShown;
+    // The item to trigger in the next menu shown; none when empty.
+    QString Choose;
+    // The gesture state while a menu was shown.
+    int ModeWhileShown = -1;
+    // The last menu as it would show.
+    QImage MenuImage;
     void ExecPopupMenu(QMenu* menu, const QPoint& /*globalPos*/) override
     {
+        ModeWhileShown = DragMode();
+        MenuImage = menu->grab().toImage();
         QStringList texts;
         for (QAction* action : menu->actions())
             texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
         MenusShown.push_back(texts);
+        for (QAction* action : menu->actions())
+            if (!Choose.isEmpty() && action->text() == Choose)
+                action->trigger();
     }
+    QStringList ResourceCommands;
+    void Arbeitspltzebearbeiten1Click() override { ResourceCommands.append(QStringLiteral("edit")); }
+    void ositionengruppieren1Click() override { ResourceCommands.append(QStringLiteral("group")); }
 };
 
 class ChartInteractionTest : public ::testing::Test
@@ -354,6 +368,45 @@ TEST_F(ChartInteractionTest, RightDragPansAndAShortRightClickOnABarSelectsIt)
     EXPECT_TRUE(Views.IsEntrySelected(bar));
     ASSERT_EQ(Views.MenusShown.size(), 1u);
     EXPECT_EQ(Views.MenusShown[0].first(), QStringLiteral("Add Task"));
+}
+
+TEST_F(ChartInteractionTest, AShortRightClickOnAResourceCaptionOffersTheResourceCommands)
+{
+    struct Case
+    {
+        const char* Item;
+        QStringList Called;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"Edit resources...", {QStringLiteral("edit")}},
+        {"Group resources...", {QStringLiteral("group")}},
+    };
+    const QPoint caption(3, RowY(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Item);
+        Views.MenusShown.clear();
+        Views.ResourceCommands.clear();
+        Views.Choose = QString::fromUtf8(c.Item);
+        Hover(caption);
+        ASSERT_EQ(Views.HoverRow(), 1);
+        QTest::mousePress(Chart(), Qt::RightButton, Qt::NoModifier, caption);
+        EXPECT_EQ(Views.DragMode(), 5);
+        QTest::mouseRelease(Chart(), Qt::RightButton, Qt::NoModifier, caption);
+        ASSERT_EQ(Views.MenusShown.size(), 1u);
+        EXPECT_EQ(Views.MenusShown[0],
+                  (QStringList{QStringLiteral("Edit resources..."), QStringLiteral("Group resources...")}));
+        EXPECT_EQ(Views.ModeWhileShown, 6);
+        EXPECT_EQ(Views.ResourceCommands, c.Called);
+        orvtest::SaveImage(Views.MenuImage, QStringLiteral("places-menu.png"));
+        EXPECT_FALSE(orvtest::InkBounds(Views.MenuImage, Views.MenuImage.pixel(Views.MenuImage.width() / 2, 1))
+                         .isEmpty());
+        // The menu took the release; the next press ends the gesture.
+        EXPECT_EQ(Views.DragMode(), 6);
+        Views.TimeChartMouseDown(Qt::LeftButton, Qt::ControlModifier, Qt::LeftButton, caption.x(), caption.y());
+        EXPECT_EQ(Views.DragMode(), 0);
+        Views.TimeChartMouseUp(Qt::LeftButton, Qt::ControlModifier, caption.x(), caption.y());
+    }
 }
 
 TEST_F(ChartInteractionTest, HoverHintsArePlainTextAndFilteredBarsCannotBeGrabbed)

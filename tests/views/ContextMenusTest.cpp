@@ -1,7 +1,9 @@
 #include "ViewsTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +23,12 @@ public:
     {
         return Answer;
     }
-    void ExecPopupMenu(QMenu* menu, const QPoint& /*globalPos*/) override
+    int MenusShown = 0;
+    QPoint ShownAt;
+    void ExecPopupMenu(QMenu* menu, const QPoint& globalPos) override
     {
+        ++MenusShown;
+        ShownAt = globalPos;
         Shown.clear();
         for (QAction* action : menu->actions())
             Shown.append(action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -105,6 +111,68 @@ TEST_F(ContextMenusTest, DeleteTakesTheSelectedEntryAway)
     bool present = false;
     Views.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { present |= entry == Tasks[1]; });
     EXPECT_FALSE(present);
+}
+
+TEST_F(ContextMenusTest, ARightClickOnARowOrBelowTheRowsOpensTheRowMenuOnce)
+{
+    const QStringList expected = {QStringLiteral("Add Task"), QStringLiteral("copy this Task"),
+                                  QStringLiteral("Delete Selected Tasks"), QStringLiteral("-"),
+                                  QStringLiteral("Optimize width of Table")};
+    TDocumentGridTree& tree = *Views.TreeOfTable(tbTable);
+    QApplication::processEvents();
+    QWidget* viewport = tree.viewport();
+    const QPoint onRow = tree.GetDisplayRect(Tasks[2]->Node(), NoColumn, false).center();
+    const QPoint belowRows(onRow.x(), viewport->height() - 4);
+    ASSERT_GT(belowRows.y(), tree.GetDisplayRect(Tasks[2]->Node(), NoColumn, false).bottom());
+    for (const QPoint& point : {onRow, belowRows}) {
+        SCOPED_TRACE(point.y());
+        Views.MenusShown = 0;
+        Views.Shown.clear();
+        QTest::mousePress(viewport, Qt::RightButton, {}, point);
+        EXPECT_EQ(Views.MenusShown, 0) << "the menu opens when the button goes up";
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, point);
+        EXPECT_EQ(Views.MenusShown, 1);
+        EXPECT_EQ(Views.Shown, expected);
+        EXPECT_EQ(Views.ShownAt, viewport->mapToGlobal(point));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    // The right button leaves the selection alone.
+    EXPECT_TRUE(tree.Selected(Tasks[1]->Node()));
+    EXPECT_FALSE(tree.Selected(Tasks[2]->Node()));
+}
+
+TEST_F(ContextMenusTest, AnItemOfTheRowMenuRunsOnTheTable)
+{
+    TDocumentGridTree& tree = *Views.TreeOfTable(tbTable);
+    QApplication::processEvents();
+    const QPoint onRow = tree.GetDisplayRect(Tasks[0]->Node(), NoColumn, false).center();
+    Views.Choose = QStringLiteral("Add Task");
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, onRow);
+    EXPECT_EQ(Views.GetEntryCount(tbTable), 4);
+}
+
+TEST_F(ContextMenusTest, TheHeaderKeepsItsOwnMenu)
+{
+    TDocumentGridTree& tree = *Views.TreeOfTable(tbTable);
+    QApplication::processEvents();
+    QWidget* header = tree.Header()->Widget();
+    ASSERT_TRUE(header->isVisible());
+    int width = 0;
+    for (int c = 0; c < Views.GetColumnCount(tbTable); ++c)
+        width += tree.Header()->Columns().Items(c).Width();
+    // Room right of the last column.
+    Views.resize(width + 300, 300);
+    QApplication::processEvents();
+    // On a column and right of the last one.
+    for (const QPoint& point : {QPoint(5, header->height() / 2), QPoint(width + 3, header->height() / 2)}) {
+        ASSERT_LT(point.x(), header->width());
+        SCOPED_TRACE(point.x());
+        Views.MenusShown = 0;
+        QTest::mouseClick(header, Qt::RightButton, {}, point);
+        EXPECT_EQ(Views.MenusShown, 0);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
 }
 
 } // namespace

@@ -15,16 +15,38 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace orvview;
 
+// The views with the saving of the editor window's size counted: the table
+// shown at each call and the slot it filled.
+class TEditorViews : public TTestViews
+{
+public:
+    using TTestViews::TTestViews;
+    std::vector<TWhichTable> Saved;
+    int Calls = 0;
+    void PageControl1Changing() override
+    {
+        ++Calls;
+        const QSize before[] = {EditorFormSize(tbTable), EditorFormSize(tbExclude)};
+        TTestViews::PageControl1Changing();
+        // The slot that changed tells the table left, whatever the page control shows already.
+        for (TWhichTable table : {tbTable, tbExclude})
+            if (EditorFormSize(table) != before[table])
+                Saved.push_back(table);
+    }
+};
+
 class PropertyEditorTest : public ::testing::Test
 {
 protected:
-    TTestViews Views;
+    TEditorViews Views;
     TPinnedToday Today{Day(2026, 3, 1)};
     TEntryData* A = nullptr;
     TEntryData* B = nullptr;
@@ -102,20 +124,55 @@ TEST_F(PropertyEditorTest, SelectingRowsInTheTableShowsTheEditorWithTheirValues)
     EXPECT_FALSE(Views.EditorForm()->isVisible());
 }
 
-TEST_F(PropertyEditorTest, TheEditorWindowKeepsItsSizePerTableAcrossATabClick)
+TEST_F(PropertyEditorTest, TheEditorWindowKeepsItsSizePerTableHoweverThePageChanges)
 {
-    Select({A});
-    Views.EditorForm()->resize(333, 150);
     QTabWidget* pages = Views.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     ASSERT_NE(pages, nullptr);
     QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    ASSERT_EQ(Views.GetActiveTable(), tbExclude);
-    Views.EditorForm()->resize(300, 120);
+    struct Case
+    {
+        const char* Way;
+        std::function<void(int page)> Change;
+    };
+    const Case cases[] = {
+        {"tab click", [&](int page) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center()); }},
+        {"Ctrl+Tab", [&](int) { QTest::keyClick(pages, Qt::Key_Tab, Qt::ControlModifier); }},
+        {"Ctrl+Shift+Tab", [&](int) { QTest::keyClick(pages, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"arrow keys on the tabs", [&](int page) { QTest::keyClick(bar, page ? Qt::Key_Right : Qt::Key_Left); }},
+        {"the page control's index", [&](int page) { pages->setCurrentIndex(page); }},
+        {"the active table", [&](int page) { Views.SetActiveTable(page ? tbExclude : tbTable); }},
+    };
+    Select({A});
+    int step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Way);
+        ASSERT_EQ(Views.GetActiveTable(), tbTable);
+        Views.Saved.clear();
+        Views.Calls = 0;
+        // Sizes no slot holds yet, so that each saving shows.
+        const QSize tasksSize(330 + step, 150);
+        const QSize absentSize(300 + step, 120);
+        ++step;
+        Views.EditorForm()->resize(tasksSize);
+        c.Change(1);
+        ASSERT_EQ(Views.GetActiveTable(), tbExclude);
+        EXPECT_EQ(Views.Saved, std::vector<TWhichTable>{tbTable});
+        EXPECT_EQ(Views.EditorFormSize(tbTable), tasksSize);
+        Views.EditorForm()->resize(absentSize);
+        c.Change(0);
+        ASSERT_EQ(Views.GetActiveTable(), tbTable);
+        EXPECT_EQ(Views.Saved, (std::vector<TWhichTable>{tbTable, tbExclude}));
+        EXPECT_EQ(Views.EditorFormSize(tbExclude), absentSize);
+        // The size the Tasks table left its editor window with is back.
+        EXPECT_EQ(Views.EditorForm()->size(), tasksSize);
+        EXPECT_EQ(Views.Calls, 2);
+    }
+    // No change, nothing saved.
+    Views.Calls = 0;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-    ASSERT_EQ(Views.GetActiveTable(), tbTable);
-    // The size the Tasks table left its editor window with is back.
-    EXPECT_EQ(Views.EditorForm()->size(), QSize(333, 150));
+    pages->setCurrentIndex(0);
+    Views.SetActiveTable(tbTable);
+    EXPECT_EQ(Views.Calls, 0);
 }
 
 TEST_F(PropertyEditorTest, OneSelectedEntryShowsAndTakesItsValues)

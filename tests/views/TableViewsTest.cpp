@@ -4,7 +4,9 @@
 
 #include "common/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,69 @@ TEST_F(TableViewsTest, SecondKeyBreaksTiesWhenTheFirstIsKeptAndEachTableKeepsIts
     EXPECT_EQ(Views.SortColumns(tbTable).size(), 1u);
     EXPECT_EQ(Order(tbTable), (QStringList{QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("a"),
                                            QStringLiteral("b")}));
+}
+
+TEST_F(TableViewsTest, TheSortMenuShowsTheDirectionOnTheSortedColumnOnly)
+{
+    Add(tbTable, 2, 2, QStringLiteral("b"));
+    Add(tbTable, 3, 1, QStringLiteral("a"));
+    const QList<QPixmap>& images = Views.HeaderImages();
+    ASSERT_GT(images.size(), TMainFormViews::SortDescendingImage);
+    const QImage ascending = images[TMainFormViews::SortAscendingImage].toImage();
+    const QImage descending = images[TMainFormViews::SortDescendingImage].toImage();
+    ASSERT_FALSE(ascending.isNull());
+    ASSERT_NE(ascending, descending);
+    // The arrow is inked: its tip, the narrow end, points up for ascending and down for descending.
+    const auto inkWidths = [](const QImage& image) {
+        std::vector<int> widths;
+        for (int y = 0; y < image.height(); ++y) {
+            int width = 0;
+            for (int x = 0; x < image.width(); ++x)
+                width += qAlpha(image.pixel(x, y)) > 128;
+            if (width > 0)
+                widths.push_back(width);
+        }
+        return widths;
+    };
+    const std::vector<int> up = inkWidths(ascending);
+    const std::vector<int> down = inkWidths(descending);
+    ASSERT_GE(up.size(), 3u);
+    ASSERT_GE(down.size(), 3u);
+    EXPECT_LT(up.front(), up.back());
+    EXPECT_GT(down.front(), down.back());
+    const auto iconOf = [&](int column) {
+        for (QAction* item : Views.SortMenu()->actions())
+            if (item->data().toInt() == column)
+                return item->icon();
+        ADD_FAILURE() << "no item for column " << column;
+        return QIcon();
+    };
+    const int column = 2;
+    ASSERT_LT(column, Views.GetColumnCount(tbTable));
+    ASSERT_NE(column, Comment);
+    ASSERT_EQ(Views.SortMenu()->actions().size(), Views.GetColumnCount(tbTable));
+    struct Case
+    {
+        int Column;
+        const QImage* Image;
+    };
+    // Another column first, then column 2 ascending, then descending.
+    const Case cases[] = {{Comment, &ascending}, {column, &ascending}, {column, &descending}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Column);
+        Sort(tbTable, c.Column);
+        for (int other = 0; other < Views.GetColumnCount(tbTable); ++other) {
+            const QIcon icon = iconOf(other);
+            if (other != c.Column) {
+                EXPECT_TRUE(icon.isNull()) << other;
+                continue;
+            }
+            ASSERT_FALSE(icon.isNull());
+            EXPECT_EQ(icon.pixmap(c.Image->size()).toImage().convertToFormat(c.Image->format()), *c.Image);
+        }
+    }
+    EXPECT_EQ(Views.HeaderDataOfColumn(tbTable, column)->SortDirection, 1);
+    orvtest::SaveImage(Views.SortMenu()->grab().toImage(), QStringLiteral("sort-menu.png"));
 }
 
 TEST_F(TableViewsTest, NumberColumnsSortByValueAndTheSelectionListFollowsTheTree)
