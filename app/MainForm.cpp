@@ -43,6 +43,7 @@ void TMainForm::CreateMainMenu()
     QAction* close = Datei1->addAction(TranslateText(QStringLiteral("&Close")));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(close, &QAction::triggered, this, [this] { this->close(); });
+    CreateSetupMenu();
     Sprache1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Language")));
     Fenster1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Window")));
     AddNewWindowItem();

@@ -25,6 +25,11 @@ class TNewEntryDialog;
 class TInstanceChannel;
 class TOrvApplication;
 class TSplashForm;
+class TSetupTableDialog;
+class TSetupPositionsDialog;
+class TOrganizePositionsDialog;
+class TSetupAbsentDaysDialog;
+class TDefineHolidayDialog;
 
 class TMainForm : public TMainFormNetwork
 {
@@ -160,6 +165,28 @@ public:
     QMenu* HelpMenu() const { return Hilfe1; }
     QMenu* LanguageMenu() const { return Sprache1; }
 
+    // --- Set-up dialogs (MainFormSetup.cpp) ----------------------------------------------------------
+    // The five set-up commands: every dialog is filled from the document,
+    // then the one asked for is shown; its OK records one undo step and
+    // applies what the dialogs shown since the fill hold.
+    void Tabellebearbeiten1Click();
+    void Fehltagebearbeiten1Click();
+    void ositionengruppieren1Click() override;
+    void Arbeitspltzebearbeiten1Click() override;
+    void EditHoliday1Click();
+    void LoadSetupDialogs();
+    void ApplyTableSetup();
+    using TMainFormViews::ApplyTableSetup;
+    // What the dialogs shown since the last fill hold.
+    TSetupValues ActivatedSetupValues() const;
+    QMenu* SetupMenu() const { return FSetupMenu; }
+    // The dialogs, made once and kept for the program's life.
+    TSetupTableDialog* SetupTableDialog();
+    TSetupPositionsDialog* SetupPositionsDialog();
+    TOrganizePositionsDialog* OrganizePositionsDialog();
+    TSetupAbsentDaysDialog* SetupAbsentDaysDialog();
+    TDefineHolidayDialog* DefineHolidayDialog();
+
     // --- Menus (MainForm.cpp) ------------------------------------------------------------------------
     // The language files in the program's "languages" folders; one item each.
     void BuildLanguageMenu();
@@ -173,6 +200,10 @@ private:
     // "&New" (a new program window) and a separator, first in the Window menu.
     void AddNewWindowItem();
     void BringToFront();
+    void CreateSetupDialogs();
+    void CreateSetupMenu();
+    // The resource dialog shown from the column dialog's editor.
+    void EditResourcesFromTableDialog();
 
     // Only the newest lookup's answers rebuild the Window menu.
     int FLookupGeneration = 0;
@@ -195,6 +226,13 @@ private:
     QMenu* Fenster1 = nullptr;
     QMenu* Hilfe1 = nullptr;
     QPointer<TSplashForm> FSplashForm;
+    QMenu* FSetupMenu = nullptr;
+    QPointer<TSetupTableDialog> FSetupTableDialog;
+    QPointer<TSetupPositionsDialog> FSetupPositionsDialog;
+    QPointer<TOrganizePositionsDialog> FOrganizePositionsDialog;
+    QPointer<TSetupAbsentDaysDialog> FSetupAbsentDaysDialog;
+    QPointer<TDefineHolidayDialog> FDefineHolidayDialog;
+    bool FNestedResourcesApplied = false;
 };
 
 // The caption's prefix; what follows it is the document's name.
