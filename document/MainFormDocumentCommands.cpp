@@ -24,20 +24,15 @@ public:
     {
     }
 
-    void Undo(TMainFormDocument& document) override
-    {
-        TUndoRedo& owner = document.UndoRedo();
-        owner.Add(std::make_unique<TUndoRedoEntryResources>(document, GroupId));
-        {
-            TUndoSuspendGuard suspended(owner);
-            // The resources first: the entries read back derive their rows from them.
-            document.RestoreResourceState(Resources);
-            document.ReadUndoSnapshot(Snapshot);
-        }
-        owner.PurgeForgotten();
-    }
-
     const TMainFormDocument::TResourceState Resources;
+
+protected:
+    std::unique_ptr<TUndoRedoEntryTable> TakeRedo(TMainFormDocument& document) const override
+    {
+        return std::make_unique<TUndoRedoEntryResources>(document, GroupId);
+    }
+    // The entries read back derive their rows from the resources.
+    void RestoreBeside(TMainFormDocument& document) const override { document.RestoreResourceState(Resources); }
 };
 
 // Undo recording suspended until released or the scope ends, whichever

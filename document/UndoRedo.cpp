@@ -78,12 +78,18 @@ TUndoRedoEntryTable::TUndoRedoEntryTable(TMainFormDocument& document, int32_t gr
     document.WriteUndoSnapshot(Snapshot);
 }
 
+std::unique_ptr<TUndoRedoEntryTable> TUndoRedoEntryTable::TakeRedo(TMainFormDocument& document) const
+{
+    return std::make_unique<TUndoRedoEntryTable>(document, GroupId);
+}
+
 void TUndoRedoEntryTable::Undo(TMainFormDocument& document)
 {
     TUndoRedo& owner = document.UndoRedo();
-    owner.Add(std::make_unique<TUndoRedoEntryTable>(document, GroupId));
+    owner.Add(TakeRedo(document));
     {
         TUndoSuspendGuard suspended(owner);
+        RestoreBeside(document);
         document.ReadUndoSnapshot(Snapshot);
     }
     // The entries were read anew: records of the entries that were there

@@ -68,6 +68,13 @@ public:
     QString Description(const TMainFormDocument& document) const override;
 
     TMemIniFile Snapshot;
+
+protected:
+    // A kind of step that keeps more of the document beside the snapshot
+    // takes its redo step as the same kind, and puts what it kept back
+    // before the tables are read, since the entries derive from it.
+    virtual std::unique_ptr<TUndoRedoEntryTable> TakeRedo(TMainFormDocument& document) const;
+    virtual void RestoreBeside(TMainFormDocument& /*document*/) const {}
 };
 
 // An entry before it was deleted: every cell, and its place in the table.

@@ -31,20 +31,15 @@ public:
     {
     }
 
-    void Undo(TMainFormDocument& document) override
-    {
-        TUndoRedo& owner = document.UndoRedo();
-        owner.Add(std::make_unique<TUndoRedoEntrySetup>(document, GroupId));
-        {
-            TUndoSuspendGuard suspended(owner);
-            // The holidays first: reading the tables back lays out every end.
-            document.SetHolidays(Holidays);
-            document.ReadUndoSnapshot(Snapshot);
-        }
-        owner.PurgeForgotten();
-    }
-
     const std::vector<THolidayData> Holidays;
+
+protected:
+    std::unique_ptr<TUndoRedoEntryTable> TakeRedo(TMainFormDocument& document) const override
+    {
+        return std::make_unique<TUndoRedoEntrySetup>(document, GroupId);
+    }
+    // Reading the tables back lays out every end with the holidays in force.
+    void RestoreBeside(TMainFormDocument& document) const override { document.SetHolidays(Holidays); }
 };
 
 // One absence reason as its item is stored: read as a comma text and its
