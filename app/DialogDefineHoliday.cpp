@@ -69,11 +69,6 @@ constexpr std::array<TGermanHoliday, 20> GermanHolidays{{
 
 constexpr int MonthCount = 12;
 
-bool IsChecked(TCheckState state)
-{
-    return state == csCheckedNormal || state == csCheckedPressed;
-}
-
 } // namespace
 
 TDefineHolidayDialog::TDefineHolidayDialog(QWidget* parent) : QDialog(parent)
@@ -256,13 +251,13 @@ THolidayData TDefineHolidayDialog::GetHolidayRecord(int index) const
     const THolidayRecord* record = RecordOf(node);
     if (!record)
         return {};
-    return {record->Name, record->Value, record->Month, IsChecked(GridStringTree1->CheckState(node)), record->Easter};
+    return {record->Name, record->Value, record->Month, IsCheckedState(GridStringTree1->CheckState(node)), record->Easter};
 }
 
 bool TDefineHolidayDialog::IsHolidayEnabled(int index) const
 {
     PGridNode node = NodeAt(index);
-    return node && IsChecked(GridStringTree1->CheckState(node));
+    return node && IsCheckedState(GridStringTree1->CheckState(node));
 }
 
 void TDefineHolidayDialog::AddGermanPublicHolidays()

@@ -59,11 +59,6 @@ PGridNode ResourceNode(TGridStringTree* tree, int resource)
     return node;
 }
 
-bool IsCheckedState(TCheckState state)
-{
-    return state == csCheckedNormal || state == csCheckedPressed;
-}
-
 } // namespace
 
 TOrganizePositionsDialog::TOrganizePositionsDialog(QWidget* parent) : QDialog(parent)

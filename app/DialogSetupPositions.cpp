@@ -52,11 +52,6 @@ constexpr int MaxRowCount = 32767;
 
 const char* const WeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-bool IsChecked(TCheckState state)
-{
-    return state == csCheckedNormal || state == csCheckedPressed;
-}
-
 // The minute of the day a stored time of day stands for.
 int MinuteOfDay(double time)
 {
@@ -483,7 +478,7 @@ void TSetupPositionsDialog::GridStringTree1Checked()
     int day = 0;
     for (PGridNode node = GridStringTree1->GetFirst(); node && day < 7;
          node = GridStringTree1->GetNextSibling(node), ++day)
-        FDays[day].Enabled = IsChecked(GridStringTree1->CheckState(node));
+        FDays[day].Enabled = IsCheckedState(GridStringTree1->CheckState(node));
     StoreDays();
 }
 

@@ -14,11 +14,6 @@ bool IsBox(const TGridNode* node)
     return node->CheckType == ctCheckBox || node->CheckType == ctTriStateCheckBox;
 }
 
-bool IsCheckedState(uint8_t state)
-{
-    return state == csCheckedNormal || state == csCheckedPressed;
-}
-
 bool IsMixedState(uint8_t state)
 {
     return state == csMixedNormal || state == csMixedPressed;

@@ -114,6 +114,12 @@ enum TCheckState : uint8_t
     csMixedPressed,
 };
 
+// Checked, whether the box is pressed or not.
+constexpr bool IsCheckedState(uint8_t state)
+{
+    return state == csCheckedNormal || state == csCheckedPressed;
+}
+
 enum TCheckType : uint8_t
 {
     ctNone,
