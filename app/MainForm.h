@@ -142,6 +142,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Applies what the settings gave before the window was laid out.
+    void showEvent(QShowEvent* event) override;
     // The checks and the end work of a normal close; false cancels it.
     bool FormClose();
 
@@ -265,6 +267,7 @@ private:
     int FClientPort = 80;
     int FServerPort = 80;
     bool FSmallTimeChartExpanded = true;
+    std::optional<int> FPendingTimeChartHeight;
     void BuildWindowMenu(const QStringList& captions, const QStringList& sockets);
     // "&New" (a new program window) and a separator, first in the Window menu.
     void AddNewWindowItem();

@@ -447,6 +447,8 @@ void TMainForm::SetEditorFormSize(const QPoint& size)
 
 int TMainForm::TimeChartHeight() const
 {
+    if (FPendingTimeChartHeight)
+        return *FPendingTimeChartHeight;
     return TimeChartPanel() ? TimeChartPanel()->height() : 0;
 }
 
@@ -455,6 +457,13 @@ void TMainForm::SetTimeChartHeight(int height)
     auto* splitter = qobject_cast<QSplitter*>(TimeChartPanel() ? TimeChartPanel()->parentWidget() : nullptr);
     if (!splitter || splitter->count() < 2)
         return;
+    // A splitter that has never been laid out shares out its height anew
+    // when it shows: the height is applied then.
+    if (!splitter->isVisible()) {
+        FPendingTimeChartHeight = height;
+        return;
+    }
+    FPendingTimeChartHeight.reset();
     QList<int> sizes = splitter->sizes();
     int total = 0;
     for (const int size : sizes)
@@ -464,6 +473,13 @@ void TMainForm::SetTimeChartHeight(int height)
     for (qsizetype i = 2; i < sizes.size(); ++i)
         sizes[i] = 0;
     splitter->setSizes(sizes);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    TMainFormNetwork::showEvent(event);
+    if (FPendingTimeChartHeight)
+        SetTimeChartHeight(*FPendingTimeChartHeight);
 }
 
 void TMainForm::ActionAutoSizeExecute(QObject* /*sender*/)

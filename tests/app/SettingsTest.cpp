@@ -2,12 +2,14 @@
 // second one finds at its start, a file that is missing, broken or written
 // by a later version, and what each View toggle does to the window.
 #include "AnsweredForm.h"
+#include "ProgramRunner.h"
 #include "SamplePlan.h"
 #include "common/TestSupport.h"
 
 #include "app/MainForm.h"
 #include "document/AtomicFile.h"
 #include "document/Language.h"
+#include "document/MemIniFile.h"
 
 #include <QAction>
 #include <QDir>
@@ -44,29 +46,6 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// Puts a variable of the environment in force for the scope.
-class TEnvScope
-{
-public:
-    TEnvScope(const char* name, const QByteArray& value)
-        : FName(name), FSaved(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~TEnvScope()
-    {
-        if (FHad)
-            qputenv(FName, FSaved);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    QByteArray FSaved;
-    bool FHad;
-};
-
 // Each test has a settings file and language folder of its own.
 class SettingsTest : public ::testing::Test
 {
@@ -74,7 +53,7 @@ protected:
     QTemporaryDir Folder;
     QString SettingsFile;
     QString LanguageFolder;
-    std::unique_ptr<TEnvScope> Data;
+    std::unique_ptr<TEnvironmentScope> Data;
 
     void SetUp() override
     {
@@ -82,7 +61,8 @@ protected:
         SettingsFile = Folder.path() + QStringLiteral("/config/Orv/Orv.ini");
         LanguageFolder = Folder.path() + QStringLiteral("/data/orv/languages");
         ASSERT_TRUE(QDir().mkpath(LanguageFolder));
-        Data = std::make_unique<TEnvScope>("XDG_DATA_HOME", (Folder.path() + QStringLiteral("/data")).toLocal8Bit());
+        Data = std::make_unique<TEnvironmentScope>("XDG_DATA_HOME",
+                                                   (Folder.path() + QStringLiteral("/data")).toLocal8Bit());
         // The language the other tests see is the built-in one.
         CloseLanguage();
     }
@@ -562,4 +542,54 @@ TEST_F(SettingsTest, ViewMenuPicture)
     const QImage menuImage = menu->grab().toImage();
     EXPECT_FALSE(orvtest::InkBounds(menuImage, menuImage.pixel(2, 2)).isEmpty());
     EXPECT_EQ(menu->actions().size(), 16);
+}
+
+// The chart's height in the splitter above the tables comes back, also when
+// the settings are read before the window shows, as the program's start does.
+TEST_F(SettingsTest, ChartHeightComesBack)
+{
+    int stored = 0;
+    {
+        auto first = MakeForm();
+        first->SetTimeChartHeight(200);
+        stored = first->TimeChartHeight();
+        ASSERT_NEAR(stored, 200, 2);
+        first->SaveSettings();
+    }
+    auto second = std::make_unique<TAnsweredForm>();
+    second->SetSettingsFileName(SettingsFile);
+    second->LoadSettings();
+    second->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    EXPECT_EQ(second->TimeChartHeight(), stored);
+}
+
+// The program as it runs: it reads the user's settings file at its start
+// and writes it on closing; what it does not act on stays, the document it
+// opened goes on top of the recent files.
+TEST_F(SettingsTest, TheProgramKeepsTheUsersFile)
+{
+    const QString config = Folder.path() + QStringLiteral("/home-config");
+    const QString file = config + QStringLiteral("/Orv/Orv.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    const QString older = Folder.path() + QStringLiteral("/older.orv");
+    ASSERT_TRUE(WriteBytes(file, "[internet]\r\nhost=plans.example.org\r\n\r\n[Last files]\r\n0=" + older.toUtf8() +
+                                     "\r\n\r\n[future]\r\nthing=kept\r\n"));
+    const TEnvironmentScope environment("XDG_CONFIG_HOME", config.toLocal8Bit());
+    TRuntimeFolder runtime;
+    QTemporaryDir work;
+    const QString plan = CopySample(work, QStringLiteral("plan.orv"));
+    TProgram program(runtime, {plan}, work.path());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, 20000));
+    ASSERT_TRUE(program.Tell(QStringLiteral("close")));
+    ASSERT_TRUE(program.FinishedCleanly());
+
+    TMemIniFile ini(file);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("internet"), QStringLiteral("host"), QString()),
+              QStringLiteral("plans.example.org"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("future"), QStringLiteral("thing"), QString()), QStringLiteral("kept"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Last files"), QStringLiteral("0"), QString()), plan);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Last files"), QStringLiteral("1"), QString()), older);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("view"), QStringLiteral("table"), QString()), QStringLiteral("1"));
 }
