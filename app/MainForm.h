@@ -3,8 +3,9 @@
 // settings, dialogs, printing and exports, over the collaboration layer.
 // The methods are split by topic: MainForm.cpp (creation, menus and the
 // language menu), MainFormStartup.cpp (opening the command line's document,
-// caption, closing and the log) and MainFormInstances.cpp (the other
-// running instances and the Window menu).
+// caption, closing and the log), MainFormInstances.cpp (the other
+// running instances and the Window menu) and MainFormSettings.cpp (the
+// settings file, the language and the View menu).
 #include "network/MainFormNetwork.h"
 
 #include <QDesktopServices>

@@ -94,13 +94,12 @@ bool TMainForm::LiesOnScreen(const QRect& frame)
 void TMainForm::LoadSettings()
 {
     // A missing file gives an empty storage; one that cannot be read (a
-    // folder in its place, a device) is no settings file either.
+    // folder in its place, a device) is no settings file either: the window
+    // starts with its defaults, and closing writes a sound file.
     std::unique_ptr<TMemIniFile> file;
-    const QString fileName = SettingsFileName();
     try {
-        file = std::make_unique<TMemIniFile>(fileName);
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Settings not read: ") + QString::fromUtf8(e.what()));
+        file = std::make_unique<TMemIniFile>(SettingsFileName());
+    } catch (const std::exception&) {
         file = std::make_unique<TMemIniFile>();
     }
     const TMemIniFile& ini = *file;
