@@ -246,6 +246,13 @@ void TMainForm::SetLanguage(const QString& name)
     // The new document's name is translated too.
     if (Untitled() && !Modified())
         ActionNewExecute(nullptr);
+    // The menus built from fixed texts are built again in the new language.
+    if (FHeaderMenu) {
+        FHeaderMenu->deleteLater();
+        FHeaderMenu.clear();
+    }
+    if (FilterMenu())
+        RebuildColumnMenus();
     if (TabControl1() && TabControl1()->count() > 0)
         TabControl1()->setTabText(0, TranslateText(QStringLiteral("General View")));
     UpdateStatusCounts();

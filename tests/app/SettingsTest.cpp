@@ -458,11 +458,25 @@ TEST_F(SettingsTest, ChoosingALanguage)
 {
     AddLanguage(QStringLiteral("Deutsch"), "[translated]\r\nNew Table=Neue Tabelle\r\nTable=Tabelle\r\n"
                                            "General View=Gesamtansicht\r\n"
-                                           "Timechart zoom (%s %)=Zoom (%s %)\r\n");
+                                           "Timechart zoom (%s %)=Zoom (%s %)\r\n"
+                                           "Clear all Filters=Alle Filter entfernen\r\n");
     AddLanguage(QStringLiteral("English"), "[translated]\r\n");
     auto form = MakeForm();
+    // The menus are there before the language changes.
+    form->PopupHeaderMenu(QPoint(20, 20));
+    form->HeaderMenu()->hide();
+    const auto menuTexts = [](const QMenu* menu) {
+        QStringList texts;
+        for (const QAction* item : menu->actions())
+            texts.append(item->text());
+        return texts;
+    };
     form->LanguageMenu()->actions().at(0)->trigger();
     EXPECT_EQ(form->Language(), QStringLiteral("Deutsch"));
+    form->PopupHeaderMenu(QPoint(20, 20));
+    form->HeaderMenu()->hide();
+    EXPECT_TRUE(menuTexts(form->HeaderMenu()).contains(QStringLiteral("Alle Filter entfernen")));
+    EXPECT_TRUE(menuTexts(form->FilterMenu()).contains(QStringLiteral("Alle Filter entfernen")));
     EXPECT_TRUE(form->LanguageMenu()->actions().at(0)->isChecked());
     EXPECT_FALSE(form->LanguageMenu()->actions().at(1)->isChecked());
     EXPECT_EQ(form->DocumentFileName(), QStringLiteral("Neue Tabelle.orv"));
