@@ -207,8 +207,8 @@ public:
     // The View menu's toggles: each applies its item's check mark, which
     // the item has toggled itself. "Scroll Timechart while moving Task"
     // is only its check mark, which the chart asks for.
-    void leereArbeitspltzeausblenden1Click(QAction* sender);
-    void LinienzwischenArbeitspltze1Click(QAction* sender);
+    void leereArbeitspltzeausblenden1Click();
+    void LinienzwischenArbeitspltze1Click();
     void Werkzeugleisteanzeigen1Click();
     void Gesamtbersicht1Click();
     void Tabelleanzeigen1Click();

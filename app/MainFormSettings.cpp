@@ -111,8 +111,8 @@ void TMainForm::LoadSettings()
         item->setChecked(ini.ReadBool(section, key, fixedDefault.value_or(item->isChecked())));
         apply();
     };
-    const auto applyHide = [this] { leereArbeitspltzeausblenden1Click(nullptr); };
-    const auto applyLines = [this] { LinienzwischenArbeitspltze1Click(nullptr); };
+    const auto applyHide = [this] { leereArbeitspltzeausblenden1Click(); };
+    const auto applyLines = [this] { LinienzwischenArbeitspltze1Click(); };
     toggle(SectionView, QStringLiteral("hiderows"), false, applyHide);
     toggle(SectionView, QStringLiteral("hidemultirows"), false, applyHide);
     toggle(SectionView, QStringLiteral("drawlines"), std::nullopt, applyLines);
@@ -277,19 +277,16 @@ void TMainForm::CreateViewMenu()
     const QString viewCaption = QStringLiteral("&View");
     FViewMenu = menuBar()->addMenu(TranslateText(viewCaption));
     FViewTexts.emplace_back(FViewMenu, viewCaption);
-    QAction* hide = AddViewItem(FViewMenu, QStringLiteral("hiderows"), QStringLiteral("Hide empty resources"), {});
-    QAction* hideMulti =
-        AddViewItem(FViewMenu, QStringLiteral("hidemultirows"), QStringLiteral("Hide empty multi-row resources"), {});
-    for (QAction* item : {hide, hideMulti}) {
-        connect(item, &QAction::triggered, this, [this, item] { leereArbeitspltzeausblenden1Click(item); });
-    }
+    AddViewItem(FViewMenu, QStringLiteral("hiderows"), QStringLiteral("Hide empty resources"),
+                [this] { leereArbeitspltzeausblenden1Click(); });
+    AddViewItem(FViewMenu, QStringLiteral("hidemultirows"), QStringLiteral("Hide empty multi-row resources"),
+                [this] { leereArbeitspltzeausblenden1Click(); });
     FViewMenu->addSeparator();
-    QAction* lines = AddViewItem(FViewMenu, QStringLiteral("drawlines"), QStringLiteral("Lines between resources"), {});
+    QAction* lines = AddViewItem(FViewMenu, QStringLiteral("drawlines"), QStringLiteral("Lines between resources"),
+                                 [this] { LinienzwischenArbeitspltze1Click(); });
     QAction* linesMulti = AddViewItem(FViewMenu, QStringLiteral("drawlines_multirow"),
-                                      QStringLiteral("Lines between multi-row resources"), {});
-    for (QAction* item : {lines, linesMulti}) {
-        connect(item, &QAction::triggered, this, [this, item] { LinienzwischenArbeitspltze1Click(item); });
-    }
+                                      QStringLiteral("Lines between multi-row resources"),
+                                      [this] { LinienzwischenArbeitspltze1Click(); });
     FViewMenu->addSeparator();
     AddViewItem(FViewMenu, QStringLiteral("toolbar"), QStringLiteral("Toolbar"),
                 [this] { Werkzeugleisteanzeigen1Click(); });
@@ -325,19 +322,15 @@ void TMainForm::CreateViewMenu()
     }
 
     // The designed state: everything shown, nothing hidden, scrolling on.
-    for (const char* key :
-         {"drawlines", "drawlines_multirow", "toolbar", "smalltimechart", "table", "statusbar", "autoscroll"})
+    // The zoom and transparency items follow the values as they are set.
+    for (const char* key : {"toolbar", "smalltimechart", "table", "statusbar", "autoscroll"})
         FViewItems.value(QLatin1String(key))->setChecked(true);
     lines->setChecked(LinesBetweenResources());
     linesMulti->setChecked(LinesBetweenMultiRowResources());
     FViewItems.value(QStringLiteral("editorasform"))->setChecked(EditorAsForm());
-    for (QAction* item : FZoomMenu->actions())
-        item->setChecked(item->data().toInt() == GetZoom());
-    for (QAction* item : FTransparencyMenu->actions())
-        item->setChecked(item->data().toInt() == GetTransparency());
 }
 
-void TMainForm::leereArbeitspltzeausblenden1Click(QAction* /*sender*/)
+void TMainForm::leereArbeitspltzeausblenden1Click()
 {
     QAction* hide = FViewItems.value(QStringLiteral("hiderows"));
     QAction* hideMulti = FViewItems.value(QStringLiteral("hidemultirows"));
@@ -348,7 +341,7 @@ void TMainForm::leereArbeitspltzeausblenden1Click(QAction* /*sender*/)
     RequestRowMapRebuild(true);
 }
 
-void TMainForm::LinienzwischenArbeitspltze1Click(QAction* /*sender*/)
+void TMainForm::LinienzwischenArbeitspltze1Click()
 {
     QAction* lines = FViewItems.value(QStringLiteral("drawlines"));
     QAction* linesMulti = FViewItems.value(QStringLiteral("drawlines_multirow"));
