@@ -23,6 +23,7 @@ TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
     resize(1024, 700);
     CreateMainMenu();
     BuildLanguageMenu();
+    // The chart starts at full size with filtered bars half transparent.
     SetZoom(100);
     SetTransparency(50);
     SetModified(false);
@@ -83,7 +84,7 @@ void TMainForm::BuildLanguageMenu()
             caption.chop(4);
             QAction* item = Sprache1->addAction(caption);
             item->setCheckable(true);
-            item->setChecked(caption == FLanguage);
+            item->setChecked(!FLanguage.isEmpty() && caption == FLanguage);
             connect(item, &QAction::triggered, this, [this, caption] { SpracheClick(caption); });
         }
     }
