@@ -23,6 +23,9 @@ TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
     resize(1024, 700);
     CreateMainMenu();
     BuildLanguageMenu();
+    // The chart starts at full size with filtered bars half transparent.
+    SetZoom(100);
+    SetTransparency(50);
     SetModified(false);
     ActionNewExecute(nullptr);
 }
@@ -43,6 +46,7 @@ void TMainForm::CreateMainMenu()
     QAction* close = Datei1->addAction(TranslateText(QStringLiteral("&Close")));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(close, &QAction::triggered, this, [this] { this->close(); });
+    CreateViewMenu();
     CreateSetupMenu();
     Sprache1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Language")));
     Fenster1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Window")));
@@ -76,19 +80,19 @@ void TMainForm::BuildLanguageMenu()
             if (seen.contains(file.fileName()))
                 continue;
             seen.append(file.fileName());
-            const QString path = file.absoluteFilePath();
             QString caption = file.fileName();
             caption.chop(4);
             QAction* item = Sprache1->addAction(caption);
-            connect(item, &QAction::triggered, this, [this, path] { SpracheClick(path); });
+            item->setCheckable(true);
+            item->setChecked(!FLanguage.isEmpty() && caption == FLanguage);
+            connect(item, &QAction::triggered, this, [this, caption] { SpracheClick(caption); });
         }
     }
 }
 
-void TMainForm::SpracheClick(const QString& fileName)
+void TMainForm::SpracheClick(const QString& caption)
 {
-    LoadLanguage(fileName);
-    TranslateForm(this);
+    SetLanguage(caption);
 }
 
 void TMainForm::HookApplicationEvents(TOrvApplication& application)

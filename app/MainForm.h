@@ -3,17 +3,20 @@
 // settings, dialogs, printing and exports, over the collaboration layer.
 // The methods are split by topic: MainForm.cpp (creation, menus and the
 // language menu), MainFormStartup.cpp (opening the command line's document,
-// caption, closing and the log) and MainFormInstances.cpp (the other
-// running instances and the Window menu).
+// caption, closing and the log), MainFormInstances.cpp (the other
+// running instances and the Window menu) and MainFormSettings.cpp (the
+// settings file, the language and the View menu).
 #include "network/MainFormNetwork.h"
 
 #include <QDesktopServices>
+#include <QHash>
 #include <QJsonValue>
 #include <QPointer>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,10 +52,11 @@ public:
     void OpenDocument(const QString& fileName);
     // Yes, No or Cancel (modal results) to the question whether to save changes.
     int AskSaveChanges();
-    // The settings file; hooks for the settings layer. Without it the
-    // program starts with its defaults and closing stores nothing.
-    virtual void LoadSettings() {}
-    virtual void SaveSettings() {}
+    // The settings file (MainFormSettings.cpp): read once at start, written
+    // on close and before a new program window starts. Saving raises when
+    // the file cannot be written.
+    virtual void LoadSettings();
+    virtual void SaveSettings();
 
     void UpdateCaption() override;
     // The entry counts in the first three panels of the status bar.
@@ -139,6 +143,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Applies what the settings gave before the window was laid out.
+    void showEvent(QShowEvent* event) override;
     // The checks and the end work of a normal close; false cancels it.
     bool FormClose();
 
@@ -187,6 +193,57 @@ public:
     TSetupAbsentDaysDialog* SetupAbsentDaysDialog();
     TDefineHolidayDialog* DefineHolidayDialog();
 
+    // --- Settings, language and the View menu (MainFormSettings.cpp) -------------------------------------
+    // The settings file: "Orv.ini" in the folder "Orv" of the user's
+    // configuration folder, unless another file was set.
+    QString SettingsFileName() const;
+    void SetSettingsFileName(const QString& fileName) { FSettingsFileName = fileName; }
+    // Loads the language file of that name (without folder and ".lng"):
+    // check marks, texts of the window, a new untitled document renamed.
+    void SetLanguage(const QString& name);
+    // The language in force; empty when the named file was missing.
+    const QString& Language() const { return FLanguage; }
+    QMenu* ViewMenu() const { return FViewMenu; }
+    // The View menu's toggles: each applies its item's check mark, which
+    // the item has toggled itself. "Scroll Timechart while moving Task"
+    // is only its check mark, which the chart asks for.
+    void leereArbeitspltzeausblenden1Click();
+    void LinienzwischenArbeitspltze1Click();
+    void Werkzeugleisteanzeigen1Click();
+    void Gesamtbersicht1Click();
+    void Tabelleanzeigen1Click();
+    void StatusBarClick();
+    void MenuZoomClick(int percent);
+    void MenuTransparencyClickClick(int percent);
+    // "Editor as Window".
+    void EditorAsFormItemClick();
+    // The items by their settings key ("hiderows", "drawlines", "toolbar",
+    // "smalltimechart", "table", "statusbar", "autoscroll", ...), the
+    // zoom and transparency items by "zoom25" .. "transparency100".
+    QAction* ViewItem(const QString& key) const { return FViewItems.value(key); }
+    QMenu* ZoomMenu() const { return FZoomMenu; }
+    QMenu* TransparencyMenu() const { return FTransparencyMenu; }
+    bool AutoScrollWhileMoving() const override;
+    void UpdateZoomControls(int percent, const QString& caption) override;
+    void UpdateTransparencyControls(int percent, const QString& caption) override;
+    // The floating editor window's size as a point; (0, 0) without the window.
+    QPoint GetEditorFormSize() const;
+    void SetEditorFormSize(const QPoint& size);
+    // The chart's share of the splitter between chart and tables.
+    int TimeChartHeight() const;
+    void SetTimeChartHeight(int height);
+    // Auto-fits the columns of the active table.
+    void ActionAutoSizeExecute(QObject* sender);
+    // Values kept for parts of the program that do not act on them: read
+    // from the file and written back as read.
+    int PrinterOrientation() const { return FPrinterOrientation; }
+    const QString& ClientHost() const { return FClientHost; }
+    int ClientPort() const { return FClientPort; }
+    int ServerPort() const { return FServerPort; }
+    bool SmallTimeChartExpanded() const { return FSmallTimeChartExpanded; }
+    // A window at `frame` can be reached: its top edge lies on a screen.
+    static bool LiesOnScreen(const QRect& frame);
+
     // --- Menus (MainForm.cpp) ------------------------------------------------------------------------
     // The language files in the program's "languages" folders; one item each.
     void BuildLanguageMenu();
@@ -195,7 +252,23 @@ public:
 
 private:
     void CreateMainMenu();
-    void SpracheClick(const QString& fileName);
+    void SpracheClick(const QString& caption);
+    void CreateViewMenu();
+    QAction* AddViewItem(QMenu* menu, const QString& key, const QString& caption, std::function<void()> handler);
+    QString FSettingsFileName;
+    QString FLanguage;
+    QMenu* FViewMenu = nullptr;
+    QMenu* FZoomMenu = nullptr;
+    QMenu* FTransparencyMenu = nullptr;
+    QHash<QString, QAction*> FViewItems;
+    // Source texts of the View menu, translated again when the language changes.
+    std::vector<std::pair<QPointer<QObject>, QString>> FViewTexts;
+    int FPrinterOrientation = 0;
+    QString FClientHost = QStringLiteral("localhost");
+    int FClientPort = 80;
+    int FServerPort = 80;
+    bool FSmallTimeChartExpanded = true;
+    std::optional<int> FPendingTimeChartHeight;
     void BuildWindowMenu(const QStringList& captions, const QStringList& sockets);
     // "&New" (a new program window) and a separator, first in the Window menu.
     void AddNewWindowItem();

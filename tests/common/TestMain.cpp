@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <memory>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Windows that close write the settings file: never the user's own. The
+    // programs the tests start inherit the folder.
+    QTemporaryDir config;
+    if (config.isValid())
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     std::unique_ptr<QApplication> app;
     if (!::testing::GTEST_FLAG(list_tests))
         app = std::make_unique<QApplication>(argc, argv);

@@ -149,6 +149,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // Windows that close write the settings file: never the user's own.
+    QTemporaryDir config;
+    if (config.isValid())
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     TOrvApplication app(argc, argv);
     App = &app;
     return RUN_ALL_TESTS();
