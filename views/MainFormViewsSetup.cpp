@@ -225,14 +225,11 @@ void ApplyColumns(TMainFormViews& views, const TColumnSetup& setup)
         views.SetColumnOfRole(tbTable, static_cast<TColumnRole>(role), column);
     }
 
+    views.ShowColumnFilterStates(tbTable);
     if (TDocumentGridTree* tree = views.TreeOfTable(tbTable)) {
         TGridTreeColumns& columns = tree->Header()->Columns();
-        for (int i = 0; i < std::min(rowCount, columns.Count()); ++i) {
-            const THeaderData* header = views.HeaderDataOfColumn(tbTable, i);
-            const bool filtered = header && !TMainFormViews::FilterCaption(header->FilterParams).isEmpty();
-            columns.Items(i).SetImageIndex(filtered ? 22 : 23);
+        for (int i = 0; i < std::min(rowCount, columns.Count()); ++i)
             columns.Items(i).SetWidth(tree->GetMaxColumnWidth(i));
-        }
     }
 
     const int colorColumn = views.ColumnOfRole(tbTable, TColumnRole::Color);
