@@ -325,6 +325,13 @@ public:
         bool operator==(const TSortKey&) const = default;
     };
     const std::vector<TSortKey>& SortColumns(TWhichTable table) const { return FSortColumns[table == tbExclude]; }
+    // The columns were rearranged: each key follows its column to
+    // newIndexOfOld[its former index]; a key whose column is gone (-1) is
+    // dropped.
+    void MoveSortKeys(TWhichTable table, const std::vector<int>& newIndexOfOld);
+    // Sorts the table by its keys again (their columns' contents changed);
+    // without keys the header shows no sorted column.
+    void ApplySortKeys(TWhichTable table);
     // The images of the tables' headers, shared by the menus that name
     // columns: SortAscendingImage and the one after it for descending.
     static constexpr int SortAscendingImage = 18;

@@ -191,6 +191,13 @@ void ApplyColumns(TMainFormViews& views, const TColumnSetup& setup)
         if (!taken[size_t(column)])
             views.DeleteColumn(tbTable, column);
     }
+    // The table's sort keys name columns by index: they go where their columns' cells go.
+    std::vector<int> newIndexOfOld(size_t(std::max(oldCount, 0)), -1);
+    for (int i = 0; i < rowCount; ++i) {
+        if (kept[size_t(i)] >= 0)
+            newIndexOfOld[size_t(kept[size_t(i)])] = i;
+    }
+    views.MoveSortKeys(tbTable, newIndexOfOld);
     for (int i = 0; i < rowCount; ++i) {
         const TSetupColumnRow& row = setup.Rows[size_t(i)];
         if (kept[size_t(i)] < 0)
@@ -431,6 +438,9 @@ void TMainFormViews::ApplyTableSetup(const TSetupValues& values)
 
     if (!busy.End())
         throw Exception(TranslateText(BusyEndFailure()));
+    // Sorted once every entry is derived again: invalid rows sort first.
+    if (values.Columns)
+        ApplySortKeys(tbTable);
     SetModified(true);
     SetScrollTarget(firstRow, origin);
 }

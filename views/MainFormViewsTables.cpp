@@ -297,6 +297,31 @@ void TMainFormViews::ActionSortExecute(QObject* /*sender*/)
         for (QAction* item : FSortMenu->actions())
             item->setIcon(item->data().toInt() == column ? QIcon(arrow) : QIcon());
     }
+    ApplySortKeys(table);
+}
+
+void TMainFormViews::MoveSortKeys(TWhichTable table, const std::vector<int>& newIndexOfOld)
+{
+    std::vector<TSortKey>& keys = FSortColumns[table == tbExclude];
+    std::vector<TSortKey> moved;
+    for (const TSortKey& key : keys) {
+        const int column = key.Column >= 0 && size_t(key.Column) < newIndexOfOld.size()
+                               ? newIndexOfOld[size_t(key.Column)]
+                               : -1;
+        if (column >= 0)
+            moved.push_back({column, key.Direction});
+    }
+    keys = std::move(moved);
+}
+
+void TMainFormViews::ApplySortKeys(TWhichTable table)
+{
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree)
+        return;
+    const std::vector<TSortKey>& keys = FSortColumns[table == tbExclude];
+    if (keys.empty())
+        tree->Header()->SetSortColumn(NoColumn);
     // The sort is stable: sorting by the last key first leaves key 0 the
     // main order and the later keys breaking its ties.
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
