@@ -322,11 +322,46 @@ void ApplyResources(TMainFormViews& views, const TResourceSetup& setup, const TR
     }
 }
 
+// The row sets of groups defined anew. The list is kept by tab, and the
+// tabs are rebuilt: a group that is still there under its name keeps its
+// row set wherever its tab now stands. A group without one of its own (a new
+// one, or one never given any) has none where the list can end before it,
+// and so keeps the row set in force when chosen; one that stands before a
+// group with a row set starts with the overall view's.
+std::vector<TRowSet> CarriedRowSets(const QStringList& oldNames, const std::vector<TRowSet>& rowSets,
+                                    const QStringList& newNames)
+{
+    if (rowSets.empty())
+        return {};
+    std::vector<std::optional<TRowSet>> carried{rowSets.front()};
+    std::vector<bool> taken(size_t(oldNames.size()), false);
+    for (qsizetype i = 1; i < newNames.size(); ++i) {
+        std::optional<TRowSet> rowSet;
+        for (qsizetype j = 1; j < oldNames.size(); ++j) {
+            if (taken[size_t(j)] || oldNames[j] != newNames[i])
+                continue;
+            taken[size_t(j)] = true;
+            if (size_t(j) < rowSets.size())
+                rowSet = rowSets[size_t(j)];
+            break;
+        }
+        carried.push_back(rowSet);
+    }
+    while (!carried.back())
+        carried.pop_back();
+    std::vector<TRowSet> result;
+    for (const std::optional<TRowSet>& rowSet : carried)
+        result.push_back(rowSet.value_or(rowSets.front()));
+    return result;
+}
+
 void ApplyGroups(TMainFormViews& views, const TGroupSetup& setup)
 {
     const int column = views.ColumnOfRole(tbTable, TColumnRole::Position);
     const QStringList items =
         column >= 0 ? views.GetColumnItems(tbTable, column).ToStringList() : QStringList();
+    const QStringList oldNames = views.GroupNames();
+    const std::vector<TRowSet> oldRowSets = views.RowSets();
     views.ClearResourceGroups();
     for (size_t i = 1; i < setup.Pages.size(); ++i) {
         const TSetupGroupPage& page = setup.Pages[i];
@@ -337,6 +372,7 @@ void ApplyGroups(TMainFormViews& views, const TGroupSetup& setup)
         }
         views.AddResourceGroup(page.Caption, members.GetCommaText());
     }
+    views.SetRowSets(CarriedRowSets(oldNames, oldRowSets, views.GroupNames()));
 }
 
 void ApplyHolidays(TMainFormViews& views, const THolidaySetup& setup)
