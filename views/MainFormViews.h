@@ -329,6 +329,7 @@ public:
     // newIndexOfOld[its former index]; a key whose column is gone (-1) is
     // dropped.
     void MoveSortKeys(TWhichTable table, const std::vector<int>& newIndexOfOld);
+    void SetSortKeys(TWhichTable table, std::vector<TSortKey> keys) { FSortColumns[table == tbExclude] = std::move(keys); }
     // Sorts the table by its keys again (their columns' contents changed);
     // without keys the header shows no sorted column.
     void ApplySortKeys(TWhichTable table);

@@ -22,29 +22,34 @@ namespace {
 
 // The undo step of a confirmed set-up: the document snapshot, which holds the
 // columns, both tables, the resources, groups and absence reasons, and beside
-// it the holiday rules, which the snapshot does not carry.
+// it the holiday rules and the Tasks table's sort keys (they name columns by
+// index), which the snapshot does not carry.
 class TUndoRedoEntrySetup : public TUndoRedoEntryTable
 {
 public:
-    TUndoRedoEntrySetup(TMainFormDocument& document, int32_t groupId)
-        : TUndoRedoEntryTable(document, groupId), Holidays(document.Holidays())
+    TUndoRedoEntrySetup(TMainFormViews& views, int32_t groupId)
+        : TUndoRedoEntryTable(views, groupId), Holidays(views.Holidays()), SortKeys(views.SortColumns(tbTable))
     {
     }
 
     void Undo(TMainFormDocument& document) override
     {
+        auto& views = dynamic_cast<TMainFormViews&>(document);
         TUndoRedo& owner = document.UndoRedo();
-        owner.Add(std::make_unique<TUndoRedoEntrySetup>(document, GroupId));
+        owner.Add(std::make_unique<TUndoRedoEntrySetup>(views, GroupId));
         {
             TUndoSuspendGuard suspended(owner);
             // The holidays first: reading the tables back lays out every end.
             document.SetHolidays(Holidays);
             document.ReadUndoSnapshot(Snapshot);
         }
+        views.SetSortKeys(tbTable, SortKeys);
+        views.ApplySortKeys(tbTable);
         owner.PurgeForgotten();
     }
 
     const std::vector<THolidayData> Holidays;
+    const std::vector<TMainFormViews::TSortKey> SortKeys;
 };
 
 // One absence reason as its item is stored: read as a comma text and its

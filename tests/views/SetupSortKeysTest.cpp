@@ -3,6 +3,7 @@
 // again.
 #include "ViewsTestSupport.h"
 #include "document/Language.h"
+#include "document/UndoRedo.h"
 
 #include <QTest>
 
@@ -151,4 +152,23 @@ TEST_F(SetupSortKeysTest, DeletingTheSortedColumnLeavesNoKey)
     EXPECT_TRUE(Views.Questions.isEmpty());
     ASSERT_EQ(Views.SortColumns(tbTable).size(), 1u);
     EXPECT_EQ(Views.SortColumns(tbTable)[0].Column, 0);
+}
+
+TEST_F(SetupSortKeysTest, UndoAndRedoTakeTheKeysBackWithTheColumns)
+{
+    Sort(Comment);
+    ApplyColumns([&](TColumnSetup& setup) { std::swap(setup.Rows[size_t(State)], setup.Rows[size_t(Comment)]); });
+    ASSERT_EQ(Views.SortColumns(tbTable), (std::vector<TMainFormViews::TSortKey>{{State, sdAscending}}));
+
+    Views.UndoRedo().Undo();
+    ASSERT_EQ(Views.GetColumnCaption(tbTable, Comment), TranslateText(QStringLiteral("Comment")));
+    EXPECT_EQ(Views.SortColumns(tbTable), (std::vector<TMainFormViews::TSortKey>{{Comment, sdAscending}}));
+    EXPECT_EQ(Views.TreeOfTable(tbTable)->Header()->SortColumn(), Comment);
+    EXPECT_EQ(Comments(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+
+    Views.UndoRedo().Redo();
+    ASSERT_EQ(Views.GetColumnCaption(tbTable, State), TranslateText(QStringLiteral("Comment")));
+    EXPECT_EQ(Views.SortColumns(tbTable), (std::vector<TMainFormViews::TSortKey>{{State, sdAscending}}));
+    EXPECT_EQ(Views.TreeOfTable(tbTable)->Header()->SortColumn(), State);
+    EXPECT_EQ(Comments(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 }
