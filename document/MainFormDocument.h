@@ -225,6 +225,9 @@ public:
     int SmallTimeChartRowHeight() const { return FSmallTimeChartRowHeight; }
     int ColWidth() const { return FColWidth; }
     const std::vector<TRowSet>& RowSets() const { return FRowSets; }
+    // One row set per group tab, for groups defined anew; the one in force
+    // follows at the next tab change.
+    void SetRowSets(std::vector<TRowSet> rowSets) { FRowSets = std::move(rowSets); }
     const QString& DocumentFileName() const { return FDocumentFileName; }
 
     // --- Hooks of the views ----------------------------------------------------------------------------

@@ -92,6 +92,7 @@ void TUndoRedoEntryTable::Undo(TMainFormDocument& document)
         RestoreBeside(document);
         document.ReadUndoSnapshot(Snapshot);
     }
+    RestoreAfter(document);
     // The entries were read anew: records of the entries that were there
     // before go now, not when the stack is next used.
     owner.PurgeForgotten();

@@ -75,6 +75,8 @@ protected:
     // before the tables are read, since the entries derive from it.
     virtual std::unique_ptr<TUndoRedoEntryTable> TakeRedo(TMainFormDocument& document) const;
     virtual void RestoreBeside(TMainFormDocument& /*document*/) const {}
+    // What depends on the tables read back, restored once they are in place.
+    virtual void RestoreAfter(TMainFormDocument& /*document*/) const {}
 };
 
 // An entry before it was deleted: every cell, and its place in the table.

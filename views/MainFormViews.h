@@ -232,6 +232,8 @@ public:
     void PassesFilter(TEntryData* entry) override;
     // The filters of the whole table again, then the header's filter marks.
     void ApplyFilters(TWhichTable table);
+    // Each column's header glyph and hint from its filter.
+    void ShowColumnFilterStates(TWhichTable table);
     // A column's filter, set and applied; a list filter without values is none.
     void SetColumnFilter(TWhichTable table, int column, const TFilterParams& filter);
     // The caption a column's header shows for its filter; empty without one.
@@ -323,10 +325,21 @@ public:
         bool operator==(const TSortKey&) const = default;
     };
     const std::vector<TSortKey>& SortColumns(TWhichTable table) const { return FSortColumns[table == tbExclude]; }
+    // The columns were rearranged: each key follows its column to
+    // newIndexOfOld[its former index]; a key whose column is gone (-1) is
+    // dropped.
+    void MoveSortKeys(TWhichTable table, const std::vector<int>& newIndexOfOld);
+    void SetSortKeys(TWhichTable table, std::vector<TSortKey> keys) { FSortColumns[table == tbExclude] = std::move(keys); }
+    // Sorts the table by its keys again (their columns' contents changed);
+    // without keys the header shows no sorted column.
+    void ApplySortKeys(TWhichTable table);
     // The images of the tables' headers, shared by the menus that name
     // columns: SortAscendingImage and the one after it for descending.
     static constexpr int SortAscendingImage = 18;
     static constexpr int SortDescendingImage = 19;
+    // A column's glyph in its header: filtered, or not filtered but able to be.
+    static constexpr int FilteredImage = 22;
+    static constexpr int UnfilteredImage = 23;
     const QList<QPixmap>& HeaderImages() const { return FHeaderImages; }
     // The entries whose nodes are selected, per table, kept by the change handler.
     const std::vector<TEntryData*>& SelectedEntries(TWhichTable table) const

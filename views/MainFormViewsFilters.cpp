@@ -212,12 +212,24 @@ void TMainFormViews::ApplyFilters(TWhichTable table)
     }
     InvalidateTimeCharts(false);
     UpdateStatusCounts();
+    ShowColumnFilterStates(table);
+}
+
+void TMainFormViews::ShowColumnFilterStates(TWhichTable table)
+{
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree)
+        return;
     TGridTreeColumns& columns = tree->Header()->Columns();
     for (int column = 0; column < columns.Count(); ++column) {
         const THeaderData* header = HeaderDataOfColumn(table, column);
         const QString caption = header ? FilterCaption(header->FilterParams) : QString();
-        columns.Items(column).SetImageIndex(caption.isEmpty() ? 23 : 22);
-        columns.Items(column).SetHint(caption);
+        TGridTreeColumn& item = columns.Items(column);
+        item.SetImageIndex(caption.isEmpty() ? UnfilteredImage : FilteredImage);
+        item.SetHint(caption);
+        // The glyph goes where the click that opens the filter lands, at the
+        // left edge, also over a column whose cells are right-aligned.
+        item.SetCaptionAlignment(taLeftJustify);
     }
 }
 

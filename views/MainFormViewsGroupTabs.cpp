@@ -56,6 +56,10 @@ void TMainFormViews::TabControl1Change(QObject* sender)
 {
     // The group's rows, the row maps and the filters.
     TMainFormDocument::TabControl1Change(sender);
+    // The headers show the filters just applied, on columns a new or opened
+    // document has only now.
+    ShowColumnFilterStates(tbTable);
+    ShowColumnFilterStates(tbExclude);
     UpdateSmallTimeChartHeight();
     UpdateScrollBars(2);
     RecomputeDateRange();

@@ -116,11 +116,6 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
         }
     }
 
-    // Continuation rows are those whose text names no resource.
-    const QSet<QString> captions = PositionCaptions();
-    const auto isContinuation = [&](int row) {
-        return row >= 0 && row < FGroupPositions.Count() && !captions.contains(FGroupPositions.GetSubSubItem(row, 0, 0));
-    };
     const QRect clip = FClipRect;
     if (!isOverview && FLinesBetweenResources) {
         canvas.Pen().Mode = pmCopy;
@@ -129,7 +124,9 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             const int64_t y = int64_t(yOffset) - yScroll + int64_t(i) * rowHeight;
             if (y < clip.top() || y > clip.bottom())
                 continue;
-            if (isContinuation(i) && !FLinesBetweenMultiRowResources)
+            // An extra row of a resource: the row map knows it, also when its
+            // caption happens to be another resource's name.
+            if (IsContinuationRow(i) && !FLinesBetweenMultiRowResources)
                 continue;
             canvas.MoveTo(xOffset, int(y));
             canvas.LineTo(xOffset + width, int(y));
@@ -190,7 +187,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     for (int i = 0; i < rows; ++i) {
         const QRect r = CaptionRect(textWidth, penWidth, textHeight, yScroll, rowHeight, width, i)
                             .translated(xOffset, yOffset);
-        if (!IsVisibleOnCanvas(canvas, r) || isContinuation(i))
+        if (!IsVisibleOnCanvas(canvas, r) || IsContinuationRow(i))
             continue;
         QStyleOptionButton option;
         option.rect = r;

@@ -22,24 +22,33 @@ namespace {
 
 // The undo step of a confirmed set-up: the document snapshot, which holds the
 // columns, both tables, the resources, groups and absence reasons, and beside
-// it the holiday rules, which the snapshot does not carry.
+// it the holiday rules and the Tasks table's sort keys (they name columns by
+// index), which the snapshot does not carry.
 class TUndoRedoEntrySetup : public TUndoRedoEntryTable
 {
 public:
-    TUndoRedoEntrySetup(TMainFormDocument& document, int32_t groupId)
-        : TUndoRedoEntryTable(document, groupId), Holidays(document.Holidays())
+    TUndoRedoEntrySetup(TMainFormViews& views, int32_t groupId)
+        : TUndoRedoEntryTable(views, groupId), Holidays(views.Holidays()), SortKeys(views.SortColumns(tbTable))
     {
     }
 
     const std::vector<THolidayData> Holidays;
+    const std::vector<TMainFormViews::TSortKey> SortKeys;
 
 protected:
     std::unique_ptr<TUndoRedoEntryTable> TakeRedo(TMainFormDocument& document) const override
     {
-        return std::make_unique<TUndoRedoEntrySetup>(document, GroupId);
+        return std::make_unique<TUndoRedoEntrySetup>(dynamic_cast<TMainFormViews&>(document), GroupId);
     }
     // Reading the tables back lays out every end with the holidays in force.
     void RestoreBeside(TMainFormDocument& document) const override { document.SetHolidays(Holidays); }
+    // The rows read back are sorted by the keys of their own columns.
+    void RestoreAfter(TMainFormDocument& document) const override
+    {
+        auto& views = dynamic_cast<TMainFormViews&>(document);
+        views.SetSortKeys(tbTable, SortKeys);
+        views.ApplySortKeys(tbTable);
+    }
 };
 
 // One absence reason as its item is stored: read as a comma text and its
@@ -186,6 +195,13 @@ void ApplyColumns(TMainFormViews& views, const TColumnSetup& setup)
         if (!taken[size_t(column)])
             views.DeleteColumn(tbTable, column);
     }
+    // The table's sort keys name columns by index: they go where their columns' cells go.
+    std::vector<int> newIndexOfOld(size_t(std::max(oldCount, 0)), -1);
+    for (int i = 0; i < rowCount; ++i) {
+        if (kept[size_t(i)] >= 0)
+            newIndexOfOld[size_t(kept[size_t(i)])] = i;
+    }
+    views.MoveSortKeys(tbTable, newIndexOfOld);
     for (int i = 0; i < rowCount; ++i) {
         const TSetupColumnRow& row = setup.Rows[size_t(i)];
         if (kept[size_t(i)] < 0)
@@ -220,14 +236,11 @@ void ApplyColumns(TMainFormViews& views, const TColumnSetup& setup)
         views.SetColumnOfRole(tbTable, static_cast<TColumnRole>(role), column);
     }
 
+    views.ShowColumnFilterStates(tbTable);
     if (TDocumentGridTree* tree = views.TreeOfTable(tbTable)) {
         TGridTreeColumns& columns = tree->Header()->Columns();
-        for (int i = 0; i < std::min(rowCount, columns.Count()); ++i) {
-            const THeaderData* header = views.HeaderDataOfColumn(tbTable, i);
-            const bool filtered = header && !TMainFormViews::FilterCaption(header->FilterParams).isEmpty();
-            columns.Items(i).SetImageIndex(filtered ? 22 : 23);
+        for (int i = 0; i < std::min(rowCount, columns.Count()); ++i)
             columns.Items(i).SetWidth(tree->GetMaxColumnWidth(i));
-        }
     }
 
     const int colorColumn = views.ColumnOfRole(tbTable, TColumnRole::Color);
@@ -313,11 +326,46 @@ void ApplyResources(TMainFormViews& views, const TResourceSetup& setup, const TR
     }
 }
 
+// The row sets of groups defined anew. The list is kept by tab, and the
+// tabs are rebuilt: a group that is still there under its name keeps its
+// row set wherever its tab now stands. A group without one of its own (a new
+// one, or one never given any) has none where the list can end before it,
+// and so keeps the row set in force when chosen; one that stands before a
+// group with a row set starts with the overall view's.
+std::vector<TRowSet> CarriedRowSets(const QStringList& oldNames, const std::vector<TRowSet>& rowSets,
+                                    const QStringList& newNames)
+{
+    if (rowSets.empty())
+        return {};
+    std::vector<std::optional<TRowSet>> carried{rowSets.front()};
+    std::vector<bool> taken(size_t(oldNames.size()), false);
+    for (qsizetype i = 1; i < newNames.size(); ++i) {
+        std::optional<TRowSet> rowSet;
+        for (qsizetype j = 1; j < oldNames.size(); ++j) {
+            if (taken[size_t(j)] || oldNames[j] != newNames[i])
+                continue;
+            taken[size_t(j)] = true;
+            if (size_t(j) < rowSets.size())
+                rowSet = rowSets[size_t(j)];
+            break;
+        }
+        carried.push_back(rowSet);
+    }
+    while (!carried.back())
+        carried.pop_back();
+    std::vector<TRowSet> result;
+    for (const std::optional<TRowSet>& rowSet : carried)
+        result.push_back(rowSet.value_or(rowSets.front()));
+    return result;
+}
+
 void ApplyGroups(TMainFormViews& views, const TGroupSetup& setup)
 {
     const int column = views.ColumnOfRole(tbTable, TColumnRole::Position);
     const QStringList items =
         column >= 0 ? views.GetColumnItems(tbTable, column).ToStringList() : QStringList();
+    const QStringList oldNames = views.GroupNames();
+    const std::vector<TRowSet> oldRowSets = views.RowSets();
     views.ClearResourceGroups();
     for (size_t i = 1; i < setup.Pages.size(); ++i) {
         const TSetupGroupPage& page = setup.Pages[i];
@@ -328,6 +376,7 @@ void ApplyGroups(TMainFormViews& views, const TGroupSetup& setup)
         }
         views.AddResourceGroup(page.Caption, members.GetCommaText());
     }
+    views.SetRowSets(CarriedRowSets(oldNames, oldRowSets, views.GroupNames()));
 }
 
 void ApplyHolidays(TMainFormViews& views, const THolidaySetup& setup)
@@ -429,6 +478,9 @@ void TMainFormViews::ApplyTableSetup(const TSetupValues& values)
 
     if (!busy.End())
         throw Exception(TranslateText(BusyEndFailure()));
+    // Sorted once every entry is derived again: invalid rows sort first.
+    if (values.Columns)
+        ApplySortKeys(tbTable);
     SetModified(true);
     SetScrollTarget(firstRow, origin);
 }

@@ -26,8 +26,9 @@ void TMainFormViews::InitTables()
     FHeaderImages = CreateHeaderImages();
     for (TDocumentGridTree* tree : {GridStringTree1.data(), GridStringTree2.data()}) {
         tree->show();
-        // A flat list under a visible header.
-        tree->Header()->SetOptions(tree->Header()->Options() | hoVisible);
+        // A flat list under a visible header, each column showing its filter glyph.
+        tree->Header()->SetImages(FHeaderImages);
+        tree->Header()->SetOptions(tree->Header()->Options() | hoVisible | hoShowImages);
         TCustomGridTreeOptions& options = tree->TreeOptions();
         options.SetPaintOptions(options.PaintOptions() & ~(toShowRoot | toShowTreeLines));
         tree->OnCompareNodes = [this](TBaseGridTree* sender, PGridNode a, PGridNode b, TColumnIndex column,
@@ -73,8 +74,8 @@ void TMainFormViews::PageAboutToChange(int index)
 
 QList<QPixmap> TMainFormViews::CreateHeaderImages()
 {
-    // Only the sort arrows are drawn here; the other places stay empty.
-    QList<QPixmap> images(SortDescendingImage + 1);
+    // Only the sort arrows and the filter glyphs are drawn; the other places stay empty.
+    QList<QPixmap> images(UnfilteredImage + 1);
     for (const int index : {SortAscendingImage, SortDescendingImage}) {
         QPixmap arrow(16, 16);
         arrow.fill(Qt::transparent);
@@ -87,6 +88,33 @@ QList<QPixmap> TMainFormViews::CreateHeaderImages()
         const double base = up ? 11 : 5;
         painter.drawPolygon(QPolygonF{tip, QPointF(3, base), QPointF(13, base)});
         images[index] = arrow;
+    }
+    // The filter glyphs are as wide as the strip at a column's left edge
+    // that opens the filter (the header places them 6 pixels in), so the
+    // glyph shows where the click lands.
+    const QSize glyph(12, 16);
+    {
+        // Filtered: a solid funnel.
+        QPixmap funnel(glyph);
+        funnel.fill(Qt::transparent);
+        QPainter painter(&funnel);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x10, 0x30, 0x80), 1));
+        painter.setBrush(QColor(0x20, 0x60, 0xC8));
+        painter.drawPolygon(QPolygonF{QPointF(0.5, 3.5), QPointF(11.5, 3.5), QPointF(7.5, 8.5), QPointF(7.5, 13.5),
+                                      QPointF(4.5, 11.5), QPointF(4.5, 8.5)});
+        images[FilteredImage] = funnel;
+    }
+    {
+        // Not filtered: a faint drop-down mark that says a filter can be chosen.
+        QPixmap mark(glyph);
+        mark.fill(Qt::transparent);
+        QPainter painter(&mark);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0xA8, 0xA8, 0xA8), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(QPolygonF{QPointF(3, 7), QPointF(6, 10), QPointF(9, 7)});
+        images[UnfilteredImage] = mark;
     }
     return images;
 }
@@ -269,6 +297,31 @@ void TMainFormViews::ActionSortExecute(QObject* /*sender*/)
         for (QAction* item : FSortMenu->actions())
             item->setIcon(item->data().toInt() == column ? QIcon(arrow) : QIcon());
     }
+    ApplySortKeys(table);
+}
+
+void TMainFormViews::MoveSortKeys(TWhichTable table, const std::vector<int>& newIndexOfOld)
+{
+    std::vector<TSortKey>& keys = FSortColumns[table == tbExclude];
+    std::vector<TSortKey> moved;
+    for (const TSortKey& key : keys) {
+        const int column = key.Column >= 0 && size_t(key.Column) < newIndexOfOld.size()
+                               ? newIndexOfOld[size_t(key.Column)]
+                               : -1;
+        if (column >= 0)
+            moved.push_back({column, key.Direction});
+    }
+    keys = std::move(moved);
+}
+
+void TMainFormViews::ApplySortKeys(TWhichTable table)
+{
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree)
+        return;
+    const std::vector<TSortKey>& keys = FSortColumns[table == tbExclude];
+    if (keys.empty())
+        tree->Header()->SetSortColumn(NoColumn);
     // The sort is stable: sorting by the last key first leaves key 0 the
     // main order and the later keys breaking its ties.
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {

@@ -408,6 +408,35 @@ TEST_F(TimeChartRenderTest, ExtraRowsOfAResourceHaveNoCaptionAndTheirLineIsAnOpt
     }
 }
 
+TEST_F(TimeChartRenderTest, AnExtraRowStaysOneWhenAnotherResourceBearsItsCaption)
+{
+    // "Position 1" gets a second row, and "Position 2" is renamed to what
+    // that row is called.
+    TStringList& items = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
+    TCommaText records = TCommaText::CreateFromStrings(items);
+    records.SetSubItem(0, 2, QStringLiteral("2"));
+    items.Assign(records.List());
+    Views.TabControl1Change(nullptr);
+    ASSERT_EQ(Views.GroupPositions().Count(), 4);
+    const QString extraRow = Views.GroupPositions().GetSubSubItem(1, 0, 0);
+    records.SetSubSubItem(1, 0, 0, extraRow);
+    items.Assign(records.List());
+    Views.TabControl1Change(nullptr);
+    ASSERT_EQ(Views.GroupPositions().GetSubSubItem(2, 0, 0), extraRow);
+    ASSERT_TRUE(Views.IsContinuationRow(1));
+    ASSERT_FALSE(Views.IsContinuationRow(2));
+
+    Views.SetLinesBetweenMultiRowResources(false);
+    const QImage image = Grab(QStringLiteral("time-chart-extra-row-named-twice.png"));
+    const int rowHeight = Views.RowHeight(0);
+    const int x = X(Day(2026, 3, 12)) + 10; // a working day without bars
+    // Within "Position 1": no line, no caption box; above the renamed resource both.
+    EXPECT_EQ(PixelColor(image, x, rowHeight), clWhite);
+    EXPECT_EQ(PixelColor(image, 2, rowHeight + rowHeight / 2), FreeDay);
+    EXPECT_EQ(PixelColor(image, x, 2 * rowHeight), 0xE0CA92);
+    EXPECT_NE(PixelColor(image, 2, 2 * rowHeight + rowHeight / 2), FreeDay);
+}
+
 TEST_F(TimeChartRenderTest, SelectedBarOfTheActiveTableCastsAShadowAndFlashes)
 {
     Views.TreeOfTable(tbTable)->SetSelected(A->Node(), true);
