@@ -251,6 +251,10 @@ public:
     virtual void InvalidateCache();
     virtual void ValidateCache();
     virtual void InterruptValidation();
+    // Validates the cache once control returns to the event loop, however
+    // many changes ask for it before then, and renumbers the siblings that
+    // deletions left stale; a run of single changes thus costs one walk.
+    void ValidateCacheLater();
     // In-place editing hooks; without an edit running they succeed at once.
     virtual bool CancelEditNode();
     virtual bool EndEditNode();
@@ -449,6 +453,8 @@ protected:
 
     // Parents whose children's Index fields are stale after deletions.
     std::unordered_set<PGridNode> FStaleIndexParents;
+    // A ValidateCacheLater call is waiting for the event loop.
+    bool FValidationPosted = false;
 
     // Pointers to particular nodes; ForgetNode clears them when a node goes.
     PGridNode FFocusedNode = nullptr;

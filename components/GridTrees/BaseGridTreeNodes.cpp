@@ -439,7 +439,7 @@ void TBaseGridTree::DeleteChildren(PGridNode node, bool resetHasChildren)
     InvalidateCache();
     if (FUpdateCount == 0) {
         CompactSelection();
-        ValidateCache();
+        ValidateCacheLater();
         UpdateScrollBars(true);
         if (oldX != horizontalScrollBar()->value() || oldY != verticalScrollBar()->value())
             Invalidate();
@@ -488,8 +488,9 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
         DetermineHiddenChildrenFlag(parent);
         InvalidateCache();
         if (FUpdateCount == 0) {
-            ResolveIndexes(parent);
-            ValidateCache();
+            // The followers are renumbered, and the cache rebuilt, once for a
+            // whole run of deletes: when control returns to the event loop.
+            ValidateCacheLater();
             UpdateScrollBars(true);
             if (oldX != horizontalScrollBar()->value() || oldY != verticalScrollBar()->value())
                 Invalidate();
