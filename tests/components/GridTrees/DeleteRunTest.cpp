@@ -219,7 +219,7 @@ TEST(DeleteRun, FieldsAreRenumberedOnceTheEventLoopHasRun)
     DeleteRunTree tree;
     for (PGridNode node : tree.Doomed())
         tree.DeleteNode(node);
-    QCoreApplication::sendPostedEvents(&tree);
+    QCoreApplication::processEvents();
     uint32_t position = 0;
     for (PGridNode node = tree.GetFirstNoInit(); node; node = node->NextSibling, ++position)
         ASSERT_EQ(node->Index, position);
