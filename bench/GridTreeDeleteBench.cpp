@@ -74,6 +74,40 @@ BENCHMARK(BM_Tree_DeleteEveryOther)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The same run on a tree shown in a window, scrolled to its middle, with one
+// header column (columns=1, as the planner's tables) or none (columns=0,
+// where the scroll range follows the widest shown row).
+void BM_Tree_DeleteEveryOtherShown(benchmark::State& state)
+{
+    const int total = static_cast<int>(state.range(0));
+    const bool columns = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = MakeDeleteTree(total);
+        if (columns)
+            tree->Header()->Columns().Add()->SetWidth(200);
+        tree->resize(400, 600);
+        tree->show();
+        QCoreApplication::processEvents();
+        tree->SetOffsetY(-int(tree->TotalHeight() / 2));
+        QCoreApplication::processEvents();
+        const std::vector<PGridNode> doomed = EveryOtherNode(*tree, false);
+        state.ResumeTiming();
+        for (PGridNode node : doomed)
+            tree->DeleteNode(node);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        state.counters["rows"] = tree->RootNodeCount();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Tree_DeleteEveryOtherShown)
+    ->ArgNames({"total", "columns"})
+    ->ArgsProduct({{20000, 200000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // The same rows removed from a standard item model shown by a tree view, one
 // removeRow per row. fromLast=0: the first doomed row first; 1: the last first.
 void BM_StandardModel_DeleteEveryOther(benchmark::State& state)

@@ -16,6 +16,7 @@ uint32_t TBaseGridTree::CalculateCacheEntryCount() const
 
 void TBaseGridTree::InvalidateCache()
 {
+    ++FCacheInvalidations;
     FTopAnchor.Node = nullptr;
     DoStateChange(tsValidationNeeded, tsUseCache);
 }

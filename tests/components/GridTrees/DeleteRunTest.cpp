@@ -116,6 +116,20 @@ bool CacheBecomesUsable(DeleteRunTree& tree)
     return QTest::qWaitFor([&] { return tree.CacheUsable(); }, 5000);
 }
 
+// The node covering an absolute vertical position, found by a walk from the
+// first row.
+PGridNode BruteNodeAt(TBaseGridTree& tree, int64_t y, int64_t& top)
+{
+    top = 0;
+    for (PGridNode node = tree.GetFirstVisibleNoInit(nullptr, true); node;
+         node = tree.GetNextVisibleNoInit(node, true)) {
+        if (top + node->NodeHeight > y)
+            return node;
+        top += node->NodeHeight;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(DeleteRun, SingleDeletesEndAsTheSameDeletesInABracket)
@@ -224,4 +238,36 @@ TEST(DeleteRun, FieldsAreRenumberedOnceTheEventLoopHasRun)
     for (PGridNode node = tree.GetFirstNoInit(); node; node = node->NextSibling, ++position)
         ASSERT_EQ(node->Index, position);
     EXPECT_EQ(position, uint32_t(kRows - kDeletes));
+}
+
+// Scrolled to the middle, the run deletes rows above the top row, the top row
+// itself and rows below it; every lookup on the way, made before the event
+// loop has run, lands where a walk from the first row lands.
+TEST(DeleteRun, LookupsDuringTheRunFollowDeletesAboveAndBelowTheTopRow)
+{
+    auto tree = ShownTree();
+    ASSERT_TRUE(CacheBecomesUsable(*tree));
+    tree->SetOffsetY(-int(tree->TotalHeight() / 2));
+    ASSERT_NE(tree->TopNode(), nullptr);
+    const intptr_t topNumber = tree->Number(tree->TopNode());
+    std::vector<PGridNode> doomed = tree->Doomed();
+    for (PGridNode node = tree->GetFirstNoInit(); node; node = node->NextSibling) {
+        const intptr_t number = tree->Number(node);
+        if (number >= topNumber - 40 && number <= topNumber + 60 && number % 3 == 0)
+            doomed.push_back(node);
+    }
+    int deletes = 0;
+    for (PGridNode node : doomed) {
+        tree->DeleteNode(node);
+        if (++deletes % 50 != 0 && deletes != int(doomed.size()))
+            continue;
+        for (int y = 0; y < tree->ClientHeight(); y += 7) {
+            int top = -1;
+            int64_t bruteTop = 0;
+            PGridNode brute = BruteNodeAt(*tree, y - int64_t(tree->OffsetY()), bruteTop);
+            ASSERT_EQ(tree->GetNodeAt(0, y, true, top), brute) << "delete " << deletes << " y " << y;
+            ASSERT_EQ(top, bruteTop + tree->OffsetY()) << "delete " << deletes << " y " << y;
+        }
+    }
+    EXPECT_GT(deletes, kDeletes); // above, at and below the top row
 }
