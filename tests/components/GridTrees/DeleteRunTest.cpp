@@ -106,6 +106,10 @@ std::unique_ptr<DeleteRunTree> ShownTree()
 {
     auto tree = std::make_unique<DeleteRunTree>();
     tree->resize(300, 400);
+    // No scroll bars to paint: Qt fills their gradients on pooled threads of
+    // its own, which the thread sanitizer cannot follow. The scroll range
+    // and offset are kept all the same.
+    tree->ScrollBarOptions().SetScrollBars(ssNone);
     tree->show();
     return tree;
 }
