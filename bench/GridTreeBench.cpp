@@ -465,8 +465,8 @@ BENCHMARK(BM_Tree_Delete100kOf)
     ->Args({kMillion, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-// Outside a bracket every deletion re-indexes the siblings and restarts the
-// position cache's validation, so this one runs once.
+// Outside a bracket; one run, as the standard model's per-row case
+// (GridTreeDeleteBench.cpp sets the two beside each other at two sizes).
 BENCHMARK(BM_Tree_Delete100kOf)
     ->ArgNames({"total", "batch"})
     ->Args({200000, 0})

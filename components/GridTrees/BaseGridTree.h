@@ -251,6 +251,10 @@ public:
     virtual void InvalidateCache();
     virtual void ValidateCache();
     virtual void InterruptValidation();
+    // Validates the cache once control returns to the event loop, however
+    // many changes ask for it before then, and renumbers the siblings that
+    // deletions left stale; a run of single changes thus costs one walk.
+    void ValidateCacheLater();
     // In-place editing hooks; without an edit running they succeed at once.
     virtual bool CancelEditNode();
     virtual bool EndEditNode();
@@ -406,6 +410,9 @@ protected:
     int GetLevelDifference(PGridNode node1, PGridNode node2) const;
     void ResolveIndexes(PGridNode parent);
     void ResolveAllIndexes();
+    // Lifts two nodes, neither an ancestor of the other, to the two siblings
+    // under their nearest common ancestor.
+    void LiftToSiblings(PGridNode& node1, PGridNode& node2) const;
     // Forgets every pointer the tree keeps to a node that is going away.
     void ForgetNode(PGridNode node);
 
@@ -449,6 +456,8 @@ protected:
 
     // Parents whose children's Index fields are stale after deletions.
     std::unordered_set<PGridNode> FStaleIndexParents;
+    // A ValidateCacheLater call is waiting for the event loop.
+    bool FValidationPosted = false;
 
     // Pointers to particular nodes; ForgetNode clears them when a node goes.
     PGridNode FFocusedNode = nullptr;
@@ -686,10 +695,17 @@ protected:
     };
     TTopAnchor FTopAnchor;
     bool FTopAnchorMoved = true;
+    // Counts InvalidateCache calls: a delete keeps the top row only when no
+    // other change came between.
+    uint64_t FCacheInvalidations = 0;
     // The shown node covering an absolute vertical position, with its top;
     // walks from the nearest known node at or above the position.
     PGridNode WalkToPosition(int64_t position, int64_t& top);
     bool TopAnchorUsable() const;
+    // Keeps the known top row usable across the delete of a childless node:
+    // `above` says whether the node came before it, `removedHeight` is what
+    // the delete took off the shown height.
+    void KeepTopAnchorAfterDelete(const TTopAnchor& anchor, bool above, uint32_t removedHeight);
 
     // --- Position cache (BaseGridTreeCache.cpp) ------------------------------------------------------------
 public:

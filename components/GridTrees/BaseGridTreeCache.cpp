@@ -3,6 +3,7 @@
 // nodes. Rebuilt in the background by the validation worker.
 #include "components/GridTrees/BaseGridTree.h"
 #include "components/GridTrees/GridTreeWorker.h"
+#include "platform/Timers.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ uint32_t TBaseGridTree::CalculateCacheEntryCount() const
 
 void TBaseGridTree::InvalidateCache()
 {
+    ++FCacheInvalidations;
     FTopAnchor.Node = nullptr;
     DoStateChange(tsValidationNeeded, tsUseCache);
 }
@@ -53,6 +55,23 @@ void TBaseGridTree::ValidateCache()
     ++FValidationEpoch;
     DoStateChange(tsValidating);
     FWorker->Enqueue(this, FValidationEpoch);
+}
+
+void TBaseGridTree::ValidateCacheLater()
+{
+    if (FValidationPosted || FDestroying)
+        return;
+    FValidationPosted = true;
+    PostCall(this, [this] {
+        FValidationPosted = false;
+        // Inside an update bracket its final EndUpdate does both.
+        if (FDestroying || FUpdateCount > 0)
+            return;
+        ResolveAllIndexes();
+        // A validation that started after the last change is right as it is.
+        if (InState(tsValidationNeeded) && !InState(tsValidating))
+            ValidateCache();
+    });
 }
 
 void TBaseGridTree::ProcessValidationReports()

@@ -252,6 +252,20 @@ PGridNode TBaseGridTree::GetNodeAt(int, int y, bool relative, int& nodeTop)
     return node;
 }
 
+void TBaseGridTree::KeepTopAnchorAfterDelete(const TTopAnchor& anchor, bool above, uint32_t removedHeight)
+{
+    FTopAnchor = anchor;
+    if (above) {
+        // Rows moved up under the unchanged offset: the next lookup finds
+        // the new top row by a short walk from this one.
+        FTopAnchor.Top -= removedHeight;
+        FTopAnchorMoved = true;
+    }
+    FTopAnchor.TotalCount = FRoot->TotalCount;
+    FTopAnchor.TotalHeight = FRoot->TotalHeight;
+    FTopAnchor.VisibleCount = FVisibleCount;
+}
+
 bool TBaseGridTree::TopAnchorUsable() const
 {
     return FTopAnchor.Node && FTopAnchor.TotalCount == FRoot->TotalCount &&

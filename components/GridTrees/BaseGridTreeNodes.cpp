@@ -439,7 +439,7 @@ void TBaseGridTree::DeleteChildren(PGridNode node, bool resetHasChildren)
     InvalidateCache();
     if (FUpdateCount == 0) {
         CompactSelection();
-        ValidateCache();
+        ValidateCacheLater();
         UpdateScrollBars(true);
         if (oldX != horizontalScrollBar()->value() || oldY != verticalScrollBar()->value())
             Invalidate();
@@ -458,9 +458,25 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
     // no editor may be left over a freed node.
     if (InState(tsEditing | tsEditPending) && FFocusedNode && (FFocusedNode == node || HasAsParent(FFocusedNode, node)))
         CancelEditNode();
-    InterruptValidation();
     PGridNode parent = node->Parent;
     const bool parentClearing = parent->Has(vsClearing);
+    // The top row found by the last lookup, taken before anything forgets it:
+    // unless this delete takes it away, or a handler changes the tree on the
+    // way, later lookups start from it instead of walking from the first row.
+    const TTopAnchor anchor = FTopAnchor;
+    const uint64_t invalidations = FCacheInvalidations;
+    const bool keepAnchor = FUpdateCount == 0 && !parentClearing && node->ChildCount == 0 && TopAnchorUsable() &&
+                            !(FOptions->PaintOptions() & toChildrenAbove) && anchor.Node != node;
+    bool aboveAnchor = false;
+    if (keepAnchor && !HasAsParent(anchor.Node, node)) {
+        PGridNode deleted = node, kept = anchor.Node;
+        LiftToSiblings(deleted, kept);
+        // Stored numbers keep the siblings' order even while deletes have
+        // left them stale, so no renumbering is needed here.
+        aboveAnchor = deleted->Index < kept->Index;
+    }
+    const uint32_t shownHeight = FRoot->TotalHeight;
+    InterruptValidation();
     if (!parentClearing)
         StructureChanged(parent == FRoot ? nullptr : parent, crChildDeleted);
     const bool bracketed = FUpdateCount > 0;
@@ -486,10 +502,14 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
     DoFreeNode(node);
     if (!parentClearing) {
         DetermineHiddenChildrenFlag(parent);
+        const bool anchorStillRight = keepAnchor && FCacheInvalidations == invalidations;
         InvalidateCache();
+        if (anchorStillRight)
+            KeepTopAnchorAfterDelete(anchor, aboveAnchor, shownHeight - FRoot->TotalHeight);
         if (FUpdateCount == 0) {
-            ResolveIndexes(parent);
-            ValidateCache();
+            // The followers are renumbered, and the cache rebuilt, once for a
+            // whole run of deletes: when control returns to the event loop.
+            ValidateCacheLater();
             UpdateScrollBars(true);
             if (oldX != horizontalScrollBar()->value() || oldY != verticalScrollBar()->value())
                 Invalidate();
@@ -894,6 +914,12 @@ int TBaseGridTree::CompareNodePositions(PGridNode node1, PGridNode node2, bool c
         return childrenAbove ? -1 : 1;
     if (HasAsParent(node2, node1))
         return childrenAbove ? 1 : -1;
+    LiftToSiblings(node1, node2);
+    return int(GetNodeIndex(node1)) - int(GetNodeIndex(node2));
+}
+
+void TBaseGridTree::LiftToSiblings(PGridNode& node1, PGridNode& node2) const
+{
     uint32_t level1 = GetNodeLevel(node1);
     uint32_t level2 = GetNodeLevel(node2);
     for (; level1 > level2; --level1)
@@ -904,7 +930,6 @@ int TBaseGridTree::CompareNodePositions(PGridNode node1, PGridNode node2, bool c
         node1 = node1->Parent;
         node2 = node2->Parent;
     }
-    return int(GetNodeIndex(node1)) - int(GetNodeIndex(node2));
 }
 
 int TBaseGridTree::GetLevelDifference(PGridNode node1, PGridNode node2) const

@@ -93,6 +93,8 @@ void TBaseGridTree::PaintTree(TCanvas& targetCanvas, const QRect& window, QPoint
         return;
     DoStateChange(tsPainting);
     auto leave = ScopeExit([this] { DoStateChange(0, tsPainting); });
+    // Handlers asked for texts and images may read the nodes' Index fields.
+    ResolveAllIndexes();
 
     DoBeforePaint(targetCanvas);
     if (FBitmapPaletteKey != palette().cacheKey())

@@ -14,10 +14,11 @@ class TBaseGridTree;
 // One node: this fixed part, directly followed by the owner's user data
 // (NodeDataSize bytes, 8-byte aligned). Created zero-filled by the tree.
 //
-// `Index` is the position among the siblings. Deleting nodes inside an update
-// bracket renumbers the following siblings lazily: read it through
-// TBaseGridTree::GetNodeIndex, which is always right; the field itself is
-// right outside update brackets.
+// `Index` is the position among the siblings. Deleting nodes renumbers the
+// following siblings lazily: read it through TBaseGridTree::GetNodeIndex,
+// which is always right. The field itself is right again when the update
+// bracket ends or, after deletes outside a bracket, when the tree paints and
+// once control has returned to the event loop.
 struct TGridNode
 {
     uint32_t Index;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <memory>
 #include <random>
@@ -18,8 +20,12 @@ class CacheTest : public ::testing::Test
 };
 
 // Waits until the tree's validation has reported (or five seconds passed).
+// A validation that deletes asked for starts from a call posted to the tree:
+// one turn of the event loop delivers it (through the event loop's wake-up,
+// which ThreadSanitizer sees, unlike the locks inside Qt's own libraries).
 bool WaitForValidation(TBaseGridTree& tree)
 {
+    QCoreApplication::processEvents();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (tree.InState(tsValidating) && std::chrono::steady_clock::now() < deadline) {
         tree.ProcessValidationReports();

@@ -151,7 +151,7 @@ TEST(NodeStore, ReindexKeepsIndexesContiguousOrOld)
         tree.DeleteNode(tree.RootNode()->FirstChild->NextSibling->NextSibling, c.reindex);
         std::vector<uint32_t> indexes;
         for (PGridNode run = tree.GetFirstNoInit(); run; run = tree.GetNextNoInit(run))
-            indexes.push_back(run->Index);
+            indexes.push_back(tree.GetNodeIndex(run));
         EXPECT_EQ(indexes, c.expected);
     }
 }
