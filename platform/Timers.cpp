@@ -1,5 +1,6 @@
 #include "platform/Timers.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 
@@ -82,7 +83,9 @@ private:
     std::deque<TCall> FCalls;
 };
 
-// One box per thread, living as long as the program.
+// One box per thread, living as long as the program. The main thread's box
+// is made by the main thread itself when the application starts, so that
+// what the box is made of is the main thread's own before any worker posts.
 TPostedCallBox& BoxOfThread(QThread* thread)
 {
     static std::mutex lock;
@@ -91,12 +94,20 @@ TPostedCallBox& BoxOfThread(QThread* thread)
     TPostedCallBox*& box = boxes[thread];
     if (!box) {
         box = new TPostedCallBox;
-        box->moveToThread(thread);
+        if (box->thread() != thread)
+            box->moveToThread(thread);
     }
     return *box;
 }
 
+void MakeMainThreadBox()
+{
+    BoxOfThread(QThread::currentThread());
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(MakeMainThreadBox)
 
 void PostCall(QObject* receiver, std::function<void()> call)
 {

@@ -23,9 +23,12 @@ class CacheTest : public ::testing::Test
 // A validation that deletes asked for starts from a call posted to the tree:
 // one turn of the event loop delivers it (through the event loop's wake-up,
 // which ThreadSanitizer sees, unlike the locks inside Qt's own libraries).
-bool WaitForValidation(TBaseGridTree& tree)
+// A caller that must leave other trees' reports unread passes false: the
+// turn of the event loop would deliver those too.
+bool WaitForValidation(TBaseGridTree& tree, bool runEventLoopTurn = true)
 {
-    QCoreApplication::processEvents();
+    if (runEventLoopTurn)
+        QCoreApplication::processEvents();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (tree.InState(tsValidating) && std::chrono::steady_clock::now() < deadline) {
         tree.ProcessValidationReports();
@@ -150,7 +153,7 @@ TEST_F(CacheTest, InterruptedValidationIsNeverMarkedUsable)
         // keeps the worker busy while the stale report is read.
         TestTree marker;
         marker.SetRootNodeCount(2001);
-        ASSERT_TRUE(WaitForValidation(marker));
+        ASSERT_TRUE(WaitForValidation(marker, false));
         TestTree busy;
         busy.SetRootNodeCount(1000000);
         ASSERT_TRUE(tree.InState(tsValidating));
