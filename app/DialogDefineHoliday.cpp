@@ -2,6 +2,7 @@
 
 #include "components/GridTrees/GridColumns.h"
 #include "components/GridTrees/GridHeader.h"
+#include "document/DateRoutines.h"
 #include "document/Language.h"
 
 #include <QComboBox>
@@ -31,9 +32,6 @@ struct TDefineHolidayDialog::THolidayRecord
 };
 
 namespace {
-
-const char* const MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                  "July",    "August",   "September", "October", "November", "December"};
 
 // A rule the German-holidays button offers: a fixed day (Month 1 .. 12) or
 // an offset from Easter Sunday (Month 0).
@@ -67,7 +65,7 @@ constexpr std::array<TGermanHoliday, 20> GermanHolidays{{
     {u"Silvester", 31, 12},
 }};
 
-constexpr int MonthCount = 12;
+constexpr int MonthCount = int(LongMonthNames.size());
 
 } // namespace
 
@@ -301,7 +299,7 @@ QString TDefineHolidayDialog::DateText(const THolidayData& rule)
     }
     // A month out of range (from a damaged file) shows as its number.
     const QString month = rule.Month >= 1 && rule.Month <= MonthCount
-                              ? TranslateText(QString::fromLatin1(MonthNames[rule.Month - 1]))
+                              ? TranslateText(QString::fromLatin1(LongMonthNames[size_t(rule.Month - 1)]))
                               : QString::number(rule.Month);
     return QString::number(rule.Value) + QStringLiteral(". ") + month;
 }
@@ -365,7 +363,7 @@ void TDefineHolidayDialog::FillMonthList()
     QScopedValueRollback<bool> showing(FShowingRule, true);
     const int index = ComboBox2->currentIndex();
     ComboBox2->clear();
-    for (const char* month : MonthNames)
+    for (const char* month : LongMonthNames)
         ComboBox2->addItem(TranslateText(QString::fromLatin1(month)));
     ComboBox2->setCurrentIndex(index);
 }

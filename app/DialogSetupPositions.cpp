@@ -2,6 +2,7 @@
 
 #include "app/DialogEditTime.h"
 #include "components/GridTrees/GridStringTree.h"
+#include "document/DateRoutines.h"
 #include "document/Language.h"
 #include "document/MemIniFile.h"
 #include "document/MessageBox.h"
@@ -49,8 +50,6 @@ constexpr int BaseColumnWidths[4] = {90, 50, 50, 63};
 
 constexpr int MinRowCount = 1;
 constexpr int MaxRowCount = 32767;
-
-const char* const WeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 // The minute of the day a stored time of day stands for.
 int MinuteOfDay(double time)
@@ -421,7 +420,7 @@ QString TSetupPositionsDialog::WeekdayText(PGridNode node, TColumnIndex column)
     const TDayWorkTime& times = FDays[day];
     switch (column) {
     case WeekdayColumn:
-        return TranslateText(QString::fromLatin1(WeekdayNames[day]));
+        return TranslateText(QString::fromLatin1(LongDayNames[size_t(day)]));
     case BeginColumn:
         return TimeText(times.StartTime);
     case EndColumn:
@@ -490,7 +489,7 @@ void TSetupPositionsDialog::GridStringTree1Change()
     Button5->setEnabled(day >= 0);
     Button6->setEnabled(day >= 0);
     Button6->setText(
-        day >= 0 ? TranslateFormat(QStringLiteral("Edit %s"), {TranslateText(QString::fromLatin1(WeekdayNames[day]))})
+        day >= 0 ? TranslateFormat(QStringLiteral("Edit %s"), {TranslateText(QString::fromLatin1(LongDayNames[size_t(day)]))})
                  : TranslateText(QStringLiteral("Edit Weekday")));
 }
 
@@ -626,7 +625,7 @@ void TSetupPositionsDialog::TranslateTexts()
     Button4->setText(TranslateText(QStringLiteral("Cancel")));
     // "Edit Day" names the selected weekday: room for the longest name.
     int editWidth = 0;
-    for (const char* day : WeekdayNames) {
+    for (const char* day : LongDayNames) {
         Button6->setText(TranslateFormat(QStringLiteral("Edit %s"), {TranslateText(QString::fromLatin1(day))}));
         editWidth = std::max(editWidth, Button6->sizeHint().width());
     }

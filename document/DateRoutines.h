@@ -13,7 +13,16 @@
 #include <QChar>
 #include <QString>
 
+#include <array>
 #include <functional>
+
+// The English month names, January first, and weekday names, Sunday first:
+// the texts the translation layer translates wherever they are shown.
+inline constexpr std::array<const char*, 12> LongMonthNames{"January", "February", "March",     "April",
+                                                            "May",     "June",     "July",      "August",
+                                                            "September", "October", "November", "December"};
+inline constexpr std::array<const char*, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                         "Thursday", "Friday", "Saturday"};
 
 // Returns the local date and time now as a date-time.
 using TDateClock = std::function<double()>;

@@ -24,10 +24,7 @@ int Px(double v)
 
 const char* const ShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const LongMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                  "July",    "August",   "September", "October", "November", "December"};
 const char* const ShortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
-const char* const LongDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 int WeekdayIndex(double d)
 {
@@ -150,13 +147,13 @@ QString TMainFormViews::HeaderLabel(double date, const QStringList& formats) con
         else if (format == QLatin1String("%mm"))
             piece = TranslateText(QLatin1String(ShortMonths[month - 1]));
         else if (format == QLatin1String("%mmm"))
-            piece = TranslateText(QLatin1String(LongMonths[month - 1]));
+            piece = TranslateText(QLatin1String(LongMonthNames[size_t(month - 1)]));
         else if (format == QLatin1String("%d") || format == QLatin1String("%d+"))
             piece = QString::number(day);
         else if (format == QLatin1String("%dd"))
             piece = TranslateText(QLatin1String(ShortDays[weekday]));
         else if (format == QLatin1String("%ddd"))
-            piece = TranslateText(QLatin1String(LongDays[weekday]));
+            piece = TranslateText(QLatin1String(LongDayNames[size_t(weekday)]));
         else if (format == QLatin1String("%yy"))
             piece = QString::number(year).mid(2, 2);
         else if (format == QLatin1String("%yyyy"))
