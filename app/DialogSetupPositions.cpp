@@ -1,6 +1,7 @@
 #include "app/DialogSetupPositions.h"
 
 #include "app/DialogEditTime.h"
+#include "app/SetupListRows.h"
 #include "components/GridTrees/GridStringTree.h"
 #include "document/DateRoutines.h"
 #include "document/Language.h"
@@ -267,21 +268,12 @@ QTreeWidgetItem* TSetupPositionsDialog::AddResourceRow(const QString& itemText, 
 
 QString TSetupPositionsDialog::UniqueName(const QString& name) const
 {
-    QString candidate = name;
-    int n = 0;
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-        if (ListView1->topLevelItem(i)->text(0) == candidate) {
-            candidate = name + QLatin1Char(' ') + QString::number(++n);
-            i = -1;
-        }
-    }
-    return candidate;
+    return UniqueRowCaption(ListView1, 0, name);
 }
 
 QTreeWidgetItem* TSetupPositionsDialog::SelectedRow() const
 {
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    return ::SelectedRow(ListView1);
 }
 
 QString TSetupPositionsDialog::ItemText(const QTreeWidgetItem* row)
@@ -384,13 +376,9 @@ void TSetupPositionsDialog::SpeedButton2Click()
 void TSetupPositionsDialog::UpDown1Click(bool up)
 {
     QTreeWidgetItem* row = SelectedRow();
-    if (!row)
+    QTreeWidgetItem* target = NeighbourRow(ListView1, row, up ? -1 : 1);
+    if (!target)
         return;
-    const int index = ListView1->indexOfTopLevelItem(row);
-    const int other = up ? index - 1 : index + 1;
-    if (other < 0 || other >= ListView1->topLevelItemCount())
-        return;
-    QTreeWidgetItem* target = ListView1->topLevelItem(other);
     for (int role : {static_cast<int>(Qt::DisplayRole), ItemTextRole, FormerIndexRole}) {
         const QVariant value = row->data(0, role);
         row->setData(0, role, target->data(0, role));

@@ -1,6 +1,7 @@
 #include "app/DialogSetupTable.h"
 
 #include "app/DialogEditTableColumn.h"
+#include "app/SetupListRows.h"
 #include "document/Language.h"
 #include "document/MessageBox.h"
 
@@ -438,22 +439,12 @@ void TSetupTableDialog::UpdateCommands()
 
 QTreeWidgetItem* TSetupTableDialog::SelectedRow() const
 {
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    return ::SelectedRow(ListView1);
 }
 
 QString TSetupTableDialog::UniqueName(const QString& name, const QTreeWidgetItem* except) const
 {
-    QString candidate = name;
-    int n = 0;
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = ListView1->topLevelItem(i);
-        if (row != except && row->text(ColName) == candidate) {
-            candidate = name + QLatin1Char(' ') + QString::number(++n);
-            i = -1;
-        }
-    }
-    return candidate;
+    return UniqueRowCaption(ListView1, ColName, name, except);
 }
 
 QTreeWidgetItem* TSetupTableDialog::AddColumnRow(int index, const QString& name, const QString& typeName,
@@ -593,13 +584,9 @@ void TSetupTableDialog::EditColumnClick()
 void TSetupTableDialog::MoveRow(int direction)
 {
     QTreeWidgetItem* row = SelectedRow();
-    if (!row)
+    QTreeWidgetItem* other = NeighbourRow(ListView1, row, direction);
+    if (!other)
         return;
-    const int from = ListView1->indexOfTopLevelItem(row);
-    const int to = from + (direction < 0 ? -1 : 1);
-    if (to < 0 || to >= ListView1->topLevelItemCount())
-        return;
-    QTreeWidgetItem* other = ListView1->topLevelItem(to);
     for (int column = ColName; column <= ColIndex; ++column) {
         const QString text = row->text(column);
         row->setText(column, other->text(column));
