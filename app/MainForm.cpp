@@ -46,6 +46,7 @@ void TMainForm::CreateMainMenu()
     QAction* close = Datei1->addAction(TranslateText(QStringLiteral("&Close")));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(close, &QAction::triggered, this, [this] { this->close(); });
+    CreateEditMenu();
     CreateViewMenu();
     CreateSetupMenu();
     Sprache1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Language")));
@@ -106,7 +107,10 @@ void TMainForm::HookIdleWork()
 {
     // The loop is about to wait: everything queued has been handled.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationEvents1Idle(); });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            ApplicationEvents1Idle();
+            UpdateCommandStates();
+        });
 }
 
 // --- Dialogs of the chart --------------------------------------------------------------------------------
@@ -124,22 +128,27 @@ std::optional<TWhichTable> TMainForm::AskNewEntryTable(const QString& begin, con
     return NewEntryDialog()->Ask(begin, end, position, suggested);
 }
 
-void TMainForm::ShowStatusCounts(const QStringList& texts)
+QLabel* TMainForm::StatusPanel(int index)
 {
-    // Four panels; the last one carries nothing the counts need.
-    static constexpr int PanelWidths[] = {130, 120, 70, 50};
+    // The counts take the first three panels; the fourth, stretched over the
+    // rest of the bar, tells whether the document changed.
+    static constexpr int PanelWidths[] = {130, 120, 70, 220};
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     for (int i = 0; i < 4; ++i) {
         const QString name = QStringLiteral("StatusPanel%1").arg(i);
-        auto* panel = bar->findChild<QLabel*>(name);
-        if (!panel) {
-            panel = new QLabel(bar);
-            panel->setObjectName(name);
-            panel->setMinimumWidth(PanelWidths[i]);
-            bar->addWidget(panel);
-        }
-        if (i < texts.size())
-            panel->setText(texts[i]);
+        if (bar->findChild<QLabel*>(name))
+            continue;
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(name);
+        panel->setMinimumWidth(PanelWidths[i]);
+        bar->addWidget(panel, i == 3 ? 1 : 0);
     }
+    return bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index));
+}
+
+void TMainForm::ShowStatusCounts(const QStringList& texts)
+{
+    for (int i = 0; i < 3 && i < texts.size(); ++i)
+        StatusPanel(i)->setText(texts[i]);
 }

@@ -22,6 +22,8 @@
 
 class QAction;
 class QMenu;
+class QKeySequence;
+class QLabel;
 class QDragEnterEvent;
 class QDropEvent;
 class TNewEntryDialog;
@@ -101,8 +103,6 @@ public:
     void ActionCutExecute(QObject* sender);
     void ActionCopyExecute(QObject* sender);
     void ActionPasteExecute(QObject* sender);
-    // "copy this Task" needs exactly one selected entry in the active table.
-    bool ActionCopyNodeUpdate() const;
     // Files dropped on the window: exactly one is opened.
     void WMDropFiles(const QStringList& files);
     void ActionClearAllFiltersExecute(QObject* sender);
@@ -115,6 +115,25 @@ public:
     void Edit2Change(const QString& text);
     // "Find next": the next match after the selection, from the top again.
     void ToolButton17Click();
+
+    // --- Save, the Edit menu and the commands' enabled states (MainFormEditCommands.cpp) -------------------
+    QMenu* FileMenu() const { return Datei1; }
+    QMenu* EditMenu() const { return Bearbeiten1; }
+    // "&Save": only a changed document, and never a client's (its document
+    // is the server's); "Save &As..." likewise never on a client.
+    bool ActionSaveUpdate() const;
+    bool ActionSaveAsUpdate() const;
+    // Every command of the File and Edit menus enabled by its rule. Runs
+    // when the event loop is idle, when one of the menus opens and before a
+    // key is matched against the shortcuts: a disabled command's shortcut
+    // does nothing, an enabled one works at once.
+    void UpdateCommandStates();
+    void UpdateUndoRedoActions(bool canUndo, const QString& undoHint, bool canRedo, const QString& redoHint) override;
+    // Panel 3 of the status bar: whether the document changed, or the busy text.
+    void SetStatusText(const QString& text) override;
+    // The document was opened from a file whose lock another user holds:
+    // changes go under another name.
+    bool ReadOnlyDocument() const;
 
     // --- New window and help links (MainFormHelpCommands.cpp) ---------------------------------------------
     // "&New" at the top of the Window menu: the settings are stored, then a
@@ -293,6 +312,23 @@ private:
     void RebuildRecentFilesMenu();
     // The File menu's document commands and the window's drop target.
     void CreateDocumentCommands();
+    void CreateSaveCommands();
+    void CreateEditMenu();
+    // A command of the File or Edit menu: its caption translated again
+    // with the language, its shortcut on the whole window.
+    QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
+                        std::function<void()> handler);
+    QAction* ActionSave = nullptr;
+    QAction* ActionSaveAs = nullptr;
+    QAction* ActionRevert = nullptr;
+    QAction* ActionUndo = nullptr;
+    QAction* ActionRedo = nullptr;
+    QAction* ActionCopyNode = nullptr;
+    QAction* ActionDeleteNode = nullptr;
+    QAction* ActionClearAllFilters = nullptr;
+    QMenu* Bearbeiten1 = nullptr;
+    // The status bar's four panels, made on first use.
+    QLabel* StatusPanel(int index);
     TOrvApplication* FApplication = nullptr;
     QMenu* Datei1 = nullptr;
     QMenu* Sprache1 = nullptr;

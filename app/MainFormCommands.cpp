@@ -34,13 +34,12 @@ void TMainForm::CreateDocumentCommands()
     QAction* open = Datei1->addAction(TranslateText(QStringLiteral("&Open...")));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, [this] { ActionOpenExecute(nullptr); });
-    QAction* revert = Datei1->addAction(TranslateText(QStringLiteral("&Revert")));
-    revert->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
-    connect(revert, &QAction::triggered, this, [this] { ActionRevertExecute(nullptr); });
-    connect(Datei1, &QMenu::aboutToShow, this, [this, revert] { revert->setEnabled(ActionRevertUpdate()); });
+    ActionRevert = AddCommand(Datei1, QStringLiteral("&Revert"), QKeySequence(Qt::ALT | Qt::Key_O),
+                              [this] { ActionRevertExecute(nullptr); });
     FRecentFilesMenu = Datei1->addMenu(TranslateText(QStringLiteral("Recent Files")));
     FRecentFilesMenu->setEnabled(false);
     Datei1->addSeparator();
+    CreateSaveCommands();
     FSaveCompressedItem = Datei1->addAction(TranslateText(QStringLiteral("Save File compressed")));
     FSaveCompressedItem->setCheckable(true);
     connect(FSaveCompressedItem, &QAction::triggered, this, [this] { Dateikomprimiertspeichern1Click(); });
@@ -167,34 +166,53 @@ void TMainForm::WMDropFiles(const QStringList& files)
 
 namespace {
 
-// The focused control's own clipboard operation, when it has one.
-void SendToFocus(const char* operation)
+enum class TClipboardOperation
 {
-    if (QWidget* focus = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focus, operation);
+    Cut,
+    Copy,
+    Paste
+};
+
+// The focused control's own clipboard operation, when it has one: a table
+// copies its selected rows, an edit its selected text.
+void SendToFocus(TClipboardOperation operation)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    if (auto* tree = dynamic_cast<TBaseGridTree*>(focus)) {
+        switch (operation) {
+        case TClipboardOperation::Cut:
+            tree->CutToClipboard();
+            break;
+        case TClipboardOperation::Copy:
+            tree->CopyToClipboard();
+            break;
+        case TClipboardOperation::Paste:
+            tree->PasteFromClipboard();
+            break;
+        }
+        return;
+    }
+    static constexpr const char* Slots[] = {"cut", "copy", "paste"};
+    QMetaObject::invokeMethod(focus, Slots[static_cast<int>(operation)]);
 }
 
 } // namespace
 
 void TMainForm::ActionCutExecute(QObject* /*sender*/)
 {
-    SendToFocus("cut");
+    SendToFocus(TClipboardOperation::Cut);
 }
 
 void TMainForm::ActionCopyExecute(QObject* /*sender*/)
 {
-    SendToFocus("copy");
+    SendToFocus(TClipboardOperation::Copy);
 }
 
 void TMainForm::ActionPasteExecute(QObject* /*sender*/)
 {
-    SendToFocus("paste");
-}
-
-bool TMainForm::ActionCopyNodeUpdate() const
-{
-    const TDocumentGridTree* tree = TreeOfTable(GetActiveTable());
-    return tree && tree->SelectedCount() == 1;
+    SendToFocus(TClipboardOperation::Paste);
 }
 
 // --- Filters and search --------------------------------------------------------------------------------------

@@ -125,6 +125,8 @@ void TMainForm::OpenDocument(const QString& fileName)
         SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
     }
     AutoFitTableColumns();
+    // The busy text is gone; the status bar tells what became of the file.
+    UpdateCaption();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -172,7 +174,11 @@ std::optional<QString> DocumentNameOfCaption(const QString& caption)
 void TMainForm::UpdateCaption()
 {
     setWindowTitle(OrvCaptionPrefix + DocumentFileName());
-    const QString status = Modified() ? TranslateText(QStringLiteral("File has changed")) : QString();
+    QString status = Modified() ? TranslateText(QStringLiteral("File has changed")) : QString();
+    if (ReadOnlyDocument()) {
+        const QString readOnly = TranslateText(QStringLiteral("Read-only: save with a different name"));
+        status = status.isEmpty() ? readOnly : status + QStringLiteral(" - ") + readOnly;
+    }
     if (status != StatusText())
         SetStatusText(status);
 }

@@ -48,6 +48,11 @@ TDocumentGridTree* TMainFormDocument::CreateTableTree()
     options.SetSelectionOptions(options.SelectionOptions() | toFullRowSelect | toMultiSelect);
     options.SetMiscOptions(options.MiscOptions() | toReportMode);
     tree->OnFreeNode = [this](TBaseGridTree* sender, PGridNode node) { GridStringTreeFreeNode(sender, node); };
+    // Each row is an entry of the document, made and removed only through
+    // the document's operations (undo, network); rows pasted from the
+    // clipboard would carry no entry, and rows moved would skip both.
+    tree->OnNodeCopying = [](TBaseGridTree*, PGridNode, PGridNode, bool& allowed) { allowed = false; };
+    tree->OnNodeMoving = [](TBaseGridTree*, PGridNode, PGridNode, bool& allowed) { allowed = false; };
     tree->OnGetText = [this](TBaseGridTree* sender, PGridNode node, TColumnIndex column, TVSTTextType textType,
                              QString& cellText) { GridStringTreeGetText(sender, node, column, textType, cellText); };
     return tree;

@@ -884,7 +884,9 @@ void TMainFormDocument::BackupTimerTimer()
 
 void TMainFormDocument::ActionSaveExecute(QObject* sender)
 {
-    if (FUntitled)
+    // Without the lock (another user holds it, or it could not be made)
+    // the file is not this instance's to write: the user names another.
+    if (FUntitled || FLockedFileName.isEmpty())
         ActionSaveAsExecute(sender);
     else
         SaveDocument(FDocumentFileName);

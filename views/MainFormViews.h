@@ -452,6 +452,10 @@ public:
     void ActionDeleteNodeExecute(QObject* sender);
     // The header column's filter of the active table is cleared.
     void ActionClearFilterExecute(QObject* sender);
+    // "Delete Selected Tasks" needs a selected entry in the active table.
+    bool ActionUseNodeUpdate() const;
+    // "copy this Task" needs exactly one selected entry in the active table.
+    bool ActionCopyNodeUpdate() const;
     // A new empty column at `index`; cells and roles stay with their columns.
     void InsertColumn(TWhichTable table, int index);
     // Removes the column at `index` with its cells; its role is dropped.

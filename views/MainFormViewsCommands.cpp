@@ -76,6 +76,18 @@ void TMainFormViews::ActionClearFilterExecute(QObject* /*sender*/)
     ApplyFilters(table);
 }
 
+bool TMainFormViews::ActionUseNodeUpdate() const
+{
+    const TDocumentGridTree* tree = TreeOfTable(GetActiveTable());
+    return tree && tree->SelectedCount() > 0;
+}
+
+bool TMainFormViews::ActionCopyNodeUpdate() const
+{
+    const TDocumentGridTree* tree = TreeOfTable(GetActiveTable());
+    return tree && tree->SelectedCount() == 1;
+}
+
 void TMainFormViews::InsertColumn(TWhichTable table, int index)
 {
     TDocumentGridTree* tree = TreeOfTable(table);

@@ -12,10 +12,12 @@ QMenu* TMainFormViews::BuildRowMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     QObject::connect(menu->addAction(TranslateText(QStringLiteral("Add Task"))), &QAction::triggered, menu,
                      [this] { ActionAddNodeExecute(nullptr); });
-    QObject::connect(menu->addAction(TranslateText(QStringLiteral("copy this Task"))), &QAction::triggered, menu,
-                     [this] { ActionCopyNodeExecute(nullptr); });
-    QObject::connect(menu->addAction(TranslateText(QStringLiteral("Delete Selected Tasks"))), &QAction::triggered,
-                     menu, [this] { ActionDeleteNodeExecute(nullptr); });
+    QAction* copy = menu->addAction(TranslateText(QStringLiteral("copy this Task")));
+    QObject::connect(copy, &QAction::triggered, menu, [this] { ActionCopyNodeExecute(nullptr); });
+    copy->setEnabled(ActionCopyNodeUpdate());
+    QAction* remove = menu->addAction(TranslateText(QStringLiteral("Delete Selected Tasks")));
+    QObject::connect(remove, &QAction::triggered, menu, [this] { ActionDeleteNodeExecute(nullptr); });
+    remove->setEnabled(ActionUseNodeUpdate());
     menu->addSeparator();
     QObject::connect(menu->addAction(TranslateText(QStringLiteral("Optimize width of Table"))), &QAction::triggered,
                      menu, [this] { AutoFitColumns(GetActiveTable()); });

@@ -89,6 +89,15 @@ void TMainFormViews::HookWindowKeys()
         if (widget)
             widget->installEventFilter(preview);
     }
+    // With none of its controls focused, keys go to the window itself. Keys
+    // that a focused control left unused pass the window too; those are the
+    // control's, and the filter above has seen them already.
+    auto* unfocused = new TKeyPreview(this, [this](QKeyEvent* event) {
+        const QWidget* focused = QApplication::focusWidget();
+        if (!focused || focused == this)
+            FormKeyDown(event->key(), event->modifiers());
+    });
+    installEventFilter(unfocused);
     FTimeChart->setFocusPolicy(Qt::StrongFocus);
 }
 

@@ -14,6 +14,9 @@
 #include <QFontMetrics>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QStatusBar>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,12 @@ public:
 private:
     QProcess FProcess;
 };
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class DocumentCommandsTest : public ::testing::Test
 {
@@ -140,6 +149,38 @@ TEST_F(DocumentCommandsTest, OpenOfADocumentLockedByAnotherProcessNamesTheHolder
                   .toStdString());
     EXPECT_TRUE(form.LockedFileName().isEmpty());
     EXPECT_EQ(form.GetEntryCount(tbTable), 30) << "the document opens all the same";
+}
+
+TEST_F(DocumentCommandsTest, ASecondUserSeesTheDocumentReadOnlyAndSavesItUnderAnotherName)
+{
+    TCommandForm form;
+    TLockHolder holder(Plan, QStringLiteral("erika"), QStringLiteral("lathe-pc"));
+    ASSERT_EQ(holder.Reply, QStringLiteral("locked"));
+    const QByteArray before = ReadFile(Plan);
+    form.OpenDocument(Plan);
+    ASSERT_TRUE(form.LockedFileName().isEmpty());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* panel = form.statusBar()->findChild<QLabel*>(QStringLiteral("StatusPanel3"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), QStringLiteral("Read-only: save with a different name"));
+    EXPECT_EQ(form.windowTitle(), OrvCaptionPrefix + Plan) << "other instances read the caption";
+
+    form.SetCellTextLocal(form.FindEntryById(form.LastEntryId()), 4, QStringLiteral("changed"));
+    EXPECT_EQ(panel->text(), QStringLiteral("File has changed - Read-only: save with a different name"));
+    form.Messages.clear();
+    const QString mine = Folder.path() + QStringLiteral("/mine.orv");
+    form.SaveFileAnswer = mine;
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(form.SaveDialogs, 1) << "Save asks for another name";
+    EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join(u'|').toStdString();
+    EXPECT_EQ(ReadFile(Plan), before);
+    EXPECT_TRUE(ReadFile(mine).contains("changed"));
+    EXPECT_EQ(form.LockedFileName(), mine);
+    EXPECT_FALSE(form.Modified());
+    EXPECT_TRUE(panel->text().isEmpty());
 }
 
 TEST_F(DocumentCommandsTest, ABackupLeftBehindIsOfferedAndOpenedUnderTheDocumentsLock)

@@ -1,0 +1,115 @@
+#pragma once
+// What a person does with the main window's menus and its event loop: opens
+// a menu of the menu bar with the mouse, moves to a submenu, clicks an item;
+// and waits in a real event loop, so that the window's idle work runs.
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+namespace orvapp {
+
+// Runs a real event loop, one that waits for events as the program's does,
+// until `done` holds or `timeout` ms have passed; QTest::qWaitFor only polls
+// and never lets the loop wait, so the window's idle work would never run.
+template <typename F>
+bool RunLoopUntil(F done, int timeout)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    poll.start(10);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// A caption as a person reads it: without the mark of its access key.
+inline QString PlainCaption(const QString& text)
+{
+    QString plain = text;
+    plain.remove(QLatin1Char('&'));
+    return plain;
+}
+
+// The item of a menu by its caption; nullptr when there is none.
+inline QAction* MenuItem(const QMenu* menu, const QString& caption)
+{
+    for (QAction* item : menu->actions()) {
+        if (PlainCaption(item->text()) == PlainCaption(caption))
+            return item;
+    }
+    return nullptr;
+}
+
+// The menu of the window's menu bar by its title; nullptr when there is none.
+inline QMenu* BarMenu(const QMainWindow& window, const QString& title)
+{
+    for (QAction* item : window.menuBar()->actions()) {
+        if (item->menu() && PlainCaption(item->text()) == PlainCaption(title))
+            return item->menu();
+    }
+    return nullptr;
+}
+
+// Closes every menu left open.
+inline void CloseMenus()
+{
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
+        QApplication::activePopupWidget()->close();
+}
+
+// Opens a menu of the bar with a click on its title; the open menu, or
+// nullptr when it did not open.
+inline QMenu* OpenBarMenu(QMainWindow& window, const QString& title)
+{
+    QMenu* menu = BarMenu(window, title);
+    if (!menu)
+        return nullptr;
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000) ? menu : nullptr;
+}
+
+// Opens the bar's menu path[0], moves through the submenus path[1..n-2] and
+// clicks the item path[n-1], as a person does with the mouse. True when the
+// click ran the item's command: false for an item that is missing or
+// disabled (the click does nothing then; the menus are closed).
+inline bool ClickMenuPath(QMainWindow& window, const QStringList& path)
+{
+    QMenu* menu = OpenBarMenu(window, path.value(0));
+    for (qsizetype i = 1; menu && i < path.size(); ++i) {
+        QAction* item = MenuItem(menu, path[i]);
+        if (!item)
+            break;
+        const QPoint at = menu->actionGeometry(item).center();
+        if (i + 1 < path.size()) {
+            QMenu* sub = item->menu();
+            if (!sub)
+                break;
+            QTest::mouseMove(menu, at);
+            if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000))
+                break;
+            menu = sub;
+            continue;
+        }
+        bool ran = false;
+        const QMetaObject::Connection seen = QObject::connect(item, &QAction::triggered, [&ran] { ran = true; });
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QObject::disconnect(seen);
+        CloseMenus();
+        return ran;
+    }
+    CloseMenus();
+    return false;
+}
+
+} // namespace orvapp
