@@ -566,12 +566,17 @@ std::map<QString, QStringList> Sections(const QByteArray& bytes)
 
 // The entry rows of both tables, each as its lines; a row's section number
 // is left out, so that rows written in another order still match.
-std::multiset<QStringList> Rows(const std::map<QString, QStringList>& sections)
+// With `stamps` false, each row without its time of last change.
+std::multiset<QStringList> Rows(const std::map<QString, QStringList>& sections, bool stamps)
 {
     std::multiset<QStringList> rows;
     for (const auto& [name, lines] : sections) {
-        if (name.startsWith(QStringLiteral("tbTableItem")) || name.startsWith(QStringLiteral("tbExcludeItem")))
-            rows.insert(lines);
+        if (!name.startsWith(QStringLiteral("tbTableItem")) && !name.startsWith(QStringLiteral("tbExcludeItem")))
+            continue;
+        QStringList row = lines;
+        if (!stamps)
+            row.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("__lastchanged__=")); });
+        rows.insert(row);
     }
     return rows;
 }
@@ -695,21 +700,22 @@ TEST(EditMenuSessionTest, DragUndoRedoEditSaveAndReopenKeepExactlyTheEdits)
     form.reset();
 
     // The file holds the two edits and nothing else: every other row keeps
-    // its cells and its time of last change byte for byte.
+    // its cells byte for byte.
     const std::map<QString, QStringList> before = Sections(original);
     const std::map<QString, QStringList> after = Sections(ReadBytes(plan));
-    const std::multiset<QStringList> gone = Without(Rows(before), Rows(after));
-    const std::multiset<QStringList> added = Without(Rows(after), Rows(before));
+    const std::multiset<QStringList> gone = Without(Rows(before, false), Rows(after, false));
+    const std::multiset<QStringList> added = Without(Rows(after, false), Rows(before, false));
     ASSERT_EQ(gone.size(), 1u);
     ASSERT_EQ(added.size(), 1u);
     const std::set<QString> changed = ChangedKeys(*gone.begin(), *added.begin());
-    std::set<QString> expected{QString::number(startColumn), QString::number(comment),
-                               QStringLiteral("__lastchanged__")};
+    std::set<QString> expected{QString::number(startColumn), QString::number(comment)};
     if (changed.count(QString::number(endColumn)))
         expected.insert(QString::number(endColumn));
     EXPECT_EQ(changed, expected);
     EXPECT_TRUE(added.begin()->contains(QString::number(comment) + u'=' + commentText + QStringLiteral(" checked")));
     EXPECT_TRUE(added.begin()->contains(QString::number(startColumn) + u'=' + movedText));
+    // ... and its time of last change: only the edited row has a new one.
+    EXPECT_EQ(Without(Rows(before, true), Rows(after, true)).size(), 1u) << "rows with a new time of last change";
 
     // Reopened, the document shows the edits.
     TMenuForm reopened;
