@@ -204,10 +204,14 @@ void TMainFormViews::PopupHeaderMenu(const QPoint& globalPos)
         FHeaderMenu->addAction(TranslateText(QStringLiteral("Clear Filter")), this,
                                [this] { ActionClearFilterExecute(nullptr); });
         FHeaderMenu->addAction(TranslateText(QStringLiteral("Clear all Filters")), this,
-                               [this] { ClearAllFiltersCommand(); });
+                               [this] { ClearAllFiltersCommand(); })
+            ->setObjectName(QStringLiteral("ActionClearAllFilters"));
         FHeaderMenu->addSeparator();
         FHeaderMenu->addAction(TranslateText(QStringLiteral("Optimize width of Table")), this,
                                [this] { AutoFitColumns(GetActiveTable()); });
     }
+    // Only a table with a filtered column has filters to clear.
+    if (auto* clearAll = FHeaderMenu->findChild<QAction*>(QStringLiteral("ActionClearAllFilters")))
+        clearAll->setEnabled(!ColumnFilters(GetActiveTable()).empty());
     FHeaderMenu->popup(globalPos);
 }

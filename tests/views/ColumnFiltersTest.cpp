@@ -282,12 +282,23 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersRightClickMenuSortsFiltersAndClearsTh
     EXPECT_EQ(items, (QStringList{QStringLiteral("Sort Column"), QStringLiteral("-"), QStringLiteral("Set Filter"),
                                   QStringLiteral("Clear Filter"), QStringLiteral("Clear all Filters"),
                                   QStringLiteral("-"), QStringLiteral("Optimize width of Table")}));
+    const auto clearAllEnabled = [](QMenu* opened) {
+        for (QAction* action : opened->actions()) {
+            if (action->text() == QStringLiteral("Clear all Filters"))
+                return action->isEnabled();
+        }
+        ADD_FAILURE() << "no item Clear all Filters";
+        return false;
+    };
+    EXPECT_FALSE(clearAllEnabled(menu)) << "nothing filtered";
     click(menu, QStringLiteral("Sort Column"));
     EXPECT_EQ(Views.SortColumn(), comment);
 
     Views.SetColumnFilter(tbTable, comment, Filter(fkList, fmEqualTo, QStringLiteral("paint")));
     ASSERT_EQ(Shown().size(), 3u);
-    click(openMenu(), QStringLiteral("Clear Filter"));
+    menu = openMenu();
+    EXPECT_TRUE(clearAllEnabled(menu));
+    click(menu, QStringLiteral("Clear Filter"));
     EXPECT_EQ(Shown().size(), 6u);
     EXPECT_FALSE(Views.HeaderDataOfColumn(tbTable, comment)->IsFiltered());
 
