@@ -1,6 +1,7 @@
 #include "document/MemIniFile.h"
 
 #include "document/AtomicFile.h"
+#include "document/DateRoutines.h"
 #include "document/LZRW1KH.h"
 #include "document/Language.h"
 #include "document/UserFile.h"
@@ -255,15 +256,48 @@ bool ScanTime(TScanner& scanner, int64_t& ms)
     return true;
 }
 
+// A date whose month is a name ("12 Dec 2026"), as a short date format
+// with "MMM" writes it, optionally followed by a time. The date is read the
+// way date cells are, so a stamp written under one format reads under
+// another; a text without a month name is left to the numeric reader.
+bool ScanNamedMonthDateTime(QStringView text, bool withTime, int64_t& days, int64_t& ms)
+{
+    const QStringList words = text.toString().split(u' ', Qt::SkipEmptyParts);
+    const QChar timeSeparator = FormatSettings().TimeSeparator;
+    qsizetype dateWords = 0;
+    while (dateWords < words.size() && !words[dateWords].contains(timeSeparator))
+        ++dateWords;
+    if (dateWords == 0 || (dateWords < words.size() && !withTime))
+        return false;
+    const QString date = words.mid(0, dateWords).join(u' ');
+    if (std::none_of(date.cbegin(), date.cend(), [](QChar c) { return c.isLetter(); }))
+        return false;
+    const double day = StrToDateFlexible(date);
+    if (day == 0 || day < FirstDay || day > LastDay)
+        return false;
+    days = static_cast<int64_t>(day);
+    ms = 0;
+    if (dateWords == words.size())
+        return true;
+    TScanner scanner(QStringView(text).mid(text.indexOf(words[dateWords])));
+    if (!ScanTime(scanner, ms))
+        return false;
+    scanner.SkipBlanks();
+    return scanner.AtEnd();
+}
+
 bool TryStrToDate(QStringView text, double& value)
 {
     TScanner scanner(text);
     int64_t days;
-    if (!ScanDate(scanner, days))
+    int64_t ms;
+    if (ScanDate(scanner, days)) {
+        scanner.SkipBlanks();
+        if (!scanner.AtEnd())
+            return false;
+    } else if (!ScanNamedMonthDateTime(text, false, days, ms)) {
         return false;
-    scanner.SkipBlanks();
-    if (!scanner.AtEnd())
-        return false;
+    }
     value = static_cast<double>(days);
     return true;
 }
@@ -298,6 +332,10 @@ bool TryStrToDateTime(QStringView text, double& value)
         scanner.SkipBlanks();
         if (!scanner.AtEnd())
             return false;
+        value = CombineDateTime(days, ms);
+        return true;
+    }
+    if (ScanNamedMonthDateTime(text, true, days, ms)) {
         value = CombineDateTime(days, ms);
         return true;
     }

@@ -405,6 +405,12 @@ TFormatSettings English()
     return TFormatSettings::FromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+// The C locale's short dates name the month ("3 Apr 2024").
+TFormatSettings MonthNames()
+{
+    return TFormatSettings::FromLocale(QLocale::c());
+}
+
 TFormatSettings Finnish()
 {
     return TFormatSettings::FromLocale(QLocale(QLocale::Finnish, QLocale::Finland));
@@ -504,6 +510,10 @@ TEST(MemIniFile, WritesDatesAndTimesInTheLocalesFormat)
         {"fi time with the locale's separator", Finnish(), &TCustomIniFile::WriteTime, &TCustomIniFile::ReadTime,
          7.0 / 24, "07.00.00", 7.0 / 24},
         {"fi date", Finnish(), &TCustomIniFile::WriteDate, &TCustomIniFile::ReadDate, April3, "3.4.2024", April3},
+        {"C date with a month name", MonthNames(), &TCustomIniFile::WriteDate, &TCustomIniFile::ReadDate, April3,
+         "3 Apr 2024", April3},
+        {"C date-time with a month name", MonthNames(), &TCustomIniFile::WriteDateTime, &TCustomIniFile::ReadDateTime,
+         sevenOClock, "3 Apr 2024 07:00:00", sevenOClock},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -545,6 +555,15 @@ TEST(MemIniFile, ReadsDatesAndTimesOrGivesTheDefault)
          April3 + (19.5 * 3600 + 15) / 86400},
         {"en hour 13 with PM", English(), &TCustomIniFile::ReadTime, "13:00 PM", 99},
         {"en German text", English(), &TCustomIniFile::ReadDate, "03.04.2024", 99},
+        // A stamp written where short dates name the month reads anywhere.
+        {"en date-time with a month name", English(), &TCustomIniFile::ReadDateTime, "3 Apr 2024 19:30:15",
+         April3 + (19.5 * 3600 + 15) / 86400},
+        {"de date-time with a month name", German(), &TCustomIniFile::ReadDateTime, "3 Apr 2024 07:00:00",
+         April3 + 7.0 / 24},
+        {"C date with a month name", MonthNames(), &TCustomIniFile::ReadDate, "3 Apr 2024", April3},
+        {"C month name with a bad time", MonthNames(), &TCustomIniFile::ReadDateTime, "3 Apr 2024 7:x", 99},
+        {"C month name date read as date", MonthNames(), &TCustomIniFile::ReadDate, "3 Apr 2024 07:00:00", 99},
+        {"C month name of no date", MonthNames(), &TCustomIniFile::ReadDate, "31 Feb 2024", 99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.locale << " " << c.text);
