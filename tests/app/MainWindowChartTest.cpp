@@ -2,6 +2,7 @@
 // named on the command line, opened before the event loop runs, shows its
 // bars in the time chart once the window's idle work has run.
 #include "app/MainForm.h"
+#include "RunLoop.h"
 #include "SamplePlan.h"
 #include "common/TestSupport.h"
 
@@ -21,9 +22,9 @@
 
 #include <set>
 
+using orvapp::RunLoopUntil;
+
 namespace {
-
-
 
 // Colours of a chart image that are not greys: bars, arrows and today's column.
 std::set<QRgb> ColouredPixels(const QImage& image)
@@ -37,25 +38,6 @@ std::set<QRgb> ColouredPixels(const QImage& image)
         }
     }
     return colours;
-}
-
-// Runs a real event loop, one that waits for events as the program's does,
-// until `done` holds or `timeout` ms have passed; QTest::qWaitFor only polls
-// and never lets the loop wait, so the window's idle work would never run.
-template <typename F>
-bool RunLoopUntil(F done, int timeout)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 } // namespace
