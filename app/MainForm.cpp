@@ -22,6 +22,8 @@ TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
 {
     resize(1024, 700);
     CreateMainMenu();
+    CreateToolBar();
+    HookSplitters();
     BuildLanguageMenu();
     // The chart starts at full size with filtered bars half transparent.
     SetZoom(100);

@@ -35,6 +35,12 @@ class TSetupPositionsDialog;
 class TOrganizePositionsDialog;
 class TSetupAbsentDaysDialog;
 class TDefineHolidayDialog;
+class QComboBox;
+class QLineEdit;
+class QToolBar;
+class QToolButton;
+class TClock;
+class TUpDown;
 
 class TMainForm : public TMainFormNetwork
 {
@@ -263,6 +269,17 @@ public:
     // A window at `frame` can be reached: its top edge lies on a screen.
     static bool LiesOnScreen(const QRect& frame);
 
+    // --- The tool bar (MainFormToolBar.cpp) --------------------------------------------------------------
+    // The bar holding the legends, with the chart's and the search's controls.
+    QToolBar* ToolBar1() const;
+    void CreateToolBar();
+    void UpdateRowSetControls(TRowSet value) override;
+    // The chart keeps its header, the overview and a few rows.
+    void Splitter1CanResize(int& newSize);
+    void HookSplitters();
+    // The chart's share of a splitter `total` pixels high with fresh settings.
+    static int DefaultTimeChartHeight(int total);
+
     // --- Menus (MainForm.cpp) ------------------------------------------------------------------------
     // The language files in the program's "languages" folders; one item each.
     void BuildLanguageMenu();
@@ -342,6 +359,19 @@ private:
     QPointer<TSetupAbsentDaysDialog> FSetupAbsentDaysDialog;
     QPointer<TDefineHolidayDialog> FDefineHolidayDialog;
     bool FNestedResourcesApplied = false;
+
+    // The tool bar's controls, owned by the bar.
+    void ShowZoomInToolBar(int percent, const QString& caption);
+    void ShowTransparencyInToolBar(int percent, const QString& caption);
+    QToolButton* ToolButton12 = nullptr;
+    QComboBox* ZoomComboBox = nullptr;
+    QComboBox* TransparenceComboBox = nullptr;
+    TUpDown* UpDownColumnWidth2 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QToolButton* ToolButton17 = nullptr;
+    TClock* Clock1 = nullptr;
+    // The chart's height was given its first value.
+    bool FTimeChartHeightSet = false;
 };
 
 // The caption's prefix; what follows it is the document's name.

@@ -248,7 +248,8 @@ TEntryData* TMainForm::FindNextMatch(TEntryData* after)
 {
     const TWhichTable table = GetActiveTable();
     TDocumentGridTree* tree = TreeOfTable(table);
-    if (!tree)
+    // An empty box looks for nothing: clearing it keeps the selection.
+    if (!tree || FSearchText.isEmpty())
         return nullptr;
     PGridNode node = after && after->Node() ? tree->GetNext(after->Node()) : tree->GetFirst();
     for (; node; node = tree->GetNext(node)) {

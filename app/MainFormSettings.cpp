@@ -139,9 +139,12 @@ void TMainForm::LoadSettings()
                        ini.ReadInteger(SectionSetup, QStringLiteral("top"), y()));
     if (LiesOnScreen(QRect(place, size())))
         move(place);
-    const int chartHeight = ini.ReadInteger(SectionSetup, QStringLiteral("TimeChartHeight"), TimeChartHeight());
-    if (chartHeight >= 0 && chartHeight <= MaxWindowExtent)
-        SetTimeChartHeight(chartHeight);
+    // Without a stored height the chart takes its share when the window shows.
+    if (ini.ValueExists(SectionSetup, QStringLiteral("TimeChartHeight"))) {
+        const int chartHeight = ini.ReadInteger(SectionSetup, QStringLiteral("TimeChartHeight"), TimeChartHeight());
+        if (chartHeight >= 0 && chartHeight <= MaxWindowExtent)
+            SetTimeChartHeight(chartHeight);
+    }
     FSmallTimeChartExpanded = ini.ReadBool(SectionSetup, QStringLiteral("SmallTimeChart"), FSmallTimeChartExpanded);
     const QPoint editorPlace = GetEditorWindowPos();
     const QPoint editorSize = GetEditorFormSize();
@@ -152,7 +155,10 @@ void TMainForm::LoadSettings()
     const QPoint newEditorPlace(ini.ReadInteger(SectionSetup, QStringLiteral("editorleft"), editorPlace.x()),
                                 ini.ReadInteger(SectionSetup, QStringLiteral("editortop"), editorPlace.y()));
     const QPoint shownSize = GetEditorFormSize();
-    if (LiesOnScreen(QRect(newEditorPlace, QSize(shownSize.x(), shownSize.y()))))
+    // Without a stored place the window opens beside the tables.
+    const bool placeStored = ini.ValueExists(SectionSetup, QStringLiteral("editorleft")) ||
+                             ini.ValueExists(SectionSetup, QStringLiteral("editortop"));
+    if (placeStored && LiesOnScreen(QRect(newEditorPlace, QSize(shownSize.x(), shownSize.y()))))
         SetEditorWindowPos(newEditorPlace);
 
     FViewItems.value(QStringLiteral("autoscroll"))
@@ -360,7 +366,10 @@ void TMainForm::Werkzeugleisteanzeigen1Click()
 void TMainForm::Gesamtbersicht1Click()
 {
     const bool shown = FViewItems.value(QStringLiteral("smalltimechart"))->isChecked();
-    for (QWidget* panel : {static_cast<QWidget*>(SmallTimeChart()), static_cast<QWidget*>(SmallTimeChartCaption())}) {
+    // Its splitter goes with the strip's bar: a splitter hides the handle of
+    // a pane that is hidden.
+    for (QWidget* panel : {static_cast<QWidget*>(SmallTimeChart()), static_cast<QWidget*>(SmallTimeChartCaption()),
+                           SmallTimeChartBar()}) {
         if (panel)
             panel->setVisible(shown);
     }
@@ -420,6 +429,7 @@ void TMainForm::UpdateZoomControls(int percent, const QString& caption)
     for (QAction* item : FZoomMenu->actions())
         item->setChecked(item->data().toInt() == percent);
     FZoomMenu->setTitle(caption);
+    ShowZoomInToolBar(percent, caption);
 }
 
 void TMainForm::UpdateTransparencyControls(int percent, const QString& caption)
@@ -429,6 +439,7 @@ void TMainForm::UpdateTransparencyControls(int percent, const QString& caption)
     for (QAction* item : FTransparencyMenu->actions())
         item->setChecked(item->data().toInt() == percent);
     FTransparencyMenu->setTitle(caption);
+    ShowTransparencyInToolBar(percent, caption);
 }
 
 // --- Layout --------------------------------------------------------------------------------------------------------
@@ -440,8 +451,9 @@ QPoint TMainForm::GetEditorFormSize() const
 
 void TMainForm::SetEditorFormSize(const QPoint& size)
 {
+    // The size is the active table's: a change of the table page keeps it.
     if (EditorForm())
-        EditorForm()->resize(size.x(), size.y());
+        SetActiveEditorFormSize(QSize(size.x(), size.y()));
 }
 
 int TMainForm::TimeChartHeight() const
@@ -463,6 +475,7 @@ void TMainForm::SetTimeChartHeight(int height)
         return;
     }
     FPendingTimeChartHeight.reset();
+    FTimeChartHeightSet = true;
     QList<int> sizes = splitter->sizes();
     int total = 0;
     for (const int size : sizes)
@@ -477,8 +490,14 @@ void TMainForm::SetTimeChartHeight(int height)
 void TMainForm::showEvent(QShowEvent* event)
 {
     TMainFormNetwork::showEvent(event);
-    if (FPendingTimeChartHeight)
+    if (FPendingTimeChartHeight) {
         SetTimeChartHeight(*FPendingTimeChartHeight);
+    } else if (!FTimeChartHeightSet && Splitter1()) {
+        int total = 0;
+        for (const int size : Splitter1()->sizes())
+            total += size;
+        SetTimeChartHeight(DefaultTimeChartHeight(total));
+    }
 }
 
 void TMainForm::ActionAutoSizeExecute(QObject* /*sender*/)

@@ -39,11 +39,34 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     FTimeChartScrollBarBox->OnResize = [this](QWidget* sender) { TimeChartPanelResize(sender); };
     FTimeChartScrollBarBox->setMinimumSize(50, 50);
 
+    // The overview strip sits in a bar of its own above a splitter that
+    // sizes it in whole strip rows; the chart with its header takes the rest.
+    FSmallTimeChartBar = new QWidget;
+    FSmallTimeChartBar->setObjectName(QStringLiteral("CollapsibleToolBar1"));
+    auto* barLayout = new QVBoxLayout(FSmallTimeChartBar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
     FSmallTimeChartCaption->setFixedHeight(14);
-    layout->addWidget(FSmallTimeChartCaption);
-    layout->addWidget(FSmallTimeChart);
-    layout->addWidget(FTimeChartCaption);
-    layout->addWidget(FTimeChartScrollBarBox, 1);
+    barLayout->addWidget(FSmallTimeChartCaption);
+    barLayout->addWidget(FSmallTimeChart);
+    auto* chartArea = new QWidget;
+    chartArea->setObjectName(QStringLiteral("Panel5"));
+    auto* chartLayout = new QVBoxLayout(chartArea);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->setSpacing(0);
+    chartLayout->addWidget(FTimeChartCaption);
+    chartLayout->addWidget(FTimeChartScrollBarBox, 1);
+    FSplitter3 = new TSplitter(Qt::Vertical);
+    FSplitter3->setObjectName(QStringLiteral("Splitter3"));
+    FSplitter3->setChildrenCollapsible(false);
+    FSplitter3->setHandleWidth(SplitterThickness);
+    FSplitter3->addWidget(FSmallTimeChartBar);
+    FSplitter3->addWidget(chartArea);
+    FSplitter3->setStretchFactor(0, 0);
+    FSplitter3->setStretchFactor(1, 1);
+    FSplitter3->OnCanResize = [this](TSplitter*, int& newSize, bool&) { Splitter3CanResize(newSize); };
+    FSplitter3->OnMoved = [this](TSplitter*) { Splitter3Moved(); };
+    layout->addWidget(FSplitter3, 1);
     setCentralWidget(FTimeChartPanel);
 
     // The tables' trees have no place in the window until the table views

@@ -17,6 +17,7 @@
 #include "components/ColorPickerPopup.h"
 #include "components/DateTimePopup.h"
 #include "components/ExCtrls.h"
+#include "components/Splitter.h"
 #include "document/MainFormDocument.h"
 #include "views/FilterPopup.h"
 #include "views/SetupValues.h"
@@ -53,6 +54,14 @@ public:
     TCanvasPanel* SmallTimeChartCaption() const { return FSmallTimeChartCaption; }
     // The widget holding all of the above: the window's central content.
     QWidget* TimeChartPanel() const { return FTimeChartPanel; }
+    // The bar holding the overview strip and its caption, and the splitter
+    // under it that sizes the strip in whole rows.
+    QWidget* SmallTimeChartBar() const { return FSmallTimeChartBar; }
+    TSplitter* Splitter3() const { return FSplitter3; }
+    // The splitter between the chart and the tables.
+    TSplitter* Splitter1() const { return FSplitter1; }
+    // Thickness of the window's splitter bars.
+    static constexpr int SplitterThickness = 10;
 
     // --- Metrics (MainFormViewsGeometry.cpp) ------------------------------------------------------------
     int GetDayWidth() const override;
@@ -186,6 +195,9 @@ public:
     // ("Timechart zoom (100 %)"); the window that has them overrides these.
     virtual void UpdateZoomControls(int /*percent*/, const QString& /*caption*/) {}
     virtual void UpdateTransparencyControls(int /*percent*/, const QString& /*caption*/) {}
+    // The row-set control shows the picture of the row set in force; called
+    // after a change of the row set and after the pictures were drawn anew.
+    virtual void UpdateRowSetControls(TRowSet /*value*/) {}
     // A row-set menu item by its tag: 0, 1, 2 for three, two or one text rows.
     void ItemStructClick(int tag);
     // Constant alpha (of 256) with which a bar hidden by a filter is blended.
@@ -218,6 +230,9 @@ public:
     // The overview's splitter asks for a height: it snaps to whole strip
     // rows of 1 to 8 pixels (with the caption above them).
     void Splitter3CanResize(int& newSize);
+    // The user moved the overview's splitter: the strip's row height is
+    // part of the document.
+    void Splitter3Moved();
     // Bars dragged over another group tab switch the tab after nine ticks.
     QTimer& ChangeGroupTimer() { return *FChangeGroupTimer; }
     int ChangeGroupTicks() const { return FChangeGroupTicks; }
@@ -502,9 +517,16 @@ public:
     void ChangeEditorVisibleTimerTimer();
     bool EditorAsForm() const { return FEditorAsForm; }
     void EditorAsFormClick();
-    // The window's position; (0, 0) when it does not exist.
+    // The window's position; (0, 0) when it does not exist. Until a
+    // position is set or the window has shown, the place it will open at.
     QPoint GetEditorWindowPos() const;
     void SetEditorWindowPos(const QPoint& position);
+    // Where the window opens when no position was set: over the right end
+    // of the table area, where the editor panel shows, within the screen.
+    QPoint DefaultEditorWindowPos() const;
+    // The floating editor window's size for the active table; the window
+    // takes it at once.
+    void SetActiveEditorFormSize(const QSize& size);
     // The window's own keys for the chart and the tables; never consumed.
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // Selects every entry of the active table that a filter does not hide.
@@ -573,6 +595,9 @@ protected:
     QPointer<TCanvasPanel> FTimeChartCaption;
     QPointer<TCanvasPanel> FSmallTimeChart;
     QPointer<TCanvasPanel> FSmallTimeChartCaption;
+    QPointer<QWidget> FSmallTimeChartBar;
+    QPointer<TSplitter> FSplitter3;
+    QPointer<TSplitter> FSplitter1;
 
     // Vertical scroll offset of the chart in pixels.
     int FFirstRow = 0;
@@ -683,5 +708,7 @@ protected:
     bool FEditorAsForm = false;
     QTimer* FChangeEditorVisibleTimer = nullptr;
     // The floating editor window's size per table.
-    std::array<QSize, 2> FEditorFormSizes;
+    std::array<QSize, 2> FEditorFormSizes{QSize(300, 300), QSize(300, 300)};
+    // A position was set or the window has shown: it keeps its place.
+    bool FEditorFormPlaced = false;
 };

@@ -185,6 +185,7 @@ void TMainFormViews::CreatePropertyEditor()
     formLayout->setSpacing(0);
     FEditorStatusBar = new QStatusBar(FEditorForm);
     formLayout->addWidget(FEditorStatusBar);
+    FEditorForm->resize(FEditorFormSizes[tbTable]);
     FEditorForm->hide();
 
     FDateTimePopup = new TDateTimePopup(this);
@@ -268,6 +269,7 @@ void TMainFormViews::RebuildItemStructMenu()
                                                              [this, tag] { ItemStructClick(tag); });
         action->setData(tag);
     }
+    UpdateRowSetControls(GetRowSet());
 }
 
 void TMainFormViews::RebuildColumnMenus()

@@ -6,6 +6,7 @@
 #include "views/MainFormViews.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -22,7 +23,17 @@ void TMainFormViews::ChangeEditorVisibleTimerTimer()
         return;
     FChangeEditorVisibleTimer->stop();
     if (FEditorAsForm) {
+        // Opened for the first time, the window goes beside the tables
+        // rather than wherever the window system puts a new window.
+        const bool place = FEditorVisible && !FEditorFormPlaced;
+        if (place)
+            FEditorForm->move(DefaultEditorWindowPos());
         FEditorForm->setVisible(FEditorVisible);
+        // Once shown the window has its frame: placed again with it.
+        if (place) {
+            FEditorForm->move(DefaultEditorWindowPos());
+            FEditorFormPlaced = true;
+        }
         FEditorPanel->hide();
     } else {
         FEditorPanel->setVisible(FEditorVisible);
@@ -45,13 +56,44 @@ void TMainFormViews::EditorAsFormClick()
 
 QPoint TMainFormViews::GetEditorWindowPos() const
 {
-    return FEditorForm ? FEditorForm->pos() : QPoint(0, 0);
+    if (!FEditorForm)
+        return QPoint(0, 0);
+    return FEditorFormPlaced ? FEditorForm->pos() : DefaultEditorWindowPos();
 }
 
 void TMainFormViews::SetEditorWindowPos(const QPoint& position)
 {
+    if (!FEditorForm)
+        return;
+    FEditorForm->move(position);
+    FEditorFormPlaced = true;
+}
+
+QPoint TMainFormViews::DefaultEditorWindowPos() const
+{
+    const QSize size = FEditorForm ? FEditorForm->frameGeometry().size() : QSize();
+    // The table area while it shows, else the window's content.
+    const QWidget* area = FPageControl1 && FPageControl1->isVisible() ? static_cast<const QWidget*>(FPageControl1)
+                                                                       : centralWidget();
+    if (!area)
+        area = this;
+    const QPoint topRight = area->mapToGlobal(QPoint(area->width(), 0));
+    QPoint place(topRight.x() - size.width(), topRight.y());
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return place;
+    // Wholly on the screen, its top-left corner first.
+    const QRect available = screen->availableGeometry();
+    place.setX(std::max(std::min(place.x(), available.right() + 1 - size.width()), available.left()));
+    place.setY(std::max(std::min(place.y(), available.bottom() + 1 - size.height()), available.top()));
+    return place;
+}
+
+void TMainFormViews::SetActiveEditorFormSize(const QSize& size)
+{
+    FEditorFormSizes[GetActiveTable() == tbExclude] = size;
     if (FEditorForm)
-        FEditorForm->move(position);
+        FEditorForm->resize(size);
 }
 
 // --- Keys ------------------------------------------------------------------------------------------------------------

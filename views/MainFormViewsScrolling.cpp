@@ -117,6 +117,11 @@ void TMainFormViews::Splitter3CanResize(int& newSize)
     newSize = rows * SmallTimeChartRowHeight() + caption;
 }
 
+void TMainFormViews::Splitter3Moved()
+{
+    SetModified(true);
+}
+
 // --- Group tab switch ------------------------------------------------------------------------------------
 
 void TMainFormViews::TimeChartChangeGroupTimerTimer()

@@ -11,8 +11,10 @@
 
 void TMainFormViews::InitTables()
 {
-    auto* splitter = new QSplitter(Qt::Vertical, this);
+    auto* splitter = new TSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("ChartTableSplitter"));
+    splitter->setHandleWidth(SplitterThickness);
+    FSplitter1 = splitter;
     FPageControl1 = new QTabWidget(splitter);
     FPageControl1->setObjectName(QStringLiteral("PageControl1"));
     FPageControl1->setDocumentMode(true);

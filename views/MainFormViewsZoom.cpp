@@ -65,6 +65,7 @@ void TMainFormViews::SetRowSet(TRowSet value)
 {
     TMainFormDocument::SetRowSet(value);
     ApplyChartFont();
+    UpdateRowSetControls(value);
 }
 
 void TMainFormViews::SetMinUnit(int value)
@@ -126,6 +127,11 @@ void TMainFormViews::UpdateSmallTimeChartHeight()
         return;
     const int64_t height = int64_t(GetShownPositionCount()) * FSmallTimeChartRowHeight;
     FSmallTimeChart->setFixedHeight(int(std::clamp<int64_t>(height, 1, 2000)));
+    // The bar is exactly as high as the strip and its caption: the splitter
+    // under it cannot give it more or less.
+    if (FSmallTimeChartBar)
+        FSmallTimeChartBar->setFixedHeight(FSmallTimeChart->height() +
+                                           (FSmallTimeChartCaption ? FSmallTimeChartCaption->height() : 0));
 }
 
 void TMainFormViews::SetEntryHidden(TEntryData* entry, bool hidden)

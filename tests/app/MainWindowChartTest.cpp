@@ -22,9 +22,9 @@
 
 #include <set>
 
-namespace {
-
 using orvapp::RunLoopUntil;
+
+namespace {
 
 // Colours of a chart image that are not greys: bars, arrows and today's column.
 std::set<QRgb> ColouredPixels(const QImage& image)

@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
+#include <QWidget>
 
 namespace orvtest {
 
@@ -16,6 +19,21 @@ QString SaveImage(const QImage& image, const QString& name)
     const QString path = OutputDir() + QLatin1Char('/') + name;
     image.save(path);
     return path;
+}
+
+void DragWithMouse(QWidget* widget, const QPoint& from, const QPoint& delta, int steps)
+{
+    const QPoint start = widget->mapToGlobal(from);
+    const auto send = [widget](QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+                               Qt::MouseButtons buttons) {
+        const QPoint local = widget->mapFromGlobal(global);
+        QMouseEvent event(type, local, global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= steps; ++i)
+        send(QEvent::MouseMove, start + delta * i / steps, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + delta, Qt::LeftButton, Qt::NoButton);
 }
 
 QRect InkBounds(const QImage& image, QRgb background)

@@ -1,7 +1,10 @@
 #pragma once
 // Helpers shared by the tests of every folder.
 #include <QImage>
+#include <QPoint>
 #include <QString>
+
+class QWidget;
 
 namespace orvtest {
 
@@ -13,5 +16,10 @@ QString SaveImage(const QImage& image, const QString& name);
 
 // Bounding box of every pixel that differs from `background`; empty when none.
 QRect InkBounds(const QImage& image, QRgb background);
+
+// Drags with the left button as a hand does: pressed at `from` (widget
+// coordinates), moved by `delta` in `steps` steps along a path fixed on the
+// screen (the widget may move under the pointer), released at the end.
+void DragWithMouse(QWidget* widget, const QPoint& from, const QPoint& delta, int steps = 4);
 
 } // namespace orvtest
