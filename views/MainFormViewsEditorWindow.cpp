@@ -25,15 +25,13 @@ void TMainFormViews::ChangeEditorVisibleTimerTimer()
     if (FEditorAsForm) {
         // Opened for the first time, the window goes beside the tables
         // rather than wherever the window system puts a new window.
-        const bool place = FEditorVisible && !FEditorFormPlaced;
+        const bool place = FEditorVisible && !FEditorForm->testAttribute(Qt::WA_Moved);
         if (place)
             FEditorForm->move(DefaultEditorWindowPos());
         FEditorForm->setVisible(FEditorVisible);
         // Once shown the window has its frame: placed again with it.
-        if (place) {
+        if (place)
             FEditorForm->move(DefaultEditorWindowPos());
-            FEditorFormPlaced = true;
-        }
         FEditorPanel->hide();
     } else {
         FEditorPanel->setVisible(FEditorVisible);
@@ -58,7 +56,8 @@ QPoint TMainFormViews::GetEditorWindowPos() const
 {
     if (!FEditorForm)
         return QPoint(0, 0);
-    return FEditorFormPlaced ? FEditorForm->pos() : DefaultEditorWindowPos();
+    // A window nobody has placed yet opens at its default place.
+    return FEditorForm->testAttribute(Qt::WA_Moved) ? FEditorForm->pos() : DefaultEditorWindowPos();
 }
 
 void TMainFormViews::SetEditorWindowPos(const QPoint& position)
@@ -66,7 +65,6 @@ void TMainFormViews::SetEditorWindowPos(const QPoint& position)
     if (!FEditorForm)
         return;
     FEditorForm->move(position);
-    FEditorFormPlaced = true;
 }
 
 QPoint TMainFormViews::DefaultEditorWindowPos() const
