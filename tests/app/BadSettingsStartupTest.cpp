@@ -90,7 +90,7 @@ TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
         ASSERT_TRUE(program.Started());
         EXPECT_TRUE(program.AnswersWithin(Patience)) << "the window is up";
         EXPECT_TRUE(program.AnswersWithin(Patience)) << "another instance still gets its answer";
-        ASSERT_TRUE(program.EndsBySigtermWithin(Patience));
+        EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
         const QByteArray written = ReadFile(config.File());
         EXPECT_LT(written.size(), 64 * 1024) << "a sound file took the hostile one's place";
         const TMemIniFile ini(config.File());
@@ -118,8 +118,8 @@ TEST(BadSettingsStartupTest, UnwritableSettingsDoNotHoldUpSigterm)
             ASSERT_TRUE(QDir().mkpath(config.File()));
         TProgram program(runtime, {}, work.path(), config.Options());
         ASSERT_TRUE(program.Started());
-        ASSERT_TRUE(program.AnswersWithin(Patience));
-        ASSERT_TRUE(program.EndsBySigtermWithin(Patience));
+        EXPECT_TRUE(program.AnswersWithin(Patience));
+        EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
         const QByteArray log = ReadFile(work.path() + QStringLiteral("/orv.log"));
         EXPECT_TRUE(log.contains("Could not write to orv.ini. Current setup is not saved.")) << log.toStdString();
         EXPECT_EQ(log.count('\n'), 1) << log.toStdString();

@@ -163,17 +163,15 @@ TEST(InstanceChannelTest, ConnectionsBeyondTheCapDropTheIdlest)
     for (int i = 0; i < TInstanceChannel::MaxConnections + Extra; ++i) {
         peers.push_back(std::make_unique<QLocalSocket>());
         peers.back()->connectToServer(channel.SocketPath());
-        const int expected = std::min(i + 1, int(TInstanceChannel::MaxConnections));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return peers.back()->state() == QLocalSocket::ConnectedState && channel.ConnectionCount() == expected;
-            },
-            5000))
-            << i << ": " << channel.ConnectionCount();
+        if (i < TInstanceChannel::MaxConnections) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return channel.ConnectionCount() == i + 1; }, 5000)) << i;
+        } else {
+            QLocalSocket& idlest = *peers[i - TInstanceChannel::MaxConnections];
+            ASSERT_TRUE(QTest::qWaitFor([&] { return idlest.state() == QLocalSocket::UnconnectedState; }, 5000))
+                << i << ": the idlest makes room";
+        }
     }
-    for (int i = 0; i < Extra; ++i) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return peers[i]->state() == QLocalSocket::UnconnectedState; }, 5000)) << i;
-    }
+    EXPECT_EQ(channel.ConnectionCount(), TInstanceChannel::MaxConnections);
     EXPECT_EQ(peers[Extra]->state(), QLocalSocket::ConnectedState);
     QLocalSocket& newest = *peers.back();
     newest.write("caption\n");

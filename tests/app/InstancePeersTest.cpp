@@ -153,7 +153,7 @@ TEST(InstancePeersTest, IdleConnectionsNeitherEndNorBlockTheListener)
         int Connections;
     } cases[] = {
         {"more connections than open files", 256, 400},
-        {"open files running out early", 64, 150},
+        {"open files running out before the cap", 32, 100},
     };
     TRuntimeFolder runtime;
     QTemporaryDir work;
