@@ -1,16 +1,25 @@
 #include "app/InstanceChannel.h"
 
+#include "app/InstanceListener.h"
+#include "platform/ScopeExit.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +164,31 @@ private:
     bool FFinished = false;
 };
 
+// --- One connection served ----------------------------------------------------------------------------------
+
+class TInstanceChannel::TConnection : public QObject
+{
+public:
+    explicit TConnection(QObject* parent) : QObject(parent), Socket(new QLocalSocket(this))
+    {
+        Idle.setSingleShot(true);
+        Idle.setInterval(IdleTimeout);
+    }
+
+    // The peer has sent something: it is no longer idle.
+    void Heard()
+    {
+        Idle.start();
+        Quiet.start();
+    }
+
+    QLocalSocket* Socket;
+    TInstanceLineReader Reader;
+    QTimer Idle;
+    // Since the peer last sent something.
+    QElapsedTimer Quiet;
+};
+
 // --- The channel -------------------------------------------------------------------------------------------------
 
 TInstanceChannel::TInstanceChannel(TRequestHandler handler, QObject* parent)
@@ -166,17 +200,19 @@ TInstanceChannel::~TInstanceChannel()
 {
     // Connections still being served close with the channel; their closing
     // must not run the handler of a channel that is being destroyed.
-    for (QLocalSocket* socket : findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly))
-        socket->disconnect();
+    for (TConnection* connection : FConnections)
+        connection->Socket->disconnect();
     Close();
 }
 
 QString TInstanceChannel::InstanceFolder()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    return base + QStringLiteral("/orv");
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/orv");
+    // A name shared by all users would let one of them create it first and
+    // keep everybody else's instances from finding each other.
+    return QDir::tempPath() + QStringLiteral("/orv-") + QString::number(::geteuid());
 }
 
 QString TInstanceChannel::SocketPathOf(qint64 processId)
@@ -184,26 +220,52 @@ QString TInstanceChannel::SocketPathOf(qint64 processId)
     return InstanceFolder() + u'/' + SocketPrefix + QString::number(processId);
 }
 
+bool TInstanceChannel::MakePrivateFolder(const QString& folder, QString& error)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent) || (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)) {
+        error = QStringLiteral("cannot create the folder ") + folder;
+        return false;
+    }
+    // Opened without following a link, the checks and the mode apply to the
+    // folder itself and not to whatever a planted name points at.
+    const int handle = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) {
+        error = QStringLiteral("the folder is no folder of its own: ") + folder;
+        return false;
+    }
+    const auto closing = ScopeExit([handle] { ::close(handle); });
+    struct stat info
+    {
+    };
+    if (::fstat(handle, &info) != 0 || info.st_uid != ::geteuid()) {
+        error = QStringLiteral("the folder belongs to another user: ") + folder;
+        return false;
+    }
+    if ((info.st_mode & 07777) != S_IRWXU && ::fchmod(handle, S_IRWXU) != 0) {
+        error = QStringLiteral("cannot make the folder private: ") + folder;
+        return false;
+    }
+    return true;
+}
+
 bool TInstanceChannel::Listen()
 {
     Close();
     const QString folder = InstanceFolder();
-    if (!QDir().mkpath(folder) ||
-        !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        FErrorText = QStringLiteral("cannot create the folder ") + folder;
+    if (!MakePrivateFolder(folder, FErrorText))
         return false;
-    }
-    FSocketPath = SocketPathOf(QCoreApplication::applicationPid());
+    FFolder = folder;
+    FSocketPath = folder + u'/' + SocketPrefix + QString::number(QCoreApplication::applicationPid());
     // A socket of this process id belongs to an instance that has ended:
-    // no two live processes share an id.
-    QLocalServer::removeServer(FSocketPath);
-    FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(FServer, &QLocalServer::newConnection, this, &TInstanceChannel::AcceptConnections);
-    if (!FServer->listen(FSocketPath)) {
-        FErrorText = FServer->errorString();
-        delete FServer;
-        FServer = nullptr;
+    // no two live processes share an id. Listen replaces it.
+    FListener = new TInstanceListener([this](int descriptor) { Accept(descriptor); },
+                                      [this] { static_cast<void>(DropIdlest()); }, this);
+    if (!FListener->Listen(FSocketPath)) {
+        FErrorText = FListener->ErrorText();
+        delete FListener;
+        FListener = nullptr;
         FSocketPath.clear();
         return false;
     }
@@ -213,22 +275,21 @@ bool TInstanceChannel::Listen()
 
 void TInstanceChannel::Close()
 {
-    if (!FServer)
+    if (!FListener)
         return;
-    FServer->close();
-    delete FServer;
-    FServer = nullptr;
+    delete FListener;
+    FListener = nullptr;
     FSocketPath.clear();
 }
 
 bool TInstanceChannel::IsListening() const
 {
-    return FServer && FServer->isListening();
+    return FListener && FListener->IsListening();
 }
 
 QStringList TInstanceChannel::OtherInstances() const
 {
-    const QDir folder(InstanceFolder());
+    const QDir folder(FFolder.isEmpty() ? InstanceFolder() : FFolder);
     QStringList sockets;
     const QFileInfoList entries =
         folder.entryInfoList({SocketPrefix + u'*'}, QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
@@ -273,40 +334,82 @@ void TInstanceChannel::Query(const QString& request, TQueryDone done)
     new TQuery(OtherInstances(), request, FQueryTimeout, std::move(done), this);
 }
 
-void TInstanceChannel::AcceptConnections()
+void TInstanceChannel::Accept(int descriptor)
 {
-    while (QLocalSocket* socket = FServer ? FServer->nextPendingConnection() : nullptr)
-        ServeConnection(socket);
-}
-
-void TInstanceChannel::ServeConnection(QLocalSocket* socket)
-{
-    socket->setParent(this);
-    auto reader = std::make_shared<TInstanceLineReader>();
-    const auto serve = [this, socket, reader] {
-        if (!socket->isOpen())
-            return;
-        const QStringList requests = reader->Feed(socket->readAll());
-        for (const QString& request : requests) {
-            std::optional<QJsonValue> answer;
-            try {
-                answer = FHandler ? FHandler(request) : std::nullopt;
-            } catch (...) {
-                // A request that fails gets no answer; the asker times out.
-            }
-            if (answer && socket->state() == QLocalSocket::ConnectedState)
-                socket->write(EncodeInstanceAnswer(*answer));
-        }
-        if (reader->Invalid())
-            socket->abort();
-    };
-    connect(socket, &QLocalSocket::readyRead, socket, serve);
+    // A new peer is more likely to ask something than one that has been
+    // silent the longest.
+    if (FConnections.size() >= MaxConnections)
+        DropIdlest();
+    auto* connection = new TConnection(this);
+    QLocalSocket* socket = connection->Socket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        delete connection;
+        return;
+    }
+    FConnections.append(connection);
+    connect(socket, &QLocalSocket::readyRead, connection, [this, connection] { Serve(connection); });
     // The asker may write and hang up before the first read: what it sent is
     // still buffered.
-    connect(socket, &QLocalSocket::disconnected, socket, [socket, serve] {
-        serve();
-        socket->deleteLater();
+    connect(socket, &QLocalSocket::disconnected, connection, [this, connection] {
+        Serve(connection);
+        Forget(connection);
     });
+    connect(&connection->Idle, &QTimer::timeout, connection, [this, connection] { Forget(connection); });
+    connection->Heard();
     if (socket->bytesAvailable() > 0)
-        serve();
+        Serve(connection);
+}
+
+bool TInstanceChannel::DropIdlest()
+{
+    if (FConnections.isEmpty())
+        return false;
+    const auto idlest = std::max_element(FConnections.cbegin(), FConnections.cend(), [](const auto* a, const auto* b) {
+        return a->Quiet.elapsed() < b->Quiet.elapsed();
+    });
+    Forget(*idlest);
+    return true;
+}
+
+void TInstanceChannel::Forget(TConnection* connection)
+{
+    if (!FConnections.removeOne(connection))
+        return;
+    // Closing reports through the socket's signals: nothing of it may reach
+    // a connection that is gone.
+    connection->Socket->disconnect();
+    connection->Idle.stop();
+    connection->Socket->abort();
+    connection->deleteLater();
+}
+
+void TInstanceChannel::Serve(TConnection* connection)
+{
+    QLocalSocket* socket = connection->Socket;
+    if (!FConnections.contains(connection) || !socket->isOpen())
+        return;
+    const QByteArray bytes = socket->readAll();
+    if (!bytes.isEmpty())
+        connection->Heard();
+    const QStringList requests = connection->Reader.Feed(bytes);
+    for (const QString& request : requests) {
+        std::optional<QJsonValue> answer;
+        try {
+            answer = FHandler ? FHandler(request) : std::nullopt;
+        } catch (...) {
+            // A request that fails gets no answer; the asker times out.
+        }
+        if (!answer || socket->state() != QLocalSocket::ConnectedState)
+            continue;
+        const QByteArray line = EncodeInstanceAnswer(*answer);
+        // A peer that asks and never reads would make the answers pile up.
+        if (socket->bytesToWrite() + line.size() > MaxQueuedAnswerBytes) {
+            Forget(connection);
+            return;
+        }
+        socket->write(line);
+    }
+    if (connection->Reader.Invalid())
+        Forget(connection);
 }

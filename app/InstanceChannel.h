@@ -10,6 +10,12 @@
 // instance something (Query) collects the answers asynchronously. A socket
 // file whose server is gone is removed whenever a connection to it is
 // refused, so the folder does not fill with dead instances.
+//
+// The peers are other processes of the user and are not trusted: the
+// connections served at once are capped (the one idle longest makes room for
+// a new one), a connection that stays silent is closed, answers waiting for a
+// peer that does not read are capped (the peer is dropped), and the listener
+// survives running out of descriptors.
 #include <QByteArray>
 #include <QHash>
 #include <QJsonValue>
@@ -21,9 +27,8 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
 class QLocalSocket;
-class QTimer;
+class TInstanceListener;
 
 // Splits a byte stream into request lines. A line longer than the limit
 // makes the stream invalid: the connection is then dropped.
@@ -62,10 +67,24 @@ public:
     explicit TInstanceChannel(TRequestHandler handler, QObject* parent = nullptr);
     ~TInstanceChannel() override;
 
-    // The folder of the instances' sockets (created on demand, owner only).
+    // Connections served at once.
+    static constexpr int MaxConnections = 32;
+    // A connection that sends nothing for this long is closed.
+    static constexpr int IdleTimeout = 3000;
+    // Answers waiting for a peer that does not read; beyond this the peer
+    // is dropped.
+    static constexpr qint64 MaxQueuedAnswerBytes = 256 * 1024;
+
+    // The folder of the instances' sockets: "orv" in the user's runtime
+    // folder or, without a usable one, "orv-<user id>" in the temporary
+    // folder. Made on demand by Listen, for the owner only.
     static QString InstanceFolder();
     // The socket of the instance with that process id.
     static QString SocketPathOf(qint64 processId);
+    // Makes the folder (0700) or accepts it as it is when it is a real
+    // folder of this user: a link or another user's folder is refused, with
+    // the reason in `error`.
+    static bool MakePrivateFolder(const QString& folder, QString& error);
 
     // Starts listening; false (with ErrorText) when the socket cannot be made.
     bool Listen();
@@ -90,15 +109,24 @@ public:
     // How long an instance may take to answer a query.
     void SetQueryTimeout(int milliseconds) { FQueryTimeout = milliseconds; }
 
+    // Connections being served now.
+    int ConnectionCount() const { return static_cast<int>(FConnections.size()); }
+
 private:
     class TQuery;
+    class TConnection;
 
-    void AcceptConnections();
-    void ServeConnection(QLocalSocket* socket);
+    void Accept(int descriptor);
+    // Closes the connection that has been idle longest; false when there is none.
+    bool DropIdlest();
+    void Serve(TConnection* connection);
+    void Forget(TConnection* connection);
     static void RemoveIfStale(const QString& socketPath, int error);
 
     TRequestHandler FHandler;
-    QLocalServer* FServer = nullptr;
+    TInstanceListener* FListener = nullptr;
+    QList<TConnection*> FConnections;
+    QString FFolder;
     QString FSocketPath;
     QString FErrorText;
     int FQueryTimeout = 2000;

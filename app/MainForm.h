@@ -60,6 +60,10 @@ public:
     void OpenDocument(const QString& fileName);
     // Yes, No or Cancel (modal results) to the question whether to save changes.
     int AskSaveChanges();
+    // Closes the window because the process was told to end (SIGTERM): as
+    // a close by the user, except that warnings go to the log instead of
+    // waiting for someone to acknowledge them.
+    void CloseBySignal();
     // The settings file (MainFormSettings.cpp): read once at start, written
     // on close and before a new program window starts. Saving raises when
     // the file cannot be written.
@@ -181,7 +185,8 @@ public:
     bool StartInstanceChannel();
     // Stops listening and tells the others that this instance has ended.
     void FinishInstanceChannel();
-    // Rebuilds the Window menu from the instances that answer.
+    // Rebuilds the Window menu from the instances that answer. While one
+    // lookup runs, further ones are merged into a single one after it.
     void LookupOtherWindows();
     // One line per instance window found: its document name; the socket
     // of each line's instance in the same order (empty for this window).
@@ -305,6 +310,8 @@ private:
     int FServerPort = 80;
     bool FSmallTimeChartExpanded = true;
     std::optional<int> FPendingTimeChartHeight;
+    // The close under way was asked for by a signal.
+    bool FClosingBySignal = false;
     void BuildWindowMenu(const QStringList& captions, const QStringList& sockets);
     // "&New" (a new program window) and a separator, first in the Window menu.
     void AddNewWindowItem();
@@ -314,8 +321,13 @@ private:
     // The resource dialog shown from the column dialog's editor.
     void EditResourcesFromTableDialog();
 
-    // Only the newest lookup's answers rebuild the Window menu.
-    int FLookupGeneration = 0;
+    // A "lookup" request of another instance: one lookup from the event
+    // loop for all that arrive before it runs.
+    void RequestLookup();
+    // One lookup runs at a time; those asked for meanwhile make one more.
+    bool FLookupPosted = false;
+    bool FLookupRunning = false;
+    bool FLookupAgain = false;
     QStringList FOtherWindows;
     QStringList FOtherWindowSockets;
     std::unique_ptr<TInstanceChannel> FInstanceChannel;

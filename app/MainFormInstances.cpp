@@ -38,7 +38,10 @@ void TMainForm::FinishInstanceChannel()
     // This instance's socket goes first, so that the others no longer find it.
     FInstanceChannel->Close();
     FInstanceChannel->Broadcast(QStringLiteral("lookup"));
+    // A query still running dies with the channel, without reporting.
     FInstanceChannel.reset();
+    FLookupRunning = false;
+    FLookupAgain = false;
 }
 
 std::optional<QJsonValue> TMainForm::AnswerInstanceRequest(const QString& request)
@@ -48,7 +51,7 @@ std::optional<QJsonValue> TMainForm::AnswerInstanceRequest(const QString& reques
     if (request == QLatin1String("caption"))
         return QJsonValue(windowTitle());
     if (request == QLatin1String("lookup"))
-        QTimer::singleShot(0, this, [this] { LookupOtherWindows(); });
+        RequestLookup();
     else if (request == QLatin1String("front"))
         QTimer::singleShot(0, this, [this] { BringToFront(); });
     else if (request == QLatin1String("close"))
@@ -63,31 +66,54 @@ std::optional<QJsonValue> TMainForm::AnswerInstanceRequest(const QString& reques
     return std::nullopt;
 }
 
+void TMainForm::RequestLookup()
+{
+    // However many requests arrive before the event loop comes round, one
+    // lookup serves them all.
+    if (FLookupPosted)
+        return;
+    FLookupPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        FLookupPosted = false;
+        LookupOtherWindows();
+    });
+}
+
 void TMainForm::LookupOtherWindows()
 {
     if (!FInstanceChannel)
         return;
-    const int generation = ++FLookupGeneration;
-    FInstanceChannel->Query(
-        QStringLiteral("caption"), [this, generation](const QList<TInstanceChannel::TAnswer>& answers) {
-            if (generation != FLookupGeneration || !FInstanceChannel)
-                return;
-            // This window is listed with the others, since its caption has the same form.
-            QList<TInstanceChannel::TAnswer> windows = answers;
-            windows.append({FInstanceChannel->SocketPath(), QJsonValue(windowTitle())});
-            std::sort(windows.begin(), windows.end(),
-                      [](const auto& a, const auto& b) { return a.SocketPath < b.SocketPath; });
-            QStringList names;
-            QStringList sockets;
-            for (const TInstanceChannel::TAnswer& window : windows) {
-                const std::optional<QString> name = DocumentNameOfCaption(window.Value.toString());
-                if (!name)
-                    continue;
-                names.append(*name);
-                sockets.append(window.SocketPath == FInstanceChannel->SocketPath() ? QString() : window.SocketPath);
-            }
-            BuildWindowMenu(names, sockets);
-        });
+    // Every lookup asks every instance: those asked for while one runs are
+    // served by a single one after it, which sees all they announced.
+    if (FLookupRunning) {
+        FLookupAgain = true;
+        return;
+    }
+    FLookupRunning = true;
+    FInstanceChannel->Query(QStringLiteral("caption"), [this](const QList<TInstanceChannel::TAnswer>& answers) {
+        FLookupRunning = false;
+        if (!FInstanceChannel)
+            return;
+        // This window is listed with the others, since its caption has the same form.
+        QList<TInstanceChannel::TAnswer> windows = answers;
+        windows.append({FInstanceChannel->SocketPath(), QJsonValue(windowTitle())});
+        std::sort(windows.begin(), windows.end(),
+                  [](const auto& a, const auto& b) { return a.SocketPath < b.SocketPath; });
+        QStringList names;
+        QStringList sockets;
+        for (const TInstanceChannel::TAnswer& window : windows) {
+            const std::optional<QString> name = DocumentNameOfCaption(window.Value.toString());
+            if (!name)
+                continue;
+            names.append(*name);
+            sockets.append(window.SocketPath == FInstanceChannel->SocketPath() ? QString() : window.SocketPath);
+        }
+        BuildWindowMenu(names, sockets);
+        if (FLookupAgain) {
+            FLookupAgain = false;
+            LookupOtherWindows();
+        }
+    });
 }
 
 void TMainForm::BuildWindowMenu(const QStringList& names, const QStringList& sockets)

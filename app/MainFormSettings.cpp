@@ -9,10 +9,15 @@
 // keeps them.
 #include "app/MainForm.h"
 
+#include "document/AtomicFile.h"
+#include "document/LZRW1KH.h"
 #include "document/Language.h"
 #include "document/MemIniFile.h"
 #include "document/SpecialFolders.h"
+#include "document/UserFile.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "platform/TextCodec.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -44,6 +49,15 @@ constexpr int LastFilesKeys = 8;
 constexpr int MaxWindowExtent = 32767;
 constexpr int MinWindowExtent = 50;
 
+// The file the program writes holds a few hundred bytes; one far larger is
+// no settings file, and reading it would cost the start seconds or more.
+constexpr int64_t MaxSettingsFileBytes = 1024 * 1024;
+// Keys are short words; the longest value is a recent file's path.
+constexpr qsizetype MaxSettingsKeyLength = 256;
+constexpr qsizetype MaxSettingsValueLength = 4096;
+// A language is a file name without its ".lng".
+constexpr qsizetype MaxLanguageNameLength = 64;
+
 constexpr int ZoomSteps[] = {25, 50, 75, 100, 150, 200};
 constexpr int TransparencySteps[] = {100, 90, 80, 70, 60, 50};
 
@@ -53,11 +67,85 @@ bool IsSaneSize(int width, int height)
            height <= MaxWindowExtent;
 }
 
-// A language name from the file or a menu: a plain file name, never a path.
+// A language name from the file or a menu: a short plain file name, never a path.
 bool IsPlainName(const QString& name)
 {
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != QStringLiteral(".") &&
-           name != QStringLiteral("..") && !name.contains(QChar(0));
+    return !name.isEmpty() && name.size() <= MaxLanguageNameLength && !name.contains(u'/') && !name.contains(u'\\') &&
+           name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(QChar(0));
+}
+
+// A memory stream that refuses to grow beyond a cap, so that a small
+// compressed file cannot expand into a huge one.
+class TCappedStream : public TMemoryStream
+{
+public:
+    explicit TCappedStream(int64_t cap) : FCap(cap) {}
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        return Size() + count > FCap ? 0 : TMemoryStream::Write(buffer, count);
+    }
+
+private:
+    int64_t FCap;
+};
+
+// The text of the file's bytes: compressed when they decompress, within the cap.
+QString SettingsText(const QByteArray& raw)
+{
+    TMemoryStream packed;
+    packed.WriteBuffer(raw.constData(), raw.size());
+    packed.SetPosition(0);
+    TCappedStream plain(MaxSettingsFileBytes);
+    if (TLZR().DecompressStream(packed, plain))
+        return DecodeText(QByteArrayView(plain.Memory(), static_cast<qsizetype>(plain.Size())));
+    return DecodeText(raw);
+}
+
+// A line no settings key could have written.
+bool IsOverlong(const QString& line)
+{
+    const qsizetype equals = line.indexOf(u'=');
+    const qsizetype key = equals < 0 ? line.size() : equals;
+    const qsizetype value = equals < 0 ? 0 : line.size() - equals - 1;
+    return key > MaxSettingsValueLength || (equals >= 0 && key > MaxSettingsKeyLength) ||
+           value > MaxSettingsValueLength;
+}
+
+// The settings file's storage. A missing file is empty; one that cannot be
+// read, is larger than the cap or decompresses beyond it raises; lines
+// longer than any setting are left out.
+void ReadSettingsStorage(const QString& fileName, TMemIniFile& ini)
+{
+    ini.Clear();
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return;
+    TStringList lines;
+    lines.SetText(SettingsText(ReadUserFile(fileName, MaxSettingsFileBytes)));
+    TStringList kept;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (!IsOverlong(lines[i]))
+            kept.Add(lines[i]);
+    }
+    ini.SetStrings(kept);
+}
+
+// Writes the storage as the ini file's own writer does: plain text,
+// atomically, where a link in the file's place leads.
+void WriteSettingsStorage(const QString& fileName, const TMemIniFile& ini)
+{
+    TStringList lines;
+    ini.GetStrings(lines);
+    WriteFileAtomically(ResolveFileLinks(fileName), EncodeText(lines.Text()), false);
+}
+
+// The room the screens offer: a window larger than all of them together
+// comes from a broken file, and sizing one costs memory and seconds.
+QSize ScreenRoom()
+{
+    QRect room;
+    for (const QScreen* screen : QGuiApplication::screens())
+        room |= screen->availableGeometry();
+    return room.isEmpty() ? QSize(MaxWindowExtent, MaxWindowExtent) : room.size();
 }
 
 } // namespace
@@ -94,15 +182,15 @@ bool TMainForm::LiesOnScreen(const QRect& frame)
 void TMainForm::LoadSettings()
 {
     // A missing file gives an empty storage; one that cannot be read (a
-    // folder in its place, a device) is no settings file either: the window
-    // starts with its defaults, and closing writes a sound file.
-    std::unique_ptr<TMemIniFile> file;
+    // folder in its place, a device, far too large) is no settings file
+    // either: the window starts with its defaults, and closing writes a
+    // sound file.
+    TMemIniFile ini;
     try {
-        file = std::make_unique<TMemIniFile>(SettingsFileName());
+        ReadSettingsStorage(SettingsFileName(), ini);
     } catch (const std::exception&) {
-        file = std::make_unique<TMemIniFile>();
+        ini.Clear();
     }
-    const TMemIniFile& ini = *file;
 
     // Each toggle gets the value read and applies it as a click would.
     const auto toggle = [&](const QString& section, const QString& key, std::optional<bool> fixedDefault,
@@ -129,12 +217,14 @@ void TMainForm::LoadSettings()
     FClientPort = ini.ReadInteger(SectionInternet, QStringLiteral("port"), FClientPort);
     FServerPort = ini.ReadInteger(SectionInternet, QStringLiteral("serverport"), FServerPort);
 
-    // The window's size, then its place when that can be reached: a window
-    // restored on a screen that is gone would be out of the user's reach.
+    // The window's size, no larger than the screens, then its place when
+    // that can be reached: a window restored on a screen that is gone would
+    // be out of the user's reach.
+    const QSize room = ScreenRoom();
     const int width = ini.ReadInteger(SectionSetup, QStringLiteral("width"), this->width());
     const int height = ini.ReadInteger(SectionSetup, QStringLiteral("height"), this->height());
     if (IsSaneSize(width, height))
-        resize(width, height);
+        resize(QSize(width, height).boundedTo(room));
     const QPoint place(ini.ReadInteger(SectionSetup, QStringLiteral("left"), x()),
                        ini.ReadInteger(SectionSetup, QStringLiteral("top"), y()));
     if (LiesOnScreen(QRect(place, size())))
@@ -143,7 +233,7 @@ void TMainForm::LoadSettings()
     if (ini.ValueExists(SectionSetup, QStringLiteral("TimeChartHeight"))) {
         const int chartHeight = ini.ReadInteger(SectionSetup, QStringLiteral("TimeChartHeight"), TimeChartHeight());
         if (chartHeight >= 0 && chartHeight <= MaxWindowExtent)
-            SetTimeChartHeight(chartHeight);
+            SetTimeChartHeight(std::min(chartHeight, room.height()));
     }
     FSmallTimeChartExpanded = ini.ReadBool(SectionSetup, QStringLiteral("SmallTimeChart"), FSmallTimeChartExpanded);
     const QPoint editorPlace = GetEditorWindowPos();
@@ -151,7 +241,8 @@ void TMainForm::LoadSettings()
     const QPoint newEditorSize(ini.ReadInteger(SectionSetup, QStringLiteral("editorwidth"), editorSize.x()),
                                ini.ReadInteger(SectionSetup, QStringLiteral("editorheight"), editorSize.y()));
     if (IsSaneSize(newEditorSize.x(), newEditorSize.y()))
-        SetEditorFormSize(newEditorSize);
+        SetEditorFormSize(
+            QPoint(std::min(newEditorSize.x(), room.width()), std::min(newEditorSize.y(), room.height())));
     const QPoint newEditorPlace(ini.ReadInteger(SectionSetup, QStringLiteral("editorleft"), editorPlace.x()),
                                 ini.ReadInteger(SectionSetup, QStringLiteral("editortop"), editorPlace.y()));
     const QPoint shownSize = GetEditorFormSize();
@@ -178,8 +269,14 @@ void TMainForm::SaveSettings()
     if (fileName.isEmpty() || !QDir().mkpath(folder))
         throw EFCreateError(TranslateFormat(QStringLiteral("Cannot create file \"%s\". %s"),
                                             {fileName, QString::fromLocal8Bit(std::strerror(errno))}));
-    // What the file holds besides these keys stays, in its place.
-    TMemIniFile ini(fileName);
+    // What the file holds besides these keys stays, in its place; a file
+    // that cannot be read holds nothing worth keeping.
+    TMemIniFile ini;
+    try {
+        ReadSettingsStorage(fileName, ini);
+    } catch (const std::exception&) {
+        ini.Clear();
+    }
     const auto writeItem = [&](const QString& section, const QString& key) {
         ini.WriteBool(section, key, FViewItems.value(key)->isChecked());
     };
@@ -209,7 +306,7 @@ void TMainForm::SaveSettings()
     ini.EraseSection(SectionLastFiles);
     for (int i = 0; i < LastFiles().size(); ++i)
         ini.WriteString(SectionLastFiles, QString::number(i), LastFiles()[i]);
-    ini.UpdateFile(false);
+    WriteSettingsStorage(fileName, ini);
 }
 
 // --- Language ------------------------------------------------------------------------------------------------------

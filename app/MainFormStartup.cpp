@@ -203,6 +203,14 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+void TMainForm::CloseBySignal()
+{
+    FClosingBySignal = true;
+    close();
+    // A close that was cancelled leaves the window to its user.
+    FClosingBySignal = false;
+}
+
 bool TMainForm::FormClose()
 {
     // A client's document belongs to its server: a client never asks.
@@ -223,9 +231,14 @@ bool TMainForm::FormClose()
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     try {
         SaveSettings();
-    } catch (const std::exception&) {
-        AskUser(TranslateText(QStringLiteral("Could not write to orv.ini.\\nCurrent setup is not saved.")), mtWarning,
-                MsgButton(mbOK));
+    } catch (const std::exception& e) {
+        const QString warning =
+            TranslateText(QStringLiteral("Could not write to orv.ini.\\nCurrent setup is not saved."));
+        // Nobody need be there to press OK when a signal ends the program.
+        if (FClosingBySignal)
+            WriteLog(warning + u' ' + QString::fromUtf8(e.what()));
+        else
+            AskUser(warning, mtWarning, MsgButton(mbOK));
     }
     SetLockFile(QString());
     return true;

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     splash.Timer()->start();
     window.StartInstanceChannel();
     // SIGTERM closes the window as a close by the user would.
-    const TTerminationSignal termination([&window] { window.close(); });
+    const TTerminationSignal termination([&window] { window.CloseBySignal(); });
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -145,4 +148,33 @@ TEST(InstanceChannelTest, OverlongRequestDropsTheConnection)
     EXPECT_TRUE(QTest::qWaitFor([&] { return flood.state() == QLocalSocket::UnconnectedState; }, 10000));
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(AskInstance(channel.SocketPath(), QStringLiteral("anything")), QJsonValue(1));
+}
+
+// Connections beyond the cap make room by closing the one silent longest;
+// the newest peer is served.
+TEST(InstanceChannelTest, ConnectionsBeyondTheCapDropTheIdlest)
+{
+    TRuntimeFolder runtime;
+    TEnvironmentScope environment("XDG_RUNTIME_DIR", runtime.Path().toLocal8Bit());
+    TInstanceChannel channel([](const QString&) -> std::optional<QJsonValue> { return QJsonValue(1); });
+    ASSERT_TRUE(channel.Listen());
+    constexpr int Extra = 8;
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (int i = 0; i < TInstanceChannel::MaxConnections + Extra; ++i) {
+        peers.push_back(std::make_unique<QLocalSocket>());
+        peers.back()->connectToServer(channel.SocketPath());
+        if (i < TInstanceChannel::MaxConnections) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return channel.ConnectionCount() == i + 1; }, 5000)) << i;
+        } else {
+            QLocalSocket& idlest = *peers[i - TInstanceChannel::MaxConnections];
+            ASSERT_TRUE(QTest::qWaitFor([&] { return idlest.state() == QLocalSocket::UnconnectedState; }, 5000))
+                << i << ": the idlest makes room";
+        }
+    }
+    EXPECT_EQ(channel.ConnectionCount(), TInstanceChannel::MaxConnections);
+    EXPECT_EQ(peers[Extra]->state(), QLocalSocket::ConnectedState);
+    QLocalSocket& newest = *peers.back();
+    newest.write("caption\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newest.canReadLine(); }, 5000));
+    EXPECT_EQ(DecodeInstanceAnswer(newest.readLine().chopped(1)), QJsonValue(1));
 }

@@ -5,6 +5,9 @@
 // instance over its socket, as another instance would send them.
 #include "app/InstanceChannel.h"
 
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QLocalSocket>
 #include <QProcess>
@@ -13,8 +16,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include <sys/resource.h>
 
 namespace orvapp {
 
@@ -49,14 +56,20 @@ private:
     QTemporaryDir FDir;
 };
 
+inline int RemainingOf(const QDeadlineTimer& deadline)
+{
+    return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+}
+
 // Sends a request to the socket and reads the one-line answer; nothing
-// when the instance does not answer within the timeout. The waits run the
+// when the instance does not answer by the deadline. The waits run the
 // event loop, so the instance may live in this process too.
-inline std::optional<QJsonValue> AskInstance(const QString& socketPath, const QString& request, int timeout = 5000)
+inline std::optional<QJsonValue> AskInstance(const QString& socketPath, const QString& request, QDeadlineTimer deadline)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    static_cast<void>(QTest::qWaitFor([&] { return socket.state() != QLocalSocket::ConnectingState; }, timeout));
+    static_cast<void>(
+        QTest::qWaitFor([&] { return socket.state() != QLocalSocket::ConnectingState; }, RemainingOf(deadline)));
     if (socket.state() != QLocalSocket::ConnectedState)
         return std::nullopt;
     socket.write(request.toUtf8() + '\n');
@@ -67,10 +80,15 @@ inline std::optional<QJsonValue> AskInstance(const QString& socketPath, const QS
                 answer += socket.readAll();
             return answer.contains('\n') || socket.state() != QLocalSocket::ConnectedState;
         },
-        timeout);
+        RemainingOf(deadline));
     if (!answered || !answer.contains('\n'))
         return std::nullopt;
     return DecodeInstanceAnswer(answer.left(answer.indexOf('\n')));
+}
+
+inline std::optional<QJsonValue> AskInstance(const QString& socketPath, const QString& request, int timeout = 5000)
+{
+    return AskInstance(socketPath, request, QDeadlineTimer(timeout));
 }
 
 // Sends a request that has no answer.
@@ -87,15 +105,40 @@ inline bool TellInstance(const QString& socketPath, const QString& request)
     return written;
 }
 
+// How a program is started besides its arguments.
+struct TProgramOptions
+{
+    // Variables set (to a value) or removed (nothing) after the runtime folder's.
+    QList<std::pair<QString, std::optional<QString>>> Environment;
+    // The program's limit of open files; 0 leaves the inherited one.
+    rlim_t OpenFileLimit = 0;
+    // Where the program's socket is, when not in the runtime folder.
+    QString InstanceFolder;
+};
+
 class TProgram
 {
 public:
-    TProgram(const TRuntimeFolder& runtime, const QStringList& arguments, const QString& workingFolder)
-        : FRuntime(runtime)
+    TProgram(const TRuntimeFolder& runtime, const QStringList& arguments, const QString& workingFolder,
+             TProgramOptions options = {})
+        : FRuntime(runtime), FInstanceFolder(options.InstanceFolder)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.Path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const auto& [name, value] : options.Environment) {
+            if (value)
+                environment.insert(name, *value);
+            else
+                environment.remove(name);
+        }
+        if (options.OpenFileLimit > 0) {
+            // Runs in the child between fork and exec: only async-signal-safe calls.
+            FProcess.setChildProcessModifier([limit = options.OpenFileLimit] {
+                const rlimit files{limit, limit};
+                ::setrlimit(RLIMIT_NOFILE, &files);
+            });
+        }
         FProcess.setProcessEnvironment(environment);
         FProcess.setWorkingDirectory(workingFolder);
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -113,7 +156,12 @@ public:
 
     bool Started() { return FProcess.waitForStarted(10000); }
     qint64 ProcessId() const { return FProcess.processId(); }
-    QString Socket() const { return FRuntime.SocketOf(ProcessId()); }
+    QString Socket() const
+    {
+        if (FInstanceFolder.isEmpty())
+            return FRuntime.SocketOf(ProcessId());
+        return FInstanceFolder + QStringLiteral("/instance-") + QString::number(ProcessId());
+    }
     std::optional<QJsonValue> Ask(const QString& request) const { return AskInstance(Socket(), request); }
     QString Caption() const
     {
@@ -123,15 +171,53 @@ public:
     bool Tell(const QString& request) const { return TellInstance(Socket(), request); }
     void Terminate() { FProcess.terminate(); }
     // True when the program ended by itself with exit code 0.
-    bool FinishedCleanly()
+    bool FinishedCleanly(int timeout = 20000)
     {
-        return FProcess.waitForFinished(20000) && FProcess.exitStatus() == QProcess::NormalExit &&
+        return FProcess.waitForFinished(timeout) && FProcess.exitStatus() == QProcess::NormalExit &&
                FProcess.exitCode() == 0;
+    }
+    // The window is up: the running event loop answers on the socket
+    // within `timeout` of the call.
+    bool AnswersWithin(int timeout) const
+    {
+        const QDeadlineTimer deadline(timeout);
+        return QTest::qWaitFor(
+            [&] {
+                const std::optional<QJsonValue> answer = AskInstance(Socket(), QStringLiteral("caption"), deadline);
+                return answer && !answer->toString().isEmpty();
+            },
+            RemainingOf(deadline));
+    }
+    // SIGTERM ends the program cleanly within `timeout`.
+    bool EndsBySigtermWithin(int timeout)
+    {
+        FProcess.terminate();
+        return FinishedCleanly(timeout);
     }
 
 private:
     const TRuntimeFolder& FRuntime;
+    QString FInstanceFolder;
     QProcess FProcess;
 };
+
+// The Window menu's windows as "text" or "text*" for the checked one. The
+// menu starts with "&New" and a separator; without them the list keeps
+// whatever stands first, so that no expected list matches.
+inline QStringList WindowMenuOf(const TProgram& program)
+{
+    QStringList items;
+    const std::optional<QJsonValue> answer = program.Ask(QStringLiteral("window-menu"));
+    if (!answer)
+        return items;
+    for (const QJsonValue& item : answer->toArray()) {
+        const QJsonObject object = item.toObject();
+        items.append(object.value(QStringLiteral("text")).toString() +
+                     (object.value(QStringLiteral("checked")).toBool() ? QStringLiteral("*") : QString()));
+    }
+    if (items.mid(0, 2) == QStringList{QStringLiteral("&New"), QString()})
+        items.remove(0, 2);
+    return items;
+}
 
 } // namespace orvapp

@@ -8,15 +8,19 @@
 
 #include "app/MainForm.h"
 #include "document/AtomicFile.h"
+#include "document/LZRW1KH.h"
 #include "document/Language.h"
 #include "document/MemIniFile.h"
+#include "platform/Streams.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -43,7 +47,28 @@ QByteArray ReadBytes(const QString& path)
 bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray Compressed(const QByteArray& plain)
+{
+    TMemoryStream source;
+    source.WriteBuffer(plain.constData(), plain.size());
+    source.SetPosition(0);
+    TMemoryStream packed;
+    if (!TLZR().CompressStream(source, packed))
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(packed.Memory()), static_cast<qsizetype>(packed.Size()));
+}
+
+// The room all screens offer together.
+QSize ScreensRoom()
+{
+    QRect room;
+    for (const QScreen* screen : QGuiApplication::screens())
+        room |= screen->availableGeometry();
+    return room.size();
 }
 
 // Each test has a settings file and language folder of its own.
@@ -606,4 +631,118 @@ TEST_F(SettingsTest, TheProgramKeepsTheUsersFile)
     EXPECT_EQ(ini.ReadString(QStringLiteral("Last files"), QStringLiteral("0"), QString()), plan);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Last files"), QStringLiteral("1"), QString()), older);
     EXPECT_EQ(ini.ReadString(QStringLiteral("view"), QStringLiteral("table"), QString()), QStringLiteral("1"));
+}
+
+// However large the file says the windows were, they fit the screens (a
+// window of 32767 by 32767 pixels would take gigabytes and minutes to
+// make); a size that fits comes back as it was.
+TEST_F(SettingsTest, SizesFitTheScreens)
+{
+    const QSize room = ScreensRoom();
+    ASSERT_TRUE(room.width() >= 500 && room.height() >= 400);
+    const struct
+    {
+        QSize Stored;
+        QSize Expected;
+    } cases[] = {
+        {{32767, 32767}, room},
+        {{8000, 300}, {room.width(), 300}},
+        {{500, 8000}, {500, room.height()}},
+        {{500, 400}, {500, 400}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Stored.width() << "x" << c.Stored.height());
+        ASSERT_TRUE(WriteBytes(SettingsFile, QStringLiteral("[setup]\r\nwidth=%1\r\nheight=%2\r\neditorwidth=%1\r\n"
+                                                            "editorheight=%2\r\nTimeChartHeight=%2\r\n")
+                                                 .arg(c.Stored.width())
+                                                 .arg(c.Stored.height())
+                                                 .toLatin1()));
+        auto form = MakeForm(false);
+        form->LoadSettings();
+        EXPECT_EQ(form->size(), c.Expected);
+        // The editor's own layout may keep it smaller still.
+        EXPECT_LE(form->GetEditorFormSize().x(), c.Expected.width());
+        EXPECT_LE(form->GetEditorFormSize().y(), c.Expected.height());
+        EXPECT_EQ(form->TimeChartHeight(), c.Expected.height());
+    }
+}
+
+// Lines longer than any setting (a key of hundreds of characters, a value
+// longer than a path) are left out, and are not written back; the file's
+// other settings count.
+TEST_F(SettingsTest, OverlongLinesAreLeftOut)
+{
+    const QString longPath = Folder.path() + u'/' + QString(5000, u'p') + QStringLiteral(".orv");
+    const QString shortPath = Folder.path() + QStringLiteral("/short.orv");
+    const QByteArray longKey(300, 'k');
+    ASSERT_TRUE(WriteBytes(SettingsFile, "[view]\r\n" + longKey + "=1\r\nhiderows=1\r\n[Last files]\r\n0=" +
+                                             longPath.toUtf8() + "\r\n1=" + shortPath.toUtf8() + "\r\n"));
+    auto form = MakeForm(false);
+    form->LoadSettings();
+    EXPECT_EQ(form->LastFiles(), QStringList{shortPath});
+    EXPECT_TRUE(Checked(*form, "hiderows"));
+    form->SaveSettings();
+    const QByteArray written = ReadBytes(SettingsFile);
+    EXPECT_TRUE(written.contains("0=" + shortPath.toUtf8())) << written.toStdString();
+    EXPECT_FALSE(written.contains(longKey));
+    EXPECT_FALSE(written.contains(longPath.toUtf8()));
+}
+
+// A language is a short file name: a longer one is not looked for.
+TEST_F(SettingsTest, LanguageNamesAreShort)
+{
+    const struct
+    {
+        qsizetype Length;
+        bool Loaded;
+    } cases[] = {{64, true}, {65, false}, {3000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Length);
+        const QString name(c.Length, u'l');
+        // A name longer than the file system allows cannot be planted; it
+        // must not be looked for either.
+        if (c.Length < 200)
+            AddLanguage(name, "[translated]\r\n");
+        ASSERT_TRUE(WriteBytes(SettingsFile, "[view]\r\nlanguage=" + name.toUtf8() + "\r\n"));
+        auto form = MakeForm(false);
+        form->LoadSettings();
+        EXPECT_EQ(form->Language(), c.Loaded ? name : QString());
+        CloseLanguage();
+    }
+}
+
+// A file far larger than any the program writes is not read, nor is a
+// small compressed one that expands that far: the window keeps its
+// defaults, and closing writes a sound file in its place.
+TEST_F(SettingsTest, OversizedFilesAreNotRead)
+{
+    const auto settings = [](qsizetype size) {
+        QByteArray text = "[view]\r\nhiderows=1\r\n[filler]\r\n";
+        for (int i = 0; text.size() < size; ++i)
+            text += "key" + QByteArray::number(i) + "=value\r\n";
+        return text;
+    };
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+        bool Read;
+    } cases[] = {
+        {"200 KB", settings(200 * 1024), true},
+        {"2 MB", settings(2 * 1024 * 1024), false},
+        {"200 KB compressed", Compressed(settings(200 * 1024)), true},
+        {"2 MB compressed", Compressed(settings(2 * 1024 * 1024)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(c.Bytes.isEmpty());
+        ASSERT_TRUE(WriteBytes(SettingsFile, c.Bytes));
+        auto form = MakeForm(false);
+        form->LoadSettings();
+        EXPECT_EQ(Checked(*form, "hiderows"), c.Read);
+        form->SaveSettings();
+        const QFileInfo written(SettingsFile);
+        EXPECT_EQ(written.size() < 64 * 1024, !c.Read);
+        EXPECT_TRUE(ReadBytes(SettingsFile).contains("[setup]"));
+    }
 }

@@ -16,25 +16,6 @@ using namespace orvapp;
 
 namespace {
 
-// The Window menu's windows as "text" or "text*" for the checked one. The
-// menu starts with "&New" and a separator; without them the list keeps
-// whatever stands first, so that no expected list matches.
-QStringList WindowMenuOf(const TProgram& program)
-{
-    QStringList items;
-    const std::optional<QJsonValue> answer = program.Ask(QStringLiteral("window-menu"));
-    if (!answer)
-        return items;
-    for (const QJsonValue& item : answer->toArray()) {
-        const QJsonObject object = item.toObject();
-        items.append(object.value(QStringLiteral("text")).toString() +
-                     (object.value(QStringLiteral("checked")).toBool() ? QStringLiteral("*") : QString()));
-    }
-    if (items.mid(0, 2) == QStringList{QStringLiteral("&New"), QString()})
-        items.remove(0, 2);
-    return items;
-}
-
 enum class TQuit
 {
     Request,
