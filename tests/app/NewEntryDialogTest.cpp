@@ -26,6 +26,26 @@ void AnswerWhenShown(TNewEntryDialog* dialog, std::function<void(TNewEntryDialog
     });
 }
 
+// A new document in the shown window.
+void ShowNewDocument(TMainForm& form)
+{
+    form.ActionNewExecute(nullptr);
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+}
+
+// Marks the range from `from` to `to` on the chart, dragging with the left button.
+void MarkRange(QWidget* chart, const QPoint& from, const QPoint& to)
+{
+    QMouseEvent move(QEvent::MouseMove, from, chart->mapToGlobal(from), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &drag);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
+}
+
 } // namespace
 
 TEST(NewEntryDialogTest, EnterTakesTheActiveTablesButtonAndEscapeCancels)
@@ -60,10 +80,7 @@ TEST(NewEntryDialogTest, EnterTakesTheActiveTablesButtonAndEscapeCancels)
 TEST(NewEntryDialogTest, AMarkedRangeOnTheWindowAsksTheDialog)
 {
     TMainForm form;
-    form.ActionNewExecute(nullptr);
-    form.resize(1000, 700);
-    form.show();
-    QApplication::processEvents();
+    ShowNewDocument(form);
     QWidget* chart = form.TimeChart();
     const int w = form.GetDayWidth();
     const int y = form.RowHeight(0) + form.RowHeight(0) / 2;
@@ -71,12 +88,7 @@ TEST(NewEntryDialogTest, AMarkedRangeOnTheWindowAsksTheDialog)
     const QPoint from(chart->width() / 2, y);
     const QPoint to = from + QPoint(3 * w, 0);
     AnswerWhenShown(form.NewEntryDialog(), [](TNewEntryDialog* d) { QTest::mouseClick(d->Button2, Qt::LeftButton); });
-    QMouseEvent move(QEvent::MouseMove, from, chart->mapToGlobal(from), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(chart, &move);
-    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(chart, &drag);
-    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
+    MarkRange(chart, from, to);
     EXPECT_EQ(form.GetEntryCount(tbExclude), 1);
     EXPECT_EQ(form.GetEntryCount(tbTable), 0);
     EXPECT_EQ(form.NewEntryDialog()->LabelBegin->text(),
@@ -108,10 +120,7 @@ TEST(NewEntryDialogTest, ShowsTheQuestionTheRangeAndThreeButtons)
 TEST(NewEntryDialogTest, TheDialogShowsTheEndOfTheEntryItCreates)
 {
     TMainForm form;
-    form.ActionNewExecute(nullptr);
-    form.resize(1000, 700);
-    form.show();
-    QApplication::processEvents();
+    ShowNewDocument(form);
     QWidget* chart = form.TimeChart();
     const int w = form.GetDayWidth();
     const int y = form.RowHeight(0) + form.RowHeight(0) / 2;
@@ -129,12 +138,7 @@ TEST(NewEntryDialogTest, TheDialogShowsTheEndOfTheEntryItCreates)
         shownEnd = d->LabelEnd->text();
         QTest::mouseClick(d->Button1, Qt::LeftButton);
     });
-    QMouseEvent move(QEvent::MouseMove, from, chart->mapToGlobal(from), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(chart, &move);
-    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(chart, &drag);
-    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
+    MarkRange(chart, from, to);
 
     ASSERT_EQ(form.GetEntryCount(tbTable), 1);
     TEntryData* entry = form.FocusedEntry(tbTable);
