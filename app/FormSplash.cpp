@@ -4,6 +4,7 @@
 #include "document/Version.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -93,6 +94,16 @@ void TSplashForm::FormShow()
         area = screen->availableGeometry();
     if (area.isValid())
         move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+}
+
+void TSplashForm::keyPressEvent(QKeyEvent* event)
+{
+    // Start-up's window is not for the user to dismiss; the modal about box is.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isModal()) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TSplashForm::TimerTimer()

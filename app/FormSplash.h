@@ -31,6 +31,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape closes the window while it serves as the about box.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* FMainWindow;

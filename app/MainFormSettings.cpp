@@ -328,8 +328,11 @@ void TMainForm::SetLanguage(const QString& name)
         item->setCheckable(true);
         item->setChecked(!FLanguage.isEmpty() && item->text() == FLanguage);
     }
-    // A missing file leaves the built-in texts: an empty storage.
+    // The menus' English texts are noted while the old language still
+    // tells them; a missing file leaves the built-in texts: an empty storage.
+    RememberActionSources(this);
     LoadLanguage(path.isEmpty() ? LanguageFolders().front() + QStringLiteral("/.lng") : path);
+    TranslateActions(this);
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (qsizetype i = windows.size() - 1; i >= 0; --i)
         TranslateForm(windows[i]);

@@ -4,6 +4,7 @@
 #include "app/LogFile.h"
 #include "document/DateRoutines.h"
 #include "document/Language.h"
+#include "document/UserFile.h"
 #include "platform/Exceptions.h"
 
 #include <QCloseEvent>
@@ -26,8 +27,9 @@ void TMainForm::OpenCommandLineDocument(const QStringList& arguments)
 
 void TMainForm::OpenDocument(const QString& fileName)
 {
-    if (!QFileInfo::exists(fileName)) {
-        AskUser(TranslateFormat(QStringLiteral("File %s does not exist."), {fileName}), mtInformation, MsgButton(mbOK));
+    // A folder, FIFO or device is refused before the document is touched.
+    if (const QString problem = UserFileKindProblem(fileName); !problem.isEmpty()) {
+        AskUser(problem, mtInformation, MsgButton(mbOK));
         return;
     }
     // A document open in another instance is not opened twice: that

@@ -1,6 +1,7 @@
 #include "document/Language.h"
 
 #include "document/MemIniFile.h"
+#include "platform/StringList.h"
 
 #include <QAction>
 #include <QApplication>
@@ -204,6 +205,64 @@ void TranslatePath(const QString& rawPath)
         QObject::connect(component, &QObject::destroyed, [key] { State().SourceTexts.remove(key); });
     }
     SetPropertyText(component, qtProperty, translation);
+}
+
+namespace {
+
+constexpr const char* ActionSource = "orvSourceText";
+constexpr const char* ActionShown = "orvShownText";
+
+// The source texts by their translation under the language loaded now.
+QHash<QString, QString> SourcesByTranslation()
+{
+    QHash<QString, QString> sources;
+    const auto& storage = State().Storage;
+    if (!storage)
+        return sources;
+    TStringList lines;
+    storage->ReadSectionValues(kTranslated, lines);
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString& line = lines[i];
+        const qsizetype separator = line.indexOf(u'=');
+        if (separator <= 0 || separator + 1 == line.size())
+            continue;
+        QString translation = line.mid(separator + 1);
+        translation.replace(QStringLiteral("\\n"), QStringLiteral("\r"));
+        // The first line of a text wins, as in the lookup.
+        if (!sources.contains(translation))
+            sources.insert(translation, line.left(separator));
+    }
+    return sources;
+}
+
+} // namespace
+
+void RememberActionSources(QObject* root)
+{
+    if (!root)
+        return;
+    const QHash<QString, QString> sources = SourcesByTranslation();
+    for (QAction* action : root->findChildren<QAction*>()) {
+        const QString text = action->text();
+        if (text.isEmpty() || action->property(ActionShown).toString() == text)
+            continue;
+        action->setProperty(ActionSource, sources.value(text, text));
+        action->setProperty(ActionShown, text);
+    }
+}
+
+void TranslateActions(QObject* root)
+{
+    if (!root)
+        return;
+    for (QAction* action : root->findChildren<QAction*>()) {
+        const QVariant source = action->property(ActionSource);
+        if (!source.isValid() || action->property(ActionShown).toString() != action->text())
+            continue;
+        const QString text = TranslateText(source.toString());
+        action->setText(text);
+        action->setProperty(ActionShown, text);
+    }
 }
 
 void TranslateForm(QObject* form)

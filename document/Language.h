@@ -24,6 +24,15 @@ QString TranslateText(const QString& text);
 // arguments are ignored.
 QString TranslateFormat(const QString& text, const QStringList& args);
 
+// The actions under `root` (menu items, and so the menus' titles) whose texts
+// came from TranslateText are shown in another language in two steps:
+// RememberActionSources, while the old language is still loaded, notes the
+// English source of every action text it has not noted yet (or that changed
+// since); TranslateActions, once the new language is loaded, shows each
+// source translated. A text that is no translation (a file name) stays.
+void RememberActionSources(QObject* root);
+void TranslateActions(QObject* root);
+
 // Translates the captions and hints of a form and of every named child.
 void TranslateForm(QObject* form);
 // The property paths TranslateForm would translate ("Form.Button.caption").

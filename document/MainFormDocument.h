@@ -701,6 +701,10 @@ public:
     // when there is none (no working time within a hundred years, a start
     // that is no date). UpdateEntryFields can ask it before it calls an entry valid.
     std::optional<double> CalculateEntryEnd(const TEntryData* entry);
+    // The end an entry that does not exist yet would get: of `table`, at
+    // the position, from `start`, `minutes` long; what its End cell will
+    // show once it is added. Nothing when the calendar gives none.
+    std::optional<double> NewEntryEnd(TWhichTable table, int32_t positionIndex, double start, int64_t minutes);
     // The date's cell text into the entry's End cell, as a local edit.
     void SetEntryEndText(TEntryData* entry, double date);
     // Working minutes of [start, end) for an entry of the table at that
@@ -828,6 +832,8 @@ protected:
     bool WalksWorkingDays(const TEntryData* entry) const;
     // The end in minutes by `calendar`; throws when the start is no date.
     std::optional<int64_t> ComputeEndMinutes(const TEntryData* entry, const TWorkingCalendar& calendar) const;
+    std::optional<int64_t> ComputeEndMinutes(TWhichTable table, int32_t positionIndex, int64_t start, int64_t minutes,
+                                             bool walksWorkingDays, const TWorkingCalendar& calendar) const;
     // Caches a computed end (or marks the entry invalid) and answers it.
     double StoreEntryEnd(TEntryData* entry, std::optional<double> end);
 

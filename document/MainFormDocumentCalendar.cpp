@@ -388,13 +388,18 @@ const TWorkingCalendar& TMainFormDocument::Calendar()
 std::optional<int64_t> TMainFormDocument::ComputeEndMinutes(const TEntryData* entry,
                                                             const TWorkingCalendar& calendar) const
 {
-    const int64_t start = DateTimeToMinutes(entry->Start);
-    const int64_t minutes = entry->LengthMinutes;
-    const int32_t position = entry->PositionIndex;
-    const bool task = entry->Table() == tbTable;
+    return ComputeEndMinutes(entry->Table(), entry->PositionIndex, DateTimeToMinutes(entry->Start),
+                             entry->LengthMinutes, WalksWorkingDays(entry), calendar);
+}
+
+std::optional<int64_t> TMainFormDocument::ComputeEndMinutes(TWhichTable table, int32_t position, int64_t start,
+                                                            int64_t minutes, bool walksWorkingDays,
+                                                            const TWorkingCalendar& calendar) const
+{
+    const bool task = table == tbTable;
     // Absences are counted in whole days; Tasks too unless in hours mode.
     const bool days = !FHoursMode || !task;
-    if (!WalksWorkingDays(entry)) {
+    if (!walksWorkingDays) {
         // Calendar days of 480 minutes each.
         const int64_t end =
             start + minutes * (TWorkingCalendar::MinutesPerDay / TWorkingCalendar::MinutesPerWorkingDay);
@@ -427,6 +432,21 @@ std::optional<double> TMainFormDocument::CalculateEntryEnd(const TEntryData* ent
         const std::optional<int64_t> minutes = ComputeEndMinutes(entry, Calendar());
         if (minutes)
             return MinutesToDateTime(*minutes);
+    } catch (const std::exception&) {
+        // A start that is no date: there is no end either.
+    }
+    return std::nullopt;
+}
+
+std::optional<double> TMainFormDocument::NewEntryEnd(TWhichTable table, int32_t positionIndex, double start,
+                                                     int64_t minutes)
+{
+    // A new absence counts working days as the document's default says.
+    const bool walks = positionIndex != UnassignedPosition && (table == tbTable || DefaultCalcWorkdays() == 1);
+    try {
+        if (const std::optional<int64_t> end =
+                ComputeEndMinutes(table, positionIndex, DateTimeToMinutes(start), minutes, walks, Calendar()))
+            return MinutesToDateTime(*end);
     } catch (const std::exception&) {
         // A start that is no date: there is no end either.
     }

@@ -31,6 +31,21 @@ QString Reason(int error)
 
 } // namespace
 
+QString UserFileKindProblem(const QString& fileName)
+{
+    struct stat info
+    {
+    };
+    // A link counts as what it points to.
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return TranslateFormat(QStringLiteral("File %s does not exist."), {fileName});
+    if (S_ISDIR(info.st_mode))
+        return TranslateFormat(QStringLiteral("File %s is a folder."), {fileName});
+    if (!S_ISREG(info.st_mode))
+        return TranslateFormat(QStringLiteral("File %s is not a regular file."), {fileName});
+    return QString();
+}
+
 QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes)
 {
     // Not waiting in open: a FIFO without a writer would block it.

@@ -14,6 +14,12 @@
 // at most a few times this.
 inline constexpr int64_t MaxUserFileBytes = int64_t(256) * 1024 * 1024;
 
+// Why `fileName` cannot be opened as a document, as the message to show
+// the user (translated, naming the file): it does not exist, it is a folder,
+// or it is some other thing than a regular file (a FIFO, a device, a
+// socket). Empty for a regular file or a link to one.
+QString UserFileKindProblem(const QString& fileName);
+
 // The whole file. Raises EFOpenError when it cannot be opened or is no
 // regular file, EReadError when it is larger than `maxBytes` or a read
 // fails; the messages are translated and name the file.

@@ -1,5 +1,6 @@
 #include "views/FilterPopup.h"
 
+#include "components/AutocompletingEdit.h"
 #include "document/CommaText.h"
 #include "document/Language.h"
 
@@ -49,7 +50,7 @@ TFilterPopup::TFilterPopup(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
     label("Text", 8, 36);
     radio(1, "only empty fields", 16, 54);
     radio(0, "equal to", 16, 76);
-    FTextEdit = new QLineEdit(this);
+    FTextEdit = new TAutocompletingEdit(this);
     FTextEdit->setObjectName(QStringLiteral("AutocompletingEdit1"));
     FTextEdit->setGeometry(120, 74, 130, 22);
     FTextEdit->setToolTip(TranslateText(QStringLiteral("(you can use wildcards * and ?)")));

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class TAutocompletingEdit;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -45,7 +46,9 @@ public:
     void ReadChoice(TFilterParams& filter, const std::function<QString(const QDate&)>& dateToText) const;
 
     QRadioButton* RadioButton(int number) const;
-    QLineEdit* TextEdit() const { return FTextEdit; }
+    // Completes typed text inline from the column's texts: a completion list
+    // would take the next click outside it, the OK button's included.
+    TAutocompletingEdit* TextEdit() const { return FTextEdit; }
     QLineEdit* Edit(int number) const;
     QDateEdit* DateTimePicker(int number) const;
     QListWidget* ListBox() const { return FListBox; }
@@ -63,7 +66,7 @@ private:
     int FModalResult = 0;
     bool FFinishing = false;
     QRadioButton* FRadio[9] = {};
-    QLineEdit* FTextEdit = nullptr;
+    TAutocompletingEdit* FTextEdit = nullptr;
     QLineEdit* FEdit2 = nullptr;
     QLineEdit* FEdit3 = nullptr;
     QLineEdit* FEdit4 = nullptr;

@@ -172,11 +172,13 @@ void TMainFormViews::UpdateScrollBars(int which)
     const auto clampInt = [](double v) {
         return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483647.0, 2147483647.0));
     };
+    // The thumbs show where the chart is going, not where the animation
+    // stands: a thumb the user drags stays under the pointer.
     if (which == 1 || which == 3) {
         // Whole days.
         FTimeChartScrollBarBox->HorzScrollInfo->SetParams(0, clampInt(FLastDate - FFirstDate),
                                                           clampInt(GetChartEndDate() - FChartOrigin),
-                                                          clampInt(FChartOrigin - FFirstDate));
+                                                          clampInt(FScrollTargetDate - FFirstDate));
     }
     if (which == 2 || which == 3) {
         // The overview shows every row at its own row height.
@@ -184,7 +186,7 @@ void TMainFormViews::UpdateScrollBars(int which)
         const int64_t total = int64_t(RowHeight(0)) * GetShownPositionCount();
         const int32_t max = int32_t(std::min<int64_t>(total, INT32_MAX));
         const int32_t page = std::min(FTimeChart->height(), max);
-        FTimeChartScrollBarBox->VertScrollInfo->SetParams(0, max, page, FFirstRow);
+        FTimeChartScrollBarBox->VertScrollInfo->SetParams(0, max, page, FScrollTargetY);
         // No empty space below the last row.
         if (FFirstRow + page >= max && FFirstRow > 0) {
             ScrollTimeChartToRow(max - page);

@@ -3,11 +3,11 @@
 #include "views/FilterPopup.h"
 #include "views/MainFormViews.h"
 
+#include "components/AutocompletingEdit.h"
 #include "document/CommaText.h"
 #include "document/DateRoutines.h"
 #include "document/Language.h"
 
-#include <QCompleter>
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -80,9 +80,8 @@ void TMainFormViews::SetupFilterPopup(TWhichTable table, int column)
         }
     }
 
-    QLineEdit* text = popup.TextEdit();
-    delete text->completer();
-    text->setCompleter(new QCompleter(texts, text));
+    TAutocompletingEdit* text = popup.TextEdit();
+    text->SetItems(texts);
     text->setText(filter.Kind == fkText ? filter.Value1 : QString());
     const bool number = filter.Kind == fkNumber;
     popup.Edit(4)->setText(number && filter.Mode < fmFromTo ? filter.Value1 : QString());

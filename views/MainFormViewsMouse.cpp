@@ -384,9 +384,12 @@ void TMainFormViews::TimeChartMouseMove(Qt::KeyboardModifiers shift, Qt::MouseBu
             batch.emplace(*this);
         for (TEntryData* entry : selected) {
             const int32_t row = EntryRow(entry);
-            if (rowsMayChange && dRow != 0 && row != UnassignedPosition)
+            const bool rowChanges = rowsMayChange && dRow != 0 && row != UnassignedPosition;
+            if (rowChanges)
                 SetEntryPosition(entry, row + dRow);
-            if (dDate == 0)
+            // A new row has a working window of its own, which the start
+            // must fit even when the date stays.
+            if (dDate == 0 && !(rowChanges && FHoursMode))
                 continue;
             double s = EntryStart(entry) + dDate;
             if (FHoursMode) {
@@ -454,20 +457,24 @@ void TMainFormViews::FinishRangeGesture(int mode)
         start = FChartOrigin + std::floor(double(FDragAnchor.x()) / w);
         end = FChartOrigin + std::floor(double(FDragPos.x()) / w);
     }
+    const int32_t position =
+        row >= 0 && size_t(row) < FFirstPositionOfRow.size() ? FFirstPositionOfRow[size_t(row)] : row;
     TWhichTable table = active;
     if (mode == 2) {
-        const QString position = row >= 0 && row < FGroupPositions.Count() ? FGroupPositions.GetSubSubItem(row, 0, 0)
-                                                                           : QString();
-        const std::optional<TWhichTable> chosen =
-            AskNewEntryTable(DateTimeToCellText(start), DateTimeToCellText(end), position, active);
+        const QString resource =
+            row >= 0 && row < FGroupPositions.Count() ? FGroupPositions.GetSubSubItem(row, 0, 0) : QString();
+        // The marked range ends where the next day begins; the entry ends on
+        // its last working day or minute, which is the End the dialog shows.
+        const std::optional<double> entryEnd =
+            NewEntryEnd(active, position, start, WorkingMinutesBetween(active, position, start, end));
+        const std::optional<TWhichTable> chosen = AskNewEntryTable(
+            DateTimeToCellText(start), entryEnd ? DateTimeToCellText(*entryEnd) : QString(), resource, active);
         if (!chosen)
             return;
         table = *chosen;
     }
     SetActiveTable(table);
     FUndoGroupId = UndoRedo().GetFreeGroupId();
-    const int32_t position =
-        row >= 0 && size_t(row) < FFirstPositionOfRow.size() ? FFirstPositionOfRow[size_t(row)] : row;
     TBaseGridTree* tree = TreeOfTable(table);
     if (mode == 2) {
         const int64_t minutes = WorkingMinutesBetween(table, position, start, end);

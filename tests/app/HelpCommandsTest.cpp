@@ -248,3 +248,40 @@ TEST(HelpCommandsTest, TheWindowMenuStartsWithANewWindowAlsoAfterItIsRebuilt)
 }
 
 } // namespace
+
+// Escape, pressed in the about box that Help > About... shows, closes it and
+// ends the command; start-up's splash window itself ignores the key.
+TEST(HelpCommandsTest, EscapeClosesTheAboutBox)
+{
+    TRecordingForm form;
+    TStartedSplash started;
+    TSplashForm& splash = started.Splash;
+    form.SetSplashForm(&splash);
+    bool escaped = false;
+    bool stillShownAfterEscape = true;
+    QTimer press;
+    press.setSingleShot(true);
+    QObject::connect(&press, &QTimer::timeout, &splash, [&] {
+        escaped = QApplication::activeModalWidget() == &splash;
+        QTest::keyClick(&splash, Qt::Key_Escape);
+        stillShownAfterEscape = splash.isVisible();
+    });
+    press.start(0);
+    // Should Escape do nothing, this ends the box so that the test can fail.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, &splash, [&] { splash.close(); });
+    rescue.start(3000);
+    Trigger(form.HelpMenu(), QStringLiteral("About..."));
+    EXPECT_TRUE(escaped) << "the key went to the modal about box";
+    EXPECT_FALSE(stillShownAfterEscape);
+    EXPECT_TRUE(rescue.isActive()) << "Escape left the about box open";
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_TRUE(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    // The start-up window, not modal, stays.
+    splash.show();
+    QTest::keyClick(&splash, Qt::Key_Escape);
+    EXPECT_TRUE(splash.isVisible());
+    splash.hide();
+}

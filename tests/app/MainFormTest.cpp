@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -329,4 +333,73 @@ TEST(MainFormTest, LanguageMenuListsLanguageFiles)
     form.SetModified(true);
     EXPECT_EQ(form.StatusText(), QStringLiteral("Datei wurde geändert"));
     CloseLanguage();
+}
+
+namespace {
+
+// The action of a menu of the window's menu bar, found by the texts a user reads.
+QAction* MenuAction(const QMainWindow& window, const QString& menuTitle, const QString& itemText)
+{
+    for (QAction* top : window.menuBar()->actions()) {
+        if (!top->menu() || top->menu()->title() != menuTitle)
+            continue;
+        for (QAction* item : top->menu()->actions()) {
+            if (item->text() == itemText)
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A folder, a FIFO or a device named as the document is reported as what it
+// is, whether it comes from the command line or from the Open command, and
+// the open document stays as it was: same name, entries, lock and state.
+TEST(MainFormTest, OpeningWhatIsNoRegularFileSaysWhatItIsAndKeepsTheDocument)
+{
+    QTemporaryDir folder;
+    const QString plan = folder.path() + QStringLiteral("/plan.orv");
+    ASSERT_TRUE(QFile::copy(Sample, plan));
+    const QString subfolder = folder.path() + QStringLiteral("/folder.orv");
+    ASSERT_TRUE(QDir().mkdir(subfolder));
+    const QString fifo = folder.path() + QStringLiteral("/pipe.orv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFolder = folder.path() + QStringLiteral("/link.orv");
+    ASSERT_TRUE(QFile::link(subfolder, linkToFolder));
+    const struct
+    {
+        QString Path;
+        QString Message;
+    } cases[] = {
+        {subfolder, QStringLiteral("File ") + subfolder + QStringLiteral(" is a folder.")},
+        {linkToFolder, QStringLiteral("File ") + linkToFolder + QStringLiteral(" is a folder.")},
+        {fifo, QStringLiteral("File ") + fifo + QStringLiteral(" is not a regular file.")},
+        {QStringLiteral("/dev/null"), QStringLiteral("File /dev/null is not a regular file.")},
+    };
+    for (const bool commandLine : {true, false}) {
+        TAnsweredForm form;
+        form.OpenDocument(plan);
+        ASSERT_TRUE(form.Messages.isEmpty()) << form.Messages.join(u'|').toStdString();
+        const QString caption = form.windowTitle();
+        const int tasks = form.TreeOfTable(tbTable)->RootNodeCount();
+        ASSERT_GT(tasks, 0);
+        QAction* open = MenuAction(form, QStringLiteral("&File"), QStringLiteral("&Open..."));
+        ASSERT_NE(open, nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE((commandLine ? "command line " : "Open command ") + c.Path.toStdString());
+            form.Messages.clear();
+            if (commandLine) {
+                form.OpenCommandLineDocument({c.Path});
+            } else {
+                form.OpenFileAnswer = c.Path;
+                open->trigger();
+            }
+            EXPECT_EQ(form.Messages, QStringList{c.Message});
+            EXPECT_EQ(form.windowTitle(), caption);
+            EXPECT_EQ(form.TreeOfTable(tbTable)->RootNodeCount(), tasks);
+            EXPECT_FALSE(form.Modified());
+            EXPECT_TRUE(QFileInfo::exists(plan + u'~')) << "the document keeps its lock";
+        }
+    }
 }

@@ -26,6 +26,26 @@ void AnswerWhenShown(TNewEntryDialog* dialog, std::function<void(TNewEntryDialog
     });
 }
 
+// A new document in the shown window.
+void ShowNewDocument(TMainForm& form)
+{
+    form.ActionNewExecute(nullptr);
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+}
+
+// Marks the range from `from` to `to` on the chart, dragging with the left button.
+void MarkRange(QWidget* chart, const QPoint& from, const QPoint& to)
+{
+    QMouseEvent move(QEvent::MouseMove, from, chart->mapToGlobal(from), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &drag);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
+}
+
 } // namespace
 
 TEST(NewEntryDialogTest, EnterTakesTheActiveTablesButtonAndEscapeCancels)
@@ -60,10 +80,7 @@ TEST(NewEntryDialogTest, EnterTakesTheActiveTablesButtonAndEscapeCancels)
 TEST(NewEntryDialogTest, AMarkedRangeOnTheWindowAsksTheDialog)
 {
     TMainForm form;
-    form.ActionNewExecute(nullptr);
-    form.resize(1000, 700);
-    form.show();
-    QApplication::processEvents();
+    ShowNewDocument(form);
     QWidget* chart = form.TimeChart();
     const int w = form.GetDayWidth();
     const int y = form.RowHeight(0) + form.RowHeight(0) / 2;
@@ -71,12 +88,7 @@ TEST(NewEntryDialogTest, AMarkedRangeOnTheWindowAsksTheDialog)
     const QPoint from(chart->width() / 2, y);
     const QPoint to = from + QPoint(3 * w, 0);
     AnswerWhenShown(form.NewEntryDialog(), [](TNewEntryDialog* d) { QTest::mouseClick(d->Button2, Qt::LeftButton); });
-    QMouseEvent move(QEvent::MouseMove, from, chart->mapToGlobal(from), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(chart, &move);
-    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent drag(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(chart, &drag);
-    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
+    MarkRange(chart, from, to);
     EXPECT_EQ(form.GetEntryCount(tbExclude), 1);
     EXPECT_EQ(form.GetEntryCount(tbTable), 0);
     EXPECT_EQ(form.NewEntryDialog()->LabelBegin->text(),
@@ -100,4 +112,40 @@ TEST(NewEntryDialogTest, ShowsTheQuestionTheRangeAndThreeButtons)
     EXPECT_GT(dialog.LabelPos->mapTo(&dialog, QPoint(0, 0)).x(), 20);
     EXPECT_LT(dialog.Button1->mapTo(&dialog, QPoint(0, 0)).x(), dialog.Button2->mapTo(&dialog, QPoint(0, 0)).x());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("new Task"));
+}
+
+// The dialog names the End the new entry will have: a range marked from a
+// Thursday up to the next Tuesday's column holds three working days, so the
+// entry ends on the Monday, not on the day after the range.
+TEST(NewEntryDialogTest, TheDialogShowsTheEndOfTheEntryItCreates)
+{
+    TMainForm form;
+    ShowNewDocument(form);
+    QWidget* chart = form.TimeChart();
+    const int w = form.GetDayWidth();
+    const int y = form.RowHeight(0) + form.RowHeight(0) / 2;
+    // The first Thursday right of the resource captions.
+    double thursday = form.ChartOrigin() + chart->width() / 2 / w;
+    while (QDate(1899, 12, 30).addDays(qint64(thursday)).dayOfWeek() != Qt::Thursday)
+        thursday += 1;
+    const double tuesday = thursday + 5;
+    const auto xOf = [&](double day) { return int(day - form.ChartOrigin()) * w + w / 2; };
+    const QPoint from(xOf(thursday), y);
+    const QPoint to(xOf(tuesday), y);
+    ASSERT_LT(to.x(), chart->width());
+    QString shownEnd;
+    AnswerWhenShown(form.NewEntryDialog(), [&](TNewEntryDialog* d) {
+        shownEnd = d->LabelEnd->text();
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+    });
+    MarkRange(chart, from, to);
+
+    ASSERT_EQ(form.GetEntryCount(tbTable), 1);
+    TEntryData* entry = form.FocusedEntry(tbTable);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_DOUBLE_EQ(form.EntryStart(entry), thursday);
+    EXPECT_FALSE(shownEnd.isEmpty());
+    EXPECT_NE(shownEnd, form.DateTimeToCellText(tuesday)) << "not the day after the range";
+    EXPECT_EQ(shownEnd, form.DateTimeToCellText(form.EntryEndDate(entry)));
+    EXPECT_EQ(shownEnd, form.GetRoleCellText(entry, TColumnRole::End));
 }

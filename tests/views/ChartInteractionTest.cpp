@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <set>
@@ -132,6 +135,48 @@ TEST_F(ChartInteractionTest, SliderReachesItsTargetExactlyAndStops)
         EXPECT_DOUBLE_EQ(Views.ChartOrigin(), start + c.days) << c.days;
         EXPECT_FALSE(Views.SliderTimer().isActive()) << c.days;
     }
+}
+
+// The thumb of a scroll bar dragged by the user stays where the user put it
+// while the chart glides there, and the chart arrives at that day.
+TEST_F(ChartInteractionTest, ADraggedThumbStaysWhileTheChartScrollsToIt)
+{
+    QScrollBar* bar = Views.TimeChartScrollBarBox()->ScrollBar(0);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    const int before = bar->value();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_TRUE(thumb.isValid());
+    const QPoint grip = thumb.center();
+    const QPoint dropped = grip + QPoint(120, 0);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grip);
+    QMouseEvent move(QEvent::MouseMove, dropped, bar->mapToGlobal(dropped), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    const int chosen = bar->value();
+    ASSERT_GT(chosen, before + 2) << "the drag moved the thumb";
+    EXPECT_DOUBLE_EQ(Views.ScrollTargetDate(), Views.FirstDate() + chosen);
+    ASSERT_TRUE(Views.SliderTimer().isActive());
+
+    // Ticks of the animation while the button is still down.
+    for (int tick = 0; tick < 3; ++tick) {
+        QTest::qWait(Views.SliderTimer().interval() + 5);
+        EXPECT_EQ(bar->value(), chosen) << "tick " << tick;
+        EXPECT_EQ(bar->sliderPosition(), chosen) << "tick " << tick;
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, dropped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, 5000));
+    EXPECT_EQ(bar->value(), chosen);
+    EXPECT_DOUBLE_EQ(Views.ChartOrigin(), Views.FirstDate() + chosen);
 }
 
 TEST_F(ChartInteractionTest, TargetsAreClampedToTheRangeAndTheRows)
@@ -280,7 +325,8 @@ TEST_F(ChartInteractionTest, MarkingARangeCreatesTheSameEntryInEitherDirection)
         EXPECT_EQ(Views.EntryRow(entry), 1) << c.what;
         EXPECT_TRUE(Views.IsEntrySelected(entry));
         EXPECT_EQ(Views.Asked.value(0), Views.DateTimeToCellText(Origin + 2));
-        EXPECT_EQ(Views.Asked.value(1), Views.DateTimeToCellText(Origin + 5));
+        // The dialog names the entry's last day: Wednesday to Friday.
+        EXPECT_EQ(Views.Asked.value(1), Views.DateTimeToCellText(Origin + 4));
         Views.UndoRedo().Undo();
         EXPECT_EQ(Views.GetEntryCount(tbTable), before) << c.what;
     }
@@ -568,6 +614,47 @@ TEST_F(ChartInteractionTest, HoursModeMovesStopAtTheWorkingWindowsBegin)
     Hover(press - QPoint(3, 0));
     QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, press - QPoint(3, 0));
     EXPECT_NEAR(Views.EntryStart(bar), Origin + 2 + 7.0 / 24, 1e-6);
+}
+
+// In hours mode a task dragged straight down onto a resource that starts
+// work later takes a start inside that resource's working window, though its
+// date stays the same.
+TEST_F(ChartInteractionTest, HoursModeMoveToAnotherRowOnlyFitsTheNewRowsWorkingWindow)
+{
+    Views.SetMinUnit(1);
+    TStringList& positions = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
+    ASSERT_GE(positions.Count(), 2);
+    // The second resource works a late shift, 14:00 to 22:00, without breaks.
+    TWeekWorkTimes late = DefaultWorkTimes();
+    for (TDayWorkTime& day : late) {
+        if (!day.Enabled)
+            continue;
+        day.StartTime = 14.0 / 24;
+        day.EndTime = 22.0 / 24;
+        day.Minutes = 480;
+        day.BreakStart = {};
+        day.BreakMinutes = {};
+    }
+    TCommaText record = TCommaText::Create();
+    record.Add(positions[1]);
+    record.SetSubItem(0, 1, StoreWorkTimes(late));
+    positions.SetStrings(1, record.GetItem(0));
+    Views.TabControl1Change(nullptr);
+    Views.RebuildPositionRows();
+    Views.UpdateScrollBars(3);
+
+    TEntryData* bar = AddTask(Origin + 2 + 8.0 / 24, 1, 0);
+    const QRect r = Views.EntryRect(bar, Views.FirstRow(), Views.ChartOrigin(), Views.GetChartEndDate(),
+                                    Views.RowHeight(0), ChartWidth, false);
+    const QPoint press(r.left() + 2, RowY(0));
+    Hover(press);
+    ASSERT_EQ(Views.DragEntry(), bar);
+    QTest::mousePress(Chart(), Qt::LeftButton, Qt::NoModifier, press);
+    const QPoint below(press.x(), RowY(1));
+    Drag(below, Qt::LeftButton, Qt::NoModifier);
+    QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(Views.EntryRow(bar), 1);
+    EXPECT_NEAR(Views.EntryStart(bar), Origin + 2 + 14.0 / 24, 1e-6) << "8:00 is before the late shift";
 }
 
 TEST_F(ChartInteractionTest, TheHintShowsCellTextsAsPlainText)

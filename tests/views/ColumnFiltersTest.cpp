@@ -1,8 +1,12 @@
 // Column filters: each kind's test, and what filtering does to entries.
 #include "ViewsTestSupport.h"
 
+#include "common/TestSupport.h"
+#include "components/AutocompletingEdit.h"
+
 #include <QApplication>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -217,6 +221,36 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersFilterPopupSetsTheColumnsFilterOnOkOn
     Views.ClearAllFiltersCommand();
     EXPECT_EQ(Shown().size(), 6u);
     EXPECT_EQ(tree->Header()->Columns().Items(comment).ImageIndex(), 23);
+}
+
+// Typing into the text filter's edit completes the column's text in place;
+// the first click on OK then takes the filter, as nothing else is open to
+// catch the click.
+TEST_F(ColumnFiltersEntriesTest, TheFirstOkClickAfterACompletionTakesTheTextFilter)
+{
+    const int comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    Views.FilterColumnCommand(comment);
+    TFilterPopup* popup = Views.FilterPopup();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    QRadioButton* equal = popup->RadioButton(0);
+    QTest::mouseClick(equal, Qt::LeftButton, {}, QPoint(5, equal->height() / 2));
+    ASSERT_TRUE(equal->isChecked());
+    QLineEdit* edit = popup->TextEdit();
+    ASSERT_TRUE(edit->isEnabled());
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(5, edit->height() / 2));
+    QTest::keyClicks(edit, QStringLiteral("pa"));
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text(), QStringLiteral("paint"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("int")) << "the completed tail is selected";
+    orvtest::SaveImage(popup->grab().toImage(), QStringLiteral("filter-popup-completed.png"));
+
+    QTest::mouseClick(popup->OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(popup->isVisible()) << "the first click closes the popup";
+    const TFilterParams& filter = Views.HeaderDataOfColumn(tbTable, comment)->FilterParams;
+    EXPECT_EQ(filter.Kind, fkText);
+    EXPECT_EQ(filter.Value1, QStringLiteral("paint"));
+    EXPECT_EQ(Shown(), (std::vector<int>{0, 2, 4}));
 }
 
 TEST_F(ColumnFiltersEntriesTest, TheDatePopupStoresARangeInTheCellForm)

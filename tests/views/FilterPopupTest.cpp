@@ -1,5 +1,7 @@
 #include "views/FilterPopup.h"
 
+#include "components/AutocompletingEdit.h"
+
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 using namespace orvview;
 
@@ -134,6 +135,9 @@ TEST(TimeChartSettingsTest, ScrollingClampsToTheRangeAndTheOverviewFollows)
         double origin;
     };
     const Case cases[] = {{first + 10.7, first + 10}, {first - 50, first}, {first + 500, first + 90}};
+    // The scroll bar shows the scroll target: an animation still under way
+    // from setting up the range would name its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !views.SliderTimer().isActive(); }, 5000));
     for (const Case& c : cases) {
         views.ScrollTimeChartToDate(c.target);
         EXPECT_DOUBLE_EQ(views.ChartOrigin(), c.origin) << c.target - first;
