@@ -136,6 +136,8 @@ void TMainForm::ShowStatusCounts(const QStringList& texts)
         if (!panel) {
             panel = new QLabel(bar);
             panel->setObjectName(name);
+            // The group's name comes from the document: shown as typed.
+            panel->setTextFormat(Qt::PlainText);
             panel->setMinimumWidth(PanelWidths[i]);
             bar->addWidget(panel);
         }

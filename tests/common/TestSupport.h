@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QString>
 
+class QFont;
+class QWidget;
+
 namespace orvtest {
 
 // Folder for pictures and files that tests write for a person to look at.
@@ -13,5 +16,14 @@ QString SaveImage(const QImage& image, const QString& name);
 
 // Bounding box of every pixel that differs from `background`; empty when none.
 QRect InkBounds(const QImage& image, QRgb background);
+
+// Dark pixels a text widget shows inside its frame, and those `text` takes
+// drawn plainly in `font`: a text read as markup shows fewer characters
+// than it holds, however its lines wrap.
+int TextInkPixels(QWidget* widget);
+int TextInkPixels(const QString& text, const QFont& font);
+
+// The tool-tip window on show, or null.
+QWidget* VisibleToolTip();
 
 } // namespace orvtest
