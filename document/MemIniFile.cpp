@@ -457,9 +457,6 @@ QString FloatToStr(double value)
     return out;
 }
 
-// Sections up to this many lines are searched line by line; larger ones
-// build a hash index of their key names on first use.
-constexpr int LinearSearchLimit = 8;
 
 } // namespace
 
@@ -622,6 +619,40 @@ QStringView NameOf(QStringView line)
 
 } // namespace
 
+namespace {
+
+// Up to this many lines a section is searched line by line; a larger one
+// builds a hash index of its key names on first use.
+constexpr int LinearSearchLimit = 8;
+
+// The first of `count` lines (a null name is none) named `name`, or -1:
+// through `index` when there are many, built on first use (`built` says
+// whether it is). The index type is the storage's own.
+template <typename TIndex, typename TNameAt>
+int FindFirstKey(TIndex& index, QStringView name, int count, TNameAt nameAt, bool& built)
+{
+    if (count <= LinearSearchLimit) {
+        for (int i = 0; i < count; ++i) {
+            const QStringView candidate = nameAt(i);
+            if (!candidate.isNull() && TIndex::Equal(candidate, name))
+                return i;
+        }
+        return -1;
+    }
+    if (!built) {
+        index.Clear();
+        for (int i = 0; i < count; ++i) {
+            const QStringView candidate = nameAt(i);
+            if (!candidate.isNull() && index.Find(candidate, nameAt) < 0)
+                index.Insert(i, nameAt);
+        }
+        built = true;
+    }
+    return index.Find(name, nameAt);
+}
+
+} // namespace
+
 struct TMemIniFile::TSection
 {
     explicit TSection(const QString& name) : Name(name)
@@ -636,7 +667,6 @@ struct TMemIniFile::TSection
     QStringView NameAt(int line) const { return NameOf(Lines[line]); }
     // Index of the first line named `name`, or -1.
     int FindKey(QStringView name) const;
-    void BuildKeyIndex() const;
 
     QString Name;
     TStringList Lines;
@@ -647,32 +677,9 @@ struct TMemIniFile::TSection
     mutable bool KeyIndexValid = false;
 };
 
-void TMemIniFile::TSection::BuildKeyIndex() const
-{
-    KeyIndex.Clear();
-    const auto nameAt = [this](int p) { return NameAt(p); };
-    for (int i = 0; i < Lines.Count(); ++i) {
-        const QStringView name = NameAt(i);
-        if (!name.isNull() && KeyIndex.Find(name, nameAt) < 0)
-            KeyIndex.Insert(i, nameAt);
-    }
-    KeyIndexValid = true;
-}
-
 int TMemIniFile::TSection::FindKey(QStringView name) const
 {
-    const int count = Lines.Count();
-    if (count <= LinearSearchLimit) {
-        for (int i = 0; i < count; ++i) {
-            const QStringView lineName = NameAt(i);
-            if (!lineName.isNull() && TFoldIndex::Equal(lineName, name))
-                return i;
-        }
-        return -1;
-    }
-    if (!KeyIndexValid)
-        BuildKeyIndex();
-    return KeyIndex.Find(name, [this](int p) { return NameAt(p); });
+    return FindFirstKey(KeyIndex, name, Lines.Count(), [this](int p) { return NameAt(p); }, KeyIndexValid);
 }
 
 TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
@@ -751,22 +758,13 @@ int TMemIniFile::FindKey(size_t section, QStringView name) const
     const int count = LinesOf(section);
     const auto nameAt = [this, section](int p) { return NameOf(LineOf(section, p)); };
     if (count <= LinearSearchLimit) {
-        for (int i = 0; i < count; ++i) {
-            const QStringView lineName = nameAt(i);
-            if (!lineName.isNull() && TFoldIndex::Equal(lineName, name))
-                return i;
-        }
-        return -1;
+        TFoldIndex none;
+        bool built = false;
+        return FindFirstKey(none, name, count, nameAt, built);
     }
-    auto [it, built] = FKeyIndexes.try_emplace(section);
-    if (built) {
-        for (int i = 0; i < count; ++i) {
-            const QStringView lineName = nameAt(i);
-            if (!lineName.isNull() && it->second.Find(lineName, nameAt) < 0)
-                it->second.Insert(i, nameAt);
-        }
-    }
-    return it->second.Find(name, nameAt);
+    auto [it, inserted] = FKeyIndexes.try_emplace(section);
+    bool built = !inserted;
+    return FindFirstKey(it->second, name, count, nameAt, built);
 }
 
 size_t TMemIniFile::AppendSection(const QString& name)
