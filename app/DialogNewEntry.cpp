@@ -18,6 +18,8 @@ TNewEntryDialog::TNewEntryDialog(QWidget* parent) : QDialog(parent)
     const auto row = [&](int r, const char* caption, QLabel*& value) {
         values->addWidget(new QLabel(TranslateText(QString::fromLatin1(caption)), this), r, 0);
         value = new QLabel(this);
+        // Resource names come from documents: shown as typed.
+        value->setTextFormat(Qt::PlainText);
         values->addWidget(value, r, 1);
     };
     row(0, "Begin:", LabelBegin);

@@ -143,6 +143,8 @@ QLabel* TMainForm::StatusPanel(int index)
             continue;
         auto* panel = new QLabel(bar);
         panel->setObjectName(name);
+        // Group names and the like come from the document: shown as typed.
+        panel->setTextFormat(Qt::PlainText);
         panel->setMinimumWidth(PanelWidths[i]);
         bar->addWidget(panel, i == 3 ? 1 : 0);
     }

@@ -836,6 +836,8 @@ protected:
                                              bool walksWorkingDays, const TWorkingCalendar& calendar) const;
     // Caches a computed end (or marks the entry invalid) and answers it.
     double StoreEntryEnd(TEntryData* entry, std::optional<double> end);
+    // The entry has no end: invalid, and its End cell empty. Answers 0.
+    double StoreNoEnd(TEntryData* entry);
 
     template <typename F> void WalkFreeDays(double from, double to, int32_t rowFirst, int32_t rowEnd, F& found) const;
 

@@ -461,11 +461,8 @@ double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double>
     AbsenceChanged(entry);
     const bool failedBefore = entry->EndUncomputable;
     entry->EndUncomputable = true;
-    if (!end) {
-        entry->Valid = false;
-        entry->End = 0;
-        return 0;
-    }
+    if (!end)
+        return StoreNoEnd(entry);
     try {
         entry->End = *end;
         entry->EndUncomputable = false;
@@ -473,14 +470,22 @@ double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double>
     } catch (const std::exception&) {
         // An end beyond the dates a cell can hold.
         entry->EndUncomputable = true;
-        entry->Valid = false;
-        entry->End = 0;
-        return 0;
+        return StoreNoEnd(entry);
     }
     // An End cell that kept its text is not derived again by writing it.
     if (failedBefore)
         UpdateEntryFields(entry);
     return entry->End;
+}
+
+double TMainFormDocument::StoreNoEnd(TEntryData* entry)
+{
+    entry->Valid = false;
+    entry->End = 0;
+    // The End cell shows no end either: a date left there from an earlier
+    // computation would be read back as the end by the next edit of the row.
+    SetRoleCellText(entry, TColumnRole::End, QString());
+    return 0;
 }
 
 double TMainFormDocument::EntryEndDate(TEntryData* entry)

@@ -78,40 +78,26 @@ void WriteText(TCustomIniFile& ini, const QString& section, const QString& key, 
     throw EReadError(TranslateFormat(QStringLiteral("The file lacks \"%s\" in section [%s]."), {key, section}));
 }
 
-int LinesOf(const TCustomIniFile& ini, const QString& section)
-{
-    TStringList lines;
-    ini.ReadSectionValues(section, lines);
-    return lines.Count();
-}
-
 // The lines of the whole storage, section headers included: what the file
 // could hold. No count may promise more items than that.
 int64_t LinesOfStorage(const TCustomIniFile& ini)
 {
-    TStringList sections;
-    ini.ReadSections(sections);
-    TStringList lines;
-    int64_t total = 0;
-    for (int s = 0; s < sections.Count(); ++s) {
-        ini.ReadSectionValues(sections[s], lines);
-        total += 1 + lines.Count();
-    }
-    return total;
+    return ini.LineCount();
 }
 
 // A count read with its default. The count stands for count + `stored`
-// items of `linesPerItem` lines each in the section, beside the count's
-// own line: a count that promises more than that, or one below `lowest`,
-// fails.
-int ReadCount(const TCustomIniFile& ini, const QString& section, const QString& key, int defaultValue, int linesPerItem,
+// items in the section, beside the count's own line. An item may lack any
+// of its keys (it reads with their defaults), but one the file names takes
+// at least one line: a count that promises more items than the section
+// has lines, or one below `lowest`, fails.
+int ReadCount(const TCustomIniFile& ini, const QString& section, const QString& key, int defaultValue,
               int lowest = 0, int stored = 0)
 {
     if (!ini.ValueExists(section, key))
         return defaultValue;
     const int count = ini.ReadInteger(section, key, std::numeric_limits<int32_t>::min());
     const int64_t items = int64_t(count) + stored;
-    if (count < lowest || (items > 0 && items * linesPerItem > LinesOf(ini, section) - 1))
+    if (count < lowest || (items > 0 && items > ini.SectionLineCount(section) - 1))
         RaiseDamaged(section, key);
     return count;
 }
@@ -327,13 +313,13 @@ TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFil
     setup.HolidayReasons = ini.ReadString(SectionHeader, QStringLiteral("HolidayReason"), DefaultAbsenceReasons());
 
     // Tab 0 is not stored; each other tab has a name and a member list.
-    const int tabs = ReadCount(ini, SectionPositionGroup, KeyCount, 0, 2, std::numeric_limits<int32_t>::min(), -1);
+    const int tabs = ReadCount(ini, SectionPositionGroup, KeyCount, 0, std::numeric_limits<int32_t>::min(), -1);
     for (int i = 1; i < tabs; ++i)
         setup.Groups.emplace_back(
             ini.ReadString(SectionPositionGroup, QStringLiteral("name") + QString::number(i), QString()),
             ini.ReadString(SectionPositionGroup, QStringLiteral("filter") + QString::number(i), QString()));
 
-    const int highestRowSet = ReadCount(ini, SectionSetup, QStringLiteral("RowSetCount"), 0, 1, -1, 1);
+    const int highestRowSet = ReadCount(ini, SectionSetup, QStringLiteral("RowSetCount"), 0, -1, 1);
     setup.RowSets.resize(static_cast<size_t>(highestRowSet + 1));
     for (int i = 0; i <= highestRowSet; ++i) {
         const int value = ini.ReadInteger(SectionSetup, QStringLiteral("RowSet") + QString::number(i), 0);
@@ -488,7 +474,7 @@ namespace {
 
 std::vector<THolidayData> ParseHolidays(const TCustomIniFile& ini)
 {
-    const int count = ReadCount(ini, SectionPublicHoliday, KeyCount, 0, 5, std::numeric_limits<int32_t>::min());
+    const int count = ReadCount(ini, SectionPublicHoliday, KeyCount, 0, std::numeric_limits<int32_t>::min());
     std::vector<THolidayData> holidays;
     for (int i = 0; i < count; ++i) {
         const QString item = QStringLiteral("Item") + QString::number(i);
@@ -583,28 +569,27 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
     TRowsImage image;
     image.Rows.reserve(size_t(count));
     const double now = DateClockNow();
-    TStringList lines;
     for (int row = 0; row < count; ++row) {
         const QString item = RowSection(table, row);
-        ini.ReadSectionValues(item, lines);
         TRowsImage::TRow& result = image.Rows.emplace_back();
         result.Cells.resize(columnCount);
         std::vector<bool> filled(static_cast<size_t>(columnCount), false);
-        for (int i = 0; i < lines.Count(); ++i) {
-            const QString& line = lines[i];
+        // The lines are looked at where the storage keeps them: a row
+        // section of millions of lines is never copied.
+        ini.ForEachSectionLine(item, [&](QStringView line) {
             const qsizetype separator = line.indexOf(u'=');
             if (separator < 0)
-                continue;
-            const auto it = columnsOfName.constFind(keyOf(QStringView(line).left(separator)));
+                return;
+            const auto it = columnsOfName.constFind(keyOf(line.left(separator)));
             if (it == columnsOfName.constEnd())
-                continue;
+                return;
             for (const int column : *it) {
                 if (!filled[column]) {
                     filled[column] = true;
-                    result.Cells[column] = line.mid(separator + 1);
+                    result.Cells[column] = line.mid(separator + 1).toString();
                 }
             }
-        }
+        });
         result.LastChanged = ini.ReadDateTime(item, KeyLastChanged, now);
         const int32_t noId = std::numeric_limits<int32_t>::min();
         const int32_t id = ini.ReadInteger(item, KeyId, noId);

@@ -107,10 +107,8 @@ TMainFormDocument::TMergeCounts TMainFormDocument::MergeTable(TWhichTable table,
     }
 
     const QString keyword = WhichTableNames[table];
-    TStringList sections;
-    ini.ReadSections(sections);
     // A count beyond the sections the file holds names rows that are not there.
-    const int32_t rows = std::min(ini.ReadInteger(keyword, QStringLiteral("RowCount"), 0), int32_t(sections.Count()));
+    const int32_t rows = std::min(ini.ReadInteger(keyword, QStringLiteral("RowCount"), 0), int32_t(ini.SectionCount()));
     for (int32_t row = 0; row < rows; ++row) {
         const QString section = keyword + QStringLiteral("Item") + QString::number(row);
         QStringList values;

@@ -495,9 +495,6 @@ QString FloatToStr(double value)
     return out;
 }
 
-// Sections up to this many lines are searched line by line; larger ones
-// build a hash index of their key names on first use.
-constexpr int LinearSearchLimit = 8;
 
 } // namespace
 
@@ -636,49 +633,60 @@ bool TMemIniFile::TFoldIndex::Equal(QStringView a, QStringView b)
 void TMemIniFile::TFoldIndex::Clear()
 {
     FSlots.clear();
+    FSlots.shrink_to_fit();
     FCount = 0;
 }
 
-void TMemIniFile::TFoldIndex::Reserve(int count)
+void TMemIniFile::TFoldIndex::Place(uint32_t hash, uint32_t slot)
 {
-    // At most half full, so that probe runs stay short.
-    size_t size = 16;
-    while (size < static_cast<size_t>(count) * 2)
-        size *= 2;
-    if (size <= FSlots.size())
-        return;
-    std::vector<uint64_t> old = std::move(FSlots);
-    FSlots.assign(size, 0);
-    const size_t mask = size - 1;
-    for (const uint64_t slot : old) {
-        if (slot == 0)
-            continue;
-        size_t i = static_cast<uint32_t>(slot >> 32) & mask;
-        while (FSlots[i] != 0)
-            i = (i + 1) & mask;
-        FSlots[i] = slot;
-    }
-}
-
-void TMemIniFile::TFoldIndex::Insert(uint32_t hash, int position)
-{
-    if (static_cast<size_t>(FCount + 1) * 2 > FSlots.size())
-        Reserve(std::max(8, (FCount + 1) * 2));
     const size_t mask = FSlots.size() - 1;
     size_t i = hash & mask;
     while (FSlots[i] != 0)
         i = (i + 1) & mask;
-    FSlots[i] = static_cast<uint64_t>(hash) << 32 | (static_cast<uint32_t>(position) + 1);
-    ++FCount;
+    FSlots[i] = slot;
 }
 
 namespace {
 
 // The name part of an ini line; null when the line has no "=".
-QStringView NameOf(const QString& line)
+QStringView NameOf(QStringView line)
 {
     const qsizetype separator = line.indexOf(u'=');
-    return separator < 0 ? QStringView() : QStringView(line).left(separator);
+    return separator < 0 ? QStringView() : line.left(separator);
+}
+
+} // namespace
+
+namespace {
+
+// Up to this many lines a section is searched line by line; a larger one
+// builds a hash index of its key names on first use.
+constexpr int LinearSearchLimit = 8;
+
+// The first of `count` lines (a null name is none) named `name`, or -1:
+// through `index` when there are many, built on first use (`built` says
+// whether it is). The index type is the storage's own.
+template <typename TIndex, typename TNameAt>
+int FindFirstKey(TIndex& index, QStringView name, int count, TNameAt nameAt, bool& built)
+{
+    if (count <= LinearSearchLimit) {
+        for (int i = 0; i < count; ++i) {
+            const QStringView candidate = nameAt(i);
+            if (!candidate.isNull() && TIndex::Equal(candidate, name))
+                return i;
+        }
+        return -1;
+    }
+    if (!built) {
+        index.Clear();
+        for (int i = 0; i < count; ++i) {
+            const QStringView candidate = nameAt(i);
+            if (!candidate.isNull() && index.Find(candidate, nameAt) < 0)
+                index.Insert(i, nameAt);
+        }
+        built = true;
+    }
+    return index.Find(name, nameAt);
 }
 
 } // namespace
@@ -694,9 +702,9 @@ struct TMemIniFile::TSection
     TSection(const TSection&) = delete;
     TSection& operator=(const TSection&) = delete;
 
+    QStringView NameAt(int line) const { return NameOf(Lines[line]); }
     // Index of the first line named `name`, or -1.
     int FindKey(QStringView name) const;
-    void BuildKeyIndex() const;
 
     QString Name;
     TStringList Lines;
@@ -707,37 +715,9 @@ struct TMemIniFile::TSection
     mutable bool KeyIndexValid = false;
 };
 
-void TMemIniFile::TSection::BuildKeyIndex() const
-{
-    const int count = Lines.Count();
-    KeyIndex.Clear();
-    KeyIndex.Reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QStringView name = NameOf(Lines[i]);
-        if (name.isNull())
-            continue;
-        const uint32_t hash = TFoldIndex::Hash(name);
-        const auto same = [&](int p) { return TFoldIndex::Equal(NameOf(Lines[p]), name); };
-        if (KeyIndex.Find(hash, same) < 0)
-            KeyIndex.Insert(hash, i);
-    }
-    KeyIndexValid = true;
-}
-
 int TMemIniFile::TSection::FindKey(QStringView name) const
 {
-    const int count = Lines.Count();
-    if (count <= LinearSearchLimit) {
-        for (int i = 0; i < count; ++i) {
-            const QStringView lineName = NameOf(Lines[i]);
-            if (!lineName.isNull() && TFoldIndex::Equal(lineName, name))
-                return i;
-        }
-        return -1;
-    }
-    if (!KeyIndexValid)
-        BuildKeyIndex();
-    return KeyIndex.Find(TFoldIndex::Hash(name), [&](int p) { return TFoldIndex::Equal(NameOf(Lines[p]), name); });
+    return FindFirstKey(KeyIndex, name, Lines.Count(), [this](int p) { return NameAt(p); }, KeyIndexValid);
 }
 
 TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
@@ -747,61 +727,128 @@ TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
 
 TMemIniFile::~TMemIniFile() = default;
 
-TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name) const
+// --- Sections, read or owned -----------------------------------------------
+
+TMemIniFile::TSection* TMemIniFile::OwnedSection(size_t section) const
 {
-    const int i = FSectionIndex.Find(TFoldIndex::Hash(name), [&](int p) {
-        return TFoldIndex::Equal(FSections[static_cast<size_t>(p)]->Name, name);
-    });
-    return i < 0 ? nullptr : FSections[static_cast<size_t>(i)].get();
+    const TSectionSlot& slot = FSections[section];
+    return slot.NameLength == Owned ? FOwned[slot.NameStart].get() : nullptr;
 }
 
-TMemIniFile::TSection& TMemIniFile::AppendSection(const QString& name)
+TMemIniFile::TSection& TMemIniFile::OwnSection(size_t section)
 {
-    const uint32_t hash = TFoldIndex::Hash(name);
-    const bool first = FSectionIndex.Find(hash, [&](int p) {
-        return TFoldIndex::Equal(FSections[static_cast<size_t>(p)]->Name, name);
-    }) < 0;
-    FSections.push_back(std::make_unique<TSection>(name));
+    if (TSection* owned = OwnedSection(section))
+        return *owned;
+    auto owned = std::make_unique<TSection>(SectionName(section).toString());
+    const int count = LinesOf(section);
+    owned->Lines.SetCapacity(count);
+    for (int i = 0; i < count; ++i)
+        owned->Lines.Add(LineOf(section, i).toString());
+    owned->KeyIndexValid = false;
+    FKeyIndexes.erase(section);
+    TSectionSlot& slot = FSections[section];
+    slot = TSectionSlot{static_cast<uint32_t>(FOwned.size()), Owned, 0, 0};
+    FOwned.push_back(std::move(owned));
+    return *FOwned.back();
+}
+
+QStringView TMemIniFile::SectionName(size_t section) const
+{
+    const TSectionSlot& slot = FSections[section];
+    if (slot.NameLength == Owned)
+        return FOwned[slot.NameStart]->Name;
+    return QStringView(FText).mid(slot.NameStart, slot.NameLength);
+}
+
+int TMemIniFile::LinesOf(size_t section) const
+{
+    if (const TSection* owned = OwnedSection(section))
+        return owned->Lines.Count();
+    return static_cast<int>(FSections[section].Lines);
+}
+
+QStringView TMemIniFile::TextLine(uint32_t start) const
+{
+    const QChar* const begin = FText.constData() + start;
+    const QChar* const end = FText.constData() + FText.size();
+    const QChar* p = begin;
+    while (p < end && *p != u'\r' && *p != u'\n')
+        ++p;
+    return QStringView(begin, p - begin);
+}
+
+QStringView TMemIniFile::LineOf(size_t section, int line) const
+{
+    if (const TSection* owned = OwnedSection(section))
+        return owned->Lines[line];
+    return TextLine(FLineStarts[FSections[section].FirstLine + static_cast<uint32_t>(line)]);
+}
+
+int TMemIniFile::FindSection(QStringView name) const
+{
+    return FSectionIndex.Find(name, [this](int p) { return SectionName(static_cast<size_t>(p)); });
+}
+
+int TMemIniFile::FindKey(size_t section, QStringView name) const
+{
+    if (const TSection* owned = OwnedSection(section))
+        return owned->FindKey(name);
+    const int count = LinesOf(section);
+    const auto nameAt = [this, section](int p) { return NameOf(LineOf(section, p)); };
+    if (count <= LinearSearchLimit) {
+        TFoldIndex none;
+        bool built = false;
+        return FindFirstKey(none, name, count, nameAt, built);
+    }
+    auto [it, inserted] = FKeyIndexes.try_emplace(section);
+    bool built = !inserted;
+    return FindFirstKey(it->second, name, count, nameAt, built);
+}
+
+size_t TMemIniFile::AppendSection(const QString& name)
+{
+    const bool first = FindSection(name) < 0;
+    FSections.push_back(TSectionSlot{static_cast<uint32_t>(FOwned.size()), Owned, 0, 0});
+    FOwned.push_back(std::make_unique<TSection>(name));
+    const size_t section = FSections.size() - 1;
     if (first)
-        FSectionIndex.Insert(hash, static_cast<int>(FSections.size()) - 1);
-    return *FSections.back();
+        FSectionIndex.Insert(static_cast<int>(section),
+                             [this](int p) { return SectionName(static_cast<size_t>(p)); });
+    return section;
 }
 
 void TMemIniFile::RebuildSectionIndex()
 {
     FSectionIndex.Clear();
-    FSectionIndex.Reserve(static_cast<int>(FSections.size()));
+    const auto nameAt = [this](int p) { return SectionName(static_cast<size_t>(p)); };
     for (size_t i = 0; i < FSections.size(); ++i) {
-        const QString& name = FSections[i]->Name;
-        const uint32_t hash = TFoldIndex::Hash(name);
-        if (FSectionIndex.Find(
-                hash, [&](int p) { return TFoldIndex::Equal(FSections[static_cast<size_t>(p)]->Name, name); }) < 0)
-            FSectionIndex.Insert(hash, static_cast<int>(i));
+        if (FSectionIndex.Find(SectionName(i), nameAt) < 0)
+            FSectionIndex.Insert(static_cast<int>(i), nameAt);
     }
 }
 
 TStringList& TMemIniFile::AddSection(const QString& name)
 {
-    return AppendSection(name).Lines;
+    return OwnSection(AppendSection(name)).Lines;
 }
 
 QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
 {
-    const TSection* s = FindSection(section);
-    if (!s)
+    const int s = FindSection(section);
+    if (s < 0)
         return defaultValue;
-    const int i = s->FindKey(ident);
+    const int i = FindKey(size_t(s), ident);
     if (i < 0)
         return defaultValue;
-    const QString& line = s->Lines[i];
-    return line.mid(line.indexOf(u'=') + 1);
+    const QStringView line = LineOf(size_t(s), i);
+    return line.mid(line.indexOf(u'=') + 1).toString();
 }
 
 void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-    TSection* s = FindSection(section);
-    if (!s)
-        s = &AppendSection(section);
+    const int found = FindSection(section);
+    const size_t index = found < 0 ? AppendSection(section) : size_t(found);
+    TSection* s = &OwnSection(index);
     const int i = s->FindKey(ident);
     // Carry an index over the change rather than rebuilding it, so that
     // writing many keys into a large section stays linear.
@@ -816,7 +863,7 @@ void TMemIniFile::WriteString(const QString& section, const QString& ident, cons
     // A key holding "=" gives a line named by the key's front part, which
     // may be there already: let the index be built again then.
     if (indexed && !ident.contains(u'=')) {
-        s->KeyIndex.Insert(TFoldIndex::Hash(ident), s->Lines.Count() - 1);
+        s->KeyIndex.Insert(s->Lines.Count() - 1, [s](int p) { return s->NameAt(p); });
         s->KeyIndexValid = true;
     }
 }
@@ -825,13 +872,10 @@ void TMemIniFile::ReadSection(const QString& section, TStringList& strings) cons
 {
     strings.BeginUpdate();
     strings.Clear();
-    if (const TSection* s = FindSection(section)) {
-        for (int i = 0; i < s->Lines.Count(); ++i) {
-            const QString& line = s->Lines[i];
-            const qsizetype separator = line.indexOf(u'=');
-            strings.Add(separator < 0 ? QString() : line.left(separator));
-        }
-    }
+    ForEachSectionLine(section, [&strings](QStringView line) {
+        const QStringView name = NameOf(line);
+        strings.Add(name.isNull() ? QString() : name.toString());
+    });
     strings.EndUpdate();
 }
 
@@ -839,8 +883,8 @@ void TMemIniFile::ReadSections(TStringList& strings) const
 {
     strings.BeginUpdate();
     strings.Clear();
-    for (const auto& s : FSections)
-        strings.Add(s->Name);
+    for (size_t i = 0; i < FSections.size(); ++i)
+        strings.Add(SectionName(i).toString());
     strings.EndUpdate();
 }
 
@@ -848,44 +892,116 @@ void TMemIniFile::ReadSectionValues(const QString& section, TStringList& strings
 {
     strings.BeginUpdate();
     strings.Clear();
-    if (const TSection* s = FindSection(section))
-        strings.AddStrings(s->Lines);
+    const int s = FindSection(section);
+    if (s >= 0) {
+        if (const TSection* owned = OwnedSection(size_t(s)))
+            strings.AddStrings(owned->Lines);
+        else
+            ForEachSectionLine(section, [&strings](QStringView line) { strings.Add(line.toString()); });
+    }
     strings.EndUpdate();
+}
+
+void TMemIniFile::ForEachSectionLine(const QString& section, const std::function<void(QStringView)>& visit) const
+{
+    const int s = FindSection(section);
+    if (s < 0)
+        return;
+    const int count = LinesOf(size_t(s));
+    for (int i = 0; i < count; ++i)
+        visit(LineOf(size_t(s), i));
+}
+
+bool TMemIniFile::ValueExists(const QString& section, const QString& ident) const
+{
+    // A line without "=" is named "" too: only that name needs the walk.
+    if (ident.isEmpty())
+        return TCustomIniFile::ValueExists(section, ident);
+    const int s = FindSection(section);
+    return s >= 0 && FindKey(size_t(s), ident) >= 0;
+}
+
+int64_t TMemIniFile::LineCount() const
+{
+    int64_t total = 0;
+    for (size_t i = 0; i < FSections.size(); ++i)
+        total += 1 + LinesOf(i);
+    return total;
+}
+
+int TMemIniFile::SectionLineCount(const QString& section) const
+{
+    const int s = FindSection(section);
+    return s < 0 ? 0 : LinesOf(size_t(s));
+}
+
+int64_t TMemIniFile::HeldBytes() const
+{
+    int64_t bytes = FText.capacity() * int64_t(sizeof(QChar));
+    bytes += int64_t(FLineStarts.capacity() * sizeof(uint32_t));
+    bytes += int64_t(FSections.capacity() * sizeof(TSectionSlot));
+    bytes += int64_t(FOwned.capacity() * sizeof(std::unique_ptr<TSection>));
+    bytes += FSectionIndex.HeldBytes();
+    for (const auto& [section, index] : FKeyIndexes)
+        bytes += int64_t(sizeof(section)) + int64_t(sizeof(index)) + index.HeldBytes();
+    for (const auto& owned : FOwned) {
+        if (!owned)
+            continue;
+        bytes += int64_t(sizeof(TSection)) + owned->Name.capacity() * int64_t(sizeof(QChar)) +
+                 owned->KeyIndex.HeldBytes();
+        for (int i = 0; i < owned->Lines.Count(); ++i)
+            bytes += int64_t(sizeof(QString)) + owned->Lines[i].capacity() * int64_t(sizeof(QChar));
+    }
+    return bytes;
 }
 
 void TMemIniFile::EraseSection(const QString& section)
 {
-    const TSection* s = FindSection(section);
-    if (!s)
+    const int s = FindSection(section);
+    if (s < 0)
         return;
-    FSections.erase(std::find_if(FSections.begin(), FSections.end(), [s](const auto& p) { return p.get() == s; }));
+    if (OwnedSection(size_t(s)))
+        FOwned[FSections[size_t(s)].NameStart].reset();
+    FSections.erase(FSections.begin() + s);
     // Positions after it have moved, and a later section of the same name
     // may now come first.
+    FKeyIndexes.clear();
     RebuildSectionIndex();
 }
 
 void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
 {
-    TSection* s = FindSection(section);
-    if (!s)
+    const int s = FindSection(section);
+    if (s < 0)
         return;
-    const int i = s->FindKey(ident);
+    const int i = FindKey(size_t(s), ident);
     if (i >= 0)
-        s->Lines.Delete(i);
+        OwnSection(size_t(s)).Lines.Delete(i);
 }
 
 void TMemIniFile::Clear()
 {
     FSectionIndex.Clear();
+    FKeyIndexes.clear();
     FSections.clear();
+    FSections.shrink_to_fit();
+    FOwned.clear();
+    FLineStarts.clear();
+    FLineStarts.shrink_to_fit();
+    FText = QString();
 }
 
 void TMemIniFile::GetStrings(TStringList& list) const
 {
     list.BeginUpdate();
-    for (const auto& s : FSections) {
-        list.Add(u'[' + s->Name + u']');
-        list.AddStrings(s->Lines);
+    for (size_t s = 0; s < FSections.size(); ++s) {
+        list.Add(u'[' + SectionName(s).toString() + u']');
+        if (const TSection* owned = OwnedSection(s)) {
+            list.AddStrings(owned->Lines);
+        } else {
+            for (int i = 0; i < LinesOf(s); ++i)
+                list.Add(LineOf(s, i).toString());
+        }
         list.Add(QString());
     }
     list.EndUpdate();
@@ -900,7 +1016,7 @@ enum class TLineKind
     Content
 };
 
-TLineKind KindOf(const QString& line)
+TLineKind KindOf(QStringView line)
 {
     if (line.isEmpty() || line.front() == u';')
         return TLineKind::Skipped;
@@ -909,30 +1025,66 @@ TLineKind KindOf(const QString& line)
     return TLineKind::Content;
 }
 
+// Calls `visit(start, line)` for each line of `text`; lines end at CRLF, LF
+// or a lone CR.
+template <typename TVisit> void ForEachTextLine(const QString& text, TVisit&& visit)
+{
+    const QChar* const begin = text.constData();
+    const QChar* const end = begin + text.size();
+    const QChar* p = begin;
+    while (p < end) {
+        const QChar* const start = p;
+        while (p < end && *p != u'\r' && *p != u'\n')
+            ++p;
+        visit(static_cast<uint32_t>(start - begin), QStringView(start, p - start));
+        if (p < end && *p == u'\r')
+            ++p;
+        if (p < end && *p == u'\n')
+            ++p;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Whether every item is one line of an ini text: no line break, no NUL.
+bool OneLineEach(const TStringList& list, qsizetype& length)
+{
+    length = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        for (const QChar c : list[i]) {
+            if (c == u'\r' || c == u'\n' || c == u'\0')
+                return false;
+        }
+        length += list[i].size() + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 void TMemIniFile::SetStrings(const TStringList& list)
 {
-    Clear();
-    // Count each section's lines first, so that every line list and the
-    // section index are allocated once.
-    std::vector<int> counts;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TLineKind kind = KindOf(list[i]);
-        if (kind == TLineKind::Header)
-            counts.push_back(0);
-        else if (kind == TLineKind::Content && !counts.empty())
-            ++counts.back();
+    qsizetype length = 0;
+    if (OneLineEach(list, length) && static_cast<uint64_t>(length) < Owned) {
+        QString text;
+        text.reserve(length);
+        for (int i = 0; i < list.Count(); ++i) {
+            text += list[i];
+            text += u'\n';
+        }
+        Parse(std::move(text));
+        return;
     }
-    FSections.reserve(counts.size());
-    FSectionIndex.Reserve(static_cast<int>(counts.size()));
+    // Items that are not lines of a text are kept as they are.
+    Clear();
     TSection* current = nullptr;
     for (int i = 0; i < list.Count(); ++i) {
         const QString& line = list[i];
         switch (KindOf(line)) {
         case TLineKind::Header:
-            current = &AppendSection(line.mid(1, line.size() - 2));
-            current->Lines.SetCapacity(counts[FSections.size() - 1]);
+            current = &OwnSection(AppendSection(line.mid(1, line.size() - 2)));
             break;
         case TLineKind::Content:
             // Lines before the first section have nowhere to go.
@@ -945,6 +1097,54 @@ void TMemIniFile::SetStrings(const TStringList& list)
     }
 }
 
+void TMemIniFile::Parse(QString text)
+{
+    Clear();
+    // A text ends at its first NUL, as the classic texts did.
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        text.truncate(nul);
+    // The lines of the whole text, in positions that fit 32 bits: the
+    // decompressor and the file cap keep texts well below that.
+    if (static_cast<uint64_t>(text.size()) >= Owned)
+        throw EReadError(TranslateText(QStringLiteral("The file is too large.")));
+    // Count first, so that every list is allocated once and at its size.
+    size_t sections = 0;
+    size_t lines = 0;
+    ForEachTextLine(text, [&](uint32_t, QStringView line) {
+        const TLineKind kind = KindOf(line);
+        if (kind == TLineKind::Header)
+            ++sections;
+        else if (kind == TLineKind::Content && sections > 0)
+            ++lines;
+    });
+    FText = std::move(text);
+    FSections.reserve(sections);
+    FLineStarts.reserve(lines);
+    const auto nameAt = [this](int p) { return SectionName(static_cast<size_t>(p)); };
+    ForEachTextLine(FText, [&](uint32_t start, QStringView line) {
+        switch (KindOf(line)) {
+        case TLineKind::Header: {
+            FSections.push_back(TSectionSlot{start + 1, static_cast<uint32_t>(line.size() - 2),
+                                             static_cast<uint32_t>(FLineStarts.size()), 0});
+            const int position = static_cast<int>(FSections.size() - 1);
+            if (FSectionIndex.Find(line.mid(1, line.size() - 2), nameAt) < 0)
+                FSectionIndex.Insert(position, nameAt);
+            break;
+        }
+        case TLineKind::Content:
+            // Lines before the first section have nowhere to go.
+            if (!FSections.empty()) {
+                FLineStarts.push_back(start);
+                ++FSections.back().Lines;
+            }
+            break;
+        case TLineKind::Skipped:
+            break;
+        }
+    });
+}
+
 void TMemIniFile::LoadValues()
 {
     const QFileInfo info(FileName());
@@ -952,19 +1152,28 @@ void TMemIniFile::LoadValues()
         Clear();
         return;
     }
+    Parse(ReadText());
+}
+
+QString TMemIniFile::ReadText() const
+{
     // Only a regular file within the cap: settings, language files and
-    // merged documents are named by users too.
-    const QByteArray raw = ReadUserFile(FileName());
+    // merged documents are named by users too. The bytes go as soon as they
+    // are decoded, so that they never sit beside the parsed storage.
     TMemoryStream file;
-    file.WriteBuffer(raw.constData(), raw.size());
+    {
+        const QByteArray raw = ReadUserFile(FileName());
+        file.WriteBuffer(raw.constData(), raw.size());
+    }
     file.SetPosition(0);
     // There is no signature: a compressed file is one that decompresses.
     TMemoryStream plain;
-    const bool compressed = TLZR().DecompressStream(file, plain);
-    TMemoryStream& bytes = compressed ? plain : file;
-    TStringList lines;
-    lines.SetText(DecodeText(QByteArrayView(bytes.Memory(), static_cast<qsizetype>(bytes.Size()))));
-    SetStrings(lines);
+    if (TLZR().DecompressStream(file, plain)) {
+        file.Clear();
+        return DecodeText(QByteArrayView(plain.Memory(), static_cast<qsizetype>(plain.Size())));
+    }
+    plain.Clear();
+    return DecodeText(QByteArrayView(file.Memory(), static_cast<qsizetype>(file.Size())));
 }
 
 void TMemIniFile::UpdateFile(bool compressed)

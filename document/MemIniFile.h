@@ -22,8 +22,11 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,7 +88,19 @@ public:
     virtual void DeleteKey(const QString& section, const QString& ident) = 0;
 
     // Whether `ident` is among the names ReadSection gives.
-    bool ValueExists(const QString& section, const QString& ident) const;
+    virtual bool ValueExists(const QString& section, const QString& ident) const;
+
+    // What a reader needs to bound counts by what the storage holds, and to
+    // walk a section, without copying every line into a list.
+    // The number of sections (every one, also when a name repeats).
+    virtual int SectionCount() const = 0;
+    // The lines of all sections, each section's header included.
+    virtual int64_t LineCount() const = 0;
+    // The number of lines ReadSectionValues gives for `section`.
+    virtual int SectionLineCount(const QString& section) const = 0;
+    // Calls `visit` with each line ReadSectionValues gives, in order. The
+    // view lives until the call returns.
+    virtual void ForEachSectionLine(const QString& section, const std::function<void(QStringView)>& visit) const = 0;
 
 private:
     QString FFileName;
@@ -113,6 +128,15 @@ public:
     void EraseSection(const QString& section) override;
     // Removes the first line named `ident` of the section.
     void DeleteKey(const QString& section, const QString& ident) override;
+    bool ValueExists(const QString& section, const QString& ident) const override;
+    int SectionCount() const override { return static_cast<int>(FSections.size()); }
+    int64_t LineCount() const override;
+    int SectionLineCount(const QString& section) const override;
+    void ForEachSectionLine(const QString& section, const std::function<void(QStringView)>& visit) const override;
+
+    // The bytes the storage holds for its text, lines, sections and
+    // indexes, counted from what it keeps (allocator overhead aside).
+    int64_t HeldBytes() const;
 
     // Appends a new empty section, even when one of that name exists, and
     // returns its lines; the caller may change them directly.
@@ -136,9 +160,9 @@ private:
 
     // Positions (of sections, or of lines in a section) found by name,
     // ignoring case as QString::compare(..., Qt::CaseInsensitive) does: an
-    // open-addressing table of name hashes, so that building it allocates
-    // once and a lookup allocates nothing. The names themselves stay where
-    // they are; the caller compares the candidates.
+    // open-addressing table of positions, at most half full. The names stay
+    // where they are: `nameAt(position)` gives them, for probing and for
+    // growing, so that a slot costs four bytes.
     class TFoldIndex
     {
     public:
@@ -147,36 +171,82 @@ private:
         static bool Equal(QStringView a, QStringView b);
 
         void Clear();
-        void Reserve(int count);
-        // The first position of hash `hash` for which `matches(position)`
-        // is true, or -1.
-        template <typename TMatches> int Find(uint32_t hash, TMatches&& matches) const
+        bool IsEmpty() const { return FCount == 0; }
+        int64_t HeldBytes() const { return static_cast<int64_t>(FSlots.capacity() * sizeof(uint32_t)); }
+        // The first position named `name`, or -1.
+        template <typename TNameAt> int Find(QStringView name, TNameAt&& nameAt) const
         {
             if (FSlots.empty())
                 return -1;
             const size_t mask = FSlots.size() - 1;
-            for (size_t i = hash & mask;; i = (i + 1) & mask) {
-                const uint64_t slot = FSlots[i];
+            for (size_t i = Hash(name) & mask;; i = (i + 1) & mask) {
+                const uint32_t slot = FSlots[i];
                 if (slot == 0)
                     return -1;
-                const int position = static_cast<int>(static_cast<uint32_t>(slot) - 1);
-                if (static_cast<uint32_t>(slot >> 32) == hash && matches(position))
+                const int position = static_cast<int>(slot - 1);
+                if (Equal(nameAt(position), name))
                     return position;
             }
         }
-        // Adds a position; the caller has made sure its name is not present.
-        void Insert(uint32_t hash, int position);
+        // Adds a position whose name is not there yet.
+        template <typename TNameAt> void Insert(int position, TNameAt&& nameAt)
+        {
+            if ((FCount + 1) * 2 > FSlots.size()) {
+                std::vector<uint32_t> old = std::move(FSlots);
+                FSlots.assign(std::max<size_t>(16, old.size() * 2), 0);
+                for (const uint32_t slot : old) {
+                    if (slot != 0)
+                        Place(Hash(nameAt(static_cast<int>(slot - 1))), slot);
+                }
+            }
+            Place(Hash(nameAt(position)), static_cast<uint32_t>(position) + 1);
+            ++FCount;
+        }
 
     private:
-        std::vector<uint64_t> FSlots; // hash << 32 | (position + 1); 0 = empty
-        int FCount = 0;
+        void Place(uint32_t hash, uint32_t slot);
+
+        std::vector<uint32_t> FSlots; // position + 1; 0 = empty
+        size_t FCount = 0;
     };
 
-    TSection* FindSection(const QString& name) const;
-    TSection& AppendSection(const QString& name);
-    void RebuildSectionIndex();
+    // A section in file order. One read from the file and not changed since
+    // points into FText (its name, and its lines through FLineStarts); one
+    // created or changed since is owned: its lines are a list of their own.
+    struct TSectionSlot
+    {
+        uint32_t NameStart = 0;  // in FText; for an owned section its index in FOwned
+        uint32_t NameLength = 0; // Owned for an owned section
+        uint32_t FirstLine = 0;  // in FLineStarts
+        uint32_t Lines = 0;
+    };
+    static constexpr uint32_t Owned = UINT32_MAX;
 
-    std::vector<std::unique_ptr<TSection>> FSections;
+    TSection* OwnedSection(size_t section) const;
+    // The section owned, its lines copied out of the text when it was read.
+    TSection& OwnSection(size_t section);
+    QStringView SectionName(size_t section) const;
+    int LinesOf(size_t section) const;
+    QStringView LineOf(size_t section, int line) const;
+    // The line of the text that starts at `start`, without its line break.
+    QStringView TextLine(uint32_t start) const;
+    int FindSection(QStringView name) const;
+    int FindKey(size_t section, QStringView name) const;
+    size_t AppendSection(const QString& name);
+    void RebuildSectionIndex();
+    // The decoded text of FileName.
+    QString ReadText() const;
+    // Replaces the contents by those of an ini text.
+    void Parse(QString text);
+
+    // The text of the last load, up to its first NUL.
+    QString FText;
+    std::vector<uint32_t> FLineStarts;
+    std::vector<TSectionSlot> FSections;
+    std::vector<std::unique_ptr<TSection>> FOwned;
     // The first section of each name.
     TFoldIndex FSectionIndex;
+    // The key indexes of large sections read from the file, built on first
+    // use, by section position.
+    mutable std::unordered_map<size_t, TFoldIndex> FKeyIndexes;
 };

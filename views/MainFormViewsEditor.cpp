@@ -353,7 +353,10 @@ void TMainFormViews::RebuildEditorRows()
             text += u' ' + TranslateText(HoursMode() && table == tbTable ? QStringLiteral("(h,min)")
                                                                           : QStringLiteral("(days)"));
         }
-        auto* label = new QLabel(text, FPropertyName);
+        auto* label = new QLabel(FPropertyName);
+        // Captions and formats come from documents: never read as markup.
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
         label->setAttribute(Qt::WA_TranslucentBackground);
         label->installEventFilter(FEditorContent->property("blankClick").value<QObject*>());
         label->adjustSize();

@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -52,7 +53,10 @@ void TMainFormViews::CreateLegends()
                 ColorPanelMouseDown(table, event->button(), event->position().toPoint());
             },
             [this, table, panel](QMouseEvent* event) {
-                const QString hint = ColorPanelHint(table, event->position().toPoint().x());
+                // Item names come from documents: the hint shows them as typed.
+                QString hint = ColorPanelHint(table, event->position().toPoint().x());
+                if (!hint.isEmpty())
+                    hint = Qt::convertFromPlainText(hint, Qt::WhiteSpaceNoWrap);
                 if (hint != panel->toolTip()) {
                     panel->setToolTip(hint);
                     QToolTip::hideText();
@@ -171,7 +175,8 @@ void TMainFormViews::ColorPanelMouseDown(TWhichTable table, Qt::MouseButton butt
             return;
         colors[size_t(i)] = FColorPicker->SelectedColor();
         panel->update();
-        ForEachEntry(table, esAll, [this](TEntryData* entry) { InvalidateEntry(entry, false); });
+        // The cached bar pictures still hold the old colour.
+        ForEachEntry(table, esAll, [this](TEntryData* entry) { RelayoutEntry(entry); });
         InvalidateTimeCharts(false);
         SetModified(true);
         return;

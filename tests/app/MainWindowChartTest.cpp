@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QImage>
 #include <QTemporaryDir>
@@ -165,4 +167,26 @@ TEST(MainWindowChartTest, ABarClickedInTheSamplePlanShowsTheEditorBesideTheTable
     ASSERT_NE(visible, nullptr);
     EXPECT_EQ(visible->text(), form.StatusCounts().value(2));
     orvtest::SaveImage(form.grab().toImage(), QStringLiteral("main-window-bar-selected.png"));
+}
+
+TEST(MainWindowChartTest, AGroupNamedLikeMarkupShowsInTheStatusBarAsTyped)
+{
+    TMainForm form;
+    form.ActionNewExecute(nullptr);
+    form.ClearResourceGroups();
+    form.AddResourceGroup(QStringLiteral("<b>x</b>"), QString());
+    form.TabControl1Change(nullptr);
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTabBar* tabs = form.TabControl1();
+    ASSERT_EQ(tabs->count(), 2);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(form.GetGroupTabIndex(), 1);
+    form.UpdateStatusCounts();
+    auto* group = form.findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->text().contains(QStringLiteral("<b>x</b>"))) << group->text().toStdString();
+    orvtest::SaveImage(form.statusBar()->grab().toImage(), QStringLiteral("status-bar-markup-group.png"));
+    EXPECT_GE(orvtest::TextInkPixels(group), orvtest::TextInkPixels(group->text(), group->font()) * 9 / 10);
 }

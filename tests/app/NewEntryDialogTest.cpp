@@ -149,3 +149,20 @@ TEST(NewEntryDialogTest, TheDialogShowsTheEndOfTheEntryItCreates)
     EXPECT_EQ(shownEnd, form.DateTimeToCellText(form.EntryEndDate(entry)));
     EXPECT_EQ(shownEnd, form.GetRoleCellText(entry, TColumnRole::End));
 }
+
+TEST(NewEntryDialogTest, AResourceNamedLikeMarkupShowsAsTyped)
+{
+    const QString name = QStringLiteral("<b>x</b>");
+    TNewEntryDialog dialog;
+    int ink = -1;
+    int typed = 0;
+    AnswerWhenShown(&dialog, [&](TNewEntryDialog* d) {
+        orvtest::SaveImage(d->grab().toImage(), QStringLiteral("new-entry-dialog-markup.png"));
+        ink = orvtest::TextInkPixels(d->LabelPos);
+        typed = orvtest::TextInkPixels(name, d->LabelPos->font());
+        QTest::mouseClick(d->Button3, Qt::LeftButton);
+    });
+    dialog.Ask(QStringLiteral("03/02/2026"), QStringLiteral("03/05/2026"), name, tbTable);
+    ASSERT_GT(typed, 0);
+    EXPECT_GE(ink, typed * 9 / 10);
+}

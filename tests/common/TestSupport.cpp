@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 
 namespace orvtest {
@@ -54,6 +55,52 @@ QRect InkBounds(const QImage& image, QRgb background)
     if (right < 0)
         return {};
     return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+namespace {
+
+int DarkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    }
+    return dark;
+}
+
+} // namespace
+
+int TextInkPixels(QWidget* widget)
+{
+    // Over white, so that a widget without a background of its own shows its ink too.
+    QImage image(widget->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).drawPixmap(0, 0, widget->grab());
+    // Frames stay out.
+    return DarkPixels(image.copy(image.rect().adjusted(2, 2, -2, -2)));
+}
+
+int TextInkPixels(const QString& text, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(4, 4 + metrics.ascent(), text);
+    painter.end();
+    return DarkPixels(image);
+}
+
+QWidget* VisibleToolTip()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
 }
 
 } // namespace orvtest

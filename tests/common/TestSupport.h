@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 
+class QFont;
 class QWidget;
 
 namespace orvtest {
@@ -21,5 +22,14 @@ QRect InkBounds(const QImage& image, QRgb background);
 // coordinates), moved by `delta` in `steps` steps along a path fixed on the
 // screen (the widget may move under the pointer), released at the end.
 void DragWithMouse(QWidget* widget, const QPoint& from, const QPoint& delta, int steps = 4);
+
+// Dark pixels a text widget shows inside its frame, and those `text` takes
+// drawn plainly in `font`: a text read as markup shows fewer characters
+// than it holds, however its lines wrap.
+int TextInkPixels(QWidget* widget);
+int TextInkPixels(const QString& text, const QFont& font);
+
+// The tool-tip window on show, or null.
+QWidget* VisibleToolTip();
 
 } // namespace orvtest

@@ -277,8 +277,13 @@ TEST_F(CalendarEditsTest, AnEntryWithoutAnEndStaysInvalidUntilItHasOne)
         Document.SetRoleCellText(task, TColumnRole::Position, "Idle");
         EXPECT_EQ(Document.EntryEndDate(task), 0);
         ASSERT_FALSE(task->Valid);
+        // No end is shown either, before the edit and after it.
+        EXPECT_EQ(Document.GetRoleCellText(task, TColumnRole::End), QString());
         e.edit(task);
         EXPECT_FALSE(task->Valid);
+        EXPECT_EQ(task->End, 0);
+        EXPECT_EQ(Document.EntryEndDate(task), 0);
+        EXPECT_EQ(Document.GetRoleCellText(task, TColumnRole::End), QString());
         // Back on a resource that works, it has an end and is drawn again.
         Document.SetRoleCellText(task, TColumnRole::Position, "Lathe");
         EXPECT_EQ(End(task), Text(At(2024, 5, 7, 8, 0)));

@@ -573,7 +573,9 @@ TEST(CalendarTest, WalksWithoutWorkingTimeEndWithAnInvalidEntry)
         EXPECT_EQ(doc.Document.EntryEndDate(task), 0);
         EXPECT_FALSE(task->Valid);
         EXPECT_FALSE(task->EndDateDirty);
-        EXPECT_EQ(task->Cells[endColumn], kept);
+        // The end from before is gone from the cell too: the entry shows no end.
+        EXPECT_EQ(task->Cells[endColumn], QString());
+        EXPECT_EQ(task->End, 0);
     }
 }
 

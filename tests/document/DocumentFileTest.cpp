@@ -820,5 +820,59 @@ TEST_F(DocumentFileTest, SnapshotUndoRestoresSetupColumnsAndEntryIds)
     EXPECT_EQ(document.FindEntryById(ids[3]), nullptr);
 }
 
+
+
+// `bytes` with the lines of section `name` replaced by `lines`.
+QByteArray WithSection(QByteArray bytes, const QByteArray& name, const QByteArray& lines)
+{
+    const QByteArray header = '[' + name + "]\r\n";
+    const qsizetype from = bytes.indexOf(header);
+    const qsizetype to = bytes.indexOf("\r\n\r\n", from);
+    if (from < 0 || to < 0)
+        return QByteArray();
+    return bytes.replace(from + header.size(), to + 2 - from - header.size(), lines);
+}
+
+
+// An item the file names with some of its keys only reads the others with
+// their defaults; a count that promises more items than the section has
+// lines is still refused (see the damage cases above).
+TEST_F(DocumentFileTest, ItemsLackingKeysReadWithTheirDefaults)
+{
+    BuildSampleDocument(Document, 2);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("good.orv")));
+    QByteArray bytes = ReadBytes(Path("good.orv"));
+    bytes = WithSection(bytes, "Public Holiday",
+                        "Count=3\r\nItem0name=Solo\r\nItem1name=Pair\r\nItem1day=3\r\nItem1month=10\r\n"
+                        "Item1enabled=1\r\nItem2easter=1\r\n");
+    bytes = WithSection(bytes, "PositionGroup", "Count=3\r\nname1=Only a name\r\nfilter2=\"Halle 1\"\r\n");
+    ASSERT_FALSE(bytes.isEmpty());
+    WriteBytes(Path("sparse.orv"), bytes);
+
+    TFileDocument reader;
+    ASSERT_TRUE(reader.ReadDocument(Path("sparse.orv")));
+    EXPECT_TRUE(reader.Messages.isEmpty());
+    const struct
+    {
+        const char* Name;
+        int Value, Month;
+        bool Enabled, Easter;
+    } holidays[] = {{"Solo", 0, 0, false, false}, {"Pair", 3, 10, true, false}, {"", 0, 0, false, true}};
+    ASSERT_EQ(reader.Holidays().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const THolidayData* read = reader.GetHoliday(i);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Name, QString::fromLatin1(holidays[i].Name)) << i;
+        EXPECT_EQ(read->Value, holidays[i].Value) << i;
+        EXPECT_EQ(read->Month, holidays[i].Month) << i;
+        EXPECT_EQ(read->Enabled, holidays[i].Enabled) << i;
+        EXPECT_EQ(read->Easter, holidays[i].Easter) << i;
+    }
+    EXPECT_EQ(reader.GroupNames(), (QStringList{QString(), QStringLiteral("Only a name"), QString()}));
+    EXPECT_EQ(reader.PositionGroups().value(2), QStringLiteral("\"Halle 1\""));
+    EXPECT_EQ(reader.GetEntryCount(tbTable) + reader.GetEntryCount(tbExclude), 2);
+}
+
 } // namespace
 } // namespace orvdoc

@@ -2,6 +2,7 @@
 
 #include "document/LZRW1KH.h"
 #include "platform/FormatSettings.h"
+#include "HostileIniSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -805,4 +806,39 @@ TEST(MemIniFileFile, SavingThroughALinkWritesTheFileItNames)
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_EQ(TMemIniFile(real).ReadString("A", "k", QString()), compressed ? "packed" : "plain");
     }
+}
+
+// Whatever the layout, the storage holds at most a few times the file: the
+// text once, four bytes per line and sixteen per section, and its indexes.
+// Its lookups still find what the file holds.
+TEST(MemIniFileFile, HostileLayoutsAreHeldWithinAFewTimesTheFile)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.ini"));
+    for (const orvdoc::THostileLayout layout : orvdoc::HostileLayouts) {
+        SCOPED_TRACE(orvdoc::HostileLayoutName(layout));
+        const int64_t bytes = orvdoc::WriteHostileIni(layout, path, int64_t(3) << 20);
+        ASSERT_GT(bytes, 0);
+        const TMemIniFile ini(path);
+        // Lookups that build the indexes a reader would use.
+        ini.ReadString(QStringLiteral("big"), QStringLiteral("k1000"), QString());
+        ini.ReadString(QStringLiteral("bare"), QStringLiteral("k"), QString());
+        EXPECT_GE(ini.LineCount(), 2);
+        EXPECT_LE(ini.HeldBytes(), 8 * bytes) << ini.HeldBytes() << " for " << bytes;
+    }
+    // What each layout holds is still found.
+    orvdoc::WriteHostileIni(orvdoc::THostileLayout::OneHugeSection, path, int64_t(1) << 20);
+    TMemIniFile huge(path);
+    EXPECT_EQ(huge.ReadString(QStringLiteral("BIG"), QStringLiteral("K1000"), QString()), QStringLiteral("v"));
+    EXPECT_TRUE(huge.ValueExists(QStringLiteral("big"), QStringLiteral("k7")));
+    EXPECT_FALSE(huge.ValueExists(QStringLiteral("big"), QStringLiteral("k0x")));
+    EXPECT_EQ(huge.SectionCount(), 1);
+    EXPECT_EQ(huge.LineCount(), 1 + huge.SectionLineCount(QStringLiteral("big")));
+    orvdoc::WriteHostileIni(orvdoc::THostileLayout::EmptySections, path, int64_t(1) << 20);
+    TMemIniFile empty(path);
+    EXPECT_EQ(empty.LineCount(), empty.SectionCount());
+    EXPECT_EQ(empty.SectionLineCount(QStringLiteral("s0000009")), 0);
+    empty.WriteString(QStringLiteral("s0000009"), QStringLiteral("Count"), QStringLiteral("1"));
+    EXPECT_TRUE(empty.ValueExists(QStringLiteral("S0000009"), QStringLiteral("count")));
+    EXPECT_EQ(empty.SectionCount(), int(empty.LineCount()) - 1);
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,73 @@ TEST_F(LegendsTest, ARightClickRecoloursTheItemThroughThePicker)
     EXPECT_TRUE(picked);
     EXPECT_EQ(Views.ColorsTasks()[1], 0xFF0000);
     EXPECT_TRUE(Views.Modified());
+}
+
+TEST_F(LegendsTest, ARecolouredStateRepaintsItsBarsOnTheChartAtOnce)
+{
+    // Room for the three rows; the bars clear of the resource captions at the left.
+    Views.resize(900, 600);
+    QApplication::processEvents();
+    Views.TimeChart()->setFixedSize(600, 240);
+    QApplication::processEvents();
+    const double origin = Day(2026, 2, 24);
+    Views.SetColumnWidth(30);
+    Views.SetChartRange(origin - 14, origin + 60, origin);
+    // Every task in the second state.
+    for (TEntryData* task : Tasks)
+        Views.SetRolePulldownItem(task, TColumnRole::Color, 1);
+    Views.UpdateDateRange();
+    Views.ScrollTimeChartToDate(origin);
+    Views.SetModified(false);
+    std::vector<QPoint> inBars;
+    for (TEntryData* task : Tasks) {
+        ASSERT_TRUE(Views.IsEntryValid(task));
+        const QRect bar = Views.EntryRect(task, Views.FirstRow(), Views.ChartOrigin(), Views.GetChartEndDate(),
+                                          Views.RowHeight(0), Views.TimeChartWidth(), false);
+        ASSERT_GT(bar.width(), 8);
+        ASSERT_LT(bar.bottom(), Views.TimeChart()->height());
+        inBars.push_back(QPoint(bar.right() - 4, bar.top() + 3));
+    }
+    const QImage before = Views.TimeChart()->grab().toImage();
+    orvtest::SaveImage(before, QStringLiteral("legend-recolour-before.png"));
+    for (const QPoint& p : inBars)
+        ASSERT_EQ(PixelColor(before, p.x(), p.y()), 0x0080FF) << p.x() << "," << p.y();
+
+    TCanvasPanel* legend = Views.ItemColorPanel();
+    legend->grab();
+    QTimer::singleShot(0, Views.ColorPicker(), [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Views.ColorPicker()->isVisible(); }));
+        QTest::mouseClick(Views.ColorPicker(), Qt::LeftButton, {}, Views.ColorPicker()->CellRect(13).center());
+    });
+    QTest::mouseClick(legend, Qt::RightButton, {}, QPoint(25, 8));
+    ASSERT_EQ(Views.ColorsTasks()[1], 0xFF0000);
+
+    // No other edit, no idle work: the next paint shows the new colour.
+    const QImage after = Views.TimeChart()->grab().toImage();
+    orvtest::SaveImage(after, QStringLiteral("legend-recolour-after.png"));
+    for (const QPoint& p : inBars)
+        EXPECT_EQ(PixelColor(after, p.x(), p.y()), 0xFF0000) << p.x() << "," << p.y();
+    EXPECT_TRUE(Views.Modified());
+}
+
+TEST_F(LegendsTest, TheHintShowsAStateNamedLikeMarkupAsTyped)
+{
+    const int column = Views.ColumnOfRole(tbTable, TColumnRole::Color);
+    Views.GetColumnItems(tbTable, column).SetStrings(0, QStringLiteral("<b>x</b>"));
+    ASSERT_EQ(StateItem(0), QStringLiteral("<b>x</b>"));
+    TCanvasPanel* legend = Views.ItemColorPanel();
+    legend->grab();
+    QTest::mouseMove(legend, QPoint(20, 8));
+    QTest::mouseMove(legend, QPoint(7, 8));
+    ASSERT_TRUE(QTest::qWaitFor([] { return orvtest::VisibleToolTip() != nullptr; }));
+    QWidget* tip = orvtest::VisibleToolTip();
+    orvtest::SaveImage(tip->grab().toImage(), QStringLiteral("legend-hint-markup.png"));
+    // The hint is as wide as the characters typed, tags included.
+    const QString typed = QStringLiteral("Table Tasks: <b>x</b>");
+    EXPECT_GE(orvtest::TextInkPixels(tip), orvtest::TextInkPixels(typed, tip->font()) * 9 / 10);
+    // The panel's own hint (shown when the mouse rests) is the same text.
+    EXPECT_TRUE(legend->toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
+    QToolTip::hideText();
 }
 
 TEST_F(LegendsTest, StatusCountsNameTotalGroupAndFiltered)

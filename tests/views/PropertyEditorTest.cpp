@@ -424,3 +424,17 @@ TEST_F(PropertyEditorCompletionTest, APulldownRowCompletesATypedPrefixFromItsIte
 }
 
 } // namespace
+
+TEST_F(PropertyEditorTest, AColumnNamedLikeMarkupShowsItsNameAsTyped)
+{
+    Views.SetColumnCaption(tbTable, CommentColumn, QStringLiteral("<b>x</b>"));
+    Select({A});
+    QLabel* name = nullptr;
+    for (QLabel* label : Views.PropertyName()->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("<b>x</b>")))
+            name = label;
+    }
+    ASSERT_NE(name, nullptr);
+    orvtest::SaveImage(Views.EditorForm()->grab().toImage(), QStringLiteral("editor-markup-caption.png"));
+    EXPECT_GE(orvtest::TextInkPixels(name), orvtest::TextInkPixels(name->text(), name->font()) * 9 / 10);
+}
