@@ -284,6 +284,37 @@ TEST(DragDropScrolling, DraggingNearAnEdgeScrollsWhenTheScrollTimerFires)
     EXPECT_EQ(CheckTreeInvariants(tree), "");
 }
 
+TEST(DragDropScrolling, ADragRestingAwayFromEveryNodeStillScrolls)
+{
+    ScrollingTarget tree;
+    tree.resize(200, 120);
+    tree.Header()->Columns().Add()->SetWidth(600);
+    tree.show();
+    QApplication::sendPostedEvents();
+    tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() | toAutoScroll);
+    for (int i = 0; i < 3; ++i)
+        tree.Add(nullptr, QStringLiteral("n%1").arg(i));
+    tree.OnDragOver = [](TBaseGridTree*, TBaseGridTree*, Qt::KeyboardModifiers, TBaseGridTree::TDragState, QPoint,
+                         TDropMode, int&, bool& accept) { accept = true; };
+    QMimeData data;
+    data.setText(QStringLiteral("x"));
+    // Near the right edge, below the last row: the content goes on to the right.
+    const QPoint besideTheRows(tree.viewport()->width() - 3, tree.viewport()->height() - 4);
+    ASSERT_GT(besideTheRows.y(), 3 * int(tree.DefaultNodeHeight()));
+    QDragEnterEvent enter(besideTheRows, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &enter);
+    QDragMoveEvent move(besideTheRows, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &move);
+    EXPECT_EQ(tree.DropTargetNode(), nullptr);
+    ASSERT_TRUE(tree.TimerActive(TBaseGridTree::ScrollTimer));
+    tree.FireScrollTimer();
+    EXPECT_LT(tree.OffsetX(), 0);
+    // A drop ends the scrolling.
+    QDropEvent drop(QPointF(besideTheRows), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &drop);
+    EXPECT_FALSE(tree.TimerActive(TBaseGridTree::ScrollTimer));
+}
+
 TEST(DragDropTarget, ViewportAcceptsDropsByDefaultAndFollowsTheOption)
 {
     CaptionTree tree;
