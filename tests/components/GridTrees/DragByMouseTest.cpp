@@ -46,12 +46,7 @@ protected:
                                             TDropMode mode) {
                 DropEffect = effect;
                 DroppedOn = tree;
-                if (effect == TBaseGridTree::DROPEFFECT_LINK)
-                    return;
-                const TVTNodeAttachMode attach =
-                    mode == dmAbove ? amInsertBefore : mode == dmBelow ? amInsertAfter : amAddChildLast;
-                tree->ProcessMimeData(source, data, tree->DropTargetNode(), attach,
-                                      source && effect == TBaseGridTree::DROPEFFECT_MOVE);
+                InsertDropped(*tree, source, data, effect, mode);
             };
         }
         Refill();
@@ -75,18 +70,6 @@ protected:
         PGridNode t = Target->Add(nullptr, QStringLiteral("t"));
         Target->Add(t, QStringLiteral("t1"));
         Target->Add(nullptr, QStringLiteral("u"));
-    }
-
-    static PGridNode Top(TBaseGridTree& tree, int index)
-    {
-        PGridNode run = tree.RootNode()->FirstChild;
-        while (index-- > 0)
-            run = run->NextSibling;
-        return run;
-    }
-    static QPoint LabelOf(TBaseGridTree& tree, PGridNode node)
-    {
-        return tree.GetDisplayRect(node, NoColumn, true).center();
     }
 
     // The button goes down on `from` in the source and the mouse moves
@@ -129,10 +112,10 @@ TEST_F(DragByMouse, TheWholeSelectionTravelsToTheOtherTree)
         DropEffect = -1;
         StartDrags = EndDrags = Manager.DragsRun = 0;
         Source->TreeOptions().SetAutoOptions(Source->TreeOptions().AutoOptions() | toAutoDeleteMovedNodes);
-        Source->SetSelected(Top(*Source, 0), true);
-        Source->SetSelected(Top(*Source, 1), true);
-        Drag(LabelOf(*Source, Top(*Source, 0)), QApplication::startDragDistance(), *Target,
-             LabelOf(*Target, Top(*Target, 0)), c.Keys);
+        Source->SetSelected(TopNode(*Source, 0), true);
+        Source->SetSelected(TopNode(*Source, 1), true);
+        Drag(LabelCentre(*Source, TopNode(*Source, 0)), QApplication::startDragDistance(), *Target,
+             LabelCentre(*Target, TopNode(*Target, 0)), c.Keys);
         EXPECT_EQ(Manager.DragsRun, 1);
         EXPECT_EQ(StartDrags, 1);
         EXPECT_EQ(EndDrags, 1);
@@ -178,11 +161,11 @@ TEST_F(DragByMouse, TheDropEffectKeepsWhatTheSourceAllows)
         DropEffect = -1;
         DroppedOn = nullptr;
         Source->SetDragOperations(c.Operations);
-        Source->SetSelected(Top(*Source, 0), true);
+        Source->SetSelected(TopNode(*Source, 0), true);
         CaptionTree& over = c.WithinTheTree ? *Source : *Target;
         // Within the tree onto the last node, else onto the other tree's last node.
-        PGridNode onto = c.WithinTheTree ? Source->GetLast() : Top(*Target, 1);
-        Drag(LabelOf(*Source, Top(*Source, 0)), QApplication::startDragDistance() + 2, over, LabelOf(over, onto),
+        PGridNode onto = c.WithinTheTree ? Source->GetLast() : TopNode(*Target, 1);
+        Drag(LabelCentre(*Source, TopNode(*Source, 0)), QApplication::startDragDistance() + 2, over, LabelCentre(over, onto),
              c.Keys);
         EXPECT_EQ(DroppedOn, &over);
         EXPECT_EQ(DropEffect, c.Effect);
@@ -193,11 +176,11 @@ TEST_F(DragByMouse, TheDropEffectKeepsWhatTheSourceAllows)
 
 TEST_F(DragByMouse, AClickOnASelectedNodeKeepsTheSelectionUntilTheButtonGoesUp)
 {
-    PGridNode a = Top(*Source, 0);
-    PGridNode b = Top(*Source, 1);
+    PGridNode a = TopNode(*Source, 0);
+    PGridNode b = TopNode(*Source, 1);
     Source->SetSelected(a, true);
     Source->SetSelected(b, true);
-    const QPoint onA = LabelOf(*Source, a);
+    const QPoint onA = LabelCentre(*Source, a);
     QTest::mousePress(Source->viewport(), Qt::LeftButton, Qt::NoModifier, onA);
     // Held down, the click may still become a drag of both.
     EXPECT_TRUE(Source->Selected(a));
@@ -250,8 +233,8 @@ TEST_F(DragByMouse, ADragStartsPastTheDistanceWhereTheModeAllowsIt)
             };
         }
         Source->ClearSelection();
-        PGridNode c0 = Top(*Source, 2);
-        const QPoint from = LabelOf(*Source, c0);
+        PGridNode c0 = TopNode(*Source, 2);
+        const QPoint from = LabelCentre(*Source, c0);
         Drag(from, QApplication::startDragDistance() + c.Beyond, *Source, from, Qt::NoModifier);
         EXPECT_EQ(Manager.DragsRun, c.Drags ? 1 : 0);
         EXPECT_EQ(StartDrags, c.Drags ? 1 : 0);

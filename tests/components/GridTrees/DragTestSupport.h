@@ -15,6 +15,33 @@
 #include <QPointer>
 #include <QTimer>
 
+// The top-level node at `index`.
+inline PGridNode TopNode(TBaseGridTree& tree, int index)
+{
+    PGridNode run = tree.RootNode()->FirstChild;
+    while (index-- > 0)
+        run = run->NextSibling;
+    return run;
+}
+
+// The middle of a node's text, in viewport coordinates.
+inline QPoint LabelCentre(TBaseGridTree& tree, PGridNode node)
+{
+    return tree.GetDisplayRect(node, NoColumn, true).center();
+}
+
+// What an application does with a drop of nodes: a link changes nothing;
+// copied or moved nodes go above, below or under the target by the mode.
+inline void InsertDropped(TBaseGridTree& tree, TBaseGridTree* source, const QMimeData* data, int effect,
+                          TDropMode mode)
+{
+    if (effect == TBaseGridTree::DROPEFFECT_LINK)
+        return;
+    const TVTNodeAttachMode attach = mode == dmAbove ? amInsertBefore : mode == dmBelow ? amInsertAfter : amAddChildLast;
+    tree.ProcessMimeData(source, data, tree.DropTargetNode(), attach,
+                         source && effect == TBaseGridTree::DROPEFFECT_MOVE);
+}
+
 class TTestDragManager : public QObject
 {
 public:
