@@ -244,3 +244,21 @@ TEST_F(DragByMouse, ADragStartsPastTheDistanceWhereTheModeAllowsIt)
         EXPECT_EQ(Source->Outline(), "a,b(b1),c");
     }
 }
+
+TEST_F(DragByMouse, AReleaseThePlatformStillReportsAfterTheDragIsNoSecondClick)
+{
+    Source->Header()->Columns().Add()->SetWidth(200);
+    int columnClicks = 0;
+    Source->OnColumnClick = [&](TBaseGridTree*, TColumnIndex, TShiftState) { ++columnClicks; };
+    Source->TreeOptions().SetAutoOptions(Source->TreeOptions().AutoOptions() & ~toAutoDeleteMovedNodes);
+    const QPoint onA = Source->GetDisplayRect(TopNode(*Source, 0), 0, true).center();
+    Drag(onA, QApplication::startDragDistance(), *Target, LabelCentre(*Target, TopNode(*Target, 1)), Qt::NoModifier);
+    ASSERT_EQ(Manager.DragsRun, 1);
+    // The tree finished the click the drag took where the pointer came to rest.
+    const int afterDrag = columnClicks;
+    QTest::mouseRelease(Source->viewport(), Qt::LeftButton, Qt::NoModifier, onA);
+    EXPECT_EQ(columnClicks, afterDrag);
+    // The next click is a click again.
+    QTest::mouseClick(Source->viewport(), Qt::LeftButton, Qt::NoModifier, onA);
+    EXPECT_EQ(columnClicks, afterDrag + 1);
+}
