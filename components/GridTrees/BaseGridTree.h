@@ -1191,7 +1191,9 @@ public:
     // Header, count and the node chunks of `node` or of every top-level node.
     void SaveToStream(TStream& stream, PGridNode node = nullptr);
     // Replaces the nodes by those of the stream. The stream is parsed whole
-    // before anything changes: on an error (EGridTreeError) the tree is as it was.
+    // before anything changes: on an error (EGridTreeError) the tree is as it
+    // was. The owner's handlers read their data once the nodes are in place;
+    // data that a handler cannot read leaves the tree empty.
     virtual void LoadFromStream(TStream& stream);
     virtual void LoadFromFile(const QString& fileName);
     // Appends the node chunk of `node` and its subtree.
@@ -1206,14 +1208,39 @@ protected:
     virtual bool ReadChunk(TGridChunkReader& reader, int version, PGridNode node, int32_t chunkType, int32_t chunkSize,
                            int depth);
     void SkipNode(TGridChunkReader& reader);
+    // A chunk whose handler runs once its node is linked into the tree; the
+    // bytes belong to the data being read.
+    struct TDeferredChunk
+    {
+        PGridNode Node;
+        int32_t Type;
+        const uint8_t* Bytes;
+        int32_t Size;
+    };
+    // Parsed subtrees not yet linked, with the chunks their handlers will read.
+    struct TDetachedNodes
+    {
+        std::vector<PGridNode> Nodes;
+        std::vector<TDeferredChunk> Chunks;
+    };
     // Parses node chunks up to the data's end, or `count` of them (all must
     // be there), into subtrees not yet linked; on an error all are freed.
-    std::vector<PGridNode> ReadDetachedNodes(TGridChunkReader& reader, int version, int64_t count = -1);
+    TDetachedNodes ReadDetachedNodes(TGridChunkReader& reader, int version, int64_t count = -1);
     void FreeDetachedNode(PGridNode node);
     // Links a parsed subtree and repairs totals, the visible count and the selection.
     void InternalAddFromStream(PGridNode node, PGridNode destination, TVTNodeAttachMode mode);
+    // Links parsed subtrees at the destination in their order, then lets the
+    // handlers read each node's data where the node now lives. A handler that
+    // fails takes all the new nodes out again.
+    void LinkDetachedNodes(const TDetachedNodes& parsed, PGridNode destination, TVTNodeAttachMode mode);
+    // Keeps a chunk for its handler, or hands it over at once outside a parse.
+    void DeferChunk(PGridNode node, int32_t type, const uint8_t* bytes, int32_t size);
+    // Hands a node's kept chunk to its handler.
+    virtual void ApplyChunk(const TDeferredChunk& chunk);
     virtual void DoSaveNode(PGridNode node, TStream& stream);
     virtual void DoLoadNode(PGridNode node, TStream& stream);
+    // The chunks of the running parse, or nullptr.
+    std::vector<TDeferredChunk>* FDeferredChunks = nullptr;
     virtual bool DoNodeCopying(PGridNode node, PGridNode target);
     virtual void DoNodeCopied(PGridNode node);
 
@@ -1303,6 +1330,26 @@ public:
     std::function<void(TBaseGridTree*, TBaseGridTree* source, const QMimeData*, const QStringList& formats,
                        Qt::KeyboardModifiers, QPoint, int& effect, TDropMode)>
         OnDragDrop;
+    // Asked on a click in manual drag mode whether the node may be dragged; allowed starts false.
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, bool& allowed)> OnDragAllowed;
+    // A drag of this tree's nodes begins.
+    std::function<void(TBaseGridTree*)> OnStartDrag;
+    // A drag of this tree's nodes ended (dropped or cancelled); pos is the cursor in client coordinates.
+    std::function<void(TBaseGridTree*, QObject* target, QPoint pos)> OnEndDrag;
+
+    // Automatic: a click on a node may always become a drag; manual: only
+    // where OnDragAllowed allows it.
+    enum TDragMode : uint8_t
+    {
+        dmManual,
+        dmAutomatic,
+    };
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode value) { FDragMode = value; }
+    // Arms a drag from the last click: at once, or once the mouse has moved
+    // `threshold` pixels away (negative: the desktop's drag distance).
+    void BeginDrag(bool immediate, int threshold = -1);
+    int DragThreshold() const { return FDragThreshold; }
 
     // Runs a drag of the selection started at `p` (client coordinates); the
     // mouse code calls it once the pointer passed the drag threshold.
@@ -1342,9 +1389,16 @@ protected:
                             TDropMode mode, int& effect);
     virtual void DoDragDrop(TBaseGridTree* source, const QMimeData* data, const QStringList& formats,
                             Qt::KeyboardModifiers shift, QPoint pt, int& effect, TDropMode mode);
-    // The default effect for the keys: Ctrl+Shift link, Ctrl copy, Shift move,
-    // else move within the tree and copy from elsewhere.
-    virtual int SuggestDropEffect(TBaseGridTree* source, Qt::KeyboardModifiers shift, int allowedEffects) const;
+    virtual bool DoDragAllowed(PGridNode node, TColumnIndex column);
+    virtual void DoStartDrag();
+    virtual void DoEndDrag(QObject* target, QPoint pos);
+    // Hands the prepared drag to the platform (or the runner) and answers how it ended.
+    Qt::DropAction RunDrag(QPoint p);
+    // Completes the button press that the drag's release never reached.
+    void DragFinished(QPoint pos);
+    bool DragThresholdPassed(QPoint pos) const;
+    // SuggestDropEffect in drop-effect bits.
+    int SuggestedEffect(TBaseGridTree* source, Qt::KeyboardModifiers shift, QPoint pt, int allowedEffects) const;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -1361,6 +1415,12 @@ protected:
     int FAutoExpandDelay = 1000;
     // The source tree of the drag over this tree, when it lives in this process.
     QPointer<TBaseGridTree> FDragSource;
+    TDragMode FDragMode = dmManual;
+    int FDragThreshold = 0;
+    // The button whose release ended a drag of this tree; the platform may still report it.
+    Qt::MouseButton FReleaseTakenByDrag = Qt::NoButton;
+    // A drag hovers over the tree (entered, neither left nor dropped).
+    bool FIsDropTarget = false;
 
     // === End of painting and in-place editing =================================================================
 
@@ -1415,6 +1475,10 @@ public:
     // result 0 means the node matches.
     std::function<void(TBaseGridTree*, PGridNode, const QString& searchText, int& result)> OnIncrementalSearch;
     std::function<void(TBaseGridTree*, PGridNode oldNode, PGridNode newNode)> OnHotChange;
+    // F1 asks for the help topic of the focused node, then of its parents, until one gives a non-zero context.
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, int& helpContext)> OnGetHelpContext;
+    // Shows the application's help for a context; set by the application.
+    static std::function<void(int helpContext)> ContextHelpHandler;
     std::function<void(TBaseGridTree*, QCursor& cursor)> OnGetCursor;
     std::function<void(TBaseGridTree*, Qt::Orientation bar, bool show)> OnShowScrollbar;
     std::function<void(TBaseGridTree*, PGridNode, TVTImageKind, TColumnIndex, QString& text)> OnGetImageText;
@@ -1437,6 +1501,10 @@ public:
     void SetIncrementalSearchTimeout(int value) { FSearchTimeout = std::max(value, 0); }
     // The text typed so far in the running search.
     const QString& SearchBuffer() const { return FSearchBuffer; }
+    // The tree's own help topic, used when no node gives one. Other widgets
+    // carry theirs as the property "HelpContext".
+    int HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int value) { FHelpContext = value; }
     bool WantTabs() const { return FWantTabs; }
     void SetWantTabs(bool value) { FWantTabs = value; }
     int AutoScrollDelay() const { return FAutoScrollDelay; }
@@ -1477,6 +1545,11 @@ public:
     virtual void StopWheelPanning();
     // Ends the hint of this tree, if it shows one.
     void CancelHint();
+    // The screen rectangle of a node's tooltip; empty when the cell shows all of its text.
+    QRect SingleLineTooltipRect(PGridNode node, TColumnIndex column, const QString& text, const QFont& font,
+                                int cellLeft, int cellRight);
+    QRect MultiLineTooltipRect(PGridNode node, TColumnIndex column, const QString& text, const QFont& font,
+                               bool rightToLeft);
 
 protected:
     // --- Qt handlers ---
@@ -1510,6 +1583,8 @@ protected:
     void StopModeTimers();
     void NavigateByKey(int key, Qt::KeyboardModifiers shift);
     void HandleCommandKey(int key, Qt::KeyboardModifiers shift, const QString& text);
+    // The help topic for F1: the focused node and its parents, then this control and its parents; 0 for none.
+    int FindHelpContext();
     void MoveFocusByTab(bool backwards);
     void OpenMenuAtFocus();
     void AbandonKeyCheck();
@@ -1524,6 +1599,9 @@ protected:
     virtual bool DoKeyAction(int& key, Qt::KeyboardModifiers& shift);
     virtual int DoIncrementalSearch(PGridNode node, const QString& text);
     virtual void HandleMouseDown(QMouseEvent* event, THitInfo& hitInfo);
+    // Whether a press on the node may turn into a drag; a plain cell hit is
+    // one away from the text without whole-row dragging.
+    bool ClickMayDrag(PGridNode hitNode, TColumnIndex column, bool plainCellHit);
     virtual void HandleMouseUp(QMouseEvent* event, const THitInfo& hitInfo);
     virtual void HandleMouseDblClick(QMouseEvent* event, const THitInfo& hitInfo);
     virtual void HandleHotTrack(int x, int y);
@@ -1573,6 +1651,7 @@ protected:
     int FSearchTimeout = 1000;
     QString FSearchBuffer;
     bool FWantTabs = false;
+    int FHelpContext = 0;
     TCheckState FPendingCheckState = csUncheckedNormal;
     int FAutoScrollDelay = 1000;
     int FAutoScrollInterval = 1;

@@ -257,9 +257,9 @@ bool TBaseGridTree::ProcessMimeData(TBaseGridTree* source, const QMimeData* data
         RaiseGridStreamError(gseTruncated);
     TGridChunkReader reader(reinterpret_cast<const uint8_t*>(bytes.constData()) + 4, length);
     // Everything is parsed before the first node is linked.
-    const std::vector<PGridNode> nodes = ReadDetachedNodes(reader, 2);
-    for (PGridNode node : nodes) {
-        InternalAddFromStream(node, target, mode);
+    const TDetachedNodes parsed = ReadDetachedNodes(reader, 2);
+    LinkDetachedNodes(parsed, target, mode);
+    for (PGridNode node : parsed.Nodes) {
         if (!DoNodeCopying(node, target)) {
             DeleteNode(node);
             continue;
@@ -360,14 +360,10 @@ void TBaseGridTree::MoveTo(PGridNode source, PGridNode target, TVTNodeAttachMode
             {
                 TGridTreeUpdateScope update(*targetTree);
                 TGridChunkReader reader(stream.Memory(), stream.Size());
-                PGridNode destination = target;
-                for (PGridNode node : targetTree->ReadDetachedNodes(reader, 2)) {
-                    targetTree->InternalAddFromStream(node, destination, mode);
+                const TDetachedNodes parsed = targetTree->ReadDetachedNodes(reader, 2);
+                targetTree->LinkDetachedNodes(parsed, target, mode);
+                for (PGridNode node : parsed.Nodes)
                     targetTree->DoNodeMoved(node);
-                    // Several chunks keep their order after the target.
-                    if (mode == amInsertAfter)
-                        destination = node;
-                }
             }
             TGridTreeUpdateScope update(*this);
             if (childrenOnly) {

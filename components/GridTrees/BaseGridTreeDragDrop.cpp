@@ -4,10 +4,15 @@
 #include "components/GridTrees/BaseGridTree.h"
 #include "platform/ScopeExit.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMouseEvent>
+
+#include <cstdlib>
 
 namespace {
 
@@ -80,6 +85,43 @@ QImage TBaseGridTree::CreateDragPicture(QPoint p)
     return picture;
 }
 
+bool TBaseGridTree::DoDragAllowed(PGridNode node, TColumnIndex column)
+{
+    bool allowed = false;
+    if (OnDragAllowed)
+        OnDragAllowed(this, node, column, allowed);
+    return allowed;
+}
+
+void TBaseGridTree::BeginDrag(bool immediate, int threshold)
+{
+    if (InState(tsOLEDragPending | tsOLEDragging))
+        return;
+    FDragThreshold = threshold < 0 ? QApplication::startDragDistance() : threshold;
+    if (immediate)
+        DoDragging(FLastClickPos);
+    else
+        DoStateChange(tsOLEDragPending);
+}
+
+bool TBaseGridTree::DragThresholdPassed(QPoint pos) const
+{
+    const QPoint moved = pos - FLastClickPos;
+    return std::abs(moved.x()) >= FDragThreshold || std::abs(moved.y()) >= FDragThreshold;
+}
+
+void TBaseGridTree::DoStartDrag()
+{
+    if (OnStartDrag)
+        OnStartDrag(this);
+}
+
+void TBaseGridTree::DoEndDrag(QObject* target, QPoint pos)
+{
+    if (OnEndDrag)
+        OnEndDrag(this, target, pos);
+}
+
 void TBaseGridTree::DoDragging(QPoint p)
 {
     if (FCurrentHotNode) {
@@ -92,6 +134,7 @@ void TBaseGridTree::DoDragging(QPoint p)
     }
     FDragSelection = GetSortedSelection(true);
     FDragSelectionSet = std::unordered_set<PGridNode>(FDragSelection.begin(), FDragSelection.end());
+    // A click's deferred clearing is dropped: the whole selection travels.
     DoStateChange(tsOLEDragging, tsOLEDragPending | tsClearPending);
     auto end = ScopeExit([this] {
         FDragImage.EndDrag();
@@ -99,7 +142,33 @@ void TBaseGridTree::DoDragging(QPoint p)
         FDragSelectionSet.clear();
         DoStateChange(0, tsOLEDragging);
     });
+    DoStartDrag();
+    // The drag took the button's release; the tree finishes its click here, also after a failure.
+    const auto finish = [this] {
+        const QPoint cursor = viewport()->mapFromGlobal(QCursor::pos());
+        DoEndDrag(this, cursor);
+        DragFinished(cursor);
+    };
+    Qt::DropAction action = Qt::IgnoreAction;
+    try {
+        action = RunDrag(p);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (action == Qt::MoveAction && (FOptions->AutoOptions() & toAutoDeleteMovedNodes)) {
+        // Nodes the drop already moved or deleted have left the drag selection.
+        const TNodeArray remaining = DragSelection();
+        FDragSelectionSet.clear();
+        TGridTreeUpdateScope update(*this);
+        for (PGridNode node : remaining)
+            DeleteNode(node);
+    }
+}
 
+Qt::DropAction TBaseGridTree::RunDrag(QPoint p)
+{
     auto* drag = new QDrag(viewport());
     drag->setMimeData(CreateDataObject(false));
     const QImage picture = CreateDragPicture(p);
@@ -111,36 +180,35 @@ void TBaseGridTree::DoDragging(QPoint p)
     }
     FLastDropMode = dmOnNode;
     const int allowed = FDragOperations == 0 ? DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK : FDragOperations;
-    Qt::DropAction action;
-    {
-        // QDrag deletes itself with its data; a runner may keep it a little longer.
-        std::unique_ptr<QDrag> owner(drag);
-        action = FDragRunner ? FDragRunner(*drag, ActionsOf(allowed)) : drag->exec(ActionsOf(allowed), Qt::MoveAction);
-    }
-    if (action == Qt::MoveAction && (FOptions->AutoOptions() & toAutoDeleteMovedNodes)) {
-        // Nodes the drop already moved or deleted have left the drag selection.
-        const TNodeArray remaining = DragSelection();
-        FDragSelectionSet.clear();
-        TGridTreeUpdateScope update(*this);
-        for (PGridNode node : remaining)
-            DeleteNode(node);
-    }
+    // QDrag deletes itself with its data; a runner may keep it a little longer.
+    std::unique_ptr<QDrag> owner(drag);
+    return FDragRunner ? FDragRunner(*drag, ActionsOf(allowed)) : drag->exec(ActionsOf(allowed), Qt::MoveAction);
+}
+
+void TBaseGridTree::DragFinished(QPoint pos)
+{
+    Qt::MouseButton button = Qt::NoButton;
+    if (InState(tsRightButtonDown))
+        button = Qt::RightButton;
+    else if (InState(tsMiddleButtonDown))
+        button = Qt::MiddleButton;
+    else if (InState(tsLeftButtonDown))
+        button = Qt::LeftButton;
+    if (button == Qt::NoButton)
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, viewport()->mapToGlobal(pos), button, Qt::NoButton,
+                        QGuiApplication::keyboardModifiers());
+    mouseReleaseEvent(&release);
+    // Should the platform still deliver the release the drag took, it finds nothing left to do.
+    FReleaseTakenByDrag = button;
 }
 
 // --- Target ----------------------------------------------------------------------------------------------
 
-int TBaseGridTree::SuggestDropEffect(TBaseGridTree* source, Qt::KeyboardModifiers shift, int allowedEffects) const
+int TBaseGridTree::SuggestedEffect(TBaseGridTree* source, Qt::KeyboardModifiers shift, QPoint pt,
+                                   int allowedEffects) const
 {
-    int effect;
-    if ((shift & Qt::ControlModifier) && (shift & Qt::ShiftModifier))
-        effect = DROPEFFECT_LINK;
-    else if (shift & Qt::ControlModifier)
-        effect = DROPEFFECT_COPY;
-    else if (shift & Qt::ShiftModifier)
-        effect = DROPEFFECT_MOVE;
-    else
-        effect = source == this ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
-    return effect & allowedEffects;
+    return EffectsOf(SuggestDropEffect(source, shift, pt, ActionsOf(allowedEffects)));
 }
 
 bool TBaseGridTree::DoDragOver(TBaseGridTree* source, Qt::KeyboardModifiers shift, TDragState state, QPoint pt,
@@ -161,7 +229,9 @@ void TBaseGridTree::DoDragDrop(TBaseGridTree* source, const QMimeData* data, con
 
 int TBaseGridTree::DragEnter(TBaseGridTree* source, Qt::KeyboardModifiers shift, QPoint pt, int allowedEffects)
 {
-    int effect = SuggestDropEffect(source, shift, allowedEffects);
+    FIsDropTarget = true;
+    // The application sees what the source allows; the keys weigh in from the first move on.
+    int effect = allowedEffects;
     if (!DoDragOver(source, shift, dsDragEnter, pt, FLastDropMode, effect))
         return DROPEFFECT_NONE;
     THitInfo hit;
@@ -222,7 +292,7 @@ int TBaseGridTree::DragOver(TBaseGridTree* source, Qt::KeyboardModifiers shift, 
     // Near an edge the mouse scroller takes over; it scrolls from the last position the drag reported.
     FLastMousePos = pt;
     DoAutoScroll(pt.x(), pt.y());
-    int effect = SuggestDropEffect(source, shift, allowedEffects);
+    int effect = SuggestedEffect(source, shift, pt, allowedEffects);
     if (!DoDragOver(source, shift, state, pt, FLastDropMode, effect))
         effect = DROPEFFECT_NONE;
     return effect;
@@ -237,6 +307,7 @@ void TBaseGridTree::DoDragExpand()
 
 void TBaseGridTree::DragLeave()
 {
+    FIsDropTarget = false;
     FTimers.KillTimer(ExpandTimer);
     FTimers.KillTimer(ScrollTimer);
     DoStateChange(0, tsScrollPending | tsScrolling);
@@ -255,12 +326,16 @@ int TBaseGridTree::DragDrop(TBaseGridTree* source, const QMimeData* data, Qt::Ke
     FTimers.KillTimer(ScrollTimer);
     DoStateChange(0, tsScrollPending | tsScrolling);
     int effect = DragOver(source, shift, dsDragMove, pt, allowedEffects);
+    // The drop point settled the target; the edge it may lie near scrolls no more.
+    FTimers.KillTimer(ScrollTimer);
+    DoStateChange(0, tsScrollPending | tsScrolling);
     if (effect != DROPEFFECT_NONE && data)
         DoDragDrop(source, data, data->formats(), shift, pt, effect, FLastDropMode);
     if (FDropTargetNode) {
         InvalidateNode(FDropTargetNode);
         FDropTargetNode = nullptr;
     }
+    FIsDropTarget = false;
     return effect;
 }
 
@@ -272,6 +347,8 @@ void TBaseGridTree::dragEnterEvent(QDragEnterEvent* event)
     const int effect =
         DragEnter(FDragSource.data(), event->modifiers(), event->position().toPoint(), EffectsOf(event->possibleActions()));
     if (effect == DROPEFFECT_NONE) {
+        // Refused, the drag never reports its leaving.
+        FIsDropTarget = false;
         event->ignore();
         return;
     }

@@ -49,6 +49,9 @@ bool TBaseGridTree::ShowHintAt(QPoint clientPos)
         return false;
 
     QString text;
+    // Hints other than a cell's tooltip wrap where they were measured.
+    bool multiLine = true;
+    bool rightToLeft = UseRightToLeftAlignment();
     QRect cursorRect = viewport()->rect();
     QRect hintRect;
     QFont font = QToolTip::font();
@@ -81,19 +84,19 @@ bool TBaseGridTree::ShowHintAt(QPoint clientPos)
         cursorRect = QRect(QPoint(left, row.top()), QPoint(right - 1, row.bottom()));
         TVTTooltipLineBreakStyle lineBreak = hlbDefault;
         if (FHintMode == hmTooltip) {
-            const QRect textRect = GetDisplayRect(node, column, true, true, true);
-            const bool cutOff = textRect.right() >= right || textRect.right() >= ClientWidth() || textRect.left() < 0 ||
-                                textRect.left() < left || node->Has(vsMultiline);
-            if (cutOff) {
-                text = DoGetNodeTooltip(node, column, lineBreak);
-                QRect r;
-                QString unused;
-                GetTextInfo(node, column, font, r, unused);
-                const QFontMetrics metrics(font);
-                const int width = metrics.horizontalAdvance(text) + 2 * FTextMargin + 2;
-                const int height = std::max(textRect.height(), metrics.height()) + 2;
-                hintRect = QRect(viewport()->mapToGlobal(textRect.topLeft()) - QPoint(1, 1), QSize(width, height));
-            }
+            text = DoGetNodeTooltip(node, column, lineBreak);
+            if (lineBreak == hlbDefault)
+                lineBreak = node->Has(vsMultiline) ? hlbForceMultiLine : hlbForceSingleLine;
+            multiLine = lineBreak == hlbForceMultiLine;
+            rightToLeft = column >= 0 ? columns.Items(column).UseRightToLeftReading() : UseRightToLeftAlignment();
+            QRect r;
+            QString unused;
+            GetTextInfo(node, column, font, r, unused);
+            hintRect = multiLine ? MultiLineTooltipRect(node, column, text, font, rightToLeft)
+                                 : SingleLineTooltipRect(node, column, text, font, left, right);
+            // A cell that shows all of its text needs no tooltip.
+            if (hintRect.isEmpty())
+                text.clear();
         } else {
             text = DoGetNodeHint(node, column, lineBreak);
             if (text.isEmpty() && FHintMode == hmHintAndDefault)
@@ -115,7 +118,44 @@ bool TBaseGridTree::ShowHintAt(QPoint clientPos)
     }
     FLastHintRect = QRect(viewport()->mapToGlobal(cursorRect.topLeft()), cursorRect.size());
     TGridTreeHintWindow::Instance()->ActivateHint(this, hintRect, text, font, GetHintAnimationType(),
-                                                  int(FAnimationDuration));
+                                                  int(FAnimationDuration), {multiLine, rightToLeft});
     DoStateChange(tsHint);
     return true;
+}
+
+QRect TBaseGridTree::SingleLineTooltipRect(PGridNode node, TColumnIndex column, const QString& text, const QFont& font,
+                                           int cellLeft, int cellRight)
+{
+    const QRect textRect = GetDisplayRect(node, column, true, true, true);
+    const bool cutOff = textRect.right() >= cellRight || textRect.right() >= ClientWidth() || textRect.left() < 0 ||
+                        textRect.left() < cellLeft;
+    if (!cutOff)
+        return QRect();
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text) + 2 * FTextMargin + 2;
+    int height = std::max(textRect.height(), metrics.height()) + 2;
+    if (FOptions->PaintOptions() & toShowHorzGridLines)
+        ++height;
+    return QRect(viewport()->mapToGlobal(textRect.topLeft()) - QPoint(1, 1), QSize(width, height));
+}
+
+QRect TBaseGridTree::MultiLineTooltipRect(PGridNode node, TColumnIndex column, const QString& text, const QFont& font,
+                                          bool rightToLeft)
+{
+    // The text wrapped in its cell, as the cell paints it.
+    const QRect cell = GetDisplayRect(node, column, false);
+    const QRect area = cell.adjusted(FTextMargin, 0, -FTextMargin, 0);
+    const QFontMetrics metrics(font);
+    const QRect measured = metrics.boundingRect(QRect(area.left(), area.top(), std::max(area.width(), 1), 1 << 20),
+                                                Qt::TextWordWrap | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft), text);
+    const QSize needed(measured.width() + 2 * FTextMargin + 1, measured.height());
+    const TGridTreeColumns& columns = FHeader->Columns();
+    const int columnWidth = column >= 0 ? columns.Items(column).Width() : ClientWidth();
+    const QRect placed = rightToLeft ? QRect(QPoint(cell.right() + 1 - needed.width(), cell.top()), needed)
+                                     : QRect(cell.topLeft(), needed);
+    const bool fits = needed.height() <= NodeHeight(node) + 2 && needed.width() <= columnWidth + 2 &&
+                      viewport()->rect().adjusted(-3, -3, 3, 3).contains(placed);
+    if (fits)
+        return QRect();
+    return QRect(viewport()->mapToGlobal(placed.topLeft()) - QPoint(1, 1), needed + QSize(2, 2));
 }

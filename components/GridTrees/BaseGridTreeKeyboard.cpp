@@ -91,6 +91,8 @@ void TBaseGridTree::keyPressEvent(QKeyEvent* event)
         used = wasMouseSelecting || wasEditing;
     else if (key == Qt::Key_F2 || (key == Qt::Key_F10 && (shift & Qt::ShiftModifier)))
         used = true;
+    else if (key == Qt::Key_F1 && OnGetHelpContext)
+        used = true;
     else if (!event->text().isEmpty() && event->text().at(0) >= QLatin1Char(' ') &&
              !(shift & (Qt::ControlModifier | Qt::AltModifier)))
         used = true;
@@ -509,6 +511,13 @@ void TBaseGridTree::HandleCommandKey(int key, Qt::KeyboardModifiers shift, const
         if (shift == Qt::ShiftModifier)
             OpenMenuAtFocus();
         break;
+    case Qt::Key_F1:
+        if (OnGetHelpContext) {
+            const int context = FindHelpContext();
+            if (context != 0 && ContextHelpHandler)
+                ContextHelpHandler(context);
+        }
+        break;
     case Qt::Key_F2:
         if (shift == Qt::NoModifier && FFocusedNode && CanEdit(FFocusedNode, FFocusedColumn)) {
             FEditColumn = FFocusedColumn;
@@ -524,6 +533,26 @@ void TBaseGridTree::HandleCommandKey(int key, Qt::KeyboardModifiers shift, const
         }
         break;
     }
+}
+
+std::function<void(int)> TBaseGridTree::ContextHelpHandler;
+
+int TBaseGridTree::FindHelpContext()
+{
+    int context = 0;
+    for (PGridNode run = FFocusedNode; run && run != FRoot && context == 0; run = run->Parent)
+        OnGetHelpContext(this, run, FFocusedColumn, context);
+    if (context != 0)
+        return context;
+    if (FHelpContext != 0)
+        return FHelpContext;
+    for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* tree = dynamic_cast<TBaseGridTree*>(parent); tree && tree->HelpContext() != 0)
+            return tree->HelpContext();
+        if (const int own = parent->property("HelpContext").toInt(); own != 0)
+            return own;
+    }
+    return 0;
 }
 
 void TBaseGridTree::OpenMenuAtFocus()

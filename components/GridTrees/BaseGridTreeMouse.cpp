@@ -48,6 +48,7 @@ void TBaseGridTree::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     FLastMousePos = pos;
+    FReleaseTakenByDrag = Qt::NoButton;
     CancelHint();
     event->accept();
     THitInfo hitInfo;
@@ -92,6 +93,11 @@ void TBaseGridTree::mouseReleaseEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     FLastMousePos = pos;
     event->accept();
+    if (FReleaseTakenByDrag != Qt::NoButton && event->button() == FReleaseTakenByDrag) {
+        // The drag that ended already finished this click.
+        FReleaseTakenByDrag = Qt::NoButton;
+        return;
+    }
     THitInfo hitInfo;
     const TVTSelectionOptions selection = FOptions->SelectionOptions();
     switch (event->button()) {
@@ -228,8 +234,7 @@ void TBaseGridTree::HandleMouseDown(QMouseEvent* event, THitInfo& hitInfo)
     const bool shiftEmpty = shiftState == Qt::NoModifier;
     const bool nodeSelected = isAnyHit && hitNode->Has(vsSelected);
     const bool fullRowDrag = misc & toFullRowDrag;
-    // Dragging nodes away is not offered by this tree; a click never waits for one.
-    const bool autoDrag = false;
+    const bool autoDrag = ClickMayDrag(hitNode, newColumn, isCellHit && !fullRowDrag);
 
     if (event->button() == Qt::LeftButton) {
         if (PGridNode tracked = HeightTrackNodeAt(hitInfo)) {
@@ -311,6 +316,17 @@ void TBaseGridTree::HandleMouseDown(QMouseEvent* event, THitInfo& hitInfo)
             DoFocusChanged(FFocusedNode, FFocusedColumn);
         }
     }
+    // The drag itself starts once the mouse has moved far enough.
+    if (autoDrag && isAnyHit && (event->buttons() & Qt::LeftButton))
+        BeginDrag(false);
+}
+
+bool TBaseGridTree::ClickMayDrag(PGridNode hitNode, TColumnIndex column, bool plainCellHit)
+{
+    // A cell hit away from the text belongs to the rubber band unless whole rows drag.
+    if (FDragMode == dmAutomatic || InState(tsOLEDragging | tsOLEDragPending))
+        return !plainCellHit;
+    return hitNode && DoDragAllowed(hitNode, column) && !plainCellHit;
 }
 
 void TBaseGridTree::HandleMouseUp(QMouseEvent* event, const THitInfo& hitInfo)
@@ -460,6 +476,11 @@ void TBaseGridTree::MouseMoveAt(QPoint pos, Qt::KeyboardModifiers modifiers, Qt:
         const int threshold = QApplication::startDragDistance();
         if (std::abs(moved.x()) >= threshold || std::abs(moved.y()) >= threshold)
             DoStateChange(0, tsWheelScrolling);
+    }
+    if (InState(tsOLEDragPending)) {
+        if (DragThresholdPassed(pos))
+            DoDragging(FLastClickPos);
+        return;
     }
     if (CanAutoScroll())
         DoAutoScroll(x, y);

@@ -181,7 +181,8 @@ bool TBaseGridTree::CanAutoScroll() const
     const bool panning = InState(tsWheelPanning | tsWheelScrolling);
     if (!((FOptions->AutoOptions() & toAutoScroll) || panning) || !HeaderIdle())
         return false;
-    return InState(tsDrawSelPending | tsDrawSelecting | tsControlDragging) || panning || FDropTargetNode != nullptr;
+    // A drag scrolls wherever it rests over the tree, on a node or not.
+    return InState(tsDrawSelPending | tsDrawSelecting | tsControlDragging) || panning || FIsDropTarget;
 }
 
 TBaseGridTree::TScrollDirections TBaseGridTree::DetermineScrollDirections(int x, int y)

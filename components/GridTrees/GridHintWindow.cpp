@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTextOption>
 #include <QTimerEvent>
 #include <QWindow>
 
@@ -51,7 +52,7 @@ bool TGridTreeHintWindow::CanFade()
 }
 
 void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, const QString& text, const QFont& font,
-                                       TBaseGridTree::THintAnimationType animation, int duration)
+                                       TBaseGridTree::THintAnimationType animation, int duration, TGridHintLayout layout)
 {
     StopAnimation();
     if (screenRect.isEmpty() || text.isEmpty() || !tree) {
@@ -69,6 +70,7 @@ void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, co
     }
     FText = text;
     FFont = font;
+    FLayout = layout;
     FTextMargin = tree->TextMargin();
 
     // Kept on the screen that shows the point: moved up or left by the
@@ -175,9 +177,14 @@ void TGridTreeHintWindow::Render()
     painter.drawRect(FDrawBuffer.rect().adjusted(0, 0, -1, -1));
     painter.setFont(FFont);
     painter.setPen(ColorToQColor(clInfoText));
-    const QRect textRect = FDrawBuffer.rect().adjusted(1 + FTextMargin, 1, -1, -1);
+    // The margin lies on the side the text starts from.
+    const QRect textRect = FLayout.RightToLeft ? FDrawBuffer.rect().adjusted(1, 1, -1 - FTextMargin, -1)
+                                               : FDrawBuffer.rect().adjusted(1 + FTextMargin, 1, -1, -1);
+    QTextOption option(Qt::AlignVCenter | (FLayout.RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft));
+    option.setTextDirection(FLayout.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(FLayout.MultiLine ? QTextOption::WordWrap : QTextOption::NoWrap);
     // drawText takes the text as it is: markup in a cell shows as typed.
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, FText);
+    painter.drawText(textRect, FText, option);
 }
 
 void TGridTreeHintWindow::paintEvent(QPaintEvent*)

@@ -14,6 +14,13 @@
 #include <QPointer>
 #include <QWidget>
 
+// How the text lies in the hint window.
+struct TGridHintLayout
+{
+    bool MultiLine = false;
+    bool RightToLeft = false;
+};
+
 class TGridTreeHintWindow : public QWidget
 {
 public:
@@ -24,12 +31,13 @@ public:
 
     // Shows `text` for `tree` in `screenRect` (moved to stay on the screen).
     void ActivateHint(TBaseGridTree* tree, QRect screenRect, const QString& text, const QFont& font,
-                      TBaseGridTree::THintAnimationType animation, int duration);
+                      TBaseGridTree::THintAnimationType animation, int duration, TGridHintLayout layout = {});
     // Hides the window and stops a running animation.
     void CancelHint();
 
     TBaseGridTree* Tree() const { return FTree.data(); }
     const QString& Text() const { return FText; }
+    TGridHintLayout Layout() const { return FLayout; }
     bool Animating() const { return FTimer.isActive(); }
     // One frame of the animation (the timer's work; tests call it directly).
     void AnimationStep();
@@ -50,6 +58,7 @@ private:
     QPointer<TBaseGridTree> FTree;
     QString FText;
     QFont FFont;
+    TGridHintLayout FLayout;
     QImage FDrawBuffer;
     QBasicTimer FTimer;
     TBaseGridTree::THintAnimationType FAnimation = TBaseGridTree::hatNone;

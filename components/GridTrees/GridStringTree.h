@@ -143,6 +143,7 @@ protected:
     void WriteChunks(TMemoryStream& stream, PGridNode node) override;
     bool ReadChunk(TGridChunkReader& reader, int version, PGridNode node, int32_t chunkType, int32_t chunkSize,
                    int depth) override;
+    void ApplyChunk(const TDeferredChunk& chunk) override;
 
     QString FDefaultText = QStringLiteral("Node");
     int FExportDpi = 0;

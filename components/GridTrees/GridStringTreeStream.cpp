@@ -22,10 +22,19 @@ bool TCustomGridStringTree::ReadChunk(TGridChunkReader& reader, int version, PGr
     if (chunkType != CaptionChunk)
         return TBaseGridTree::ReadChunk(reader, version, node, chunkType, chunkSize, depth);
     const int32_t length = chunkSize / 2;
-    const uint8_t* bytes = reader.Bytes(int64_t(length) * 2);
+    DeferChunk(node, CaptionChunk, reader.Bytes(int64_t(length) * 2), length * 2);
+    return true;
+}
+
+void TCustomGridStringTree::ApplyChunk(const TDeferredChunk& chunk)
+{
+    if (chunk.Type != CaptionChunk) {
+        TBaseGridTree::ApplyChunk(chunk);
+        return;
+    }
+    const int32_t length = chunk.Size / 2;
     QString caption(length, Qt::Uninitialized);
     for (int32_t i = 0; i < length; ++i)
-        caption[i] = QChar(char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-    DoNewText(node, MainColumn(), caption);
-    return true;
+        caption[i] = QChar(char16_t(chunk.Bytes[2 * i] | (chunk.Bytes[2 * i + 1] << 8)));
+    DoNewText(chunk.Node, MainColumn(), caption);
 }

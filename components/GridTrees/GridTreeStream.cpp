@@ -197,28 +197,31 @@ void TBaseGridTree::LoadFromStream(TStream& stream)
             RaiseGridStreamError(gseCorrupt);
     }
 
-    std::vector<PGridNode> nodes;
+    TDetachedNodes parsed;
     {
         TGridTreeUpdateScope update(*this);
-        nodes = ReadDetachedNodes(reader, version, count);
+        parsed = ReadDetachedNodes(reader, version, count);
     }
     stream.SetPosition(start + reader.Position());
     Clear();
     {
         TGridTreeUpdateScope update(*this);
-        for (PGridNode node : nodes)
-            InternalAddFromStream(node, FRoot, amAddChildLast);
+        LinkDetachedNodes(parsed, FRoot, amAddChildLast);
     }
     DoNodeCopied(nullptr);
 }
 
-std::vector<PGridNode> TBaseGridTree::ReadDetachedNodes(TGridChunkReader& reader, int version, int64_t count)
+TBaseGridTree::TDetachedNodes TBaseGridTree::ReadDetachedNodes(TGridChunkReader& reader, int version, int64_t count)
 {
-    std::vector<PGridNode> nodes;
+    TDetachedNodes parsed;
+    std::vector<PGridNode>& nodes = parsed.Nodes;
     auto freeAll = ScopeExit([&] {
         for (PGridNode node : nodes)
             FreeDetachedNode(node);
     });
+    // The owner's handlers wait until the nodes are linked where they arrive.
+    FDeferredChunks = &parsed.Chunks;
+    auto stopDeferring = ScopeExit([this] { FDeferredChunks = nullptr; });
     while (count != 0 && reader.Position() < reader.Size()) {
         if (count > 0)
             --count;
@@ -230,7 +233,48 @@ std::vector<PGridNode> TBaseGridTree::ReadDetachedNodes(TGridChunkReader& reader
     if (count > 0)
         RaiseGridStreamError(gseTruncated);
     freeAll.Release();
-    return nodes;
+    return parsed;
+}
+
+void TBaseGridTree::LinkDetachedNodes(const TDetachedNodes& parsed, PGridNode destination, TVTNodeAttachMode mode)
+{
+    for (PGridNode node : parsed.Nodes) {
+        InternalAddFromStream(node, destination, mode);
+        // Several subtrees keep their order after the destination.
+        if (mode == amInsertAfter)
+            destination = node;
+    }
+    try {
+        for (const TDeferredChunk& chunk : parsed.Chunks)
+            ApplyChunk(chunk);
+    } catch (...) {
+        TGridTreeUpdateScope update(*this);
+        for (PGridNode node : parsed.Nodes)
+            DeleteNode(node);
+        throw;
+    }
+}
+
+void TBaseGridTree::DeferChunk(PGridNode node, int32_t type, const uint8_t* bytes, int32_t size)
+{
+    const TDeferredChunk chunk{node, type, bytes, size};
+    if (FDeferredChunks)
+        FDeferredChunks->push_back(chunk);
+    else
+        ApplyChunk(chunk);
+}
+
+void TBaseGridTree::ApplyChunk(const TDeferredChunk& chunk)
+{
+    if (chunk.Type != UserChunk)
+        return;
+    TGridChunkStream stream(chunk.Bytes, chunk.Size);
+    try {
+        DoLoadNode(chunk.Node, stream);
+    } catch (const EStreamError&) {
+        // The owner's reader ran out of its chunk.
+        RaiseGridStreamError(gseCorrupt);
+    }
 }
 
 void TBaseGridTree::ReadNode(TGridChunkReader& reader, int version, PGridNode node, int depth)
@@ -304,16 +348,8 @@ bool TBaseGridTree::ReadChunk(TGridChunkReader& reader, int version, PGridNode n
         return true;
     }
     case UserChunk:
-        if (chunkSize > 0) {
-            TGridChunkStream chunk(reader.Bytes(0), chunkSize);
-            try {
-                DoLoadNode(node, chunk);
-            } catch (const EStreamError&) {
-                // The owner's reader ran out of its chunk.
-                RaiseGridStreamError(gseCorrupt);
-            }
-            return chunk.Position() > 0;
-        }
+        if (chunkSize > 0)
+            DeferChunk(node, UserChunk, reader.Bytes(chunkSize), chunkSize);
         return true;
     default:
         reader.Skip(chunkSize);

@@ -2,6 +2,7 @@
 // by an injected drag runner (the offscreen platform runs no real drag),
 // and the drag image's picture.
 #include "ClipboardTestSupport.h"
+#include "DragTestSupport.h"
 #include "TreeTestSupport.h"
 
 #include <QApplication>
@@ -52,26 +53,9 @@ protected:
                 DropEffect = effect;
                 DropMode = mode;
                 DropSource = source;
-                if (effect == TBaseGridTree::DROPEFFECT_LINK)
-                    return;
-                const TVTNodeAttachMode attach =
-                    mode == dmAbove ? amInsertBefore : mode == dmBelow ? amInsertAfter : amAddChildLast;
-                tree->ProcessMimeData(source, data, tree->DropTargetNode(), attach,
-                                      source && effect == TBaseGridTree::DROPEFFECT_MOVE);
+                InsertDropped(*tree, source, data, effect, mode);
             };
         }
-    }
-
-    static PGridNode Top(TBaseGridTree& tree, int index)
-    {
-        PGridNode run = tree.RootNode()->FirstChild;
-        while (index-- > 0)
-            run = run->NextSibling;
-        return run;
-    }
-    static QPoint LabelOf(TBaseGridTree& tree, PGridNode node)
-    {
-        return tree.GetDisplayRect(node, NoColumn, true).center();
     }
 
     // A runner that enters `tree` at `pt`, moves there and drops (or leaves).
@@ -124,10 +108,10 @@ TEST_F(DragDrop, KeysChooseMoveCopyOrLinkBetweenTrees)
         SetUp();
         Source.SetDragOperations(TBaseGridTree::doCopy | TBaseGridTree::doMove | TBaseGridTree::doLink);
         Source.TreeOptions().SetAutoOptions(Source.TreeOptions().AutoOptions() | toAutoDeleteMovedNodes);
-        Source.SetSelected(Top(Source, 0), true);
-        Source.SetSelected(Top(Source, 1), true);
-        Source.SetDragRunner(Runner(Target, LabelOf(Target, Top(Target, 0)), c.keys));
-        Source.DoDragging(LabelOf(Source, Top(Source, 0)));
+        Source.SetSelected(TopNode(Source, 0), true);
+        Source.SetSelected(TopNode(Source, 1), true);
+        Source.SetDragRunner(Runner(Target, LabelCentre(Target, TopNode(Target, 0)), c.keys));
+        Source.DoDragging(LabelCentre(Source, TopNode(Source, 0)));
         EXPECT_EQ(DropEffect, c.effect);
         EXPECT_EQ(DropMode, dmOnNode);
         EXPECT_EQ(DropSource, &Source);
@@ -143,9 +127,9 @@ TEST_F(DragDrop, KeysChooseMoveCopyOrLinkBetweenTrees)
 TEST_F(DragDrop, MoveWithinTheTreeSurvivesAutoDelete)
 {
     Source.TreeOptions().SetAutoOptions(Source.TreeOptions().AutoOptions() | toAutoDeleteMovedNodes);
-    Source.SetSelected(Top(Source, 0), true);
-    Source.SetDragRunner(Runner(Source, LabelOf(Source, Top(Source, 2)), Qt::ShiftModifier));
-    Source.DoDragging(LabelOf(Source, Top(Source, 0)));
+    Source.SetSelected(TopNode(Source, 0), true);
+    Source.SetDragRunner(Runner(Source, LabelCentre(Source, TopNode(Source, 2)), Qt::ShiftModifier));
+    Source.DoDragging(LabelCentre(Source, TopNode(Source, 0)));
     EXPECT_EQ(DropEffect, TBaseGridTree::DROPEFFECT_MOVE);
     EXPECT_EQ(Source.Outline(), "b(b1),c(a)");
     EXPECT_EQ(CheckTreeInvariants(Source), "");
@@ -153,9 +137,9 @@ TEST_F(DragDrop, MoveWithinTheTreeSurvivesAutoDelete)
 
 TEST_F(DragDrop, CancelledDragChangesNothing)
 {
-    Source.SetSelected(Top(Source, 0), true);
-    Source.SetDragRunner(Runner(Target, LabelOf(Target, Top(Target, 1)), Qt::ShiftModifier, true));
-    Source.DoDragging(LabelOf(Source, Top(Source, 0)));
+    Source.SetSelected(TopNode(Source, 0), true);
+    Source.SetDragRunner(Runner(Target, LabelCentre(Target, TopNode(Target, 1)), Qt::ShiftModifier, true));
+    Source.DoDragging(LabelCentre(Source, TopNode(Source, 0)));
     EXPECT_EQ(DropEffect, -1);
     EXPECT_EQ(Source.Outline(), "a,b(b1),c");
     EXPECT_EQ(Target.Outline(), "t(t1),u");
@@ -168,10 +152,10 @@ TEST_F(DragDrop, CollapsedTargetExpandsWhenTheTimerFires)
 {
     Target.TreeOptions().SetAutoOptions(Target.TreeOptions().AutoOptions() | toAutoDropExpand);
     Target.SetAutoExpandDelay(700);
-    PGridNode t = Top(Target, 0);
+    PGridNode t = TopNode(Target, 0);
     ASSERT_FALSE(Target.Expanded(t));
-    const QPoint onT = LabelOf(Target, t);
-    const QPoint onU = LabelOf(Target, Top(Target, 1));
+    const QPoint onT = LabelCentre(Target, t);
+    const QPoint onU = LabelCentre(Target, TopNode(Target, 1));
     Target.DragEnter(nullptr, Qt::NoModifier, onT, TBaseGridTree::DROPEFFECT_COPY);
     Target.DragOver(nullptr, Qt::NoModifier, TBaseGridTree::dsDragMove, onT, TBaseGridTree::DROPEFFECT_COPY);
     Target.DragOver(nullptr, Qt::NoModifier, TBaseGridTree::dsDragMove, onU, TBaseGridTree::DROPEFFECT_COPY);
@@ -190,13 +174,13 @@ TEST_F(DragDrop, CollapsedTargetExpandsWhenTheTimerFires)
 
 TEST_F(DragDrop, DragCarriesATranslucentPictureOfTheSelection)
 {
-    Source.SetSelected(Top(Source, 0), true);
+    Source.SetSelected(TopNode(Source, 0), true);
     QImage pixmap;
     Source.SetDragRunner([&](QDrag& drag, Qt::DropActions) {
         pixmap = drag.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
         return Qt::IgnoreAction;
     });
-    Source.DoDragging(LabelOf(Source, Top(Source, 0)));
+    Source.DoDragging(LabelCentre(Source, TopNode(Source, 0)));
     ASSERT_EQ(pixmap.size(), QSize(350, 200));
     EXPECT_EQ(qAlpha(pixmap.pixel(0, 0)), 128);
     EXPECT_EQ(qAlpha(pixmap.pixel(349, 199)), 128);
@@ -282,6 +266,37 @@ TEST(DragDropScrolling, DraggingNearAnEdgeScrollsWhenTheScrollTimerFires)
     QApplication::sendEvent(tree.viewport(), &leave);
     EXPECT_FALSE(tree.TimerActive(TBaseGridTree::ScrollTimer));
     EXPECT_EQ(CheckTreeInvariants(tree), "");
+}
+
+TEST(DragDropScrolling, ADragRestingAwayFromEveryNodeStillScrolls)
+{
+    ScrollingTarget tree;
+    tree.resize(200, 120);
+    tree.Header()->Columns().Add()->SetWidth(600);
+    tree.show();
+    QApplication::sendPostedEvents();
+    tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() | toAutoScroll);
+    for (int i = 0; i < 3; ++i)
+        tree.Add(nullptr, QStringLiteral("n%1").arg(i));
+    tree.OnDragOver = [](TBaseGridTree*, TBaseGridTree*, Qt::KeyboardModifiers, TBaseGridTree::TDragState, QPoint,
+                         TDropMode, int&, bool& accept) { accept = true; };
+    QMimeData data;
+    data.setText(QStringLiteral("x"));
+    // Near the right edge, below the last row: the content goes on to the right.
+    const QPoint besideTheRows(tree.viewport()->width() - 3, tree.viewport()->height() - 4);
+    ASSERT_GT(besideTheRows.y(), 3 * int(tree.DefaultNodeHeight()));
+    QDragEnterEvent enter(besideTheRows, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &enter);
+    QDragMoveEvent move(besideTheRows, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &move);
+    EXPECT_EQ(tree.DropTargetNode(), nullptr);
+    ASSERT_TRUE(tree.TimerActive(TBaseGridTree::ScrollTimer));
+    tree.FireScrollTimer();
+    EXPECT_LT(tree.OffsetX(), 0);
+    // A drop ends the scrolling.
+    QDropEvent drop(QPointF(besideTheRows), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &drop);
+    EXPECT_FALSE(tree.TimerActive(TBaseGridTree::ScrollTimer));
 }
 
 TEST(DragDropTarget, ViewportAcceptsDropsByDefaultAndFollowsTheOption)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <algorithm>
+#include <vector>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
@@ -202,6 +205,124 @@ TEST(Hints, HintModeHintShowsTheNodeHintBelowTheMouse)
     EXPECT_GT(hint->geometry().top(), window.Viewport()->mapToGlobal(point).y());
     window.RestAt(window.Tree->LabelPoint(window.Long, 0));
     EXPECT_EQ(ShownHint(), nullptr);
+}
+
+namespace {
+
+// The left edge of the ink in the rows [top, bottom) of an image on a light
+// background; -1 when there is none.
+int InkLeft(const QImage& image, int top, int bottom)
+{
+    for (int x = 2; x < image.width() - 2; ++x) {
+        for (int y = std::max(top, 2); y < std::min(bottom, image.height() - 2); ++y) {
+            if (qGray(image.pixel(x, y)) < 128)
+                return x;
+        }
+    }
+    return -1;
+}
+
+// The left edge of each text line's ink, lines `lineHeight` apart from the first inked row.
+std::vector<int> LineLefts(const QImage& image, int lineHeight)
+{
+    int top = -1;
+    for (int y = 2; y < image.height() - 2 && top < 0; ++y) {
+        for (int x = 2; x < image.width() - 2; ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                top = y;
+                break;
+            }
+        }
+    }
+    std::vector<int> lefts;
+    for (int band = top; top >= 0 && band < image.height() - 2; band += lineHeight) {
+        const int left = InkLeft(image, band, band + lineHeight);
+        if (left < 0)
+            break;
+        lefts.push_back(left);
+    }
+    return lefts;
+}
+
+// Lines of different lengths in the column: the last one holds a word more.
+const QString WrappedText = QStringLiteral("abcdefghij abcdefghij abcdefghij abc");
+
+} // namespace
+
+TEST(Hints, MultiLineTooltipsFollowTheLineBreakStyleAndTheReadingOrder)
+{
+    using TStyle = TBaseGridTree::TVTTooltipLineBreakStyle;
+    struct Case
+    {
+        const char* Name;
+        bool MultiLineNode;
+        QString Text;
+        TStyle Style; // what OnGetHint asks for
+        bool RightToLeft;
+        bool Shown;
+        bool WrappedHint;
+    };
+    const Case cases[] = {
+        {"a multi-line node whose text fits needs none", true, QStringLiteral("Fits"), TBaseGridTree::hlbDefault,
+         false, false, false},
+        {"a multi-line node whose text does not fit wraps", true, WrappedText, TBaseGridTree::hlbDefault, false, true,
+         true},
+        {"a single-line node forced to several lines", false, WrappedText, TBaseGridTree::hlbForceMultiLine, false,
+         true, true},
+        {"a multi-line node forced to one line", true, WrappedText, TBaseGridTree::hlbForceSingleLine, false, true,
+         false},
+        {"right-to-left lines align right", true, WrappedText, TBaseGridTree::hlbDefault, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HintWindow window;
+        PGridNode node = window.Short;
+        window.Tree->Texts.insert(node, c.Text);
+        if (c.MultiLineNode)
+            window.Tree->OnInitNode = [&](TBaseGridTree*, PGridNode, PGridNode n, TGridNodeInitStates& states) {
+                if (n == node)
+                    states |= ivsMultiline;
+            };
+        window.Tree->OnGetHint = [&](TBaseGridTree*, PGridNode n, TColumnIndex column, TStyle& style, QString& text) {
+            text = window.Tree->Texts.value(n);
+            if (column == 0)
+                style = c.Style;
+        };
+        if (c.RightToLeft)
+            window.Tree->Header()->Columns().Items(0).SetBiDiMode(bdRightToLeft);
+        ASSERT_TRUE(window.ShowActive(300, 120));
+        window.RestAt(window.Tree->LabelPoint(node, 0));
+        TGridTreeHintWindow* hint = ShownHint();
+        ASSERT_EQ(hint != nullptr, c.Shown);
+        if (!hint)
+            continue;
+        EXPECT_EQ(hint->Text(), c.Text);
+        QFont font;
+        QRect r;
+        QString unused;
+        window.Tree->GetTextInfo(node, 0, font, r, unused);
+        const QFontMetrics metrics(font);
+        const QImage picture = hint->DrawBuffer();
+        if (!c.WrappedHint) {
+            EXPECT_LT(picture.height(), 2 * metrics.height());
+            EXPECT_GE(picture.width(), metrics.horizontalAdvance(c.Text));
+            continue;
+        }
+        // Wrapped in the column's width: several lines, none wider than the cell.
+        EXPECT_GE(picture.height(), 3 * metrics.height());
+        EXPECT_LE(picture.width(), 120 + 4);
+        // The lines differ in length: left to right they start at one edge,
+        // right to left they end at the other.
+        const std::vector<int> lefts = LineLefts(picture, metrics.lineSpacing());
+        ASSERT_GE(lefts.size(), 3u);
+        const auto [least, most] = std::minmax_element(lefts.begin(), lefts.end());
+        if (c.RightToLeft) {
+            EXPECT_GT(*most, *least + 10);
+            picture.save(QDir(QDir::tempPath()).filePath(QStringLiteral("orv-tree-hint-rtl.png")));
+        } else {
+            EXPECT_LE(*most - *least, 2);
+        }
+    }
 }
 
 // --- Pictures -----------------------------------------------------------------------------------------------------

@@ -483,3 +483,52 @@ TEST(IncrementalSearch, LosingTheFocusEndsTheSearchAtOnce)
 }
 
 } // namespace
+
+TEST(KeyboardHelp, F1AsksTheFocusedNodeThenItsParentsThenTheControls)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Handler;
+        int ChildTopic, ParentTopic, TreeTopic, WindowTopic;
+        int Shown; // 0: no help shown
+    };
+    const Case cases[] = {
+        {"the focused node's own topic", true, 11, 22, 5, 9, 11},
+        {"the parent's topic when the node has none", true, 0, 22, 5, 9, 22},
+        {"the tree's topic when no node has one", true, 0, 0, 5, 9, 5},
+        {"the window's topic last", true, 0, 0, 0, 9, 9},
+        {"no topic anywhere", true, 0, 0, 0, 0, 0},
+        {"nothing without the handler", false, 11, 22, 5, 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        InputWindow window;
+        PGridNode parent = window.Tree->Add(QStringLiteral("parent"));
+        PGridNode child = window.Tree->Add(QStringLiteral("child"), parent);
+        window.Tree->SetExpanded(parent, true);
+        window.Tree->SetHelpContext(c.TreeTopic);
+        window.setProperty("HelpContext", c.WindowTopic);
+        std::vector<PGridNode> asked;
+        if (c.Handler) {
+            window.Tree->OnGetHelpContext = [&](TBaseGridTree*, PGridNode node, TColumnIndex, int& topic) {
+                asked.push_back(node);
+                topic = node == child ? c.ChildTopic : node == parent ? c.ParentTopic : -1;
+            };
+        }
+        std::vector<int> shown;
+        TBaseGridTree::ContextHelpHandler = [&](int topic) { shown.push_back(topic); };
+        ASSERT_TRUE(window.ShowActive());
+        QTest::mouseClick(window.Viewport(), Qt::LeftButton, Qt::NoModifier, window.Tree->LabelPoint(child));
+        ASSERT_EQ(window.Tree->FocusedNode(), child);
+        // F1 goes where a person's key goes: to the focused widget.
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_F1);
+        TBaseGridTree::ContextHelpHandler = nullptr;
+        EXPECT_EQ(shown, c.Shown ? std::vector<int>{c.Shown} : std::vector<int>{});
+        if (c.Handler) {
+            const std::vector<PGridNode> expected =
+                c.ChildTopic ? std::vector<PGridNode>{child} : std::vector<PGridNode>{child, parent};
+            EXPECT_EQ(asked, expected);
+        }
+    }
+}

@@ -261,3 +261,144 @@ TEST(NodeStream, UserChunkReaderSeesOnlyItsChunk)
         EXPECT_EQ(reader.Outline(), c.error ? "" : "first,second");
     }
 }
+
+namespace {
+
+// Where a handler found a node: its parent and level at that moment.
+struct Arrival
+{
+    PGridNode Parent = nullptr;
+    int Level = -1;
+    bool operator==(const Arrival& other) const { return Parent == other.Parent && Level == other.Level; }
+};
+
+Arrival ArrivalOf(TBaseGridTree& tree, PGridNode node)
+{
+    Arrival result{node->Parent, 0};
+    // Counted by hand: a node that is not linked yet has no parent to walk.
+    for (PGridNode run = node->Parent; run && run != tree.RootNode(); run = run->Parent)
+        ++result.Level;
+    return result;
+}
+
+// A tree whose nodes carry their caption as their own data, and which notes
+// where each node was when its data and its caption were read.
+class ArrivalTree : public CaptionTree
+{
+public:
+    std::map<PGridNode, Arrival> SeenByLoad, SeenByText;
+
+    ArrivalTree()
+    {
+        OnSaveNode = [this](TBaseGridTree*, PGridNode node, TStream& s) {
+            const QByteArray bytes = Captions[node].toUtf8();
+            s.WriteBuffer(bytes.constData(), bytes.size());
+        };
+        OnLoadNode = [this](TBaseGridTree*, PGridNode node, TStream& s) {
+            SeenByLoad[node] = ArrivalOf(*this, node);
+            std::vector<char> bytes(size_t(s.Size()));
+            s.ReadBuffer(bytes.data(), s.Size());
+        };
+        OnNewText = [this](TBaseGridTree*, PGridNode node, TColumnIndex, const QString& text) {
+            SeenByText[node] = ArrivalOf(*this, node);
+            Captions[node] = text;
+        };
+    }
+
+    // Every node that arrived was seen by both handlers where it is now.
+    std::string CheckArrivals(size_t expected)
+    {
+        if (SeenByLoad.size() != expected || SeenByText.size() != expected)
+            return "handlers saw " + std::to_string(SeenByLoad.size()) + " and " +
+                   std::to_string(SeenByText.size()) + " nodes";
+        for (const auto* seen : {&SeenByLoad, &SeenByText}) {
+            for (const auto& [node, arrival] : *seen) {
+                if (!(arrival == ArrivalOf(*this, node)))
+                    return Captions[node].toStdString() + " was seen elsewhere than where it arrived";
+            }
+        }
+        return "";
+    }
+};
+
+} // namespace
+
+TEST(NodeStream, HandlersSeeEachNodeWhereItArrives)
+{
+    enum class Way
+    {
+        Load,
+        Paste,
+        MoveAcross
+    };
+    struct Case
+    {
+        const char* Name;
+        Way How;
+        const char* Outline;
+    };
+    const Case cases[] = {
+        {"loading a stream", Way::Load, "x(y(z))"},
+        {"pasting from the clipboard", Way::Paste, "d(x(y(z)))"},
+        {"moving into another tree", Way::MoveAcross, "d(x(y(z)))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ArrivalTree source;
+        PGridNode x = source.Add(nullptr, QStringLiteral("x"));
+        PGridNode y = source.Add(x, QStringLiteral("y"));
+        source.Add(y, QStringLiteral("z"));
+        ArrivalTree target;
+        PGridNode d = target.Add(nullptr, QStringLiteral("d"));
+        target.SeenByText.clear();
+        switch (c.How) {
+        case Way::Load: {
+            TMemoryStream stream;
+            Fill(stream, Save(source));
+            target.LoadFromStream(stream);
+            break;
+        }
+        case Way::Paste:
+            source.SetSelected(x, true);
+            source.CopyToClipboard();
+            target.SetDefaultPasteMode(amAddChildLast);
+            target.SetFocusedNode(d);
+            ASSERT_TRUE(target.PasteFromClipboard());
+            break;
+        case Way::MoveAcross:
+            source.MoveTo(x, d, amAddChildLast, false);
+            break;
+        }
+        EXPECT_EQ(target.Outline(), c.Outline);
+        EXPECT_EQ(target.CheckArrivals(3), "");
+        EXPECT_EQ(CheckTreeInvariants(target), "");
+    }
+}
+
+TEST(NodeStream, DataItsHandlerCannotReadLeavesAPasteUndone)
+{
+    ArrivalTree source;
+    PGridNode x = source.Add(nullptr, QStringLiteral("x"));
+    source.Add(x, QStringLiteral("y"));
+    ArrivalTree target;
+    PGridNode d = target.Add(nullptr, QStringLiteral("d"));
+    // The handler wants more than its node's data holds.
+    target.OnLoadNode = [](TBaseGridTree*, PGridNode, TStream& s) {
+        char buffer[64];
+        s.ReadBuffer(buffer, sizeof(buffer));
+    };
+    source.SetSelected(x, true);
+    source.CopyToClipboard();
+    target.SetDefaultPasteMode(amAddChildLast);
+    target.SetFocusedNode(d);
+    int error = 0;
+    try {
+        target.PasteFromClipboard();
+    } catch (const EGridTreeError& e) {
+        error = e.HelpContext();
+    }
+    EXPECT_EQ(error, 2006);
+    EXPECT_EQ(target.Outline(), "d");
+    EXPECT_EQ(CheckTreeInvariants(target), "");
+    EXPECT_EQ(CheckSelectionInvariants(target), "");
+}
