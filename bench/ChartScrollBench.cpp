@@ -164,6 +164,9 @@ void BM_TimeChartScrollOneScreen(benchmark::State& state)
     TBenchViews& v = Plan();
     const int screenDays = ChartWidth / v.GetDayWidth();
     const std::vector<int> steps = StepsOfOneScreen(screenDays, state.range(0) != 0);
+    // Every run starts at the plan's first day and scrolls forth and back.
+    v.ScrollTimeChartToDate(FirstDay());
+    QApplication::processEvents();
     TPaintCounter counter;
     v.TimeChart()->installEventFilter(&counter);
     int direction = 1;
@@ -184,9 +187,11 @@ void BM_GraphicsViewScrollOneScreen(benchmark::State& state)
 {
     TSceneView& s = SceneView();
     const std::vector<int> steps = StepsOfOneScreen(ChartWidth / DayWidth, state.range(0) != 0);
+    QScrollBar* bar = s.View.horizontalScrollBar();
+    bar->setValue(int((FirstDay() - Plan().FirstDate()) * DayWidth));
+    QApplication::processEvents();
     TPaintCounter counter;
     s.View.viewport()->installEventFilter(&counter);
-    QScrollBar* bar = s.View.horizontalScrollBar();
     int direction = 1;
     for (auto _ : state) {
         for (const int step : steps) {
