@@ -34,6 +34,17 @@ constexpr int DayWidth = 20;
 
 using TBenchViews = orvview::TRangeViews;
 
+double FirstDay()
+{
+    return EncodeDateChecked(2026, 1, 5);
+}
+
+// Where the plan's bars start (see AddBarsEveryThirdDay).
+double BarStart(int k)
+{
+    return FirstDay() + k * 3;
+}
+
 // Counts the paint events a widget receives.
 class TPaintCounter : public QObject
 {
@@ -48,17 +59,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-double FirstDay()
-{
-    return EncodeDateChecked(2026, 1, 5);
-}
-
-// Two working days every third day: about 27 bars of each row show.
-double BarStart(int k)
-{
-    return FirstDay() + k * 3;
-}
 
 std::unique_ptr<TBenchViews> views;
 
@@ -75,13 +75,8 @@ TBenchViews& Plan()
     v.ColorsTasks() = {0x00C000, 0xFF8000, 0x00FFFF};
     orvbench::ShowChart(v, ChartWidth, ChartHeight);
     QApplication::processEvents();
-    const double first = FirstDay();
-    v.SetChartRange(first - 14, first + 400, first);
-    orvbench::AddOrderBars(v, Rows, BarsPerRow, [](int, int k) { return BarStart(k); });
-    v.UpdateDateRange();
-    v.DetectOverlaps();
+    orvbench::AddBarsEveryThirdDay(v, Rows, BarsPerRow, FirstDay());
     v.UpdateScrollBars(3);
-    v.ScrollTimeChartToDate(first);
     QApplication::processEvents();
     return v;
 }
