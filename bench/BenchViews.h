@@ -45,4 +45,17 @@ void AddOrderBars(TMainFormViews& v, int rows, int barsPerRow, StartOf startOf)
     }
 }
 
+// The chart's range around firstDay and barsPerRow bars of two working days
+// every third day from firstDay on each of `rows` rows (about 27 of each row
+// show at 20 pixels a day), with what the idle work derives from them:
+// ends, range, overlaps. The chart stands at firstDay.
+inline void AddBarsEveryThirdDay(orvview::TRangeViews& v, int rows, int barsPerRow, double firstDay)
+{
+    v.SetChartRange(firstDay - 14, firstDay + 400, firstDay);
+    AddOrderBars(v, rows, barsPerRow, [&](int, int k) { return firstDay + k * 3; });
+    v.UpdateDateRange();
+    v.DetectOverlaps();
+    v.ScrollTimeChartToDate(firstDay);
+}
+
 } // namespace orvbench

@@ -39,13 +39,7 @@ TBenchViews& Plan()
     v.SmallTimeChart()->setFixedSize(ChartWidth, Rows * 2);
     QApplication::processEvents();
 
-    const double first = EncodeDateChecked(2026, 1, 5);
-    v.SetChartRange(first - 14, first + 400, first);
-    // Two working days every third day: about 27 bars of each row show.
-    orvbench::AddOrderBars(v, Rows, BarsPerRow, [&](int, int k) { return first + k * 3; });
-    v.UpdateDateRange();
-    v.DetectOverlaps();
-    v.ScrollTimeChartToDate(first);
+    orvbench::AddBarsEveryThirdDay(v, Rows, BarsPerRow, EncodeDateChecked(2026, 1, 5));
     return v;
 }
 

@@ -95,6 +95,8 @@ public:
     QRect ResourceCaptionRect(TCanvas& canvas, int yScroll, int rowHeight, int width, int row) const;
     // The widest row caption in the canvas font.
     int LongestCaptionWidth(TCanvas& canvas) const;
+    // How often the row captions were measured: once per font and rows.
+    int CaptionMeasureCount() const { return FCaptionMeasureCount; }
     // The caption box of a row, from the widest caption's width and the font's height.
     static QRect CaptionRect(int textWidth, int penWidth, int fontHeight, int yScroll, int rowHeight, int width,
                              int row);
@@ -165,6 +167,9 @@ public:
     QRect CachedBarPart(const TEntryData* entry) const;
 
     // --- The whole chart (MainFormViewsPaint.cpp) ---------------------------------------------------------
+    // The entries the last chart paint looked at: those of the rows it
+    // painted, the absences, and the tasks without a shown row.
+    int EntriesLookedAt() const { return FEntriesLookedAt; }
     void DrawTimeChart(TCanvas& canvas, bool isOverview, double firstDate, double lastDate, int yScroll, int width,
                        int xOffset, int yOffset, bool showToday, int zoomOffset, int targetDPI);
     // The calendar header and the chart body inside (x, y, width, height),
@@ -621,6 +626,19 @@ protected:
         QRect Part;
     };
     std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
+
+    // The widest row caption, with the font, resolution and rows it was measured for.
+    struct TCaptionWidthCache
+    {
+        bool Valid = false;
+        QFont Font;
+        int Dpi = 0;
+        TPositionList Rows;
+        int Width = 0;
+    };
+    mutable TCaptionWidthCache FCaptionWidthCache;
+    mutable int FCaptionMeasureCount = 0;
+    int FEntriesLookedAt = 0;
 
     // Filters being applied to a whole table: the charts repaint once at the end.
     bool FApplyingFilters = false;

@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 using timechart::TargetImage;
 
@@ -25,6 +26,8 @@ constexpr TColor NotOverlappingColor = 0xC0C0C0;
 constexpr TColor SampleBackground = 0x008000;
 constexpr TColor DeadlineLaterColor = 0xC0C0C0;
 constexpr TColor DeadlineOverdueColor = 0x11CCFF;
+// How far a curved deadline arrow may reach beyond the rectangle it spans.
+constexpr int ArrowClipMargin = 20;
 // How far a selected bar's fill moves toward its text colour, by flash step.
 constexpr int FlashPercents[] = {0, 50, 55, 77, 100, 77, 50, 23};
 
@@ -359,16 +362,25 @@ void TMainFormViews::DrawDeadlineArrows(TCanvas& canvas, double originDate, doub
     painter.setPen(QPen(Qt::black, 1));
     const double scale = GetZoom() / 100.0;
     const QRect clip = canvas.ClipRect();
+    // An arrow lies in the lower half of its row; the clip test below gives
+    // it 20 pixels around.
+    const timechart::TRowSpan rows = timechart::RowsMeeting(clip.top() - ArrowClipMargin, clip.bottom() + ArrowClipMargin,
+                                                            int64_t(yOffset) - yScroll, rowHeight,
+                                                            GetShownPositionCount());
+    std::optional<TCalendarBatch> batch;
     for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
         TEntryData* entry = EntryOfNode(tree, node);
-        if (!entry || entry->Termin == 0)
+        if (!entry || entry->Termin == 0 || !rows.Contains(EntryRow(entry)))
             continue;
+        if (entry->EndDateDirty && !batch)
+            batch.emplace(*this);
         const QRect d = DeadlineRect(entry, yScroll, originDate, lastDate, rowHeight, width);
         if (d.top() == 0 && d.bottom() == 0)
             continue;
         const QPoint a = d.topLeft() + QPoint(xOffset, yOffset);
         const QPoint b = d.bottomRight() + QPoint(xOffset, yOffset);
-        if (!clip.intersects(QRect(a, b).normalized().adjusted(-20, -20, 20, 20)))
+        if (!clip.intersects(QRect(a, b).normalized().adjusted(-ArrowClipMargin, -ArrowClipMargin, ArrowClipMargin,
+                                                               ArrowClipMargin)))
             continue;
         painter.setBrush(ColorToQColor(d.left() <= d.right() ? DeadlineLaterColor : DeadlineOverdueColor));
         DrawCurvedArrow(painter, a, b, scale, 2);

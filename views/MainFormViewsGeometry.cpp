@@ -197,9 +197,18 @@ QRect TMainFormViews::ResourceCaptionRect(TCanvas& canvas, int yScroll, int rowH
 
 int TMainFormViews::LongestCaptionWidth(TCanvas& canvas) const
 {
+    // Measuring every caption costs a text layout each; the answer changes
+    // only with the font, the device's resolution or the rows shown.
+    const QPaintDevice* device = canvas.Handle() ? canvas.Handle()->device() : nullptr;
+    const int dpi = device ? device->logicalDpiY() : 0;
+    TCaptionWidthCache& cache = FCaptionWidthCache;
+    if (cache.Valid && cache.Dpi == dpi && cache.Font == canvas.Font().Handle() && cache.Rows == FGroupPositions)
+        return cache.Width;
     int textWidth = 0;
     for (int i = 0; i < FGroupPositions.Count(); ++i)
-        textWidth = std::max(textWidth, canvas.TextWidth(FGroupPositions.GetSubSubItem(i, 0, 0)));
+        textWidth = std::max(textWidth, canvas.TextWidth(FGroupPositions.Caption(i)));
+    ++FCaptionMeasureCount;
+    cache = {true, canvas.Font().Handle(), dpi, FGroupPositions, textWidth};
     return textWidth;
 }
 
@@ -284,8 +293,15 @@ void TMainFormViews::ScrollTimeChartToDate(double date)
     const int rowHeight = RowHeight(0);
     const int rows = GetShownPositionCount();
     WithMeasureCanvas([&](TCanvas& canvas) {
-        for (int row = 0; row < rows; ++row)
-            FTimeChart->update(ResourceCaptionRect(canvas, FFirstRow, rowHeight, TimeChartWidth(), row));
+        const int textWidth = LongestCaptionWidth(canvas);
+        const int penWidth = std::max(canvas.Pen().Width, 1);
+        const int fontHeight = std::abs(canvas.Font().Height());
+        const QRect chart = FTimeChart->rect();
+        for (int row = 0; row < rows; ++row) {
+            const QRect box = CaptionRect(textWidth, penWidth, fontHeight, FFirstRow, rowHeight, TimeChartWidth(), row);
+            if (box.intersects(chart))
+                FTimeChart->update(box);
+        }
         const int64_t statusTop = int64_t(rowHeight) * rows;
         if (statusTop < INT32_MAX / 2)
             FTimeChart->update(

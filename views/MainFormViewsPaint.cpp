@@ -15,6 +15,8 @@
 #include <QStyleOptionButton>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 using timechart::TargetImage;
 
@@ -49,8 +51,9 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     if (rowHeight <= 0 || !timechart::PixelsPerDay(width, firstDate, lastDate))
         return;
     const int penWidth = std::max(canvas.Pen().Width, 1);
-    // Ends that are still to be computed are computed with one calendar.
-    TCalendarBatch batch(*this);
+    // Ends that are still to be computed are computed with one calendar,
+    // set up when the first of them is met: most paints meet none.
+    std::optional<TCalendarBatch> batch;
     const TCanvas* savedClipCanvas = FClipCanvas;
     const QRect savedClip = FClipRect;
     FClipCanvas = &canvas;
@@ -59,6 +62,11 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
         FClipCanvas = savedClipCanvas;
         FClipRect = savedClip;
     });
+    const QRect clip = FClipRect;
+    // Nothing of a row outside these can show: its free days and its bars
+    // lie within its band.
+    const timechart::TRowSpan shownRows =
+        timechart::RowsMeeting(clip.top(), clip.bottom(), int64_t(yOffset) - yScroll, rowHeight, rows);
 
     DrawChartBackground(canvas, yScroll, firstDate, lastDate, rowHeight, width, xOffset, yOffset, zoomOffset,
                         targetDPI);
@@ -71,7 +79,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             QString Text;
         };
         std::vector<TNamedDay> named;
-        ForEachFreeDay(firstDate, lastDate, [&](const TDateListItem& item) {
+        const auto drawFreeDay = [&](const TDateListItem& item) {
             QRect r = DateRangeRect(yScroll, rowHeight, item.Start, std::trunc(item.Start + 1), firstDate, lastDate,
                                     width, item.Row, true, false);
             r.translate(xOffset, yOffset);
@@ -89,7 +97,9 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             canvas.LineTo(r.left() + r.width(), r.top() + r.height());
             if (!item.Text.isEmpty())
                 named.push_back({r, item.Text});
-        });
+        };
+        WalkFreeDays(firstDate, lastDate, shownRows.First,
+                     std::min(shownRows.Last + 1, int32_t(FFreeWeekdays.size())), drawFreeDay);
 
         // Holiday names, written downward in their columns.
         if (!named.empty()) {
@@ -116,7 +126,6 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
         }
     }
 
-    const QRect clip = FClipRect;
     if (!isOverview && FLinesBetweenResources) {
         canvas.Pen().Mode = pmCopy;
         canvas.Pen().Color = GridColor;
@@ -137,16 +146,32 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     const TWhichTable active = GetActiveTable();
     const TWhichTable order[2] = {active == tbTable ? tbExclude : tbTable, active};
     const TRowSet rowSet = GetRowSet();
+    std::vector<TEntryData*> entries;
+    FEntriesLookedAt = 0;
     for (const TWhichTable table : order) {
         TDocumentGridTree* tree = TreeOfTable(table);
         if (!tree)
             continue;
+        // A task lies in its row (or, without a position, in all); an
+        // absence covers all rows of its resource and is always looked at.
+        entries.clear();
+        for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
+            TEntryData* entry = EntryOfNode(tree, node);
+            if (!entry)
+                continue;
+            const int32_t row = table == tbTable ? EntryRow(entry) : UnassignedPosition;
+            if (row < 0 || shownRows.Contains(row))
+                entries.push_back(entry);
+        }
+        FEntriesLookedAt += int(entries.size());
         const auto pass = [&](auto wanted) {
-            for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
-                TEntryData* entry = EntryOfNode(tree, node);
-                if (entry && wanted(entry))
-                    DrawEntry(canvas, isOverview, table, entry, firstDate, lastDate, yScroll, rowHeight, width,
-                              rowSet, xOffset, yOffset, fontName, fontPixels);
+            for (TEntryData* entry : entries) {
+                if (!wanted(entry))
+                    continue;
+                if (entry->EndDateDirty && !batch)
+                    batch.emplace(*this);
+                DrawEntry(canvas, isOverview, table, entry, firstDate, lastDate, yScroll, rowHeight, width, rowSet,
+                          xOffset, yOffset, fontName, fontPixels);
             }
         };
         if (!(isOverview && table == tbExclude))

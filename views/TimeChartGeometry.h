@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPaintDevice>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -77,6 +78,28 @@ inline int RowHeightFor(int baseHeight, TRowSet rowSet)
 inline int BarShrink(int height)
 {
     return static_cast<int>(RoundHalfEven(height * 0.2 / 2));
+}
+
+// Chart rows first .. last; empty when last < first.
+struct TRowSpan
+{
+    int First = 0;
+    int Last = -1;
+    bool Contains(int row) const { return row >= First && row <= Last; }
+};
+
+// The rows whose bands of rowHeight pixels, row 0's starting at row0Top,
+// meet the pixel lines top .. bottom (both included), among `rows` rows.
+inline TRowSpan RowsMeeting(int top, int bottom, int64_t row0Top, int rowHeight, int rows)
+{
+    if (rowHeight <= 0 || rows <= 0 || bottom < top)
+        return {};
+    const auto floorDiv = [](int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); };
+    const int64_t first = std::max<int64_t>(floorDiv(top - row0Top, rowHeight), 0);
+    const int64_t last = std::min<int64_t>(floorDiv(bottom - row0Top, rowHeight), rows - 1);
+    if (first > last)
+        return {};
+    return {int(first), int(last)};
 }
 
 // Something of `r` lies in the canvas's clip.
