@@ -2,6 +2,7 @@
 // it: opening a plan, letting the window do its idle work and saving it
 // again must leave every entry as the file had it, while an edit stamps it.
 #include "AnsweredForm.h"
+#include "EventLoop.h"
 #include "SamplePlan.h"
 #include "document/DateRoutines.h"
 #include "document/MemIniFile.h"
@@ -16,23 +17,7 @@
 
 namespace {
 
-// Runs a real, waiting event loop (the window's idle work runs only when
-// the loop is about to wait) until `done` holds or `timeout` ms have passed.
-template <typename F>
-bool RunLoopUntil(F done, int timeout)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!done())
-        loop.exec();
-    return done();
-}
+using orvapp::RunLoopUntil;
 
 // The entry sections of a document file: section name, then its lines.
 std::vector<std::pair<QString, QStringList>> EntrySections(const QString& fileName)

@@ -1,36 +1,16 @@
 #pragma once
-// What a person does with the main window's menus and its event loop: opens
-// a menu of the menu bar with the mouse, moves to a submenu, clicks an item;
-// and waits in a real event loop, so that the window's idle work runs.
+// What a person does with the main window's menus: opens a menu of the menu
+// bar with the mouse, moves to a submenu, clicks an item.
+#include "EventLoop.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
-#include <QTimer>
 
 namespace orvapp {
-
-// Runs a real event loop, one that waits for events as the program's does,
-// until `done` holds or `timeout` ms have passed; QTest::qWaitFor only polls
-// and never lets the loop wait, so the window's idle work would never run.
-template <typename F>
-bool RunLoopUntil(F done, int timeout)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 // A caption as a person reads it: without the mark of its access key.
 inline QString PlainCaption(const QString& text)
