@@ -2,7 +2,7 @@
 // named on the command line, opened before the event loop runs, shows its
 // bars in the time chart once the window's idle work has run.
 #include "app/MainForm.h"
-#include "MenuClicks.h"
+#include "RunLoop.h"
 #include "SamplePlan.h"
 #include "common/TestSupport.h"
 
