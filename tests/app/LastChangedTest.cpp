@@ -3,36 +3,17 @@
 // again must leave every entry as the file had it, while an edit stamps it.
 #include "AnsweredForm.h"
 #include "SamplePlan.h"
+#include "common/EventLoop.h"
 #include "document/DateRoutines.h"
 #include "document/MemIniFile.h"
 #include "platform/FormatSettings.h"
 
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Runs a real, waiting event loop (the window's idle work runs only when
-// the loop is about to wait) until `done` holds or `timeout` ms have passed.
-template <typename F>
-bool RunLoopUntil(F done, int timeout)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 // The entry sections of a document file: section name, then its lines.
 std::vector<std::pair<QString, QStringList>> EntrySections(const QString& fileName)
@@ -82,12 +63,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
         // The idle pass has run: the range, the ends, and the overlap check
         // once its debounce is over.
-        ASSERT_TRUE(RunLoopUntil(
+        ASSERT_TRUE(orvtest::RunLoopUntil(
             [&] {
                 int valid = 0;
                 Form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
-                return valid == 35 && !Form.DateRangeDirty() && !Form.OverlapsDirty() &&
-                       !Form.OverlapEntries().empty();
+                return valid == 35 && orvtest::IdleWorkDone(Form) && !Form.OverlapEntries().empty();
             },
             10000));
     }

@@ -3,6 +3,7 @@
 // bars in the time chart once the window's idle work has run.
 #include "app/MainForm.h"
 #include "SamplePlan.h"
+#include "common/EventLoop.h"
 #include "common/TestSupport.h"
 
 #include <QApplication>
@@ -39,26 +40,9 @@ std::set<QRgb> ColouredPixels(const QImage& image)
     return colours;
 }
 
-// Runs a real event loop, one that waits for events as the program's does,
-// until `done` holds or `timeout` ms have passed; QTest::qWaitFor only polls
-// and never lets the loop wait, so the window's idle work would never run.
-template <typename F>
-bool RunLoopUntil(F done, int timeout)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 } // namespace
+
+using orvtest::RunLoopUntil;
 
 TEST(MainWindowChartTest, CommandLineDocumentShowsItsBarsAfterStartUp)
 {
