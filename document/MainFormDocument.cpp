@@ -35,7 +35,10 @@ TMainFormDocument::~TMainFormDocument()
 {
     // The trees free their entries through this window's handler, which
     // forgets the ids: free them while the id lookup still exists, not later
-    // among the window's children.
+    // among the window's children. No task needs its end again: the
+    // absences going need not mark the tasks they meet.
+    FCalendarAbsences.clear();
+    FCalendar.reset();
     delete GridStringTree1.data();
     delete GridStringTree2.data();
 }

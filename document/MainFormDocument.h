@@ -477,11 +477,31 @@ public:
     void SetEndCellChanged(TEntryData* entry, bool value);
     void RelayoutEntry(TEntryData* entry);
     void MarkEntryStale(TEntryData* entry);
+    // MarkEntryStale over every entry of both tables.
+    void MarkAllEntriesStale();
     // Every task at one of `positions` or unassigned whose span meets the
     // changed entry's span, ends included, must recompute its end.
     void MarkEntriesEndDirty(TEntryData* changed, const std::vector<int32_t>& positions);
     // Every task at one of `positions` or unassigned whose span meets [from, to].
     void MarkTasksMeeting(double from, double to, const std::vector<int32_t>& positions);
+    // While one exists, marks of tasks meeting changed absences are collected
+    // and applied in one walk over the Tasks table when the outermost ends
+    // (or before a task's end is read): many absences changed at once cost
+    // one walk instead of one each.
+    class TTaskMarkBatch
+    {
+    public:
+        explicit TTaskMarkBatch(TMainFormDocument& document);
+        ~TTaskMarkBatch();
+        TTaskMarkBatch(const TTaskMarkBatch&) = delete;
+        TTaskMarkBatch& operator=(const TTaskMarkBatch&) = delete;
+
+    private:
+        TMainFormDocument& FDocument;
+    };
+    // Tasks looked at by the walks that mark tasks meeting a changed absence,
+    // since the document was made: what many changed absences cost.
+    int64_t TaskMarkVisits() const { return FTaskMarkVisits; }
 
     // Conversions between cells and values, with the format settings in force.
     // Raises "Invalid Date" for a text that is no date.
@@ -856,6 +876,16 @@ protected:
     double FEntrySpanLast = 0;
     std::unique_ptr<TWorkingCalendar> FCalendar;
     int FCalendarBatchDepth = 0;
+    struct TTaskMark
+    {
+        double From = 0;
+        double To = 0;
+        std::vector<int32_t> Positions;
+    };
+    int FTaskMarkBatchDepth = 0;
+    std::vector<TTaskMark> FPendingTaskMarks;
+    int64_t FTaskMarkVisits = 0;
+    void ApplyPendingTaskMarks();
     // The days each absence has in the calendar: whole days first to last,
     // on these positions (NoPosition for every one).
     struct TCalendarAbsence

@@ -49,7 +49,7 @@ void TMainFormDocument::EndBusy()
     if (FBusyCount > 0)
         return;
     // Requests made meanwhile were dropped: one full catch-up covers them.
-    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+    MarkAllEntriesStale();
     TabControl1Change(nullptr);
     RequestDateRangeUpdate(true);
     RequestOverlapCheck(true);

@@ -17,7 +17,7 @@ void TMainFormDocument::SetHolidays(std::vector<THolidayData> rules)
 {
     FHolidays = std::move(rules);
     HolidaysChanged();
-    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+    MarkAllEntriesStale();
 }
 
 // --- Date range and free days ---------------------------------------------------------------------------------
@@ -50,10 +50,10 @@ void TMainFormDocument::UpdateDateRange()
         const double last = FLastDate;
         if (!FitDateRangeToEntries() || !RederiveEntriesCrossingWindow(first, last))
             break;
-        ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+        MarkAllEntriesStale();
     }
     RebuildFreeDays(FFirstDate, FLastDate);
-    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+    MarkAllEntriesStale();
 }
 
 bool TMainFormDocument::RederiveEntriesCrossingWindow(double first, double last)
@@ -375,6 +375,8 @@ const TWorkingCalendar& TMainFormDocument::Calendar()
         FStaleAbsences.clear();
         ForEachEntry(tbExclude, esAll, [this](TEntryData* absence) { RefreshCalendarAbsence(absence, false); });
     }
+    // Many absences changed at once mark their tasks in one walk.
+    const TTaskMarkBatch marks(*this);
     while (!FStaleAbsences.empty()) {
         TEntryData* absence = *FStaleAbsences.begin();
         FStaleAbsences.erase(FStaleAbsences.begin());
@@ -493,8 +495,11 @@ double TMainFormDocument::EntryEndDate(TEntryData* entry)
     if (!entry)
         return 0;
     // Absences changed since the calendar last looked mark the tasks they touch.
-    if (FCalendar && entry->Table() == tbTable)
-        Calendar();
+    if (entry->Table() == tbTable) {
+        if (FCalendar)
+            Calendar();
+        ApplyPendingTaskMarks();
+    }
     if (!entry->EndDateDirty)
         return entry->End;
     if (entry->Start == 0)
@@ -612,6 +617,7 @@ void TMainFormDocument::DetectOverlaps()
     FOverlapIds.erase(std::unique(FOverlapIds.begin(), FOverlapIds.end()), FOverlapIds.end());
 
     if (hadOverlaps != !FOverlapList.empty()) {
+        const TTreesUpdateGuard repaint(*this);
         ForEachEntry(tbTable, esAll, [this](TEntryData* entry) { RelayoutEntry(entry); });
         return;
     }

@@ -267,6 +267,8 @@ void TMainFormDocument::ClearTable(TWhichTable table)
                 documentColumn->FreeHeaderData();
         }
     }
+    // Absences that go mark the tasks they met: in one walk, not one each.
+    const TTaskMarkBatch marks(*this);
     tree->Clear();
 }
 

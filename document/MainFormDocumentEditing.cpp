@@ -12,8 +12,11 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -357,6 +360,16 @@ void TMainFormDocument::MarkEntryStale(TEntryData* entry)
     RelayoutEntry(entry);
 }
 
+void TMainFormDocument::MarkAllEntriesStale()
+{
+    // Every task is marked anyway: what each absence would mark is one walk
+    // at the end. The tables repaint once, not row by row: finding a row's
+    // place to repaint it can cost a walk over the rows above it.
+    const TTreesUpdateGuard repaint(*this);
+    const TTaskMarkBatch marks(*this);
+    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { MarkEntryStale(entry); });
+}
+
 void TMainFormDocument::MarkEntriesEndDirty(TEntryData* changed, const std::vector<int32_t>& positions)
 {
     if (!changed)
@@ -371,17 +384,113 @@ void TMainFormDocument::MarkTasksMeeting(double from, double to, const std::vect
     // While busy every end is marked when the work is done.
     if (IsBusy())
         return;
+    if (FTaskMarkBatchDepth > 0) {
+        FPendingTaskMarks.push_back({from, to, positions});
+        return;
+    }
     const std::unordered_set<int32_t> wanted(positions.begin(), positions.end());
-    // A plain walk: nothing is deleted on the way, and an absence deleted
-    // among many others pays this walk each time.
+    // A plain walk: nothing is deleted on the way.
     TDocumentGridTree* tree = TreeOfTable(tbTable);
     for (PGridNode node = tree ? tree->GetFirstNoInit() : nullptr; node; node = tree->GetNextNoInit(node)) {
         TEntryData* entry = EntryOfNode(tree, node);
+        ++FTaskMarkVisits;
         if (!entry || (entry->PositionIndex != UnassignedPosition && wanted.count(entry->PositionIndex) == 0))
             continue;
         // Two closed ranges meet unless one ends before the other begins.
         if (entry->Start <= to && from <= entry->End)
             entry->EndDateDirty = true;
+    }
+}
+
+namespace {
+
+// Closed ranges sorted by their begin, with the furthest end reached by
+// each prefix: whether any meets a range is one binary search.
+class TRangeSet
+{
+public:
+    void Add(double from, double to) { FRanges.emplace_back(from, to); }
+    void Seal()
+    {
+        std::sort(FRanges.begin(), FRanges.end());
+        FReach.resize(FRanges.size());
+        double reach = -std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < FRanges.size(); ++i)
+            FReach[i] = reach = std::max(reach, FRanges[i].second);
+    }
+    bool Meets(double from, double to) const
+    {
+        // The ranges that begin no later than `to`; one of them must end no earlier than `from`.
+        const auto last = std::upper_bound(FRanges.begin(), FRanges.end(), to,
+                                           [](double value, const std::pair<double, double>& range) {
+                                               return value < range.first;
+                                           });
+        const size_t count = size_t(last - FRanges.begin());
+        return count > 0 && FReach[count - 1] >= from;
+    }
+
+private:
+    std::vector<std::pair<double, double>> FRanges;
+    std::vector<double> FReach;
+};
+
+} // namespace
+
+void TMainFormDocument::ApplyPendingTaskMarks()
+{
+    if (FPendingTaskMarks.empty())
+        return;
+    std::vector<TTaskMark> marks;
+    marks.swap(FPendingTaskMarks);
+    // An unassigned task meets every mark; the others the marks of their position.
+    TRangeSet every;
+    std::unordered_map<int32_t, TRangeSet> byPosition;
+    for (const TTaskMark& mark : marks) {
+        every.Add(mark.From, mark.To);
+        for (int32_t p : std::unordered_set<int32_t>(mark.Positions.begin(), mark.Positions.end()))
+            byPosition[p].Add(mark.From, mark.To);
+    }
+    every.Seal();
+    for (auto& [p, ranges] : byPosition)
+        ranges.Seal();
+    TDocumentGridTree* tree = TreeOfTable(tbTable);
+    for (PGridNode node = tree ? tree->GetFirstNoInit() : nullptr; node; node = tree->GetNextNoInit(node)) {
+        TEntryData* entry = EntryOfNode(tree, node);
+        ++FTaskMarkVisits;
+        if (!entry || entry->EndDateDirty)
+            continue;
+        const TRangeSet* ranges = &every;
+        if (entry->PositionIndex != UnassignedPosition) {
+            const auto it = byPosition.find(entry->PositionIndex);
+            if (it == byPosition.end())
+                continue;
+            ranges = &it->second;
+        }
+        if (ranges->Meets(entry->Start, entry->End))
+            entry->EndDateDirty = true;
+    }
+}
+
+TMainFormDocument::TTaskMarkBatch::TTaskMarkBatch(TMainFormDocument& document) : FDocument(document)
+{
+    ++FDocument.FTaskMarkBatchDepth;
+}
+
+TMainFormDocument::TTaskMarkBatch::~TTaskMarkBatch()
+{
+    if (--FDocument.FTaskMarkBatchDepth > 0)
+        return;
+    try {
+        FDocument.ApplyPendingTaskMarks();
+    } catch (...) {
+        // Without room to sort the marks, every task recomputes its end:
+        // more work, never a stale end.
+        FDocument.FPendingTaskMarks.clear();
+        TDocumentGridTree* tree = FDocument.TreeOfTable(tbTable);
+        for (PGridNode node = tree ? tree->GetFirstNoInit() : nullptr; node; node = tree->GetNextNoInit(node)) {
+            if (TEntryData* entry = FDocument.EntryOfNode(tree, node))
+                entry->EndDateDirty = true;
+        }
     }
 }
 

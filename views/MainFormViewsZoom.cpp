@@ -104,7 +104,13 @@ void TMainFormViews::ApplyChartFont()
             panel->setFont(chartFont);
     }
     UpdateCaptionHeight();
-    ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { RelayoutEntry(entry); });
+    {
+        // Every bar moves: the tasks the absences meet are marked in one walk
+        // and the tables repaint once.
+        const TTreesUpdateGuard repaint(*this);
+        const TTaskMarkBatch marks(*this);
+        ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { RelayoutEntry(entry); });
+    }
     UpdateScrollBars(2);
     InvalidateTimeCharts(true);
 }

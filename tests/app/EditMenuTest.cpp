@@ -35,7 +35,7 @@ using orvapp::CloseMenus;
 using orvapp::MenuItem;
 using orvapp::OpenBarMenu;
 using orvapp::PlainCaption;
-using orvapp::RunLoopUntil;
+using orvtest::RunLoopUntil;
 
 // The window, with what the row menu offered each time it opened.
 class TMenuForm : public orvapp::TAnsweredForm

@@ -2,22 +2,18 @@
 // it: opening a plan, letting the window do its idle work and saving it
 // again must leave every entry as the file had it, while an edit stamps it.
 #include "AnsweredForm.h"
-#include "RunLoop.h"
 #include "SamplePlan.h"
+#include "common/EventLoop.h"
 #include "document/DateRoutines.h"
 #include "document/MemIniFile.h"
 #include "platform/FormatSettings.h"
 
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-using orvapp::RunLoopUntil;
 
 // The entry sections of a document file: section name, then its lines.
 std::vector<std::pair<QString, QStringList>> EntrySections(const QString& fileName)
@@ -67,12 +63,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
         // The idle pass has run: the range, the ends, and the overlap check
         // once its debounce is over.
-        ASSERT_TRUE(RunLoopUntil(
+        ASSERT_TRUE(orvtest::RunLoopUntil(
             [&] {
                 int valid = 0;
                 Form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
-                return valid == 35 && !Form.DateRangeDirty() && !Form.OverlapsDirty() &&
-                       !Form.OverlapEntries().empty();
+                return valid == 35 && orvtest::IdleWorkDone(Form) && !Form.OverlapEntries().empty();
             },
             10000));
     }

@@ -2,7 +2,7 @@
 // named on the command line, opened before the event loop runs, shows its
 // bars in the time chart once the window's idle work has run.
 #include "app/MainForm.h"
-#include "RunLoop.h"
+#include "common/EventLoop.h"
 #include "SamplePlan.h"
 #include "common/TestSupport.h"
 
@@ -24,7 +24,7 @@
 
 #include <set>
 
-using orvapp::RunLoopUntil;
+using orvtest::RunLoopUntil;
 
 namespace {
 

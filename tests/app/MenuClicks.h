@@ -2,7 +2,7 @@
 // What a person does with the main window's menus and its event loop: opens
 // a menu of the menu bar with the mouse, moves to a submenu, clicks an item;
 // and waits in a real event loop, so that the window's idle work runs.
-#include "RunLoop.h"
+#include "common/EventLoop.h"
 
 #include <QAction>
 #include <QApplication>

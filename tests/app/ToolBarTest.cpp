@@ -4,7 +4,7 @@
 // box, dragging the splitter handles with the mouse, and the window's shape
 // with fresh settings, with the editor in a window of its own.
 #include "AnsweredForm.h"
-#include "RunLoop.h"
+#include "common/EventLoop.h"
 #include "SamplePlan.h"
 #include "common/TestSupport.h"
 
@@ -37,6 +37,7 @@
 #include <optional>
 
 using namespace orvapp;
+using orvtest::RunLoopUntil;
 
 namespace {
 

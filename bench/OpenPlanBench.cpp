@@ -1,0 +1,104 @@
+// Opening a plan of 5,000, 50,000 and 500,000 entries over 100 resources
+// through the main window, as the program does with a document named on its
+// command line: opened before the event loop runs, the window shown, until
+// the idle work (date range, ends, overlaps) is done and the chart has
+// painted once after it. Beside it the floor: reading the same file into
+// the ini storage alone, which every opening does first.
+#include "app/MainForm.h"
+#include "document/MemIniFile.h"
+#include "tests/common/EventLoop.h"
+#include "tests/common/GeneratedPlan.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+// The plan's file, written on first use.
+QString PlanFile(int entries)
+{
+    static std::map<int, QString> files;
+    QString& file = files[entries];
+    if (file.isEmpty()) {
+        file = Folder().filePath(QStringLiteral("plan-%1.orv").arg(entries));
+        orvtest::TPlanShape shape;
+        shape.Entries = entries;
+        orvtest::WriteGeneratedPlan(shape, file);
+    }
+    return file;
+}
+
+// Counts the paints a widget receives.
+class TPaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void BM_OpenPlanInMainWindow(benchmark::State& state)
+{
+    const QString file = PlanFile(int(state.range(0)));
+    for (auto _ : state) {
+        auto form = std::make_unique<TMainForm>();
+        form->HookIdleWork();
+        form->OpenCommandLineDocument({file});
+        form->resize(1200, 800);
+        TPaintCounter counter;
+        form->TimeChart()->installEventFilter(&counter);
+        form->show();
+        // A real, waiting loop: the idle work runs only when it is about to wait.
+        QEventLoop loop;
+        int paintsBefore = -1;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (paintsBefore < 0 && orvtest::IdleWorkDone(*form) && form->GetEntryCount(tbTable) > 0)
+                paintsBefore = counter.Paints;
+            if (paintsBefore >= 0 && counter.Paints > paintsBefore)
+                loop.quit();
+            else if (paintsBefore >= 0)
+                form->TimeChart()->update();
+        });
+        poll.start(1);
+        loop.exec();
+        state.PauseTiming();
+        form->TimeChart()->removeEventFilter(&counter);
+        state.counters["entries"] = form->GetEntryCount(tbTable) + form->GetEntryCount(tbExclude);
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = double(QFile(file).size());
+}
+BENCHMARK(BM_OpenPlanInMainWindow)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OpenPlanIniFloor(benchmark::State& state)
+{
+    const QString file = PlanFile(int(state.range(0)));
+    for (auto _ : state) {
+        const TMemIniFile ini(file);
+        benchmark::DoNotOptimize(&ini);
+    }
+    state.counters["bytes"] = double(QFile(file).size());
+}
+BENCHMARK(BM_OpenPlanIniFloor)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
