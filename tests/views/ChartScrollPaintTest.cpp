@@ -56,7 +56,9 @@ void BuildPlan(TTestViews& views, const QString& firstName, int fontSize = 10)
         items.Add(QStringLiteral("\"\"\"%1\"\"\"").arg(row == 0 ? firstName : MachineName(row)));
     views.ResetPositionWorkTimes();
     views.TabControl1Change(nullptr);
-    views.resize(ChartWidth, ChartHeight + 250);
+    // Room for the overview, its splitter, the header and the tables below
+    // the chart, so that the whole chart shows.
+    views.resize(ChartWidth, ChartHeight + 500);
     views.show();
     QApplication::processEvents();
     views.TimeChart()->setFixedSize(ChartWidth, ChartHeight);
@@ -111,6 +113,9 @@ TEST_F(ChartScrollPaintTest, PagingTheScrollBarMeasuresTheCaptionsOnceAtMost)
 TEST_F(ChartScrollPaintTest, APaintLooksOnlyAtTheBarsOfTheRowsItPaints)
 {
     const int rowHeight = Views.RowHeight(0);
+    // The set-up's scroll is animated: a jump while it runs would be taken
+    // back by the animation, which heads for its own target.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, 5000));
     Views.ScrollTimeChartToRow(20 * rowHeight);
     ASSERT_EQ(Views.FirstRow(), 20 * rowHeight);
     Views.TimeChart()->repaint();

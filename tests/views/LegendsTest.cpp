@@ -140,6 +140,9 @@ TEST_F(LegendsTest, ARecolouredStateRepaintsItsBarsOnTheChartAtOnce)
     for (TEntryData* task : Tasks)
         Views.SetRolePulldownItem(task, TColumnRole::Color, 1);
     Views.UpdateDateRange();
+    // A scroll still animating from the set-up would move the bars between
+    // the two pictures: the jump comes once it has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, 5000));
     Views.ScrollTimeChartToDate(origin);
     Views.SetModified(false);
     std::vector<QPoint> inBars;
