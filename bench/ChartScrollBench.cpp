@@ -10,6 +10,7 @@
 // The chart paints at its own pace, so the paint counters say that every
 // step was painted (`paints`) on both sides.
 #include "BenchViews.h"
+#include "tests/common/PaintCounter.h"
 #include "document/DateRoutines.h"
 
 #include <benchmark/benchmark.h>
@@ -44,21 +45,6 @@ double BarStart(int k)
 {
     return FirstDay() + k * 3;
 }
-
-// Counts the paint events a widget receives.
-class TPaintCounter : public QObject
-{
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 std::unique_ptr<TBenchViews> views;
 
@@ -162,7 +148,7 @@ void BM_TimeChartScrollOneScreen(benchmark::State& state)
     // Every run starts at the plan's first day and scrolls forth and back.
     v.ScrollTimeChartToDate(FirstDay());
     QApplication::processEvents();
-    TPaintCounter counter;
+    orvtest::TPaintCounter counter;
     v.TimeChart()->installEventFilter(&counter);
     int direction = 1;
     for (auto _ : state) {
@@ -185,7 +171,7 @@ void BM_GraphicsViewScrollOneScreen(benchmark::State& state)
     QScrollBar* bar = s.View.horizontalScrollBar();
     bar->setValue(int((FirstDay() - Plan().FirstDate()) * DayWidth));
     QApplication::processEvents();
-    TPaintCounter counter;
+    orvtest::TPaintCounter counter;
     s.View.viewport()->installEventFilter(&counter);
     int direction = 1;
     for (auto _ : state) {

@@ -5,6 +5,7 @@
 // painted once after it. Beside it the floor: reading the same file into
 // the ini storage alone, which every opening does first.
 #include "app/MainForm.h"
+#include "tests/common/PaintCounter.h"
 #include "document/MemIniFile.h"
 #include "tests/common/EventLoop.h"
 #include "tests/common/GeneratedPlan.h"
@@ -42,19 +43,6 @@ QString PlanFile(int entries)
     return file;
 }
 
-// Counts the paints a widget receives.
-class TPaintCounter : public QObject
-{
-public:
-    int Paints = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 void BM_OpenPlanInMainWindow(benchmark::State& state)
 {
     const QString file = PlanFile(int(state.range(0)));
@@ -63,7 +51,7 @@ void BM_OpenPlanInMainWindow(benchmark::State& state)
         form->HookIdleWork();
         form->OpenCommandLineDocument({file});
         form->resize(1200, 800);
-        TPaintCounter counter;
+        orvtest::TPaintCounter counter;
         form->TimeChart()->installEventFilter(&counter);
         form->show();
         // A real, waiting loop: the idle work runs only when it is about to wait.

@@ -3,6 +3,7 @@
 // only at the bars of the rows it paints; and the caption boxes follow a
 // change of the font or of the resources.
 #include "ViewsTestSupport.h"
+#include "common/PaintCounter.h"
 
 #include "common/TestSupport.h"
 
@@ -20,21 +21,6 @@ constexpr int ChartWidth = 900;
 constexpr int ChartHeight = 400;
 constexpr int Rows = 60;
 constexpr int BarsPerRow = 5;
-
-// Counts the paint events a widget receives.
-class TPaintCounter : public QObject
-{
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QString MachineName(int row)
 {
@@ -94,7 +80,7 @@ TEST_F(ChartScrollPaintTest, PagingTheScrollBarMeasuresTheCaptionsOnceAtMost)
     ASSERT_GT(bar->maximum(), bar->pageStep());
     const double origin = Views.ChartOrigin();
     const int measuredBefore = Views.CaptionMeasureCount();
-    TPaintCounter paints;
+    orvtest::TPaintCounter paints;
     Views.TimeChart()->installEventFilter(&paints);
 
     // A click in the groove right of the handle pages; the slider animates
