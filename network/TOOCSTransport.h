@@ -1,0 +1,98 @@
+#pragma once
+// Sends and receives whole events over TCP: a server that serves any number
+// of connections and a client that holds one. Everything runs on the thread
+// that owns the objects, driven by its event loop; nothing blocks.
+//
+// The functions below are what the window's collaboration code uses. Handlers
+// are plain callbacks, assigned by the owner; an unassigned handler is skipped.
+#include "network/TOOCSEvent.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TSimpleTCPClient; // one connection; on a server, one per accepted peer
+
+// The peer's address of a connection in dotted form, for the "Clients" menu.
+QString ConnectionPeerAddress(const TSimpleTCPClient* connection);
+
+class TTOOCSServer : public QObject
+{
+public:
+    TTOOCSServer(const TEventRegistry& registry, QObject* parent);
+    ~TTOOCSServer() override;
+
+    uint16_t Port() const;
+    void SetPort(uint16_t port);
+    bool Active() const;
+    // True listens on every local address, false closes every connection.
+    void SetActive(bool active);
+    // The local host name, " ( ", the first IPv4 address and " )".
+    QString Host() const;
+
+    // False when the connection is gone or its send queue is full (the peer
+    // is then dropped). Raises ETOOCSException "Can't send message without a
+    // connection to client" when the server is not active.
+    bool SendEvent(TSimpleTCPClient* client, TTOOCSEvent& event);
+    // Every connection in connection order; OnSendEvent runs once per connection.
+    void SendEventToAll(TTOOCSEvent& event);
+    // The connections in connection order.
+    std::vector<TSimpleTCPClient*> Clients() const;
+
+    std::function<void()> OnStart;
+    std::function<void()> OnStop;
+    std::function<void(TSimpleTCPClient* client, bool& accept)> OnAccept;
+    std::function<void(TSimpleTCPClient* client)> OnClientConnection;
+    std::function<void(TSimpleTCPClient* client)> OnClientDisconnection;
+    // The event is freed when the handler returns.
+    std::function<void(TSimpleTCPClient* client, TTOOCSEvent& event)> OnReceiveEvent;
+    // Runs before the event is written for that connection: the owner may
+    // still change it (the sequence number is stamped here).
+    std::function<void(TSimpleTCPClient* client, TTOOCSEvent& event)> OnSendEvent;
+    std::function<void(int socket, int errorCode, const QString& errorMessage)> OnError;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+class TTOOCSClient : public QObject
+{
+public:
+    TTOOCSClient(const TEventRegistry& registry, QObject* parent);
+    ~TTOOCSClient() override;
+
+    QString Host() const;
+    void SetHost(const QString& host);
+    uint16_t Port() const;
+    void SetPort(uint16_t port);
+    // True while a connection stands (reading); writing true starts to
+    // connect in the background, false closes.
+    bool Active() const;
+    void SetActive(bool active);
+    // Whether a connection attempt or a connection exists (the socket is open).
+    bool Opened() const;
+    bool AutoReconnect() const;
+    void SetAutoReconnect(bool value);
+    int AutoReconnectInterval() const;
+    void SetAutoReconnectInterval(int milliseconds);
+
+    // Raises ETOOCSException "Can't send message without a connection to
+    // client" when not connected; false when the send queue is full.
+    bool SendEvent(TTOOCSEvent& event);
+
+    std::function<void()> OnConnection;
+    std::function<void()> OnDisconnected;
+    std::function<void()> OnConnectionLost;
+    std::function<void(TTOOCSEvent& event)> OnReceiveEvent;
+    std::function<void(TTOOCSEvent& event)> OnSendEvent;
+    std::function<void(int socket, int errorCode, const QString& errorMessage)> OnError;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
