@@ -11,6 +11,8 @@ packages=(
     qt6-base-dev qt6-charts-dev libgl-dev libjpeg62-turbo-dev libxlsxwriter-dev libzip-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev
+    # reading printed PDFs and exported workbooks back in tests
+    poppler-utils python3-openpyxl
     # fuzzing and sanitizer builds
     clang libclang-rt-14-dev
     # fonts for deterministic rendering
