@@ -1,6 +1,7 @@
 #include "app/InstanceChannel.h"
 
 #include "app/InstanceListener.h"
+#include "platform/Descriptors.h"
 #include "platform/ScopeExit.h"
 
 #include <QCoreApplication>
@@ -337,9 +338,17 @@ void TInstanceChannel::Query(const QString& request, TQueryDone done)
 void TInstanceChannel::Accept(int descriptor)
 {
     // A new peer is more likely to ask something than one that has been
-    // silent the longest.
-    if (FConnections.size() >= MaxConnections)
+    // silent the longest. The same holds when the peers have taken the
+    // descriptors the rest of the program needs: the new one then moves into
+    // the place the idlest frees, so the reserve stays free.
+    if (DescriptorInReserve(descriptor)) {
         DropIdlest();
+        descriptor = MoveOutOfReserve(descriptor);
+        if (descriptor < 0)
+            return;
+    } else if (FConnections.size() >= MaxConnections) {
+        DropIdlest();
+    }
     auto* connection = new TConnection(this);
     QLocalSocket* socket = connection->Socket;
     if (!socket->setSocketDescriptor(descriptor)) {

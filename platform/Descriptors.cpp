@@ -1,6 +1,8 @@
 #include "platform/Descriptors.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -15,4 +17,15 @@ bool DescriptorInReserve(int descriptor)
     // A small limit keeps a quarter of it free.
     const rlim_t threshold = soft - std::min(reserve, soft / 4);
     return descriptor >= 0 && static_cast<rlim_t>(descriptor) >= threshold;
+}
+
+int MoveOutOfReserve(int descriptor)
+{
+    const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    ::close(descriptor);
+    if (moved >= 0 && DescriptorInReserve(moved)) {
+        ::close(moved);
+        return -1;
+    }
+    return moved;
 }

@@ -13,3 +13,9 @@ constexpr int DescriptorReserve = 128;
 // lowest free number, so every number below it is in use: the process then
 // has at most the reserve left, and the new connection should be refused.
 bool DescriptorInReserve(int descriptor);
+
+// Moves `descriptor` to the lowest free number and closes the old one, so
+// that a connection accepted into the reserve takes the place its owner has
+// just freed below it. Returns the new descriptor, or -1 (with the old one
+// closed) when no number below the reserve is free.
+int MoveOutOfReserve(int descriptor);

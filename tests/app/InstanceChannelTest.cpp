@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -177,4 +182,60 @@ TEST(InstanceChannelTest, ConnectionsBeyondTheCapDropTheIdlest)
     newest.write("caption\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return newest.canReadLine(); }, 5000));
     EXPECT_EQ(DecodeInstanceAnswer(newest.readLine().chopped(1)), QJsonValue(1));
+}
+
+// Peers that take every descriptor up to the open-file limit would leave the
+// program unable to save a file or start a thread. The channel keeps a
+// reserve: once accepting reaches into it, each new peer replaces the idlest.
+TEST(InstanceChannelTest, PeersLeaveAReserveOfDescriptors)
+{
+    TRuntimeFolder runtime;
+    TEnvironmentScope environment("XDG_RUNTIME_DIR", runtime.Path().toLocal8Bit());
+    TInstanceChannel channel([](const QString&) -> std::optional<QJsonValue> { return QJsonValue(1); });
+    ASSERT_TRUE(channel.Listen());
+
+    // The peers connect before the limit is lowered, so that only the
+    // channel's side runs into it.
+    constexpr int Peers = 40;
+    std::vector<int> peers;
+    const QByteArray name = channel.SocketPath().toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    for (int i = 0; i < Peers; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+        peers.push_back(fd);
+    }
+    int highest = 0;
+    for (int fd : peers)
+        highest = std::max(highest, fd);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Room for fewer connections than the peers ask for.
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 1 + Peers / 2);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    QTest::qWait(500);
+    // Saving a document takes a few at once: the file, its temporary, the lock.
+    constexpr int Needed = 8;
+    std::vector<int> probes;
+    int error = 0;
+    for (int i = 0; i < Needed; ++i) {
+        const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (probe < 0) {
+            error = errno;
+            break;
+        }
+        probes.push_back(probe);
+    }
+    for (int fd : probes)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    for (int fd : peers)
+        ::close(fd);
+    EXPECT_EQ(static_cast<int>(probes.size()), Needed) << "descriptors left: " << std::strerror(error);
+    EXPECT_GT(channel.ConnectionCount(), 0) << "the channel still serves peers";
 }

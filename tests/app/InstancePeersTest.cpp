@@ -153,11 +153,10 @@ TEST(InstancePeersTest, IdleConnectionsNeitherEndNorBlockTheListener)
         int Connections;
     } cases[] = {
         {"more connections than open files", 256, 400},
-        // Not yet: with peers holding every descriptor but a handful (a limit
-        // of 32 against 100 peers), GLib can abort the program when a thread
-        // needs a wake-up pipe at that moment. The listener must first keep
-        // descriptors in reserve; until then that case,
-        // {"open files running out before the cap", 32, 100}, stays out.
+        // Peers hold every descriptor but a handful: GLib aborts the program
+        // when a thread then needs a wake-up pipe, unless the listener keeps
+        // descriptors in reserve.
+        {"open files running out before the cap", 32, 100},
     };
     TRuntimeFolder runtime;
     QTemporaryDir work;
