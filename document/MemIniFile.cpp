@@ -637,10 +637,28 @@ void TMemIniFile::TFoldIndex::Clear()
     FCount = 0;
 }
 
-void TMemIniFile::TFoldIndex::Place(uint32_t hash, uint32_t slot)
+void TMemIniFile::TFoldIndex::Add(int position, uint32_t hash)
+{
+    if ((FCount + 1) * 4 > FSlots.size() * 3)
+        Grow(std::max<size_t>(16, FSlots.size() * 2));
+    Place(SlotOf(hash, position));
+    ++FCount;
+}
+
+void TMemIniFile::TFoldIndex::Grow(size_t size)
+{
+    std::vector<uint64_t> old = std::move(FSlots);
+    FSlots.assign(size, 0);
+    for (const uint64_t slot : old) {
+        if (slot != 0)
+            Place(slot);
+    }
+}
+
+void TMemIniFile::TFoldIndex::Place(uint64_t slot)
 {
     const size_t mask = FSlots.size() - 1;
-    size_t i = hash & mask;
+    size_t i = static_cast<uint32_t>(slot >> 32) & mask;
     while (FSlots[i] != 0)
         i = (i + 1) & mask;
     FSlots[i] = slot;
@@ -681,8 +699,8 @@ int FindFirstKey(TIndex& index, QStringView name, int count, TNameAt nameAt, boo
         index.Clear();
         for (int i = 0; i < count; ++i) {
             const QStringView candidate = nameAt(i);
-            if (!candidate.isNull() && index.Find(candidate, nameAt) < 0)
-                index.Insert(i, nameAt);
+            if (!candidate.isNull())
+                index.FindOrInsert(i, nameAt);
         }
         built = true;
     }
@@ -821,10 +839,8 @@ void TMemIniFile::RebuildSectionIndex()
 {
     FSectionIndex.Clear();
     const auto nameAt = [this](int p) { return SectionName(static_cast<size_t>(p)); };
-    for (size_t i = 0; i < FSections.size(); ++i) {
-        if (FSectionIndex.Find(SectionName(i), nameAt) < 0)
-            FSectionIndex.Insert(static_cast<int>(i), nameAt);
-    }
+    for (size_t i = 0; i < FSections.size(); ++i)
+        FSectionIndex.FindOrInsert(static_cast<int>(i), nameAt);
 }
 
 TStringList& TMemIniFile::AddSection(const QString& name)
@@ -1127,9 +1143,7 @@ void TMemIniFile::Parse(QString text)
         case TLineKind::Header: {
             FSections.push_back(TSectionSlot{start + 1, static_cast<uint32_t>(line.size() - 2),
                                              static_cast<uint32_t>(FLineStarts.size()), 0});
-            const int position = static_cast<int>(FSections.size() - 1);
-            if (FSectionIndex.Find(line.mid(1, line.size() - 2), nameAt) < 0)
-                FSectionIndex.Insert(position, nameAt);
+            FSectionIndex.FindOrInsert(static_cast<int>(FSections.size() - 1), nameAt);
             break;
         }
         case TLineKind::Content:
@@ -1160,20 +1174,14 @@ QString TMemIniFile::ReadText() const
     // Only a regular file within the cap: settings, language files and
     // merged documents are named by users too. The bytes go as soon as they
     // are decoded, so that they never sit beside the parsed storage.
-    TMemoryStream file;
-    {
-        const QByteArray raw = ReadUserFile(FileName());
-        file.WriteBuffer(raw.constData(), raw.size());
-    }
-    file.SetPosition(0);
+    const QByteArray raw = ReadUserFile(FileName());
+    TBorrowedStream file(raw.constData(), raw.size());
     // There is no signature: a compressed file is one that decompresses.
     TMemoryStream plain;
-    if (TLZR().DecompressStream(file, plain)) {
-        file.Clear();
+    if (TLZR().DecompressStream(file, plain))
         return DecodeText(QByteArrayView(plain.Memory(), static_cast<qsizetype>(plain.Size())));
-    }
     plain.Clear();
-    return DecodeText(QByteArrayView(file.Memory(), static_cast<qsizetype>(file.Size())));
+    return DecodeText(raw);
 }
 
 void TMemIniFile::UpdateFile(bool compressed)

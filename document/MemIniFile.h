@@ -172,41 +172,57 @@ private:
 
         void Clear();
         bool IsEmpty() const { return FCount == 0; }
-        int64_t HeldBytes() const { return static_cast<int64_t>(FSlots.capacity() * sizeof(uint32_t)); }
+        int64_t HeldBytes() const { return static_cast<int64_t>(FSlots.capacity() * sizeof(uint64_t)); }
         // The first position named `name`, or -1.
         template <typename TNameAt> int Find(QStringView name, TNameAt&& nameAt) const
         {
-            if (FSlots.empty())
-                return -1;
-            const size_t mask = FSlots.size() - 1;
-            for (size_t i = Hash(name) & mask;; i = (i + 1) & mask) {
-                const uint32_t slot = FSlots[i];
-                if (slot == 0)
-                    return -1;
-                const int position = static_cast<int>(slot - 1);
-                if (Equal(nameAt(position), name))
-                    return position;
-            }
+            return Probe(name, Hash(name), nameAt);
         }
         // Adds a position whose name is not there yet.
         template <typename TNameAt> void Insert(int position, TNameAt&& nameAt)
         {
-            if ((FCount + 1) * 2 > FSlots.size()) {
-                std::vector<uint32_t> old = std::move(FSlots);
-                FSlots.assign(std::max<size_t>(16, old.size() * 2), 0);
-                for (const uint32_t slot : old) {
-                    if (slot != 0)
-                        Place(Hash(nameAt(static_cast<int>(slot - 1))), slot);
-                }
-            }
-            Place(Hash(nameAt(position)), static_cast<uint32_t>(position) + 1);
-            ++FCount;
+            Add(position, Hash(nameAt(position)));
+        }
+        // The first position named like `position`'s name; when there is
+        // none, `position` is added and is the answer. One hash for both.
+        template <typename TNameAt> int FindOrInsert(int position, TNameAt&& nameAt)
+        {
+            const QStringView name = nameAt(position);
+            const uint32_t hash = Hash(name);
+            const int found = Probe(name, hash, nameAt);
+            if (found >= 0)
+                return found;
+            Add(position, hash);
+            return position;
         }
 
     private:
-        void Place(uint32_t hash, uint32_t slot);
+        // Each slot keeps the name's hash beside the position, so that
+        // probing and growing rarely look at the names themselves: in a big
+        // text they lie all over memory.
+        static uint64_t SlotOf(uint32_t hash, int position)
+        {
+            return static_cast<uint64_t>(hash) << 32 | (static_cast<uint32_t>(position) + 1);
+        }
+        template <typename TNameAt> int Probe(QStringView name, uint32_t hash, TNameAt&& nameAt) const
+        {
+            if (FSlots.empty())
+                return -1;
+            const size_t mask = FSlots.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                const uint64_t slot = FSlots[i];
+                if (slot == 0)
+                    return -1;
+                const int position = static_cast<int>(static_cast<uint32_t>(slot) - 1);
+                if (static_cast<uint32_t>(slot >> 32) == hash && Equal(nameAt(position), name))
+                    return position;
+            }
+        }
+        void Add(int position, uint32_t hash);
+        void Grow(size_t size);
+        void Place(uint64_t slot);
 
-        std::vector<uint32_t> FSlots; // position + 1; 0 = empty
+        std::vector<uint64_t> FSlots; // hash << 32 | position + 1; 0 = empty
         size_t FCount = 0;
     };
 

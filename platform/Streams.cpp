@@ -111,6 +111,23 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
     return FPosition;
 }
 
+int64_t TBorrowedStream::Read(void* buffer, int64_t count)
+{
+    if (count <= 0 || FPosition < 0 || FPosition >= FSize)
+        return 0;
+    const int64_t n = std::min(count, FSize - FPosition);
+    std::memcpy(buffer, FData + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TBorrowedStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? FPosition : FSize;
+    FPosition = base + offset;
+    return FPosition;
+}
+
 void TMemoryStream::SetSize(int64_t newSize)
 {
     newSize = std::max<int64_t>(newSize, 0);

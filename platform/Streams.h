@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +76,26 @@ private:
 
     std::vector<uint8_t> FData; // capacity; FSize bytes are in use
     int64_t FSize = 0;
+    int64_t FPosition = 0;
+};
+
+// A stream that reads bytes owned by someone else, without copying them.
+// The bytes must outlive the stream; writing is refused.
+class TBorrowedStream : public TStream
+{
+public:
+    TBorrowedStream(const void* data, int64_t size)
+        : FData(static_cast<const uint8_t*>(data)), FSize(std::max<int64_t>(size, 0))
+    {
+    }
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* /*buffer*/, int64_t /*count*/) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return FSize; }
+
+private:
+    const uint8_t* FData;
+    int64_t FSize;
     int64_t FPosition = 0;
 };
 
