@@ -7,10 +7,16 @@
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
-#include <QTcpServer>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <utility>
@@ -75,6 +81,32 @@ constexpr TErrorText ErrorTexts[] = {
     {11003, "Non-recoverable error"},
     {11004, "No Data"},
 };
+
+// The error number of a failed system call.
+int ErrnoNumber(int error)
+{
+    switch (error) {
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case EACCES:
+    case EPERM:
+        return 10013;
+    case EMFILE:
+    case ENFILE:
+        return 10024;
+    case ENOBUFS:
+    case ENOMEM:
+        return 10055;
+    case EAFNOSUPPORT:
+        return 10047;
+    case ENETDOWN:
+        return 10050;
+    default:
+        return 10022;
+    }
+}
 
 void NoProxy(QAbstractSocket& socket)
 {
@@ -375,29 +407,103 @@ qint64 TSimpleTCPClient::BytesQueued() const
 
 // ---- TSimpleTCPServer -------------------------------------------------------
 
-class TSimpleTCPServer::TListener : public QTcpServer
+// The listening socket. Not a QTcpServer: when accept runs out of
+// descriptors QTcpServer retries at once, for ever, in a busy loop and
+// without telling anyone, so no room is ever made. This one reports it,
+// pauses and lets the server close a connection that has not proved itself.
+class TSimpleTCPServer::TListener : public QObject
 {
 public:
     explicit TListener(TSimpleTCPServer* owner) : FOwner(owner)
     {
-        connect(this, &QTcpServer::acceptError, owner, [owner](QAbstractSocket::SocketError error) {
-            owner->HandleAcceptError(error);
-        });
         FResume.setSingleShot(true);
         FResume.setInterval(AcceptPause);
         connect(&FResume, &QTimer::timeout, this, [this] {
-            if (isListening())
-                resumeAccepting();
+            if (FNotifier)
+                FNotifier->setEnabled(true);
         });
     }
+    ~TListener() override { Close(); }
+    TListener(const TListener&) = delete;
+    TListener& operator=(const TListener&) = delete;
 
-    void ResumeSoon() { FResume.start(); }
+    // Listens on every local IPv4 address; the error number when it cannot.
+    int Listen(uint16_t port)
+    {
+        FHandle = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+        if (FHandle < 0)
+            return ErrnoNumber(errno);
+        // A server restarted at once takes its port back.
+        const int one = 1;
+        ::setsockopt(FHandle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (::bind(FHandle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(FHandle, Backlog) != 0) {
+            const int error = errno;
+            Close();
+            return ErrnoNumber(error);
+        }
+        FNotifier = new QSocketNotifier(FHandle, QSocketNotifier::Read, this);
+        connect(FNotifier, &QSocketNotifier::activated, this, [this] { AcceptPending(); });
+        return 0;
+    }
 
-protected:
-    void incomingConnection(qintptr descriptor) override { FOwner->HandleConnect(descriptor); }
+    void Close()
+    {
+        delete FNotifier;
+        FNotifier = nullptr;
+        FResume.stop();
+        if (FHandle >= 0)
+            ::close(FHandle);
+        FHandle = -1;
+    }
+
+    bool IsListening() const { return FHandle >= 0; }
+    int Handle() const { return FHandle; }
+
+    uint16_t Port() const
+    {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        if (FHandle < 0 || ::getsockname(FHandle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return 0;
+        return ntohs(address.sin_port);
+    }
 
 private:
+    // Connections completed by the kernel while a burst is taken.
+    static constexpr int Backlog = 128;
+
+    void AcceptPending()
+    {
+        const QPointer<TListener> alive(this);
+        while (alive && FHandle >= 0) {
+            const int descriptor = ::accept4(FHandle, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (descriptor >= 0) {
+                FOwner->HandleConnect(descriptor);
+                continue;
+            }
+            const int error = errno;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return;
+            // A connection reset before it was taken, or a signal: go on.
+            if (error == ECONNABORTED || error == EINTR || error == EPROTO)
+                continue;
+            // Out of descriptors or memory, or worse: pause instead of
+            // spinning on a socket that stays readable.
+            FNotifier->setEnabled(false);
+            FResume.start();
+            FOwner->HandleAcceptError(ErrnoNumber(error));
+            return;
+        }
+    }
+
     TSimpleTCPServer* FOwner;
+    int FHandle = -1;
+    QSocketNotifier* FNotifier = nullptr;
     QTimer FResume;
 };
 
@@ -411,22 +517,21 @@ TSimpleTCPServer::~TSimpleTCPServer()
 
 uint16_t TSimpleTCPServer::Port() const
 {
-    if (FListener && FListener->isListening())
-        return FListener->serverPort();
+    if (FListener && FListener->IsListening())
+        return FListener->Port();
     return FPort;
 }
 
 bool TSimpleTCPServer::Active() const
 {
-    return FActive && FListener && FListener->isListening();
+    return FActive && FListener && FListener->IsListening();
 }
 
 void TSimpleTCPServer::Open()
 {
     FListener = std::make_unique<TListener>(this);
-    FListener->setProxy(QNetworkProxy::NoProxy);
-    if (!FListener->listen(QHostAddress::Any, FPort)) {
-        const int code = SocketErrorNumber(FListener->serverError());
+    const int code = FListener->Listen(FPort);
+    if (code != 0) {
         SetActive(false);
         SocketError(-1, code, true);
     }
@@ -437,7 +542,8 @@ void TSimpleTCPServer::Close()
     while (!FClients.empty())
         Remove(FClients.back(), false);
     if (FListener) {
-        FListener->close();
+        FListener->Close();
+        // Close may run inside the listener's own accept loop.
         FListener.release()->deleteLater();
     }
 }
@@ -464,16 +570,13 @@ void TSimpleTCPServer::HandleConnect(qintptr descriptor)
         OnClientConnected(client);
 }
 
-void TSimpleTCPServer::HandleAcceptError(QAbstractSocket::SocketError error)
+void TSimpleTCPServer::HandleAcceptError(int errorCode)
 {
-    // The listener stops accepting after any error but a temporary one; it
-    // must not stay deaf. Out of descriptors, a connection that has not
-    // proved itself makes room.
-    if (error == QAbstractSocket::SocketResourceError)
+    // Out of descriptors or buffers: a connection that has not proved itself
+    // makes room for the next try.
+    if (errorCode == 10024 || errorCode == 10055)
         DropUnproven();
-    if (FListener)
-        FListener->ResumeSoon();
-    SocketError(-1, SocketErrorNumber(error));
+    SocketError(FListener ? FListener->Handle() : -1, errorCode);
 }
 
 bool TSimpleTCPServer::DropUnproven()

@@ -190,7 +190,7 @@ private:
     friend class TSimpleTCPClient;
 
     void HandleConnect(qintptr descriptor);
-    void HandleAcceptError(QAbstractSocket::SocketError error);
+    void HandleAcceptError(int errorCode);
     // Closes the oldest connection that has not proved itself; false when
     // every connection has.
     bool DropUnproven();

@@ -4,6 +4,8 @@
 #include "network/ComponentStream.h"
 #include "network/MessageFraming.h"
 
+#include <QDeadlineTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTest>
 
@@ -44,6 +46,19 @@ TClientSide::TClientSide(uint16_t port)
     Client.OnError = [this](int, int code, const QString&) { Errors.push_back(code); };
     Client.SetHost(QStringLiteral("127.0.0.1"));
     Client.SetPort(port);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ::usleep(100);
+    }
+    return true;
 }
 
 bool WaitConnected(TClientSide& client)
@@ -94,15 +109,21 @@ void TRawPeer::Close()
 
 bool TRawPeer::Send(const QByteArray& bytes)
 {
+    QDeadlineTimer deadline(30000);
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(FHandle, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent),
-                                 MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += n;
             continue;
-        if (n <= 0)
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return false;
-        sent += n;
+        // The server runs on this thread: it reads only while events are processed.
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(1);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct TClientSide
     std::vector<int> Errors;
 };
 
+// Processes events until `done` answers true, without the pauses of
+// QTest::qWaitFor between rounds: for loops that wait thousands of times.
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 20000);
+
 // Connects and waits; false when the connection did not stand in time.
 bool WaitConnected(TClientSide& client);
 // Sends an event with `count` from the client and waits until it comes back
@@ -58,7 +63,8 @@ public:
     TRawPeer& operator=(const TRawPeer&) = delete;
 
     int Handle() const { return FHandle; }
-    // Writes everything; false when the server has closed the connection.
+    // Writes everything, processing events while the socket is full; false
+    // when the server has closed the connection (or after 30 s).
     bool Send(const QByteArray& bytes);
     // True once the server has closed the connection (end of stream or reset);
     // drains what arrived before.
