@@ -260,4 +260,40 @@ TEST(Transport, AnUnregisteredClassDropsTheMessageAndKeepsTheConnection)
     EXPECT_TRUE(server.Disconnected.empty());
 }
 
+TEST(Transport, CustomModeLeavesTheBytesToTheOwner)
+{
+    TServerSide server;
+    server.Server.SetActive(false);
+    server.Server.SetMode(TTOOCSTransfertMode::tmCustom);
+    server.Server.SetActive(true);
+    TClientSide client(server.Server.Port());
+    // The owner's own form: the count as decimal text.
+    auto toBytes = [](TTOOCSEvent& event) { return QByteArray::number(static_cast<TTestEvent&>(event).Count); };
+    auto toEvent = [](const QByteArray& bytes) {
+        auto event = std::make_unique<TTestEvent>();
+        event->Count = bytes.toInt();
+        return event;
+    };
+    client.Client.SetMode(TTOOCSTransfertMode::tmCustom);
+    client.Client.OnCreateStream = toBytes;
+    ASSERT_TRUE(WaitConnected(client));
+    TTestEvent event;
+    event.Count = 77;
+    // Without OnCreateEvent the server drops the message and says why.
+    ASSERT_TRUE(client.Client.SendEvent(event));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Log.isEmpty(); }));
+    EXPECT_TRUE(server.Log[0].contains(QStringLiteral("Custom transfert mode is defined, but OnCreateEvent not found")));
+    server.Server.OnCreateEvent = toEvent;
+    ASSERT_TRUE(client.Client.SendEvent(event));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 1; }));
+    EXPECT_EQ(server.Received[0].Count, 77);
+    client.Client.OnCreateStream = nullptr;
+    try {
+        client.Client.SendEvent(event);
+        ADD_FAILURE() << "no exception";
+    } catch (const ETOOCSException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Custom transfert mode is defined, but OnCreateStream not found"));
+    }
+}
+
 } // namespace
