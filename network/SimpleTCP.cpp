@@ -414,7 +414,7 @@ qint64 TSimpleTCPClient::BytesQueued() const
 class TSimpleTCPServer::TListener : public QObject
 {
 public:
-    explicit TListener(TSimpleTCPServer* owner) : FOwner(owner)
+    explicit TListener(TSimpleTCPServer* owner) : QObject(owner), FOwner(owner)
     {
         FResume.setSingleShot(true);
         FResume.setInterval(AcceptPause);
@@ -529,7 +529,7 @@ bool TSimpleTCPServer::Active() const
 
 void TSimpleTCPServer::Open()
 {
-    FListener = std::make_unique<TListener>(this);
+    FListener = new TListener(this);
     const int code = FListener->Listen(FPort);
     if (code != 0) {
         SetActive(false);
@@ -543,8 +543,9 @@ void TSimpleTCPServer::Close()
         Remove(FClients.back(), false);
     if (FListener) {
         FListener->Close();
-        // Close may run inside the listener's own accept loop.
-        FListener.release()->deleteLater();
+        // Close may run inside the listener's own accept loop; a child, it
+        // goes with the server at the latest.
+        std::exchange(FListener, nullptr)->deleteLater();
     }
 }
 

@@ -196,6 +196,6 @@ private:
     bool DropUnproven();
     void Remove(TSimpleTCPClient* client, bool notify);
 
-    std::unique_ptr<TListener> FListener;
+    TListener* FListener = nullptr;
     std::vector<TSimpleTCPClient*> FClients;
 };

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace nettest;
@@ -28,7 +27,7 @@ QByteArray Hello()
     return Frame(event);
 }
 
-// Sends `bytes` one at a time, `gap` milliseconds apart, for `duration` ms.
+// Sends `bytes` one at a time, `gap` milliseconds apart.
 void Trickle(TRawPeer& peer, const QByteArray& bytes, int gap)
 {
     for (const char c : bytes) {
