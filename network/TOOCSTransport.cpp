@@ -23,47 +23,43 @@ QString ModeWhileConnectedText()
     return TranslateText("Can' change transfert mode while connected");
 }
 
-// What both ends share: the mode, the coder and the way an event becomes a
-// message and a message an event.
+// How events become messages and messages events, by the owner's mode
+// and limits; one coder serves every connection of the owner.
 class TCodec
 {
 public:
-    explicit TCodec(const TEventRegistry& registry) : FRegistry(registry) {}
+    TCodec(const TEventRegistry& registry, TTOOCSBase& owner) : FRegistry(registry), FOwner(owner) {}
 
-    TTOOCSTransfertMode Mode = TTOOCSTransfertMode::tmBinary;
-    TTOOCSLimits Limits;
     TLZR Coder;
 
     // The framed message of `event`; raises ETOOCSException in custom mode
     // without its handler.
-    QByteArray Encode(TTOOCSEvent& event, const std::function<QByteArray(TTOOCSEvent&)>& custom)
+    QByteArray Encode(TTOOCSEvent& event)
     {
         QByteArray source;
-        if (Mode == TTOOCSTransfertMode::tmCustom) {
-            if (!custom)
+        if (FOwner.Mode() == TTOOCSTransfertMode::tmCustom) {
+            if (!FOwner.OnCreateStream)
                 throw ETOOCSException(TranslateText("Custom transfert mode is defined, but OnCreateStream not found"));
-            source = custom(event);
+            source = FOwner.OnCreateStream(event);
         } else {
             source = WriteComponentStream(event);
         }
-        if (source.size() > static_cast<qsizetype>(Limits.MaxMessageSize))
+        if (source.size() > static_cast<qsizetype>(FOwner.Limits().MaxMessageSize))
             throw EWriteError(QStringLiteral("Message too long to send: ") + QString::number(source.size()));
         return EncodeMessage(Coder, source);
     }
 
     // The event of one message; nullptr, with the reason in `error`, when it
     // cannot be made.
-    std::unique_ptr<TTOOCSEvent> Decode(const QByteArray& message,
-                                        const std::function<std::unique_ptr<TTOOCSEvent>(const QByteArray&)>& custom,
-                                        QString& error)
+    std::unique_ptr<TTOOCSEvent> Decode(const QByteArray& message, QString& error)
     {
-        if (Mode != TTOOCSTransfertMode::tmCustom)
+        if (FOwner.Mode() != TTOOCSTransfertMode::tmCustom)
             return CreateEventFromStream(FRegistry, message, &error);
-        if (!custom) {
+        if (!FOwner.OnCreateEvent) {
             error = TranslateText("Custom transfert mode is defined, but OnCreateEvent not found");
             return nullptr;
         }
-        std::unique_ptr<TTOOCSEvent> event = custom(message);
+        std::unique_ptr<TTOOCSEvent> event = FOwner.OnCreateEvent(message);
         if (!event)
             error = QStringLiteral("The owner made no event of the message");
         return event;
@@ -71,6 +67,7 @@ public:
 
 private:
     const TEventRegistry& FRegistry;
+    TTOOCSBase& FOwner;
 };
 
 void Log(const std::function<void(const QString&)>& hook, const QString& line)
@@ -88,6 +85,21 @@ QString ConnectionPeerAddress(const TSimpleTCPClient* connection)
     return connection ? connection->PeerAddress() : QString();
 }
 
+void TTOOCSBase::SetMode(TTOOCSTransfertMode mode)
+{
+    if (mode == FMode)
+        return;
+    if (SocketOpen())
+        throw ETOOCSException(ModeWhileConnectedText());
+    FMode = mode;
+}
+
+void TTOOCSBase::SetLimits(const TTOOCSLimits& limits)
+{
+    FLimits = limits;
+    LimitsChanged();
+}
+
 // ---- server -----------------------------------------------------------------
 
 struct TTOOCSServer::TImpl
@@ -99,7 +111,7 @@ struct TTOOCSServer::TImpl
         QTimer Idle;
     };
 
-    TImpl(TTOOCSServer& owner, const TEventRegistry& registry) : Owner(owner), Codec(registry), Inner(&owner)
+    TImpl(TTOOCSServer& owner, const TEventRegistry& registry) : Owner(owner), Codec(registry, owner), Inner(&owner)
     {
         Inner.SetHost(QStringLiteral("localhost"));
     }
@@ -120,8 +132,8 @@ struct TTOOCSServer::TImpl
 
 void TTOOCSServer::TImpl::ApplyLimits()
 {
-    Inner.MaxClients = Codec.Limits.MaxConnections;
-    Inner.MaxQueuedBytes = Codec.Limits.MaxQueuedBytes;
+    Inner.MaxClients = Owner.Limits().MaxConnections;
+    Inner.MaxQueuedBytes = Owner.Limits().MaxQueuedBytes;
 }
 
 void TTOOCSServer::TImpl::Hook()
@@ -149,9 +161,9 @@ void TTOOCSServer::TImpl::Hook()
 
 void TTOOCSServer::TImpl::Connected(TSimpleTCPClient* client)
 {
-    auto connection = std::make_unique<TConnection>(Codec.Limits.MaxMessageSize);
+    auto connection = std::make_unique<TConnection>(Owner.Limits().MaxMessageSize);
     connection->Idle.setSingleShot(true);
-    connection->Idle.setInterval(Codec.Limits.IdleTimeout);
+    connection->Idle.setInterval(Owner.Limits().IdleTimeout);
     QObject::connect(&connection->Idle, &QTimer::timeout, &Owner, [this, client] {
         Drop(client, client->Proven ? QStringLiteral("a message stalled") : QStringLiteral("no message in time"));
     });
@@ -191,7 +203,7 @@ void TTOOCSServer::TImpl::Read(TSimpleTCPClient* client, const QByteArray& bytes
 bool TTOOCSServer::TImpl::Deliver(TSimpleTCPClient* client, const QByteArray& message)
 {
     QString error;
-    std::unique_ptr<TTOOCSEvent> event = Codec.Decode(message, Owner.OnCreateEvent, error);
+    std::unique_ptr<TTOOCSEvent> event = Codec.Decode(message, error);
     if (!event) {
         Log(Owner.OnLog, QStringLiteral("Message from %1 dropped: %2").arg(client->PeerAddress(), error));
         return true;
@@ -220,7 +232,7 @@ void TTOOCSServer::TImpl::WatchIdle(TSimpleTCPClient* client)
 }
 
 TTOOCSServer::TTOOCSServer(const TEventRegistry& registry, QObject* parent)
-    : QObject(parent), FImpl(std::make_unique<TImpl>(*this, registry))
+    : TTOOCSBase(parent), FImpl(std::make_unique<TImpl>(*this, registry))
 {
     FImpl->Hook();
     FImpl->ApplyLimits();
@@ -280,7 +292,7 @@ bool TTOOCSServer::SendEvent(TSimpleTCPClient* client, TTOOCSEvent& event)
         OnSendEvent(client, event);
     if (!FImpl->Inner.HasClient(client))
         return false;
-    const QByteArray message = FImpl->Codec.Encode(event, OnCreateStream);
+    const QByteArray message = FImpl->Codec.Encode(event);
     if (client->SendBuffer(message))
         return true;
     FImpl->Drop(client, QStringLiteral("the peer does not read what is sent"));
@@ -303,28 +315,8 @@ std::vector<TSimpleTCPClient*> TTOOCSServer::Clients() const
     return FImpl->Inner.Clients();
 }
 
-TTOOCSTransfertMode TTOOCSServer::Mode() const
+void TTOOCSServer::LimitsChanged()
 {
-    return FImpl->Codec.Mode;
-}
-
-void TTOOCSServer::SetMode(TTOOCSTransfertMode mode)
-{
-    if (mode == FImpl->Codec.Mode)
-        return;
-    if (Active())
-        throw ETOOCSException(ModeWhileConnectedText());
-    FImpl->Codec.Mode = mode;
-}
-
-const TTOOCSLimits& TTOOCSServer::Limits() const
-{
-    return FImpl->Codec.Limits;
-}
-
-void TTOOCSServer::SetLimits(const TTOOCSLimits& limits)
-{
-    FImpl->Codec.Limits = limits;
     FImpl->ApplyLimits();
 }
 
@@ -333,7 +325,7 @@ void TTOOCSServer::SetLimits(const TTOOCSLimits& limits)
 struct TTOOCSClient::TImpl
 {
     TImpl(TTOOCSClient& owner, const TEventRegistry& registry)
-        : Owner(owner), Codec(registry), Inner(&owner), Parser(Codec.Limits.MaxMessageSize)
+        : Owner(owner), Codec(registry, owner), Inner(&owner), Parser(owner.Limits().MaxMessageSize)
     {
         Inner.SetHost(QStringLiteral("localhost"));
     }
@@ -355,7 +347,7 @@ void TTOOCSClient::TImpl::Hook()
     };
     Inner.OnConnected = [this] {
         // Every connection starts a new stream.
-        Parser = TMessageParser(Codec.Limits.MaxMessageSize);
+        Parser = TMessageParser(Owner.Limits().MaxMessageSize);
         if (Owner.OnConnection)
             Owner.OnConnection();
     };
@@ -378,7 +370,7 @@ void TTOOCSClient::TImpl::Read(const QByteArray& bytes)
     const QPointer<QObject> alive(&Owner);
     for (const QByteArray& message : messages) {
         QString error;
-        std::unique_ptr<TTOOCSEvent> event = Codec.Decode(message, Owner.OnCreateEvent, error);
+        std::unique_ptr<TTOOCSEvent> event = Codec.Decode(message, error);
         if (!event) {
             Log(Owner.OnLog, QStringLiteral("Message from the server dropped: ") + error);
             continue;
@@ -395,10 +387,10 @@ void TTOOCSClient::TImpl::Read(const QByteArray& bytes)
 }
 
 TTOOCSClient::TTOOCSClient(const TEventRegistry& registry, QObject* parent)
-    : QObject(parent), FImpl(std::make_unique<TImpl>(*this, registry))
+    : TTOOCSBase(parent), FImpl(std::make_unique<TImpl>(*this, registry))
 {
     FImpl->Hook();
-    FImpl->Inner.MaxQueuedBytes = FImpl->Codec.Limits.MaxQueuedBytes;
+    LimitsChanged();
 }
 
 TTOOCSClient::~TTOOCSClient()
@@ -469,30 +461,10 @@ bool TTOOCSClient::SendEvent(TTOOCSEvent& event)
         throw ETOOCSException(SendWithoutConnectionText());
     if (OnSendEvent)
         OnSendEvent(event);
-    return FImpl->Inner.SendBuffer(FImpl->Codec.Encode(event, OnCreateStream));
+    return FImpl->Inner.SendBuffer(FImpl->Codec.Encode(event));
 }
 
-TTOOCSTransfertMode TTOOCSClient::Mode() const
+void TTOOCSClient::LimitsChanged()
 {
-    return FImpl->Codec.Mode;
-}
-
-void TTOOCSClient::SetMode(TTOOCSTransfertMode mode)
-{
-    if (mode == FImpl->Codec.Mode)
-        return;
-    if (Opened())
-        throw ETOOCSException(ModeWhileConnectedText());
-    FImpl->Codec.Mode = mode;
-}
-
-const TTOOCSLimits& TTOOCSClient::Limits() const
-{
-    return FImpl->Codec.Limits;
-}
-
-void TTOOCSClient::SetLimits(const TTOOCSLimits& limits)
-{
-    FImpl->Codec.Limits = limits;
-    FImpl->Inner.MaxQueuedBytes = limits.MaxQueuedBytes;
+    FImpl->Inner.MaxQueuedBytes = Limits().MaxQueuedBytes;
 }

@@ -50,7 +50,40 @@ struct TTOOCSLimits
 // The peer's address of a connection in dotted form, for the "Clients" menu.
 QString ConnectionPeerAddress(const TSimpleTCPClient* connection);
 
-class TTOOCSServer : public QObject
+// What a server and a client share: how events become bytes, the limits,
+// and the log of what was dropped.
+class TTOOCSBase : public QObject
+{
+public:
+    TTOOCSTransfertMode Mode() const { return FMode; }
+    // Raises ETOOCSException "Can' change transfert mode while connected"
+    // while the socket is open.
+    void SetMode(TTOOCSTransfertMode mode);
+    // tmCustom: the bytes of an event, and the event of received bytes
+    // (nullptr drops the message).
+    std::function<QByteArray(TTOOCSEvent& event)> OnCreateStream;
+    std::function<std::unique_ptr<TTOOCSEvent>(const QByteArray& bytes)> OnCreateEvent;
+
+    // A server applies them to connections accepted afterwards; a client
+    // uses the message size and the queue.
+    const TTOOCSLimits& Limits() const { return FLimits; }
+    void SetLimits(const TTOOCSLimits& limits);
+    // A message dropped (unknown class, refused property), a peer dropped
+    // (malformed stream, full queue, idle) or an accept that failed; logged
+    // as a warning when unassigned.
+    std::function<void(const QString& line)> OnLog;
+
+protected:
+    explicit TTOOCSBase(QObject* parent) : QObject(parent) {}
+    virtual bool SocketOpen() const = 0;
+    virtual void LimitsChanged() = 0;
+
+private:
+    TTOOCSTransfertMode FMode = TTOOCSTransfertMode::tmBinary;
+    TTOOCSLimits FLimits;
+};
+
+class TTOOCSServer : public TTOOCSBase
 {
 public:
     TTOOCSServer(const TEventRegistry& registry, QObject* parent);
@@ -85,29 +118,16 @@ public:
     std::function<void(TSimpleTCPClient* client, TTOOCSEvent& event)> OnSendEvent;
     std::function<void(int socket, int errorCode, const QString& errorMessage)> OnError;
 
-    TTOOCSTransfertMode Mode() const;
-    // Raises ETOOCSException "Can' change transfert mode while connected"
-    // while active.
-    void SetMode(TTOOCSTransfertMode mode);
-    // tmCustom: the bytes of an event, and the event of received bytes
-    // (nullptr drops the message).
-    std::function<QByteArray(TTOOCSEvent& event)> OnCreateStream;
-    std::function<std::unique_ptr<TTOOCSEvent>(const QByteArray& bytes)> OnCreateEvent;
-
-    // Applied to connections accepted afterwards.
-    const TTOOCSLimits& Limits() const;
-    void SetLimits(const TTOOCSLimits& limits);
-    // A message dropped (unknown class, refused property), a peer dropped
-    // (malformed stream, full queue, idle) or an accept that failed; logged
-    // as a warning when unassigned.
-    std::function<void(const QString& line)> OnLog;
+protected:
+    bool SocketOpen() const override { return Active(); }
+    void LimitsChanged() override;
 
 private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
 
-class TTOOCSClient : public QObject
+class TTOOCSClient : public TTOOCSBase
 {
 public:
     TTOOCSClient(const TEventRegistry& registry, QObject* parent);
@@ -139,18 +159,9 @@ public:
     std::function<void(TTOOCSEvent& event)> OnSendEvent;
     std::function<void(int socket, int errorCode, const QString& errorMessage)> OnError;
 
-    TTOOCSTransfertMode Mode() const;
-    // Raises ETOOCSException "Can' change transfert mode while connected"
-    // while the socket is open.
-    void SetMode(TTOOCSTransfertMode mode);
-    std::function<QByteArray(TTOOCSEvent& event)> OnCreateStream;
-    std::function<std::unique_ptr<TTOOCSEvent>(const QByteArray& bytes)> OnCreateEvent;
-
-    // MaxMessageSize and MaxQueuedBytes apply to the client.
-    const TTOOCSLimits& Limits() const;
-    void SetLimits(const TTOOCSLimits& limits);
-    // A message dropped, or a connection closed for a malformed stream.
-    std::function<void(const QString& line)> OnLog;
+protected:
+    bool SocketOpen() const override { return Opened(); }
+    void LimitsChanged() override;
 
 private:
     struct TImpl;

@@ -24,23 +24,6 @@ namespace {
 
 constexpr int64_t MemoryBudget = 50 << 20;
 
-QByteArray Le32(uint32_t value)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>(value >> (8 * i));
-    return bytes;
-}
-
-QByteArray Noise(qsizetype size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random.bounded(256));
-    return bytes;
-}
-
 QString Letters(qsizetype size, quint32 seed)
 {
     QRandomGenerator random(seed);

@@ -1,5 +1,6 @@
 // The framing of messages and the parser that takes them from a byte stream
 // in pieces of any size.
+#include "NetworkTestSupport.h"
 #include "document/LZRW1KH.h"
 #include "network/MessageFraming.h"
 
@@ -7,28 +8,13 @@
 
 #include <QRandomGenerator>
 
-namespace {
+using namespace nettest;
 
-QByteArray Le32(uint32_t value)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>(value >> (8 * i));
-    return bytes;
-}
+namespace {
 
 QByteArray Le16(int value)
 {
     return QByteArray(1, static_cast<char>(value)) + QByteArray(1, static_cast<char>(value >> 8));
-}
-
-QByteArray Noise(qsizetype size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random.bounded(256));
-    return bytes;
 }
 
 // A stored block of a full piece: the flag byte 0x80 and the piece as is.

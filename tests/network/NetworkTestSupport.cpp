@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -161,6 +162,23 @@ QByteArray Frame(const QByteArray& stream)
 QByteArray Frame(const TTOOCSEvent& event)
 {
     return Frame(WriteComponentStream(event));
+}
+
+QByteArray Noise(qsizetype size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random.bounded(256));
+    return bytes;
+}
+
+QByteArray Le32(uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
 }
 
 int64_t ResidentBytes()

@@ -81,6 +81,11 @@ private:
 QByteArray Frame(const TTOOCSEvent& event);
 QByteArray Frame(const QByteArray& stream);
 
+// `size` random bytes, the same for the same seed.
+QByteArray Noise(qsizetype size, quint32 seed);
+// A 32-bit value as 4 bytes, little-endian.
+QByteArray Le32(uint32_t value);
+
 // Resident memory of this process in bytes.
 int64_t ResidentBytes();
 
