@@ -106,9 +106,19 @@ struct TTOOCSServer::TImpl
 {
     struct TConnection
     {
-        explicit TConnection(uint32_t maxMessage) : Parser(maxMessage) {}
+        TConnection(uint32_t maxMessage, QObject* owner) : Parser(maxMessage), Idle(new QTimer(owner)) {}
+        // The timer may be the one whose timeout dropped the connection.
+        ~TConnection()
+        {
+            Idle->disconnect();
+            Idle->stop();
+            Idle->deleteLater();
+        }
+        TConnection(const TConnection&) = delete;
+        TConnection& operator=(const TConnection&) = delete;
+
         TMessageParser Parser;
-        QTimer Idle;
+        QTimer* Idle;
     };
 
     TImpl(TTOOCSServer& owner, const TEventRegistry& registry) : Owner(owner), Codec(registry, owner), Inner(&owner)
@@ -161,13 +171,13 @@ void TTOOCSServer::TImpl::Hook()
 
 void TTOOCSServer::TImpl::Connected(TSimpleTCPClient* client)
 {
-    auto connection = std::make_unique<TConnection>(Owner.Limits().MaxMessageSize);
-    connection->Idle.setSingleShot(true);
-    connection->Idle.setInterval(Owner.Limits().IdleTimeout);
-    QObject::connect(&connection->Idle, &QTimer::timeout, &Owner, [this, client] {
+    auto connection = std::make_unique<TConnection>(Owner.Limits().MaxMessageSize, &Owner);
+    connection->Idle->setSingleShot(true);
+    connection->Idle->setInterval(Owner.Limits().IdleTimeout);
+    QObject::connect(connection->Idle, &QTimer::timeout, &Owner, [this, client] {
         Drop(client, client->Proven ? QStringLiteral("a message stalled") : QStringLiteral("no message in time"));
     });
-    connection->Idle.start();
+    connection->Idle->start();
     Connections[client] = std::move(connection);
 }
 
@@ -220,7 +230,7 @@ void TTOOCSServer::TImpl::WatchIdle(TSimpleTCPClient* client)
     const auto it = Connections.find(client);
     if (it == Connections.end())
         return;
-    QTimer& idle = it->second->Idle;
+    QTimer& idle = *it->second->Idle;
     // Before its first message a peer has one deadline from the accept;
     // afterwards only a message it has begun must keep moving.
     if (!client->Proven)
