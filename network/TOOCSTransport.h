@@ -6,7 +6,9 @@
 // The functions below are what the window's collaboration code uses. Handlers
 // are plain callbacks, assigned by the owner; an unassigned handler is skipped.
 #include "network/TOOCSEvent.h"
+#include "platform/Exceptions.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -17,10 +19,71 @@
 
 class TSimpleTCPClient; // one connection; on a server, one per accepted peer
 
+// Misuse of a transport: sending without a connection, changing the mode
+// while connected, a custom mode without its handlers.
+ORV_DECLARE_EXCEPTION(ETOOCSException, Exception);
+
+// How an event becomes bytes: the binary component stream, or the owner's
+// own conversion (OnCreateStream and OnCreateEvent).
+enum class TTOOCSTransfertMode : uint8_t
+{
+    tmBinary = 0,
+    tmCustom = 2,
+};
+
+// The limits that keep a hostile or stalled peer from taking the process
+// down. The defaults suit a few users on a local network.
+struct TTOOCSLimits
+{
+    // The longest message (serialised event) sent or received.
+    uint32_t MaxMessageSize = 64u << 20;
+    // Bytes that may wait to be sent on one connection; a peer that lets
+    // more pile up is dropped.
+    int64_t MaxQueuedBytes = 16 << 20;
+    // Connections a server serves at once.
+    int MaxConnections = 256;
+    // A connection must finish its first message within this time after it
+    // is accepted, and a message once begun must not stall for longer.
+    int IdleTimeout = 30000;
+};
+
 // The peer's address of a connection in dotted form, for the "Clients" menu.
 QString ConnectionPeerAddress(const TSimpleTCPClient* connection);
 
-class TTOOCSServer : public QObject
+// What a server and a client share: how events become bytes, the limits,
+// and the log of what was dropped.
+class TTOOCSBase : public QObject
+{
+public:
+    TTOOCSTransfertMode Mode() const { return FMode; }
+    // Raises ETOOCSException "Can' change transfert mode while connected"
+    // while the socket is open.
+    void SetMode(TTOOCSTransfertMode mode);
+    // tmCustom: the bytes of an event, and the event of received bytes
+    // (nullptr drops the message).
+    std::function<QByteArray(TTOOCSEvent& event)> OnCreateStream;
+    std::function<std::unique_ptr<TTOOCSEvent>(const QByteArray& bytes)> OnCreateEvent;
+
+    // A server applies them to connections accepted afterwards; a client
+    // uses the message size and the queue.
+    const TTOOCSLimits& Limits() const { return FLimits; }
+    void SetLimits(const TTOOCSLimits& limits);
+    // A message dropped (unknown class, refused property), a peer dropped
+    // (malformed stream, full queue, idle) or an accept that failed; logged
+    // as a warning when unassigned.
+    std::function<void(const QString& line)> OnLog;
+
+protected:
+    explicit TTOOCSBase(QObject* parent) : QObject(parent) {}
+    virtual bool SocketOpen() const = 0;
+    virtual void LimitsChanged() = 0;
+
+private:
+    TTOOCSTransfertMode FMode = TTOOCSTransfertMode::tmBinary;
+    TTOOCSLimits FLimits;
+};
+
+class TTOOCSServer : public TTOOCSBase
 {
 public:
     TTOOCSServer(const TEventRegistry& registry, QObject* parent);
@@ -55,12 +118,16 @@ public:
     std::function<void(TSimpleTCPClient* client, TTOOCSEvent& event)> OnSendEvent;
     std::function<void(int socket, int errorCode, const QString& errorMessage)> OnError;
 
+protected:
+    bool SocketOpen() const override { return Active(); }
+    void LimitsChanged() override;
+
 private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
 
-class TTOOCSClient : public QObject
+class TTOOCSClient : public TTOOCSBase
 {
 public:
     TTOOCSClient(const TEventRegistry& registry, QObject* parent);
@@ -91,6 +158,10 @@ public:
     std::function<void(TTOOCSEvent& event)> OnReceiveEvent;
     std::function<void(TTOOCSEvent& event)> OnSendEvent;
     std::function<void(int socket, int errorCode, const QString& errorMessage)> OnError;
+
+protected:
+    bool SocketOpen() const override { return Opened(); }
+    void LimitsChanged() override;
 
 private:
     struct TImpl;

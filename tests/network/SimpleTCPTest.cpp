@@ -1,0 +1,95 @@
+// The socket layer under the transport: error numbers and texts, errors
+// without a handler, names and dotted addresses.
+#include "NetworkTestSupport.h"
+#include "network/SimpleTCP.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+using namespace nettest;
+
+namespace {
+
+TEST(SimpleTCP, QtErrorsMapToTheClassicNumbersAndTexts)
+{
+    const struct
+    {
+        QAbstractSocket::SocketError Error;
+        int Code;
+        const char* Text;
+    } cases[] = {
+        {QAbstractSocket::ConnectionRefusedError, 10061, "Connection refused"},
+        {QAbstractSocket::HostNotFoundError, 10014, "Bad address"},
+        {QAbstractSocket::RemoteHostClosedError, 10054, "Connection reset by peer"},
+        {QAbstractSocket::SocketTimeoutError, 10060, "Connection timed out"},
+        {QAbstractSocket::AddressInUseError, 10048, "Address already in use"},
+        {QAbstractSocket::SocketAccessError, 10013, "Permission denied"},
+        {QAbstractSocket::SocketResourceError, 10024, "Too many open files"},
+        {QAbstractSocket::NetworkError, 10051, "Network is unreachable"},
+        {QAbstractSocket::UnknownSocketError, -1, "Not a WinSock error ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        EXPECT_EQ(SocketErrorNumber(c.Error), c.Code);
+        EXPECT_EQ(SocketErrorText(c.Code), QString::fromLatin1(c.Text));
+    }
+    EXPECT_EQ(SocketErrorText(10047), QStringLiteral("Address family not supported by protocol family"));
+    EXPECT_EQ(SocketErrorText(11004), QStringLiteral("No Data"));
+    EXPECT_EQ(SocketErrorText(10000), QStringLiteral("Not a WinSock error ?"));
+}
+
+TEST(SimpleTCP, WithoutAHandlerAServerThatCannotListenRaisesTheText)
+{
+    TSimpleTCPServer first(nullptr);
+    first.SetActive(true);
+    ASSERT_TRUE(first.Active());
+    TSimpleTCPServer second(nullptr);
+    second.SetPort(first.Port());
+    try {
+        second.SetActive(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const ESimpleTCPError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Address already in use"));
+    }
+    EXPECT_FALSE(second.Active());
+    // With a handler the same error is reported, not raised.
+    int reported = 0;
+    second.OnError = [&](int, int code, const QString& text) {
+        reported = code;
+        EXPECT_EQ(text, QStringLiteral("Address already in use"));
+    };
+    second.SetActive(true);
+    EXPECT_EQ(reported, 10048);
+    EXPECT_FALSE(second.Active());
+}
+
+TEST(SimpleTCP, AHostNameOrADottedAddressConnects)
+{
+    TServerSide server;
+    server.Echo = true;
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        TClientSide client(server.Server.Port());
+        client.Client.SetHost(QString::fromLatin1(host));
+        ASSERT_TRUE(WaitConnected(client));
+        EXPECT_TRUE(RoundTrip(client, 3));
+    }
+}
+
+TEST(SimpleTCP, AnAcceptedConnectionKnowsItsPeerAndPort)
+{
+    TSimpleTCPServer server(nullptr);
+    std::vector<TSimpleTCPClient*> connected;
+    server.OnClientConnected = [&](TSimpleTCPClient* client) { connected.push_back(client); };
+    server.SetActive(true);
+    TRawPeer peer(server.Port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.size() == 1; }));
+    EXPECT_EQ(connected[0]->Host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(connected[0]->Port(), server.Port());
+    EXPECT_TRUE(connected[0]->Active());
+    EXPECT_GE(connected[0]->Socket(), 0);
+    EXPECT_FALSE(TSimpleTCPServer::LocalHostName().isEmpty());
+}
+
+} // namespace
