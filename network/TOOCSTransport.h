@@ -6,7 +6,9 @@
 // The functions below are what the window's collaboration code uses. Handlers
 // are plain callbacks, assigned by the owner; an unassigned handler is skipped.
 #include "network/TOOCSEvent.h"
+#include "platform/Exceptions.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -16,6 +18,34 @@
 #include <vector>
 
 class TSimpleTCPClient; // one connection; on a server, one per accepted peer
+
+// Misuse of a transport: sending without a connection, changing the mode
+// while connected, a custom mode without its handlers.
+ORV_DECLARE_EXCEPTION(ETOOCSException, Exception);
+
+// How an event becomes bytes: the binary component stream, or the owner's
+// own conversion (OnCreateStream and OnCreateEvent).
+enum class TTOOCSTransfertMode : uint8_t
+{
+    tmBinary = 0,
+    tmCustom = 2,
+};
+
+// The limits that keep a hostile or stalled peer from taking the process
+// down. The defaults suit a few users on a local network.
+struct TTOOCSLimits
+{
+    // The longest message (serialised event) sent or received.
+    uint32_t MaxMessageSize = 64u << 20;
+    // Bytes that may wait to be sent on one connection; a peer that lets
+    // more pile up is dropped.
+    int64_t MaxQueuedBytes = 16 << 20;
+    // Connections a server serves at once.
+    int MaxConnections = 256;
+    // A connection must finish its first message within this time after it
+    // is accepted, and a message once begun must not stall for longer.
+    int IdleTimeout = 30000;
+};
 
 // The peer's address of a connection in dotted form, for the "Clients" menu.
 QString ConnectionPeerAddress(const TSimpleTCPClient* connection);
@@ -55,6 +85,23 @@ public:
     std::function<void(TSimpleTCPClient* client, TTOOCSEvent& event)> OnSendEvent;
     std::function<void(int socket, int errorCode, const QString& errorMessage)> OnError;
 
+    TTOOCSTransfertMode Mode() const;
+    // Raises ETOOCSException "Can' change transfert mode while connected"
+    // while active.
+    void SetMode(TTOOCSTransfertMode mode);
+    // tmCustom: the bytes of an event, and the event of received bytes
+    // (nullptr drops the message).
+    std::function<QByteArray(TTOOCSEvent& event)> OnCreateStream;
+    std::function<std::unique_ptr<TTOOCSEvent>(const QByteArray& bytes)> OnCreateEvent;
+
+    // Applied to connections accepted afterwards.
+    const TTOOCSLimits& Limits() const;
+    void SetLimits(const TTOOCSLimits& limits);
+    // A message dropped (unknown class, refused property), a peer dropped
+    // (malformed stream, full queue, idle) or an accept that failed; logged
+    // as a warning when unassigned.
+    std::function<void(const QString& line)> OnLog;
+
 private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
@@ -91,6 +138,19 @@ public:
     std::function<void(TTOOCSEvent& event)> OnReceiveEvent;
     std::function<void(TTOOCSEvent& event)> OnSendEvent;
     std::function<void(int socket, int errorCode, const QString& errorMessage)> OnError;
+
+    TTOOCSTransfertMode Mode() const;
+    // Raises ETOOCSException "Can' change transfert mode while connected"
+    // while the socket is open.
+    void SetMode(TTOOCSTransfertMode mode);
+    std::function<QByteArray(TTOOCSEvent& event)> OnCreateStream;
+    std::function<std::unique_ptr<TTOOCSEvent>(const QByteArray& bytes)> OnCreateEvent;
+
+    // MaxMessageSize and MaxQueuedBytes apply to the client.
+    const TTOOCSLimits& Limits() const;
+    void SetLimits(const TTOOCSLimits& limits);
+    // A message dropped, or a connection closed for a malformed stream.
+    std::function<void(const QString& line)> OnLog;
 
 private:
     struct TImpl;

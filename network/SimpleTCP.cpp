@@ -1,0 +1,528 @@
+#include "network/SimpleTCP.h"
+
+#include "document/Language.h"
+#include "platform/Descriptors.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct TErrorText
+{
+    int Code;
+    const char* Text;
+};
+
+constexpr TErrorText ErrorTexts[] = {
+    {10004, "Interrupted system call"},
+    {10009, "Bad file number"},
+    {10013, "Permission denied"},
+    {10014, "Bad address"},
+    {10022, "Invalid argument"},
+    {10024, "Too many open files"},
+    {10035, "Operation would block"},
+    {10036, "Operation now in progress"},
+    {10037, "Operation already in progress"},
+    {10038, "Socket operation on non-socket"},
+    {10039, "Destination address required"},
+    {10040, "Message too long"},
+    {10041, "Protocol wrong type for socket"},
+    {10042, "Protocol not available"},
+    {10043, "Protocol not supported"},
+    {10044, "Socket type not supported"},
+    {10045, "Operation not supported on socket"},
+    {10046, "Protocol family not supported"},
+    {10047, "Address family not supported by protocol family"},
+    {10048, "Address already in use"},
+    {10049, "Can't assign requested address"},
+    {10050, "Network is down"},
+    {10051, "Network is unreachable"},
+    {10052, "Network dropped connection on reset"},
+    {10053, "Software caused connection abort"},
+    {10054, "Connection reset by peer"},
+    {10055, "No buffer space available"},
+    {10056, "Socket is already connected"},
+    {10057, "Socket is not connected"},
+    {10058, "Can't send after socket shutdown"},
+    {10059, "Too many references: can't splice"},
+    {10060, "Connection timed out"},
+    {10061, "Connection refused"},
+    {10062, "Too many levels of symbolic links"},
+    {10063, "File name too long"},
+    {10064, "Host is down"},
+    {10065, "No route to host"},
+    {10066, "Directory not empty"},
+    {10067, "Too many processes"},
+    {10068, "Too many users"},
+    {10069, "Disk quota exceeded"},
+    {10070, "Stale NFS file handle"},
+    {10071, "Too many levels of remote in path"},
+    {10091, "Network sub-system is unusable"},
+    {10092, "WinSock DLL cannot support this application"},
+    {10093, "WinSock not initialized"},
+    {11001, "Host not found"},
+    {11002, "Non-authoritative host not found"},
+    {11003, "Non-recoverable error"},
+    {11004, "No Data"},
+};
+
+void NoProxy(QAbstractSocket& socket)
+{
+    // Collaboration goes straight to the peer: a proxy from the environment
+    // would see every edit.
+    socket.setProxy(QNetworkProxy::NoProxy);
+}
+
+} // namespace
+
+QString SocketErrorText(int errorCode)
+{
+    for (const TErrorText& entry : ErrorTexts) {
+        if (entry.Code == errorCode)
+            return QString::fromLatin1(entry.Text);
+    }
+    return QStringLiteral("Not a WinSock error ?");
+}
+
+int SocketErrorNumber(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return 10061;
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+        return 10054;
+    case QAbstractSocket::HostNotFoundError:
+        // An unknown host name: what the name lookup of the original reports.
+        return 10014;
+    case QAbstractSocket::ProxyNotFoundError:
+        return 11001;
+    case QAbstractSocket::SocketAccessError:
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return 10013;
+    case QAbstractSocket::SocketResourceError:
+        return 10024;
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        return 10060;
+    case QAbstractSocket::DatagramTooLargeError:
+        return 10040;
+    case QAbstractSocket::NetworkError:
+        return 10051;
+    case QAbstractSocket::AddressInUseError:
+        return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return 10049;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return 10045;
+    case QAbstractSocket::UnfinishedSocketOperationError:
+        return 10037;
+    case QAbstractSocket::ProxyProtocolError:
+        return 10042;
+    case QAbstractSocket::TemporaryError:
+        return 10035;
+    case QAbstractSocket::OperationError:
+        return 10022;
+    default:
+        return -1;
+    }
+}
+
+// ---- TSimpleCustomSocket ------------------------------------------------------
+
+TSimpleCustomSocket::TSimpleCustomSocket(QObject* parent) : QObject(parent) {}
+
+void TSimpleCustomSocket::Reopen(const std::function<void()>& change)
+{
+    const bool wasActive = FActive;
+    if (wasActive)
+        SetActive(false);
+    change();
+    if (wasActive)
+        SetActive(true);
+}
+
+void TSimpleCustomSocket::SetHost(const QString& host)
+{
+    if (host == FHost)
+        return;
+    if (FActive && !AllowChangeHostAndPortOnConnection)
+        throw ESimpleTCPError(TranslateText("Cannot change Host while active"));
+    Reopen([&] { FHost = host; });
+}
+
+void TSimpleCustomSocket::SetPort(uint16_t port)
+{
+    if (port == FPort)
+        return;
+    if (FActive && !AllowChangeHostAndPortOnConnection)
+        throw ESimpleTCPError(TranslateText("Cannot change Port while active"));
+    Reopen([&] { FPort = port; });
+}
+
+void TSimpleCustomSocket::SetActive(bool active)
+{
+    if (active == FActive)
+        return;
+    FActive = active;
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void TSimpleCustomSocket::SocketError(int socket, int errorCode, bool raiseWithoutHandler)
+{
+    const QString text = SocketErrorText(errorCode);
+    if (OnError)
+        OnError(socket, errorCode, text);
+    else if (raiseWithoutHandler)
+        throw ESimpleTCPError(text);
+    else
+        qWarning("Socket %d: error %d: %s", socket, errorCode, qPrintable(text));
+}
+
+// ---- TSimpleTCPClient -------------------------------------------------------
+
+TSimpleTCPClient::TSimpleTCPClient(QObject* parent) : TSimpleCustomSocket(parent)
+{
+    FRetry.setInterval(DefaultAutoReconnectInterval);
+    connect(&FRetry, &QTimer::timeout, this, [this] { SetActive(true); });
+}
+
+TSimpleTCPClient::TSimpleTCPClient(TSimpleTCPServer* server, qintptr descriptor)
+    : TSimpleTCPClient(static_cast<QObject*>(server))
+{
+    FServer = server;
+    FPort = server->Port();
+    MaxQueuedBytes = server->MaxQueuedBytes;
+    auto* socket = new QTcpSocket(this);
+    NoProxy(*socket);
+    socket->setSocketDescriptor(descriptor);
+    AttachSocket(socket);
+    FHost = PeerAddress();
+    FActive = true;
+    FConnected = true;
+}
+
+TSimpleTCPClient::~TSimpleTCPClient()
+{
+    FDestroying = true;
+    FRetry.stop();
+    DetachSocket();
+}
+
+void TSimpleTCPClient::AttachSocket(QTcpSocket* socket)
+{
+    FSocket = socket;
+    FDescriptor = static_cast<int>(socket->socketDescriptor());
+    connect(socket, &QTcpSocket::connected, this, [this] {
+        FDescriptor = static_cast<int>(FSocket->socketDescriptor());
+        HandleConnect();
+    });
+    connect(socket, &QTcpSocket::readyRead, this, &TSimpleTCPClient::HandleRead);
+    connect(socket, &QTcpSocket::disconnected, this, &TSimpleTCPClient::HandleDisconnect);
+    connect(socket, &QTcpSocket::errorOccurred, this, &TSimpleTCPClient::HandleError);
+}
+
+void TSimpleTCPClient::DetachSocket()
+{
+    if (!FSocket)
+        return;
+    QTcpSocket* socket = std::exchange(FSocket, nullptr);
+    socket->disconnect(this);
+    // A reset rather than a graceful close: nothing queued is worth waiting
+    // for once either side gave up, and the descriptor is free at once.
+    socket->abort();
+    socket->deleteLater();
+    FDescriptor = -1;
+}
+
+QString TSimpleTCPClient::PeerAddress() const
+{
+    if (!FSocket)
+        return FHost;
+    QHostAddress address = FSocket->peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        address = QHostAddress(v4);
+    return address.toString();
+}
+
+void TSimpleTCPClient::Open()
+{
+    FConnected = false;
+    DetachSocket();
+    auto* socket = new QTcpSocket(this);
+    NoProxy(*socket);
+    AttachSocket(socket);
+    // A dotted address is used as it is; a name is looked up by the socket
+    // in the background.
+    QHostAddress address;
+    if (address.setAddress(FHost))
+        socket->connectToHost(address, FPort);
+    else
+        socket->connectToHost(FHost, FPort);
+}
+
+void TSimpleTCPClient::Close()
+{
+    FRetry.stop();
+    FConnected = false;
+    DetachSocket();
+    if (FServer)
+        return;
+    if (!FDestroying && OnDisconnected)
+        OnDisconnected();
+}
+
+void TSimpleTCPClient::HandleConnect()
+{
+    FRetry.stop();
+    FConnected = true;
+    if (OnConnected)
+        OnConnected();
+}
+
+void TSimpleTCPClient::HandleRead()
+{
+    if (!FSocket)
+        return;
+    const QByteArray bytes = FSocket->readAll();
+    if (bytes.isEmpty())
+        return;
+    if (FServer) {
+        if (FServer->OnClientRead)
+            FServer->OnClientRead(this, bytes);
+    } else if (OnRead) {
+        OnRead(bytes);
+    }
+}
+
+void TSimpleTCPClient::HandleDisconnect()
+{
+    if (FServer) {
+        FServer->DropClient(this);
+        return;
+    }
+    SetActive(false);
+    if (FDestroying)
+        return;
+    if (OnDisconnected)
+        OnDisconnected();
+    DoConnectionLost();
+}
+
+void TSimpleTCPClient::HandleError(QAbstractSocket::SocketError error)
+{
+    // A peer that closed or reset is a disconnection, reported by the
+    // disconnected signal that follows.
+    if (error == QAbstractSocket::RemoteHostClosedError && FConnected)
+        return;
+    const int socket = FDescriptor;
+    const int code = SocketErrorNumber(error);
+    if (FServer) {
+        TSimpleTCPServer* server = FServer;
+        server->DropClient(this);
+        server->SocketError(socket, code);
+        return;
+    }
+    const bool wasConnected = FConnected;
+    SetActive(false);
+    if (wasConnected)
+        DoConnectionLost();
+    else
+        FRetry.start();
+    SocketError(error == QAbstractSocket::HostNotFoundError ? -1 : socket, code);
+}
+
+void TSimpleTCPClient::DoConnectionLost()
+{
+    if (OnConnectionLost)
+        OnConnectionLost();
+    if (AutoReconnect)
+        SetActive(true);
+}
+
+bool TSimpleTCPClient::SendBuffer(QByteArrayView bytes)
+{
+    if (!FSocket || !FConnected)
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    const qint64 queued = FSocket->bytesToWrite();
+    if (queued > 0 && queued + bytes.size() > MaxQueuedBytes)
+        return false;
+    return FSocket->write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+qint64 TSimpleTCPClient::BytesQueued() const
+{
+    return FSocket ? FSocket->bytesToWrite() : 0;
+}
+
+// ---- TSimpleTCPServer -------------------------------------------------------
+
+class TSimpleTCPServer::TListener : public QTcpServer
+{
+public:
+    explicit TListener(TSimpleTCPServer* owner) : FOwner(owner)
+    {
+        connect(this, &QTcpServer::acceptError, owner, [owner](QAbstractSocket::SocketError error) {
+            owner->HandleAcceptError(error);
+        });
+        FResume.setSingleShot(true);
+        FResume.setInterval(AcceptPause);
+        connect(&FResume, &QTimer::timeout, this, [this] {
+            if (isListening())
+                resumeAccepting();
+        });
+    }
+
+    void ResumeSoon() { FResume.start(); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { FOwner->HandleConnect(descriptor); }
+
+private:
+    TSimpleTCPServer* FOwner;
+    QTimer FResume;
+};
+
+TSimpleTCPServer::TSimpleTCPServer(QObject* parent) : TSimpleCustomSocket(parent) {}
+
+TSimpleTCPServer::~TSimpleTCPServer()
+{
+    FDestroying = true;
+    SetActive(false);
+}
+
+uint16_t TSimpleTCPServer::Port() const
+{
+    if (FListener && FListener->isListening())
+        return FListener->serverPort();
+    return FPort;
+}
+
+bool TSimpleTCPServer::Active() const
+{
+    return FActive && FListener && FListener->isListening();
+}
+
+void TSimpleTCPServer::Open()
+{
+    FListener = std::make_unique<TListener>(this);
+    FListener->setProxy(QNetworkProxy::NoProxy);
+    if (!FListener->listen(QHostAddress::Any, FPort)) {
+        const int code = SocketErrorNumber(FListener->serverError());
+        SetActive(false);
+        SocketError(-1, code, true);
+    }
+}
+
+void TSimpleTCPServer::Close()
+{
+    while (!FClients.empty())
+        Remove(FClients.back(), false);
+    if (FListener) {
+        FListener->close();
+        FListener.release()->deleteLater();
+    }
+}
+
+void TSimpleTCPServer::HandleConnect(qintptr descriptor)
+{
+    const bool reserve = DescriptorInReserve(static_cast<int>(descriptor));
+    const bool full = static_cast<int>(FClients.size()) >= MaxClients;
+    if ((reserve || full) && !DropUnproven()) {
+        // Every connection is a real peer: the newcomer waits for another day.
+        ::close(static_cast<int>(descriptor));
+        return;
+    }
+    auto* client = new TSimpleTCPClient(this, descriptor);
+    bool accept = true;
+    if (OnAccept)
+        OnAccept(client, accept);
+    if (!accept) {
+        delete client;
+        return;
+    }
+    FClients.push_back(client);
+    if (OnClientConnected)
+        OnClientConnected(client);
+}
+
+void TSimpleTCPServer::HandleAcceptError(QAbstractSocket::SocketError error)
+{
+    // The listener stops accepting after any error but a temporary one; it
+    // must not stay deaf. Out of descriptors, a connection that has not
+    // proved itself makes room.
+    if (error == QAbstractSocket::SocketResourceError)
+        DropUnproven();
+    if (FListener)
+        FListener->ResumeSoon();
+    SocketError(-1, SocketErrorNumber(error));
+}
+
+bool TSimpleTCPServer::DropUnproven()
+{
+    const auto it = std::find_if(FClients.begin(), FClients.end(), [](const TSimpleTCPClient* c) { return !c->Proven; });
+    if (it == FClients.end())
+        return false;
+    DropClient(*it);
+    return true;
+}
+
+bool TSimpleTCPServer::HasClient(const TSimpleTCPClient* client) const
+{
+    return std::find(FClients.begin(), FClients.end(), client) != FClients.end();
+}
+
+void TSimpleTCPServer::DropClient(TSimpleTCPClient* client)
+{
+    if (HasClient(client))
+        Remove(client, !FDestroying);
+}
+
+void TSimpleTCPServer::Remove(TSimpleTCPClient* client, bool notify)
+{
+    FClients.erase(std::find(FClients.begin(), FClients.end(), client));
+    client->DetachSocket();
+    client->FConnected = false;
+    client->FActive = false;
+    if (notify && OnClientDisconnected)
+        OnClientDisconnected(client);
+    // Handlers up the stack may still hold the pointer.
+    client->deleteLater();
+}
+
+QString TSimpleTCPServer::LocalHostName()
+{
+    return QHostInfo::localHostName();
+}
+
+QString TSimpleTCPServer::LocalIP()
+{
+    QString loopback;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        if (!address.isLoopback())
+            return address.toString();
+        if (loopback.isEmpty())
+            loopback = address.toString();
+    }
+    return loopback;
+}

@@ -1,0 +1,498 @@
+#include "network/TOOCSTransport.h"
+
+#include "document/LZRW1KH.h"
+#include "document/Language.h"
+#include "network/ComponentStream.h"
+#include "network/MessageFraming.h"
+#include "network/SimpleTCP.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <unordered_map>
+
+namespace {
+
+QString SendWithoutConnectionText()
+{
+    return TranslateText("Can't send message without a connection to client");
+}
+
+QString ModeWhileConnectedText()
+{
+    return TranslateText("Can' change transfert mode while connected");
+}
+
+// What both ends share: the mode, the coder and the way an event becomes a
+// message and a message an event.
+class TCodec
+{
+public:
+    explicit TCodec(const TEventRegistry& registry) : FRegistry(registry) {}
+
+    TTOOCSTransfertMode Mode = TTOOCSTransfertMode::tmBinary;
+    TTOOCSLimits Limits;
+    TLZR Coder;
+
+    // The framed message of `event`; raises ETOOCSException in custom mode
+    // without its handler.
+    QByteArray Encode(TTOOCSEvent& event, const std::function<QByteArray(TTOOCSEvent&)>& custom)
+    {
+        QByteArray source;
+        if (Mode == TTOOCSTransfertMode::tmCustom) {
+            if (!custom)
+                throw ETOOCSException(TranslateText("Custom transfert mode is defined, but OnCreateStream not found"));
+            source = custom(event);
+        } else {
+            source = WriteComponentStream(event);
+        }
+        if (source.size() > static_cast<qsizetype>(Limits.MaxMessageSize))
+            throw EWriteError(QStringLiteral("Message too long to send: ") + QString::number(source.size()));
+        return EncodeMessage(Coder, source);
+    }
+
+    // The event of one message; nullptr, with the reason in `error`, when it
+    // cannot be made.
+    std::unique_ptr<TTOOCSEvent> Decode(const QByteArray& message,
+                                        const std::function<std::unique_ptr<TTOOCSEvent>(const QByteArray&)>& custom,
+                                        QString& error)
+    {
+        if (Mode != TTOOCSTransfertMode::tmCustom)
+            return CreateEventFromStream(FRegistry, message, &error);
+        if (!custom) {
+            error = TranslateText("Custom transfert mode is defined, but OnCreateEvent not found");
+            return nullptr;
+        }
+        std::unique_ptr<TTOOCSEvent> event = custom(message);
+        if (!event)
+            error = QStringLiteral("The owner made no event of the message");
+        return event;
+    }
+
+private:
+    const TEventRegistry& FRegistry;
+};
+
+void Log(const std::function<void(const QString&)>& hook, const QString& line)
+{
+    if (hook)
+        hook(line);
+    else
+        qWarning("%s", qPrintable(line));
+}
+
+} // namespace
+
+QString ConnectionPeerAddress(const TSimpleTCPClient* connection)
+{
+    return connection ? connection->PeerAddress() : QString();
+}
+
+// ---- server -----------------------------------------------------------------
+
+struct TTOOCSServer::TImpl
+{
+    struct TConnection
+    {
+        explicit TConnection(uint32_t maxMessage) : Parser(maxMessage) {}
+        TMessageParser Parser;
+        QTimer Idle;
+    };
+
+    TImpl(TTOOCSServer& owner, const TEventRegistry& registry) : Owner(owner), Codec(registry), Inner(&owner)
+    {
+        Inner.SetHost(QStringLiteral("localhost"));
+    }
+
+    void Hook();
+    void Connected(TSimpleTCPClient* client);
+    void Read(TSimpleTCPClient* client, const QByteArray& bytes);
+    bool Deliver(TSimpleTCPClient* client, const QByteArray& message);
+    void WatchIdle(TSimpleTCPClient* client);
+    void Drop(TSimpleTCPClient* client, const QString& reason);
+    void ApplyLimits();
+
+    TTOOCSServer& Owner;
+    TCodec Codec;
+    TSimpleTCPServer Inner;
+    std::unordered_map<TSimpleTCPClient*, std::unique_ptr<TConnection>> Connections;
+};
+
+void TTOOCSServer::TImpl::ApplyLimits()
+{
+    Inner.MaxClients = Codec.Limits.MaxConnections;
+    Inner.MaxQueuedBytes = Codec.Limits.MaxQueuedBytes;
+}
+
+void TTOOCSServer::TImpl::Hook()
+{
+    Inner.OnError = [this](int socket, int code, const QString& text) {
+        if (Owner.OnError)
+            Owner.OnError(socket, code, text);
+    };
+    Inner.OnAccept = [this](TSimpleTCPClient* client, bool& accept) {
+        if (Owner.OnAccept)
+            Owner.OnAccept(client, accept);
+    };
+    Inner.OnClientConnected = [this](TSimpleTCPClient* client) {
+        Connected(client);
+        if (Owner.OnClientConnection)
+            Owner.OnClientConnection(client);
+    };
+    Inner.OnClientDisconnected = [this](TSimpleTCPClient* client) {
+        Connections.erase(client);
+        if (Owner.OnClientDisconnection)
+            Owner.OnClientDisconnection(client);
+    };
+    Inner.OnClientRead = [this](TSimpleTCPClient* client, const QByteArray& bytes) { Read(client, bytes); };
+}
+
+void TTOOCSServer::TImpl::Connected(TSimpleTCPClient* client)
+{
+    auto connection = std::make_unique<TConnection>(Codec.Limits.MaxMessageSize);
+    connection->Idle.setSingleShot(true);
+    connection->Idle.setInterval(Codec.Limits.IdleTimeout);
+    QObject::connect(&connection->Idle, &QTimer::timeout, &Owner, [this, client] {
+        Drop(client, client->Proven ? QStringLiteral("a message stalled") : QStringLiteral("no message in time"));
+    });
+    connection->Idle.start();
+    Connections[client] = std::move(connection);
+}
+
+void TTOOCSServer::TImpl::Drop(TSimpleTCPClient* client, const QString& reason)
+{
+    if (!Inner.HasClient(client))
+        return;
+    Log(Owner.OnLog, QStringLiteral("Connection from %1 closed: %2").arg(client->PeerAddress(), reason));
+    Inner.DropClient(client);
+}
+
+void TTOOCSServer::TImpl::Read(TSimpleTCPClient* client, const QByteArray& bytes)
+{
+    const auto it = Connections.find(client);
+    if (it == Connections.end())
+        return;
+    TMessageParser& parser = it->second->Parser;
+    std::vector<QByteArray> messages;
+    const bool wellFormed = parser.Feed(Codec.Coder, bytes, messages);
+    const QString parserError = parser.ErrorText();
+    for (const QByteArray& message : messages) {
+        if (!Deliver(client, message))
+            return;
+    }
+    if (!wellFormed) {
+        Drop(client, parserError);
+        return;
+    }
+    WatchIdle(client);
+}
+
+// False when the connection is gone afterwards.
+bool TTOOCSServer::TImpl::Deliver(TSimpleTCPClient* client, const QByteArray& message)
+{
+    QString error;
+    std::unique_ptr<TTOOCSEvent> event = Codec.Decode(message, Owner.OnCreateEvent, error);
+    if (!event) {
+        Log(Owner.OnLog, QStringLiteral("Message from %1 dropped: %2").arg(client->PeerAddress(), error));
+        return true;
+    }
+    client->Proven = true;
+    const QPointer<QObject> alive(&Owner);
+    if (Owner.OnReceiveEvent)
+        Owner.OnReceiveEvent(client, *event);
+    return alive && Inner.HasClient(client);
+}
+
+void TTOOCSServer::TImpl::WatchIdle(TSimpleTCPClient* client)
+{
+    const auto it = Connections.find(client);
+    if (it == Connections.end())
+        return;
+    QTimer& idle = it->second->Idle;
+    // Before its first message a peer has one deadline from the accept;
+    // afterwards only a message it has begun must keep moving.
+    if (!client->Proven)
+        return;
+    if (it->second->Parser.HasPartial())
+        idle.start();
+    else
+        idle.stop();
+}
+
+TTOOCSServer::TTOOCSServer(const TEventRegistry& registry, QObject* parent)
+    : QObject(parent), FImpl(std::make_unique<TImpl>(*this, registry))
+{
+    FImpl->Hook();
+    FImpl->ApplyLimits();
+}
+
+TTOOCSServer::~TTOOCSServer()
+{
+    FImpl->Inner.OnClientDisconnected = nullptr;
+    FImpl->Inner.OnError = nullptr;
+}
+
+uint16_t TTOOCSServer::Port() const
+{
+    return FImpl->Inner.Port();
+}
+
+void TTOOCSServer::SetPort(uint16_t port)
+{
+    FImpl->Inner.SetPort(port);
+}
+
+bool TTOOCSServer::Active() const
+{
+    return FImpl->Inner.Active();
+}
+
+void TTOOCSServer::SetActive(bool active)
+{
+    if (active != FImpl->Inner.Active()) {
+        if (active)
+            FImpl->Inner.SetActive(false); // a listener that failed earlier starts afresh
+        FImpl->Inner.SetActive(active);
+    }
+    if (!FImpl->Inner.Active())
+        FImpl->Connections.clear();
+    if (FImpl->Inner.Active()) {
+        if (OnStart)
+            OnStart();
+    } else if (OnStop) {
+        OnStop();
+    }
+}
+
+QString TTOOCSServer::Host() const
+{
+    return TSimpleTCPServer::LocalHostName() + QStringLiteral(" ( ") + TSimpleTCPServer::LocalIP() +
+           QStringLiteral(" )");
+}
+
+bool TTOOCSServer::SendEvent(TSimpleTCPClient* client, TTOOCSEvent& event)
+{
+    if (!Active())
+        throw ETOOCSException(SendWithoutConnectionText());
+    if (!FImpl->Inner.HasClient(client))
+        return false;
+    if (OnSendEvent)
+        OnSendEvent(client, event);
+    if (!FImpl->Inner.HasClient(client))
+        return false;
+    const QByteArray message = FImpl->Codec.Encode(event, OnCreateStream);
+    if (client->SendBuffer(message))
+        return true;
+    FImpl->Drop(client, QStringLiteral("the peer does not read what is sent"));
+    return false;
+}
+
+void TTOOCSServer::SendEventToAll(TTOOCSEvent& event)
+{
+    if (!Active())
+        throw ETOOCSException(SendWithoutConnectionText());
+    const std::vector<TSimpleTCPClient*> clients = FImpl->Inner.Clients();
+    for (TSimpleTCPClient* client : clients) {
+        if (FImpl->Inner.HasClient(client))
+            SendEvent(client, event);
+    }
+}
+
+std::vector<TSimpleTCPClient*> TTOOCSServer::Clients() const
+{
+    return FImpl->Inner.Clients();
+}
+
+TTOOCSTransfertMode TTOOCSServer::Mode() const
+{
+    return FImpl->Codec.Mode;
+}
+
+void TTOOCSServer::SetMode(TTOOCSTransfertMode mode)
+{
+    if (mode == FImpl->Codec.Mode)
+        return;
+    if (Active())
+        throw ETOOCSException(ModeWhileConnectedText());
+    FImpl->Codec.Mode = mode;
+}
+
+const TTOOCSLimits& TTOOCSServer::Limits() const
+{
+    return FImpl->Codec.Limits;
+}
+
+void TTOOCSServer::SetLimits(const TTOOCSLimits& limits)
+{
+    FImpl->Codec.Limits = limits;
+    FImpl->ApplyLimits();
+}
+
+// ---- client -----------------------------------------------------------------
+
+struct TTOOCSClient::TImpl
+{
+    TImpl(TTOOCSClient& owner, const TEventRegistry& registry)
+        : Owner(owner), Codec(registry), Inner(&owner), Parser(Codec.Limits.MaxMessageSize)
+    {
+        Inner.SetHost(QStringLiteral("localhost"));
+    }
+
+    void Hook();
+    void Read(const QByteArray& bytes);
+
+    TTOOCSClient& Owner;
+    TCodec Codec;
+    TSimpleTCPClient Inner;
+    TMessageParser Parser;
+};
+
+void TTOOCSClient::TImpl::Hook()
+{
+    Inner.OnError = [this](int socket, int code, const QString& text) {
+        if (Owner.OnError)
+            Owner.OnError(socket, code, text);
+    };
+    Inner.OnConnected = [this] {
+        // Every connection starts a new stream.
+        Parser = TMessageParser(Codec.Limits.MaxMessageSize);
+        if (Owner.OnConnection)
+            Owner.OnConnection();
+    };
+    Inner.OnDisconnected = [this] {
+        if (Owner.OnDisconnected)
+            Owner.OnDisconnected();
+    };
+    Inner.OnConnectionLost = [this] {
+        if (Owner.OnConnectionLost)
+            Owner.OnConnectionLost();
+    };
+    Inner.OnRead = [this](const QByteArray& bytes) { Read(bytes); };
+}
+
+void TTOOCSClient::TImpl::Read(const QByteArray& bytes)
+{
+    std::vector<QByteArray> messages;
+    const bool wellFormed = Parser.Feed(Codec.Coder, bytes, messages);
+    const QString parserError = Parser.ErrorText();
+    const QPointer<QObject> alive(&Owner);
+    for (const QByteArray& message : messages) {
+        QString error;
+        std::unique_ptr<TTOOCSEvent> event = Codec.Decode(message, Owner.OnCreateEvent, error);
+        if (!event) {
+            Log(Owner.OnLog, QStringLiteral("Message from the server dropped: ") + error);
+            continue;
+        }
+        if (Owner.OnReceiveEvent)
+            Owner.OnReceiveEvent(*event);
+        if (!alive || !Inner.Connected())
+            return;
+    }
+    if (!wellFormed) {
+        Log(Owner.OnLog, QStringLiteral("Connection to the server closed: ") + parserError);
+        Inner.SetActive(false);
+    }
+}
+
+TTOOCSClient::TTOOCSClient(const TEventRegistry& registry, QObject* parent)
+    : QObject(parent), FImpl(std::make_unique<TImpl>(*this, registry))
+{
+    FImpl->Hook();
+    FImpl->Inner.MaxQueuedBytes = FImpl->Codec.Limits.MaxQueuedBytes;
+}
+
+TTOOCSClient::~TTOOCSClient()
+{
+    FImpl->Inner.OnDisconnected = nullptr;
+    FImpl->Inner.OnConnectionLost = nullptr;
+    FImpl->Inner.OnError = nullptr;
+}
+
+QString TTOOCSClient::Host() const
+{
+    return FImpl->Inner.Host();
+}
+
+void TTOOCSClient::SetHost(const QString& host)
+{
+    FImpl->Inner.SetHost(host);
+}
+
+uint16_t TTOOCSClient::Port() const
+{
+    return FImpl->Inner.Port();
+}
+
+void TTOOCSClient::SetPort(uint16_t port)
+{
+    FImpl->Inner.SetPort(port);
+}
+
+bool TTOOCSClient::Active() const
+{
+    return FImpl->Inner.Active();
+}
+
+void TTOOCSClient::SetActive(bool active)
+{
+    FImpl->Inner.SetActive(active);
+}
+
+bool TTOOCSClient::Opened() const
+{
+    return FImpl->Inner.Opened();
+}
+
+bool TTOOCSClient::AutoReconnect() const
+{
+    return FImpl->Inner.AutoReconnect;
+}
+
+void TTOOCSClient::SetAutoReconnect(bool value)
+{
+    FImpl->Inner.AutoReconnect = value;
+}
+
+int TTOOCSClient::AutoReconnectInterval() const
+{
+    return FImpl->Inner.AutoReconnectInterval();
+}
+
+void TTOOCSClient::SetAutoReconnectInterval(int milliseconds)
+{
+    FImpl->Inner.SetAutoReconnectInterval(milliseconds);
+}
+
+bool TTOOCSClient::SendEvent(TTOOCSEvent& event)
+{
+    if (!Active())
+        throw ETOOCSException(SendWithoutConnectionText());
+    if (OnSendEvent)
+        OnSendEvent(event);
+    return FImpl->Inner.SendBuffer(FImpl->Codec.Encode(event, OnCreateStream));
+}
+
+TTOOCSTransfertMode TTOOCSClient::Mode() const
+{
+    return FImpl->Codec.Mode;
+}
+
+void TTOOCSClient::SetMode(TTOOCSTransfertMode mode)
+{
+    if (mode == FImpl->Codec.Mode)
+        return;
+    if (Opened())
+        throw ETOOCSException(ModeWhileConnectedText());
+    FImpl->Codec.Mode = mode;
+}
+
+const TTOOCSLimits& TTOOCSClient::Limits() const
+{
+    return FImpl->Codec.Limits;
+}
+
+void TTOOCSClient::SetLimits(const TTOOCSLimits& limits)
+{
+    FImpl->Codec.Limits = limits;
+    FImpl->Inner.MaxQueuedBytes = limits.MaxQueuedBytes;
+}
