@@ -47,12 +47,13 @@ bool TMainForm::InputQuery(const QString& caption, const QString& prompt, QStrin
 
 namespace {
 
-// The port typed, or `current` when the text is no port.
+// The port typed, or `current` when the text is no port; 0 lets the
+// system choose a free port.
 int PortOfText(const QString& text, int current)
 {
     bool ok = false;
     const int port = text.trimmed().toInt(&ok);
-    return ok && port >= 1 && port <= 65535 ? port : current;
+    return ok && port >= 0 && port <= 65535 ? port : current;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // document each would send, which names every entry by its id.
 #include "common/AnsweredUser.h"
 #include "common/EventLoop.h"
+#include "common/TextColumn.h"
 #include "document/DateRoutines.h"
 #include "network/MainFormNetwork.h"
 
@@ -33,20 +34,6 @@ constexpr int Patience = 10000;
 std::string State(TPeer& peer)
 {
     return peer.CreateFullState()->Storage().join(u'\n').toStdString();
-}
-
-// The first text column of the table that no role or only a bar's text
-// claims: its edits change nothing else.
-int PlainColumn(TPeer& peer)
-{
-    for (int column = 0; column < peer.GetColumnCount(tbTable); ++column) {
-        const TColumnRole role = peer.RoleOfColumn(tbTable, column);
-        const bool text = role == TColumnRole::None ||
-                          (role >= TColumnRole::TextLeftTop && role <= TColumnRole::TextRightBottom);
-        if (text && peer.GetColumnType(tbTable, column) == TColumnType::Text)
-            return column;
-    }
-    return -1;
 }
 
 // Equal documents; else the first line that differs.
@@ -89,7 +76,7 @@ protected:
         ASSERT_GT(Host->GetEntryCount(tbTable), 10);
         ASSERT_TRUE(Host->StartServer(0));
         Port = Host->Server().Port();
-        Column = PlainColumn(*Host);
+        Column = orvtest::FirstTextColumn(*Host, tbTable);
         ASSERT_GE(Column, 0);
     }
 
