@@ -132,7 +132,8 @@ void TMainForm::EnableFileAction(QAction* action, bool enabled)
 
 void TMainForm::UpdateNetworkControls(QObject* /*sender*/)
 {
-    if (!ActionSave)
+    // The window's menus are made one after the other.
+    if (!ActionSave || !ActionCopyNode || !FSetupMenu || !Neu)
         return;
     const bool files = !IsClientConnected();
     const bool setup = files && !IsServerActive();

@@ -62,6 +62,8 @@ protected:
         form.SetSettingsFileName(Folder.path() + QStringLiteral("/Orv%1.ini").arg(Forms.size()));
         form.OpenDocument(orvapp::CopySample(Folder, document));
         form.HookIdleWork();
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         return form;
     }
 
@@ -225,7 +227,6 @@ TEST_F(NetworkCommandsTest, ClosingAServerWithConnectedClientsAsksFirst)
     TAnsweredForm& first = MakeClient(QStringLiteral("first.orv"), server.Server().Port());
     TAnsweredForm& second = MakeClient(QStringLiteral("second.orv"), server.Server().Port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.ClientsMenu()->actions().size() == 2; }, Patience));
-    server.show();
     server.Answers = {mrCancel};
     EXPECT_FALSE(server.close());
     EXPECT_EQ(server.Messages,

@@ -98,9 +98,9 @@ TEST(CollaborationProcessTest, TwoHundredEditsOfOneClientReachTheServerAndTheOth
     }
     EXPECT_EQ(editorSeen, 1 + Edits);
     EXPECT_EQ(watcherSeen, 1 + Edits);
-    server.State(serverState);
+    ASSERT_EQ(server.State(serverState), 0);
     const QByteArray expected = Contents(serverState);
-    ASSERT_TRUE(expected.contains("edit 199"));
+    ASSERT_TRUE(expected.contains("=edit 199\n"));
     EXPECT_EQ(Contents(editorState), expected);
     EXPECT_EQ(Contents(watcherState), expected);
 }

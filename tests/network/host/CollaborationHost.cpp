@@ -45,9 +45,12 @@ void Run(TMainFormNetwork& window, const QString& command)
     if (verb == QStringLiteral("edit")) {
         Edit(window, argument.toInt());
     } else if (verb == QStringLiteral("state")) {
-        QFile file(argument);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(window.CreateFullState()->Storage().join(u'\n').toUtf8());
+        {
+            // Written out before the answer: the test reads the file then.
+            QFile file(argument);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(window.CreateFullState()->Storage().join(u'\n').toUtf8());
+        }
         Say(QStringLiteral("state %1").arg(window.LastAcceptedTransaction()));
     } else if (verb == QStringLiteral("quit")) {
         QApplication::quit();
