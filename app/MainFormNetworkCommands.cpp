@@ -75,8 +75,8 @@ void TMainForm::Verbindungenzulassen1Click()
     if (!StartServer(uint16_t(FServerPort)))
         AskUser(TranslateFormat(QStringLiteral("Cannot establish server at port %s"), {answer}), mtError,
                 MsgButton(mbOK));
-    Servername->setText(TranslateFormat(QStringLiteral("Servername: %s"),
-                                        {Server().Host() + u':' + QString::number(Server().Port())}));
+    Servername->setText(
+        TranslateFormat(QStringLiteral("Servername: %s"), {Server().Host() + u':' + QString::number(Server().Port())}));
     UpdateNetworkMenuItems();
     UpdateNetworkControls(nullptr);
 }

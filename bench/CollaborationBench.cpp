@@ -6,9 +6,9 @@
 // file and opened again. And edits made on one client that reach the server
 // and, numbered, a second client; beside them the same edits made on a
 // window without a network.
+#include "PlanFiles.h"
 #include "document/DateRoutines.h"
 #include "network/MainFormNetwork.h"
-#include "tests/common/GeneratedPlan.h"
 #include "tests/common/TextColumn.h"
 
 #include <benchmark/benchmark.h>
@@ -25,28 +25,10 @@ namespace {
 
 const QString LocalHost = QStringLiteral("127.0.0.1");
 
-QTemporaryDir& Folder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
-QString PlanFile(int entries)
-{
-    static std::map<int, QString> files;
-    QString& file = files[entries];
-    if (file.isEmpty()) {
-        file = Folder().filePath(QStringLiteral("collaboration-%1.orv").arg(entries));
-        orvtest::TPlanShape shape;
-        shape.Entries = entries;
-        orvtest::WriteGeneratedPlan(shape, file);
-    }
-    return file;
-}
+using orvbench::PlanFile;
 
 // Runs the event loop until `done` holds; false after a minute.
-template <typename F>
-bool Pump(F done)
+template <typename F> bool Pump(F done)
 {
     QElapsedTimer clock;
     clock.start();
@@ -94,7 +76,7 @@ void BM_FullStateAsSavedAndOpenedFile(benchmark::State& state)
         state.SkipWithError("no document");
         return;
     }
-    const QString copy = Folder().filePath(QStringLiteral("handed-over.orv"));
+    const QString copy = orvbench::BenchFolder().filePath(QStringLiteral("handed-over.orv"));
     for (auto _ : state) {
         server.WriteDocument(copy);
         auto client = std::make_unique<TMainFormNetwork>();
@@ -134,7 +116,9 @@ void BM_EditsThroughTheServerToTwoClients(benchmark::State& state)
         for (int i = 0; i < edits; ++i)
             editor.SetCellText(tasks[size_t(i) % tasks.size()], column, QStringLiteral("r%1 e%2").arg(round).arg(i),
                                eoLocal);
-        if (!Pump([&] { return watcher.LastAcceptedTransaction() >= target && editor.LastAcceptedTransaction() >= target; })) {
+        if (!Pump([&] {
+                return watcher.LastAcceptedTransaction() >= target && editor.LastAcceptedTransaction() >= target;
+            })) {
             state.SkipWithError("the edits never arrived");
             return;
         }

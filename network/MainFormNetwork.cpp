@@ -17,9 +17,7 @@ TMainFormNetwork::TMainFormNetwork(QWidget* parent) : TMainFormViews(parent)
         TOOCSServer1SendEvent(client, event);
     };
     TOOCSServer1->OnClientConnection = [this](TSimpleTCPClient* client) { TOOCSServer1ClientConnection(client); };
-    TOOCSServer1->OnClientDisconnection = [this](TSimpleTCPClient* client) {
-        TOOCSServer1ClientDisconnection(client);
-    };
+    TOOCSServer1->OnClientDisconnection = [this](TSimpleTCPClient* client) { TOOCSServer1ClientDisconnection(client); };
     // A socket error of the server shows nothing: the menu of clients follows.
     TOOCSServer1->OnError = [this](int, int, const QString&) { ClientsChanged(); };
     TOOCSServer1->OnStop = [this] {

@@ -116,8 +116,7 @@ void TMainFormNetwork::PerformNewNode(const TNewNodeEvent& event)
     TEntryData* entry = AddEntry(id, event.Table(), eoNetwork, start, event.InitialLength(), -1);
     // The position goes by the resource's name, whatever group this instance shows.
     if (entry && position >= 0)
-        SetCellText(entry, ColumnOfRole(event.Table(), TColumnRole::Position), positions.Caption(position),
-                    eoNetwork);
+        SetCellText(entry, ColumnOfRole(event.Table(), TColumnRole::Position), positions.Caption(position), eoNetwork);
 }
 
 // --- Receiving --------------------------------------------------------------------------------------------------
@@ -157,8 +156,7 @@ void TMainFormNetwork::TOOCSClient1ReceiveEvent(TTOOCSEvent& event)
         if (!fullState)
             return;
         FWaitingForFullState = false;
-    } else if (FLastAccepted == std::numeric_limits<int64_t>::max() ||
-               message->Transaction() != FLastAccepted + 1) {
+    } else if (FLastAccepted == std::numeric_limits<int64_t>::max() || message->Transaction() != FLastAccepted + 1) {
         FLastAccepted = message->Transaction();
         RequestFullState();
         return;

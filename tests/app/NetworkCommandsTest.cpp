@@ -89,7 +89,10 @@ protected:
                     });
         EXPECT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return client.IsClientConnected() && !client.WaitingForFullState() && client.LastAcceptedTransaction() > 0; },
+            [&] {
+                return client.IsClientConnected() && !client.WaitingForFullState() &&
+                       client.LastAcceptedTransaction() > 0;
+            },
             Patience));
         return client;
     }
@@ -100,7 +103,10 @@ protected:
     }
 
     // The idle work brings every command's state up to date.
-    static void Idle() { orvtest::RunLoopUntil([] { return false; }, 150); }
+    static void Idle()
+    {
+        orvtest::RunLoopUntil([] { return false; }, 150);
+    }
 };
 
 TEST_F(NetworkCommandsTest, ServingFromTheMenuShowsTheServersItems)
@@ -111,8 +117,7 @@ TEST_F(NetworkCommandsTest, ServingFromTheMenuShowsTheServersItems)
     ASSERT_NE(server.Server().Port(), 0);
     EXPECT_TRUE(Item(server, Serve)->isChecked());
     EXPECT_TRUE(server.ServernameItem()->isVisible());
-    EXPECT_EQ(server.ServernameItem()->text(),
-              QStringLiteral("Servername: ") + server.Server().Host() + u':' + port);
+    EXPECT_EQ(server.ServernameItem()->text(), QStringLiteral("Servername: ") + server.Server().Host() + u':' + port);
     EXPECT_TRUE(server.ServernameItem()->text().endsWith(QStringLiteral(" ):") + port));
     EXPECT_TRUE(Item(server, Allow)->isVisible());
     EXPECT_TRUE(Item(server, Allow)->isChecked());
@@ -206,8 +211,7 @@ TEST_F(NetworkCommandsTest, ServerAndClientDisableWhatTheyMustNotRun)
     for (const char* setup : {"Edit Table \"Tasks\"...", "Edit Table \"Days absent\"...", "Edit resources...",
                               "Group resources...", "Edit Holiday..."}) {
         for (TAnsweredForm* form : {&server, &client})
-            EXPECT_FALSE(orvapp::ClickMenuPath(*form, {QStringLiteral("&Setup"), QString::fromUtf8(setup)}))
-                << setup;
+            EXPECT_FALSE(orvapp::ClickMenuPath(*form, {QStringLiteral("&Setup"), QString::fromUtf8(setup)})) << setup;
     }
     EXPECT_FALSE(orvapp::MenuItem(server.EditMenu(), QStringLiteral("copy this Task"))->isEnabled());
 

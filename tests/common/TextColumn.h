@@ -9,8 +9,8 @@ inline int FirstTextColumn(const TMainFormDocument& document, TWhichTable table)
 {
     for (int column = 0; column < document.GetColumnCount(table); ++column) {
         const TColumnRole role = document.RoleOfColumn(table, column);
-        const bool text = role == TColumnRole::None ||
-                          (role >= TColumnRole::TextLeftTop && role <= TColumnRole::TextRightBottom);
+        const bool text =
+            role == TColumnRole::None || (role >= TColumnRole::TextLeftTop && role <= TColumnRole::TextRightBottom);
         if (text && document.GetColumnType(table, column) == TColumnType::Text)
             return column;
     }

@@ -260,8 +260,8 @@ TEST_F(CollaborationTest, ClientsChoosingTheSameIdGetEntriesOfTheirOwn)
     TSetNodeDataEvent later(id, Column, QStringLiteral("later"));
     later.SetTransaction(7);
     ASSERT_TRUE(second.SendEvent(later));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Host->FindEntryById(id)->Cells[Column] == QStringLiteral("later"); },
-                                Patience));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Host->FindEntryById(id)->Cells[Column] == QStringLiteral("later"); }, Patience));
     EXPECT_TRUE(owner("second"));
     // Neither asked for the document: the server sent them no edit of it.
     EXPECT_TRUE(received.empty());
