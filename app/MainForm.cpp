@@ -45,6 +45,7 @@ void TMainForm::CreateMainMenu()
 {
     Datei1 = menuBar()->addMenu(TranslateText(QStringLiteral("&File")));
     CreateDocumentCommands();
+    CreateNetworkMenuItems();
     QAction* close = Datei1->addAction(TranslateText(QStringLiteral("&Close")));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(close, &QAction::triggered, this, [this] { this->close(); });

@@ -169,6 +169,7 @@ public:
     virtual bool OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 protected:
+    void ClientsChanged() override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -274,6 +275,28 @@ public:
     // A window at `frame` can be reached: its top edge lies on a screen.
     static bool LiesOnScreen(const QRect& frame);
 
+    // --- Collaboration (MainFormNetworkCommands.cpp) ------------------------------------------------------
+    // "Setup Orv as server...": asks for the port and serves on it; while
+    // the server runs, stops it and drops every client.
+    void Verbindungenzulassen1Click();
+    // "Allow changes from clients": toggles its check mark.
+    void allownetworkchanngesClick();
+    // "Connect with server...": asks to save changes, then for the address
+    // and the port, and connects; while connected, disconnects.
+    void Verbindungaufnehmen1Click();
+    // Check marks and visibility of the items from the server's and the
+    // client's states; run by the idle tick.
+    void UpdateNetworkMenuItems() override;
+    // The set-up commands only while neither serving nor connected, the
+    // file commands only while not connected.
+    void UpdateNetworkControls(QObject* sender) override;
+    void EnableFileAction(QAction* action, bool enabled);
+    // A modal question for one line of text, prefilled with `value`; false
+    // when cancelled.
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+    QMenu* ClientsMenu() const { return verbundeneRechner; }
+    QAction* ServernameItem() const { return Servername; }
+
     // --- The tool bar (MainFormToolBar.cpp) --------------------------------------------------------------
     // The bar holding the legends, with the chart's and the search's controls.
     QToolBar* ToolBar1() const;
@@ -293,6 +316,16 @@ public:
 
 private:
     void CreateMainMenu();
+    void CreateNetworkMenuItems();
+    QAction* Verbindungenzulassen1 = nullptr;
+    QAction* Servername = nullptr;
+    QAction* allownetworkchannges = nullptr;
+    QMenu* verbundeneRechner = nullptr;
+    QAction* Verbindungaufnehmen1 = nullptr;
+    // File commands without a rule of their own, and the Window menu's "&New".
+    QAction* ActionNew = nullptr;
+    QAction* ActionOpen = nullptr;
+    QAction* Neu = nullptr;
     void SpracheClick(const QString& caption);
     void CreateViewMenu();
     QAction* AddViewItem(QMenu* menu, const QString& key, const QString& caption, std::function<void()> handler);

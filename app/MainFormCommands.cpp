@@ -29,11 +29,11 @@ QString CanonicalPath(const QString& name)
 void TMainForm::CreateDocumentCommands()
 {
     setAcceptDrops(true);
-    QAction* newDocument = Datei1->addAction(TranslateText(QStringLiteral("&New")));
-    connect(newDocument, &QAction::triggered, this, [this] { ActionNewExecute(nullptr); });
-    QAction* open = Datei1->addAction(TranslateText(QStringLiteral("&Open...")));
-    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(open, &QAction::triggered, this, [this] { ActionOpenExecute(nullptr); });
+    ActionNew = Datei1->addAction(TranslateText(QStringLiteral("&New")));
+    connect(ActionNew, &QAction::triggered, this, [this] { ActionNewExecute(nullptr); });
+    ActionOpen = Datei1->addAction(TranslateText(QStringLiteral("&Open...")));
+    ActionOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(ActionOpen, &QAction::triggered, this, [this] { ActionOpenExecute(nullptr); });
     ActionRevert = AddCommand(Datei1, QStringLiteral("&Revert"), QKeySequence(Qt::ALT | Qt::Key_O),
                               [this] { ActionRevertExecute(nullptr); });
     FRecentFilesMenu = Datei1->addMenu(TranslateText(QStringLiteral("Recent Files")));

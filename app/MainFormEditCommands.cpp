@@ -134,9 +134,8 @@ void TMainForm::UpdateCommandStates()
     ActionCopyNode->setEnabled(ActionCopyNodeUpdate());
     ActionDeleteNode->setEnabled(ActionUseNodeUpdate());
     ActionClearAllFilters->setEnabled(ActionClearAllFiltersUpdate());
-    // What a busy moment wrote into the status bar stays until it ends.
-    if (!IsBusy())
-        UpdateCaption();
+    // Serving or connected narrows what the rules allow; then the caption.
+    UpdateNetworkControls(nullptr);
 }
 
 void TMainForm::UpdateUndoRedoActions(bool canUndo, const QString& undoHint, bool canRedo, const QString& redoHint)

@@ -138,8 +138,8 @@ void TMainForm::BuildWindowMenu(const QStringList& names, const QStringList& soc
 
 void TMainForm::AddNewWindowItem()
 {
-    connect(Fenster1->addAction(TranslateText(QStringLiteral("&New"))), &QAction::triggered, this,
-            [this] { NeuClick(); });
+    Neu = Fenster1->addAction(TranslateText(QStringLiteral("&New")));
+    connect(Neu, &QAction::triggered, this, [this] { NeuClick(); });
     Fenster1->addSeparator();
 }
 

@@ -4,9 +4,9 @@
 // The file is read once at start and written on close and before a new
 // program window starts. A key that is missing leaves what the window shows
 // as it is. Keys of parts the program does not act on yet (the printer's
-// orientation, the network addresses, the overview bar's collapsed state)
-// are read and written back unchanged, so that a file a later version wrote
-// keeps them.
+// orientation, the overview bar's collapsed state) are read and written back
+// unchanged, so that a file a later version wrote keeps them. The network
+// addresses are what the serve and connect commands offer first.
 #include "app/MainForm.h"
 
 #include "document/AtomicFile.h"
@@ -18,6 +18,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "platform/TextCodec.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QActionGroup>
@@ -214,8 +216,12 @@ void TMainForm::LoadSettings()
 
     FPrinterOrientation = ini.ReadInteger(SectionPrinter, QStringLiteral("orientation"), FPrinterOrientation);
     FClientHost = ini.ReadString(SectionInternet, QStringLiteral("host"), FClientHost);
-    FClientPort = ini.ReadInteger(SectionInternet, QStringLiteral("port"), FClientPort);
-    FServerPort = ini.ReadInteger(SectionInternet, QStringLiteral("serverport"), FServerPort);
+    // A port outside what TCP can name would be cut to 16 bits when used.
+    const auto port = [&](const QString& key, int current) {
+        return std::clamp(ini.ReadInteger(SectionInternet, key, current), 1, 65535);
+    };
+    FClientPort = port(QStringLiteral("port"), FClientPort);
+    FServerPort = port(QStringLiteral("serverport"), FServerPort);
 
     // The window's size, no larger than the screens, then its place when
     // that can be reached: a window restored on a screen that is gone would

@@ -181,6 +181,9 @@ void TMainForm::UpdateCaption()
         const QString readOnly = TranslateText(QStringLiteral("Read-only: save with a different name"));
         status = status.isEmpty() ? readOnly : status + QStringLiteral(" - ") + readOnly;
     }
+    // A client's document is the server's: the status names the server.
+    if (IsClientConnected())
+        status = QStringLiteral("Connected to ") + ClientAddress();
     if (status != StatusText())
         SetStatusText(status);
 }
@@ -215,6 +218,14 @@ void TMainForm::CloseBySignal()
 
 bool TMainForm::FormClose()
 {
+    // Closing a server ends every client's connection. A close by signal
+    // asks nobody.
+    const qsizetype clients = IsServerActive() ? qsizetype(Server().Clients().size()) : 0;
+    if (clients > 0 && !FClosingBySignal &&
+        AskUser(TranslateFormat(QStringLiteral("%s clients are connected to this Server?\\nClose Orv anyway?"),
+                                {QString::number(clients)}),
+                mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
+        return false;
     // A client's document belongs to its server: a client never asks.
     if (Modified() && !IsClientConnected()) {
         const int answer = AskSaveChanges();

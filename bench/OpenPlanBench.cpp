@@ -8,7 +8,7 @@
 #include "tests/common/PaintCounter.h"
 #include "document/MemIniFile.h"
 #include "tests/common/EventLoop.h"
-#include "tests/common/GeneratedPlan.h"
+#include "PlanFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,25 +23,7 @@
 
 namespace {
 
-QTemporaryDir& Folder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
-// The plan's file, written on first use.
-QString PlanFile(int entries)
-{
-    static std::map<int, QString> files;
-    QString& file = files[entries];
-    if (file.isEmpty()) {
-        file = Folder().filePath(QStringLiteral("plan-%1.orv").arg(entries));
-        orvtest::TPlanShape shape;
-        shape.Entries = entries;
-        orvtest::WriteGeneratedPlan(shape, file);
-    }
-    return file;
-}
+using orvbench::PlanFile;
 
 void BM_OpenPlanInMainWindow(benchmark::State& state)
 {

@@ -131,9 +131,6 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
     if (entry->Cells[column] == stored)
         return;
     const TColumnRole role = RoleOfColumn(entry->Table(), column);
-    entry->LastChanged = DateClockNow();
-    if (role != TColumnRole::End)
-        SetModified(true);
     if (role != TColumnRole::End && origin != eoQuiet &&
         (IsServerActive() || (origin == eoLocal && IsClientConnected()))) {
         TEntryEvent event;
@@ -148,6 +145,10 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
         }
         SendEventToAll(event);
     }
+    // A client's own edit changes nothing here until the server sends it back.
+    entry->LastChanged = DateClockNow();
+    if (role != TColumnRole::End)
+        SetModified(true);
     if (role != TColumnRole::End && FUndoRedo->IsRecording())
         FUndoRedo->Add(std::make_unique<TUndoRedoEntryString>(*this, *entry, column, FUndoGroupId));
 

@@ -1,5 +1,319 @@
+// Serving and connecting, and what the document's edits send: the edits
+// become messages, the server numbers them per connection.
 #include "network/MainFormNetwork.h"
 
-TMainFormNetwork::TMainFormNetwork(QWidget* parent) : TMainFormViews(parent) {}
+#include "document/Language.h"
 
-TMainFormNetwork::~TMainFormNetwork() = default;
+#include <limits>
+
+TMainFormNetwork::TMainFormNetwork(QWidget* parent) : TMainFormViews(parent)
+{
+    TOOCSServer1 = new TTOOCSServer(EventRegistry(), this);
+    TOOCSClient1 = new TTOOCSClient(EventRegistry(), this);
+    TOOCSServer1->OnReceiveEvent = [this](TSimpleTCPClient* client, TTOOCSEvent& event) {
+        TOOCSServer1ReceiveEvent(client, event);
+    };
+    TOOCSServer1->OnSendEvent = [this](TSimpleTCPClient* client, TTOOCSEvent& event) {
+        TOOCSServer1SendEvent(client, event);
+    };
+    TOOCSServer1->OnClientConnection = [this](TSimpleTCPClient* client) { TOOCSServer1ClientConnection(client); };
+    TOOCSServer1->OnClientDisconnection = [this](TSimpleTCPClient* client) { TOOCSServer1ClientDisconnection(client); };
+    // A socket error of the server shows nothing: the menu of clients follows.
+    TOOCSServer1->OnError = [this](int, int, const QString&) { ClientsChanged(); };
+    TOOCSServer1->OnStop = [this] {
+        FConnections.clear();
+        ClientsChanged();
+    };
+    TOOCSClient1->OnConnection = [this] { TOOCSClient1Connection(); };
+    // The question waits outside the socket's notification.
+    TOOCSClient1->OnConnectionLost = [this] {
+        FWaitingForFullState = false;
+        QTimer::singleShot(0, this, [this] { TOOCSClient1ConnectionLost(); });
+    };
+    TOOCSClient1->OnReceiveEvent = [this](TTOOCSEvent& event) { TOOCSClient1ReceiveEvent(event); };
+    FReconnectTimer = new QTimer(this);
+    FReconnectTimer->setSingleShot(true);
+    FReconnectTimer->setInterval(ReconnectWaitMilliseconds);
+    connect(FReconnectTimer, &QTimer::timeout, this, [this] { ReconnectTimerTimer(); });
+}
+
+TMainFormNetwork::~TMainFormNetwork()
+{
+    // No handler may run on a window that is half gone.
+    for (TTOOCSServer* server : {TOOCSServer1}) {
+        server->OnReceiveEvent = nullptr;
+        server->OnSendEvent = nullptr;
+        server->OnClientConnection = nullptr;
+        server->OnClientDisconnection = nullptr;
+        server->OnError = nullptr;
+        server->OnStop = nullptr;
+    }
+    TOOCSClient1->OnConnection = nullptr;
+    TOOCSClient1->OnConnectionLost = nullptr;
+    TOOCSClient1->OnReceiveEvent = nullptr;
+}
+
+const TEventRegistry& TMainFormNetwork::EventRegistry()
+{
+    static const TEventRegistry registry = [] {
+        TEventRegistry made;
+        RegisterOrvEvents(made);
+        return made;
+    }();
+    return registry;
+}
+
+// --- Serving and connecting -----------------------------------------------------------------------------------
+
+bool TMainFormNetwork::StartServer(uint16_t port)
+{
+    FConnections.clear();
+    try {
+        TOOCSServer1->SetPort(port);
+        TOOCSServer1->SetActive(true);
+    } catch (const std::exception& e) {
+        WriteLog(QString::fromUtf8(e.what()));
+    }
+    return TOOCSServer1->Active();
+}
+
+void TMainFormNetwork::StopServer()
+{
+    TOOCSServer1->SetActive(false);
+    FConnections.clear();
+    ClientsChanged();
+}
+
+void TMainFormNetwork::ConnectToServer(const QString& host, uint16_t port)
+{
+    FReconnectTimer->stop();
+    TOOCSClient1->SetHost(host);
+    TOOCSClient1->SetPort(port);
+    TOOCSClient1->SetActive(true);
+}
+
+void TMainFormNetwork::DisconnectFromServer()
+{
+    FReconnectTimer->stop();
+    TOOCSClient1->SetActive(false);
+    FWaitingForFullState = false;
+}
+
+QString TMainFormNetwork::ClientAddress() const
+{
+    return TOOCSClient1->Host() + u':' + QString::number(TOOCSClient1->Port());
+}
+
+bool TMainFormNetwork::IsClientConnected() const
+{
+    return TOOCSClient1->Active();
+}
+
+bool TMainFormNetwork::IsServerActive() const
+{
+    return TOOCSServer1->Active();
+}
+
+// --- Sending ----------------------------------------------------------------------------------------------
+
+int32_t TMainFormNetwork::GlobalPositionOfRow(int32_t row) const
+{
+    // The caption the document writes for that row names the resource.
+    QString caption;
+    if (FGroupPositions.Count() > 0)
+        caption = row < FGroupPositions.Count() ? FGroupPositions.GetSubSubItem(row, 0, 0) : QString();
+    else
+        caption = GetPositionList(true).Caption(row);
+    if (caption.isEmpty())
+        return -1;
+    const TPositionList all = GetPositionList(true);
+    for (int i = 0; i < all.Count(); ++i) {
+        if (all.Caption(i) == caption)
+            return i;
+    }
+    return -1;
+}
+
+std::unique_ptr<TNodeEvent> TMainFormNetwork::WireEvent(const TEntryEvent& event) const
+{
+    switch (event.Kind) {
+    case TEntryEventKind::NewNode:
+        return std::make_unique<TNewNodeEvent>(event.Id, event.Table,
+                                               event.InitialPos >= 0 ? GlobalPositionOfRow(event.InitialPos) : -1,
+                                               event.InitialLength, event.InitialStart);
+    case TEntryEventKind::SetNodeData:
+        return std::make_unique<TSetNodeDataEvent>(event.Id, event.Column, event.Data);
+    case TEntryEventKind::DeleteNode:
+        return std::make_unique<TDeleteNodeEvent>(event.Id);
+    }
+    return nullptr;
+}
+
+void TMainFormNetwork::SendEventToServer(const TEntryEvent& event)
+{
+    if (FWaitingForFullState) {
+        // The document is about to be replaced by the server's.
+        DropEvent(QStringLiteral("an edit made while the server's document is on its way"));
+        return;
+    }
+    const std::unique_ptr<TNodeEvent> message = WireEvent(event);
+    message->SetTransaction(FLastAccepted);
+    try {
+        if (!TOOCSClient1->SendEvent(*message))
+            WriteLog(QStringLiteral("The server takes no more messages; an edit was not sent."));
+    } catch (const std::exception& e) {
+        WriteLog(QString::fromUtf8(e.what()));
+    }
+}
+
+void TMainFormNetwork::SendEventToAll(const TEntryEvent& event)
+{
+    const std::unique_ptr<TNodeEvent> message = WireEvent(event);
+    SendToClients(*message);
+}
+
+void TMainFormNetwork::SendToClients(TTOOCSEvent& event)
+{
+    // A connection hears of edits only once it has the document they edit.
+    for (TSimpleTCPClient* client : TOOCSServer1->Clients()) {
+        const auto it = FConnections.find(client);
+        if (it == FConnections.end() || !it->second.HasFullState)
+            continue;
+        try {
+            TOOCSServer1->SendEvent(client, event);
+        } catch (const std::exception& e) {
+            WriteLog(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TMainFormNetwork::TOOCSServer1SendEvent(TSimpleTCPClient* client, TTOOCSEvent& event)
+{
+    auto* message = dynamic_cast<TOrvEvent*>(&event);
+    if (!message)
+        return;
+    TConnection& connection = FConnections[client];
+    ++connection.Sent;
+    message->SetTransaction(connection.Sent);
+}
+
+void TMainFormNetwork::SendFullState(TSimpleTCPClient* client)
+{
+    const std::unique_ptr<TUpdateTableEvent> state = CreateFullState();
+    FConnections[client].HasFullState = true;
+    try {
+        TOOCSServer1->SendEvent(client, *state);
+    } catch (const std::exception& e) {
+        WriteLog(QString::fromUtf8(e.what()));
+    }
+}
+
+void TMainFormNetwork::RequestFullState()
+{
+    FWaitingForFullState = true;
+    TOrvGetTableEvent request;
+    request.SetTransaction(FLastAccepted);
+    try {
+        TOOCSClient1->SendEvent(request);
+    } catch (const std::exception& e) {
+        WriteLog(QString::fromUtf8(e.what()));
+    }
+}
+
+// --- Whole-document changes on a server --------------------------------------------------------------------
+
+void TMainFormNetwork::ActionNewExecute(QObject* sender)
+{
+    TMainFormViews::ActionNewExecute(sender);
+    RequestFullStateBroadcast();
+}
+
+void TMainFormNetwork::ReadUndoSnapshot(const TMemIniFile& ini)
+{
+    TMainFormViews::ReadUndoSnapshot(ini);
+    RequestFullStateBroadcast();
+}
+
+void TMainFormNetwork::Zusammenfhren1Click(QObject* sender)
+{
+    TMainFormViews::Zusammenfhren1Click(sender);
+    RequestFullStateBroadcast();
+}
+
+void TMainFormNetwork::RequestFullStateBroadcast()
+{
+    if (!IsServerActive() || FFullStateDue)
+        return;
+    // Sent once the command that changed the document is done: opening a
+    // file starts with a new document and reads it afterwards.
+    FFullStateDue = true;
+    QTimer::singleShot(0, this, [this] { BroadcastDueFullState(); });
+}
+
+void TMainFormNetwork::BroadcastDueFullState()
+{
+    if (IsBusy() || Opening()) {
+        QTimer::singleShot(50, this, [this] { BroadcastDueFullState(); });
+        return;
+    }
+    FFullStateDue = false;
+    if (!IsServerActive())
+        return;
+    const std::unique_ptr<TUpdateTableEvent> state = CreateFullState();
+    SendToClients(*state);
+}
+
+// --- Connections -------------------------------------------------------------------------------------------
+
+void TMainFormNetwork::TOOCSServer1ClientConnection(TSimpleTCPClient* client)
+{
+    FConnections[client] = TConnection();
+    ClientsChanged();
+}
+
+void TMainFormNetwork::TOOCSServer1ClientDisconnection(TSimpleTCPClient* client)
+{
+    FConnections.erase(client);
+    ClientsChanged();
+}
+
+void TMainFormNetwork::TOOCSClient1Connection()
+{
+    // Every connection is numbered from the start, and sent the whole
+    // document first.
+    FReconnectTimer->stop();
+    FLastAccepted = 0;
+    RequestFullState();
+}
+
+void TMainFormNetwork::TOOCSClient1ConnectionLost()
+{
+    const QString host = TOOCSClient1->Host();
+    if (AskUser(TranslateFormat(QStringLiteral("Connection to %s was Lost.\\nTry to reconnect?"), {host}),
+                mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
+        return;
+    // The whole document is asked for once the new connection stands.
+    TOOCSClient1->SetActive(true);
+    FReconnectTimer->start();
+}
+
+void TMainFormNetwork::ReconnectTimerTimer()
+{
+    if (TOOCSClient1->Active())
+        return;
+    AskUser(TranslateFormat(QStringLiteral("Cannot establish connection to server %s"), {TOOCSClient1->Host()}),
+            mtError, MsgButton(mbOK));
+    ConnectionGivenUp();
+}
+
+void TMainFormNetwork::ConnectionGivenUp()
+{
+    SetUntitled(true);
+    SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
+}
+
+void TMainFormNetwork::DropEvent(const QString& reason)
+{
+    ++FDroppedEvents;
+    WriteLog(QStringLiteral("Network message dropped: ") + reason);
+}

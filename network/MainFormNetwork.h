@@ -1,11 +1,147 @@
 #pragma once
 // The collaboration layer of the main window: one instance serves its
 // document to others over TCP. It sits between the views and the commands.
+//
+// The server numbers what it sends to each connection on its own, starting
+// with the whole document the connection asked for; it sends a connection no
+// edit before that. A client applies the whole document, then each edit whose
+// number follows the last it accepted; on a gap it asks for the whole
+// document again and applies nothing until that arrives. A client's own edit
+// changes nothing locally: it comes back from the server like any other.
+//
+// Undo: an instance records undo steps only for what its own user changes
+// while it is no client. A client's document belongs to the server, so a
+// client records nothing while connected; its stack is emptied by the whole
+// document it receives. A server records nothing for what its clients
+// change, and forgets its own steps on an entry a client changed since, so
+// that an undo never takes back a change someone else made; what the
+// server's undo changes goes to the clients like any edit.
+#include "network/OrvEvents.h"
+#include "network/TOOCSTransport.h"
 #include "views/MainFormViews.h"
+
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 class TMainFormNetwork : public TMainFormViews
 {
 public:
     explicit TMainFormNetwork(QWidget* parent = nullptr);
     ~TMainFormNetwork() override;
+
+    // The five classes that may come from the wire.
+    static const TEventRegistry& EventRegistry();
+
+    TTOOCSServer& Server() { return *TOOCSServer1; }
+    TTOOCSClient& Client() { return *TOOCSClient1; }
+    const TTOOCSServer& Server() const { return *TOOCSServer1; }
+    const TTOOCSClient& Client() const { return *TOOCSClient1; }
+
+    // --- Serving and connecting ------------------------------------------------------------------------
+    // Listens on every local address; false when the port cannot be had.
+    bool StartServer(uint16_t port);
+    void StopServer();
+    // Starts to connect in the background; the whole document is asked for
+    // once the connection stands.
+    void ConnectToServer(const QString& host, uint16_t port);
+    void DisconnectFromServer();
+    // "Allow changes from clients": unchecked, the server drops client edits.
+    bool AllowClientChanges() const { return FAllowClientChanges; }
+    void SetAllowClientChanges(bool value) { FAllowClientChanges = value; }
+    // A client waits for the whole document and applies nothing else.
+    bool WaitingForFullState() const { return FWaitingForFullState; }
+    int64_t LastAcceptedTransaction() const { return FLastAccepted; }
+    // Messages received and dropped since start: a broken or unknown
+    // message, or an edit that does not fit this document.
+    int64_t DroppedEvents() const { return FDroppedEvents; }
+
+    // --- The hooks of the document ------------------------------------------------------------------------
+    bool IsClientConnected() const override;
+    bool IsServerActive() const override;
+    void SendEventToServer(const TEntryEvent& event) override;
+    void SendEventToAll(const TEntryEvent& event) override;
+    // Changes of the whole document on a server reach its clients as the
+    // whole document.
+    void ActionNewExecute(QObject* sender) override;
+    void ReadUndoSnapshot(const TMemIniFile& ini) override;
+    void Zusammenfhren1Click(QObject* sender) override;
+
+    // --- Messages -----------------------------------------------------------------------------------
+    // The whole document: setup, holidays and both tables, each entry
+    // section with its id.
+    std::unique_ptr<TUpdateTableEvent> CreateFullState();
+    // What the events do on the receiving side; an edit that does not fit
+    // the document (no such entry or column, a position beyond the
+    // resources) is dropped and logged.
+    void PerformUpdateTable(const TUpdateTableEvent& event);
+    void PerformSetNodeData(const TSetNodeDataEvent& event);
+    void PerformNewNode(const TNewNodeEvent& event);
+    void PerformDeleteNode(const TDeleteNodeEvent& event);
+
+    // The handlers of the server and the client.
+    void TOOCSClient1Connection();
+    void TOOCSClient1ReceiveEvent(TTOOCSEvent& event);
+    void TOOCSClient1ConnectionLost();
+    void TOOCSServer1ReceiveEvent(TSimpleTCPClient* client, TTOOCSEvent& event);
+    void TOOCSServer1SendEvent(TSimpleTCPClient* client, TTOOCSEvent& event);
+    void TOOCSServer1ClientConnection(TSimpleTCPClient* client);
+    void TOOCSServer1ClientDisconnection(TSimpleTCPClient* client);
+
+    // How long a reconnection waits for its connection before it gives up.
+    static constexpr int ReconnectWaitMilliseconds = 1000;
+    // The host and the port of the client: "host:port".
+    QString ClientAddress() const;
+
+protected:
+    // The connections changed: the "Clients" menu follows.
+    virtual void ClientsChanged() {}
+    // Untitled after a reconnection that failed.
+    virtual void ConnectionGivenUp();
+    // Logs a message that was dropped.
+    void DropEvent(const QString& reason);
+
+private:
+    struct TRenamedEntry
+    {
+        int64_t ClientId = 0;
+        int32_t ServerId = 0;
+        // The client's stamp on its new-entry message: its follow-ups carry
+        // the same, since it had seen nothing new when it sent them.
+        int64_t Stamp = 0;
+    };
+    struct TConnection
+    {
+        int64_t Sent = 0;
+        bool HasFullState = false;
+        std::optional<TRenamedEntry> Renamed;
+    };
+
+    std::unique_ptr<TNodeEvent> WireEvent(const TEntryEvent& event) const;
+    // The position index of a chart row of the current group in the
+    // expanded list of every resource; -1 when there is none.
+    int32_t GlobalPositionOfRow(int32_t row) const;
+    // The id an edit of the connection being performed names here.
+    std::optional<int32_t> LocalId(const TNodeEvent& event) const;
+    TEntryData* EntryOfEvent(const TNodeEvent& event);
+    void SendFullState(TSimpleTCPClient* client);
+    void SendToClients(TTOOCSEvent& event);
+    void RequestFullState();
+    void RequestFullStateBroadcast();
+    void BroadcastDueFullState();
+    void ReconnectTimerTimer();
+
+    TTOOCSServer* TOOCSServer1 = nullptr;
+    TTOOCSClient* TOOCSClient1 = nullptr;
+    QTimer* FReconnectTimer = nullptr;
+    std::unordered_map<TSimpleTCPClient*, TConnection> FConnections;
+    // The connection whose message is being performed; none for a client.
+    TSimpleTCPClient* FPerformingFor = nullptr;
+    bool FAllowClientChanges = true;
+    bool FWaitingForFullState = false;
+    bool FFullStateDue = false;
+    int64_t FLastAccepted = 0;
+    int64_t FDroppedEvents = 0;
 };

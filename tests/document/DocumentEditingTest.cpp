@@ -39,7 +39,7 @@ TEST_F(DocumentEditingTest, OriginAndNetworkStateDecideWhatACellEditDoes)
         bool modified;
     } cases[] = {
         {"standalone local edit", false, false, eoLocal, TColumnRole::Start, true, 0, 0, 1, true},
-        {"client local edit waits for the server", true, false, eoLocal, TColumnRole::Start, false, 1, 0, 0, true},
+        {"client local edit waits for the server", true, false, eoLocal, TColumnRole::Start, false, 1, 0, 0, false},
         {"client local End edit stays local and unrecorded", true, false, eoLocal, TColumnRole::End, true, 0, 0, 0,
          false},
         {"client performs a received event", true, false, eoNetwork, TColumnRole::Start, true, 0, 0, 1, true},

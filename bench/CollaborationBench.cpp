@@ -1,0 +1,151 @@
+// Collaboration over the loopback network between windows of one process.
+//
+// The whole document a client receives when it connects: built on the
+// server, sent, and loaded on the client, for plans of 5,000 and 50,000
+// entries; beside it the obvious alternative, the same document saved to a
+// file and opened again. And edits made on one client that reach the server
+// and, numbered, a second client; beside them the same edits made on a
+// window without a network.
+#include "PlanFiles.h"
+#include "document/DateRoutines.h"
+#include "network/MainFormNetwork.h"
+#include "tests/common/TextColumn.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+const QString LocalHost = QStringLiteral("127.0.0.1");
+
+using orvbench::PlanFile;
+
+// Runs the event loop until `done` holds; false after a minute.
+template <typename F> bool Pump(F done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+bool Synced(const TMainFormNetwork& client)
+{
+    return client.IsClientConnected() && !client.WaitingForFullState() && client.LastAcceptedTransaction() > 0;
+}
+
+void BM_FullStateToAConnectingClient(benchmark::State& state)
+{
+    TMainFormNetwork server;
+    if (!server.ReadDocument(PlanFile(int(state.range(0)))) || !server.StartServer(0)) {
+        state.SkipWithError("no server");
+        return;
+    }
+    for (auto _ : state) {
+        auto client = std::make_unique<TMainFormNetwork>();
+        client->ConnectToServer(LocalHost, server.Server().Port());
+        if (!Pump([&] { return Synced(*client); })) {
+            state.SkipWithError("the whole document never came");
+            return;
+        }
+        state.PauseTiming();
+        state.counters["entries"] = client->GetEntryCount(tbTable) + client->GetEntryCount(tbExclude);
+        client.reset();
+        Pump([&] { return server.Server().Clients().empty(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FullStateToAConnectingClient)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The alternative: the server saves, the client opens the file.
+void BM_FullStateAsSavedAndOpenedFile(benchmark::State& state)
+{
+    TMainFormNetwork server;
+    if (!server.ReadDocument(PlanFile(int(state.range(0))))) {
+        state.SkipWithError("no document");
+        return;
+    }
+    const QString copy = orvbench::BenchFolder().filePath(QStringLiteral("handed-over.orv"));
+    for (auto _ : state) {
+        server.WriteDocument(copy);
+        auto client = std::make_unique<TMainFormNetwork>();
+        client->ReadDocument(copy);
+        state.PauseTiming();
+        state.counters["entries"] = client->GetEntryCount(tbTable) + client->GetEntryCount(tbExclude);
+        client.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FullStateAsSavedAndOpenedFile)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Edits of one client through the server to two clients (the editor's own
+// edits come back to it too); items are edits.
+void BM_EditsThroughTheServerToTwoClients(benchmark::State& state)
+{
+    const int edits = int(state.range(0));
+    TMainFormNetwork server;
+    if (!server.ReadDocument(PlanFile(5000)) || !server.StartServer(0)) {
+        state.SkipWithError("no server");
+        return;
+    }
+    TMainFormNetwork editor;
+    TMainFormNetwork watcher;
+    for (TMainFormNetwork* client : {&editor, &watcher})
+        client->ConnectToServer(LocalHost, server.Server().Port());
+    if (!Pump([&] { return Synced(editor) && Synced(watcher); })) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    std::vector<TEntryData*> tasks;
+    editor.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { tasks.push_back(entry); });
+    const int column = orvtest::FirstTextColumn(editor, tbTable);
+    int round = 0;
+    for (auto _ : state) {
+        const int64_t target = watcher.LastAcceptedTransaction() + edits;
+        for (int i = 0; i < edits; ++i)
+            editor.SetCellText(tasks[size_t(i) % tasks.size()], column, QStringLiteral("r%1 e%2").arg(round).arg(i),
+                               eoLocal);
+        if (!Pump([&] {
+                return watcher.LastAcceptedTransaction() >= target && editor.LastAcceptedTransaction() >= target;
+            })) {
+            state.SkipWithError("the edits never arrived");
+            return;
+        }
+        ++round;
+    }
+    state.SetItemsProcessed(state.iterations() * edits);
+}
+BENCHMARK(BM_EditsThroughTheServerToTwoClients)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The alternative: the same edits on a window alone.
+void BM_EditsOnAWindowAlone(benchmark::State& state)
+{
+    const int edits = int(state.range(0));
+    TMainFormNetwork window;
+    window.ReadDocument(PlanFile(5000));
+    std::vector<TEntryData*> tasks;
+    window.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { tasks.push_back(entry); });
+    const int column = orvtest::FirstTextColumn(window, tbTable);
+    int round = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < edits; ++i)
+            window.SetCellText(tasks[size_t(i) % tasks.size()], column, QStringLiteral("r%1 e%2").arg(round).arg(i),
+                               eoLocal);
+        ++round;
+    }
+    state.SetItemsProcessed(state.iterations() * edits);
+}
+BENCHMARK(BM_EditsOnAWindowAlone)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,270 @@
+// Serving and connecting from the File menu, the way a user does it: the
+// items are clicked, the port and address questions answered in their
+// dialogs. A server's set-up commands and a client's file commands are
+// disabled; closing a server with connected clients asks first.
+#include "AnsweredForm.h"
+#include "MenuClicks.h"
+#include "ModalAnswer.h"
+#include "SamplePlan.h"
+#include "common/EventLoop.h"
+#include "common/TestSupport.h"
+
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using orvapp::AnswerWhenModal;
+using orvapp::TAnsweredForm;
+
+const QString File = QStringLiteral("&File");
+const QString Serve = QStringLiteral("Setup Orv as server...");
+const QString Connect = QStringLiteral("Connect with server...");
+const QString Allow = QStringLiteral("Allow changes from clients");
+constexpr int Patience = 10000;
+
+// Answers the next question for one line of text: checks what it asks and
+// what it offers, types `answer` and presses OK.
+void AnswerQuery(const QString& title, const QString& prompt, const QString& offered, const QString& answer,
+                 std::function<void()> then = {})
+{
+    AnswerWhenModal<QInputDialog>([=](QInputDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), title);
+        EXPECT_EQ(dialog->labelText(), prompt);
+        EXPECT_EQ(dialog->textValue(), offered);
+        dialog->setTextValue(answer);
+        if (then)
+            then();
+        dialog->accept();
+    });
+}
+
+class NetworkCommandsTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir Folder;
+    std::vector<std::unique_ptr<TAnsweredForm>> Forms;
+
+    TAnsweredForm& MakeForm(const QString& document)
+    {
+        Forms.push_back(std::make_unique<TAnsweredForm>());
+        TAnsweredForm& form = *Forms.back();
+        form.SetSettingsFileName(Folder.path() + QStringLiteral("/Orv%1.ini").arg(Forms.size()));
+        form.OpenDocument(orvapp::CopySample(Folder, document));
+        form.HookIdleWork();
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        return form;
+    }
+
+    // Serves from the menu on a port the system chooses.
+    TAnsweredForm& MakeServer()
+    {
+        TAnsweredForm& server = MakeForm(QStringLiteral("served.orv"));
+        AnswerQuery(QStringLiteral("Server port number"), QStringLiteral("Please enter a port for the Server"),
+                    QStringLiteral("80"), QStringLiteral("0"));
+        EXPECT_TRUE(orvapp::ClickMenuPath(server, {File, Serve}));
+        EXPECT_TRUE(server.IsServerActive());
+        return server;
+    }
+
+    TAnsweredForm& MakeClient(const QString& document, uint16_t port)
+    {
+        TAnsweredForm& client = MakeForm(document);
+        AnswerQuery(QStringLiteral("Server address"), QStringLiteral("Please enter the IP-address"),
+                    QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), [port] {
+                        AnswerQuery(QStringLiteral("Server port number"),
+                                    QStringLiteral("Please enter the Server's port number"), QStringLiteral("80"),
+                                    QString::number(port));
+                    });
+        EXPECT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return client.IsClientConnected() && !client.WaitingForFullState() &&
+                       client.LastAcceptedTransaction() > 0;
+            },
+            Patience));
+        return client;
+    }
+
+    static QAction* Item(TAnsweredForm& form, const QString& caption)
+    {
+        return orvapp::MenuItem(form.FileMenu(), caption);
+    }
+
+    // The idle work brings every command's state up to date.
+    static void Idle()
+    {
+        orvtest::RunLoopUntil([] { return false; }, 150);
+    }
+};
+
+TEST_F(NetworkCommandsTest, ServingFromTheMenuShowsTheServersItems)
+{
+    TAnsweredForm& server = MakeServer();
+    Idle();
+    const QString port = QString::number(server.Server().Port());
+    ASSERT_NE(server.Server().Port(), 0);
+    EXPECT_TRUE(Item(server, Serve)->isChecked());
+    EXPECT_TRUE(server.ServernameItem()->isVisible());
+    EXPECT_EQ(server.ServernameItem()->text(), QStringLiteral("Servername: ") + server.Server().Host() + u':' + port);
+    EXPECT_TRUE(server.ServernameItem()->text().endsWith(QStringLiteral(" ):") + port));
+    EXPECT_TRUE(Item(server, Allow)->isVisible());
+    EXPECT_TRUE(Item(server, Allow)->isChecked());
+    EXPECT_TRUE(server.ClientsMenu()->menuAction()->isVisible());
+    EXPECT_TRUE(server.Messages.isEmpty());
+    // What the user sees: the File menu with the server's items.
+    QMenu* menu = orvapp::OpenBarMenu(server, File);
+    ASSERT_TRUE(menu);
+    const QImage shown = menu->grab().toImage();
+    orvapp::CloseMenus();
+    orvtest::SaveImage(shown, QStringLiteral("NetworkFileMenuServing.png"));
+    EXPECT_FALSE(orvtest::InkBounds(shown, shown.pixel(shown.width() - 3, shown.height() / 2)).isEmpty());
+
+    // Unchecking the item refuses what clients change.
+    ASSERT_TRUE(orvapp::ClickMenuPath(server, {File, Allow}));
+    EXPECT_FALSE(server.AllowClientChanges());
+    // The item once more stops serving.
+    ASSERT_TRUE(orvapp::ClickMenuPath(server, {File, Serve}));
+    EXPECT_FALSE(server.IsServerActive());
+    Idle();
+    EXPECT_FALSE(Item(server, Serve)->isChecked());
+    EXPECT_FALSE(server.ServernameItem()->isVisible());
+    EXPECT_FALSE(Item(server, Allow)->isVisible());
+    EXPECT_FALSE(server.ClientsMenu()->menuAction()->isVisible());
+}
+
+TEST_F(NetworkCommandsTest, APortThatCannotBeHadIsReported)
+{
+    TAnsweredForm& first = MakeServer();
+    const QString taken = QString::number(first.Server().Port());
+    TAnsweredForm& second = MakeForm(QStringLiteral("second.orv"));
+    AnswerQuery(QStringLiteral("Server port number"), QStringLiteral("Please enter a port for the Server"),
+                QStringLiteral("80"), taken);
+    ASSERT_TRUE(orvapp::ClickMenuPath(second, {File, Serve}));
+    EXPECT_FALSE(second.IsServerActive());
+    EXPECT_EQ(second.Messages, QStringList{QStringLiteral("Cannot establish server at port ") + taken});
+}
+
+TEST_F(NetworkCommandsTest, ConnectingFromTheMenuTakesTheServersDocument)
+{
+    TAnsweredForm& server = MakeServer();
+    const uint16_t port = server.Server().Port();
+    TAnsweredForm& client = MakeClient(QStringLiteral("client.orv"), port);
+    const QString address = QStringLiteral("127.0.0.1:") + QString::number(port);
+    EXPECT_EQ(client.windowTitle(), QStringLiteral("Orv - ") + address);
+    Idle();
+    EXPECT_TRUE(Item(client, Connect)->isChecked());
+    EXPECT_EQ(client.statusBar()->findChild<QLabel*>(QStringLiteral("StatusPanel3"))->text(),
+              QStringLiteral("Connected to ") + address);
+    client.resize(1000, 700);
+    orvtest::SaveImage(client.grab().toImage(), QStringLiteral("NetworkClientWindow.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ClientsMenu()->actions().size() == 1; }, Patience));
+    EXPECT_EQ(server.ClientsMenu()->actions().front()->text(), QStringLiteral("127.0.0.1"));
+
+    // The item once more disconnects; the server's menu follows.
+    ASSERT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
+    EXPECT_FALSE(client.IsClientConnected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ClientsMenu()->actions().isEmpty(); }, Patience));
+}
+
+TEST_F(NetworkCommandsTest, ConnectingAsksToSaveChangesFirst)
+{
+    TAnsweredForm& server = MakeServer();
+    TAnsweredForm& client = MakeForm(QStringLiteral("changed.orv"));
+    TEntryData* entry = nullptr;
+    client.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { entry = entry ? entry : e; });
+    client.SetCellText(entry, client.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle), QStringLiteral("unsaved"),
+                       eoLocal);
+    ASSERT_TRUE(client.Modified());
+    client.Answers = {mrCancel};
+    ASSERT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
+    ASSERT_EQ(client.Messages.size(), 1);
+    EXPECT_TRUE(client.Messages.front().startsWith(QStringLiteral("Do you want to save changes")));
+    EXPECT_FALSE(client.Client().Opened());
+    EXPECT_TRUE(server.ClientsMenu()->actions().isEmpty());
+}
+
+// A client's document is the server's: no file commands, no set-up. A
+// server keeps its file commands but not the set-up, which its clients hold.
+TEST_F(NetworkCommandsTest, ServerAndClientDisableWhatTheyMustNotRun)
+{
+    TAnsweredForm& server = MakeServer();
+    TAnsweredForm& client = MakeClient(QStringLiteral("client.orv"), server.Server().Port());
+    Idle();
+    const QStringList files = {QStringLiteral("&New"), QStringLiteral("&Open..."), QStringLiteral("Save &As...")};
+    for (const QString& caption : files) {
+        EXPECT_FALSE(orvapp::ClickMenuPath(client, {File, caption})) << caption.toStdString();
+        EXPECT_TRUE(Item(server, caption)->isEnabled()) << caption.toStdString();
+    }
+    EXPECT_FALSE(orvapp::MenuItem(client.WindowMenu(), QStringLiteral("&New"))->isEnabled());
+    for (const char* setup : {"Edit Table \"Tasks\"...", "Edit Table \"Days absent\"...", "Edit resources...",
+                              "Group resources...", "Edit Holiday..."}) {
+        for (TAnsweredForm* form : {&server, &client})
+            EXPECT_FALSE(orvapp::ClickMenuPath(*form, {QStringLiteral("&Setup"), QString::fromUtf8(setup)})) << setup;
+    }
+    EXPECT_FALSE(orvapp::MenuItem(server.EditMenu(), QStringLiteral("copy this Task"))->isEnabled());
+
+    // Stand-alone again, everything comes back.
+    ASSERT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
+    ASSERT_TRUE(orvapp::ClickMenuPath(server, {File, Serve}));
+    Idle();
+    for (TAnsweredForm* form : {&server, &client}) {
+        EXPECT_TRUE(Item(*form, QStringLiteral("&Open..."))->isEnabled());
+        EXPECT_TRUE(orvapp::MenuItem(form->SetupMenu(), QStringLiteral("Edit resources..."))->isEnabled());
+    }
+}
+
+TEST_F(NetworkCommandsTest, ClosingAServerWithConnectedClientsAsksFirst)
+{
+    TAnsweredForm& server = MakeServer();
+    TAnsweredForm& first = MakeClient(QStringLiteral("first.orv"), server.Server().Port());
+    TAnsweredForm& second = MakeClient(QStringLiteral("second.orv"), server.Server().Port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ClientsMenu()->actions().size() == 2; }, Patience));
+    server.Answers = {mrCancel};
+    EXPECT_FALSE(server.close());
+    EXPECT_EQ(server.Messages,
+              QStringList{QStringLiteral("2 clients are connected to this Server?\rClose Orv anyway?")});
+    EXPECT_TRUE(server.isVisible());
+    EXPECT_TRUE(server.IsServerActive());
+    EXPECT_TRUE(first.IsClientConnected() && second.IsClientConnected());
+
+    server.Messages.clear();
+    server.Answers = {mrOk};
+    EXPECT_TRUE(server.close());
+    EXPECT_EQ(server.Messages.size(), 1);
+}
+
+TEST_F(NetworkCommandsTest, APortFromTheSettingsFileIsAPort)
+{
+    struct Case
+    {
+        const char* Stored;
+        int Read;
+    };
+    const Case cases[] = {{"4711", 4711}, {"0", 1}, {"-5", 1}, {"65535", 65535}, {"65536", 65535}, {"9999999", 65535}};
+    for (const Case& c : cases) {
+        const QString name = Folder.path() + QStringLiteral("/ports.ini");
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("[internet]\r\nhost=plans\r\nport=") + c.Stored + "\r\nserverport=" + c.Stored + "\r\n");
+        file.close();
+        TAnsweredForm form;
+        form.SetSettingsFileName(name);
+        form.LoadSettings();
+        EXPECT_EQ(form.ClientPort(), c.Read) << c.Stored;
+        EXPECT_EQ(form.ServerPort(), c.Read) << c.Stored;
+    }
+}
+
+} // namespace

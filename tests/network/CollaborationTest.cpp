@@ -1,0 +1,405 @@
+// The collaboration protocol between windows of one process over real
+// sockets on 127.0.0.1: one serves the sample plan, others connect. What a
+// client sees is compared with the server's document through the whole
+// document each would send, which names every entry by its id.
+#include "common/AnsweredUser.h"
+#include "common/EventLoop.h"
+#include "common/TextColumn.h"
+#include "document/DateRoutines.h"
+#include "network/MainFormNetwork.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A window whose user answers from the test's queue, with its log kept.
+class TPeer : public orvtest::TAnsweredUser<TMainFormNetwork>
+{
+public:
+    QStringList Log;
+    void WriteLog(const QString& text) override { Log.append(text); }
+};
+
+const QString SamplePlan = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
+const QString LocalHost = QStringLiteral("127.0.0.1");
+constexpr int Patience = 10000;
+
+// The whole document as one text, so that a difference shows as text.
+std::string State(TPeer& peer)
+{
+    return peer.CreateFullState()->Storage().join(u'\n').toStdString();
+}
+
+// Equal documents; else the first line that differs.
+::testing::AssertionResult SameText(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return ::testing::AssertionSuccess();
+    const QStringList left = QString::fromStdString(a).split(u'\n');
+    const QStringList right = QString::fromStdString(b).split(u'\n');
+    qsizetype line = 0;
+    while (line < left.size() && line < right.size() && left[line] == right[line])
+        ++line;
+    return ::testing::AssertionFailure() << "line " << line << ": \"" << left.value(line).toStdString()
+                                         << "\" against \"" << right.value(line).toStdString() << "\"";
+}
+
+std::vector<TEntryData*> Tasks(TPeer& peer)
+{
+    std::vector<TEntryData*> tasks;
+    peer.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { tasks.push_back(entry); });
+    return tasks;
+}
+
+class CollaborationTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TPeer> Host;
+    std::vector<std::unique_ptr<TPeer>> Peers;
+    std::vector<std::unique_ptr<TTOOCSClient>> RawPeers;
+    uint16_t Port = 0;
+    TDateClock SavedClock;
+    int Column = -1;
+
+    void SetUp() override
+    {
+        // Every instance stamps the entries it changes with its clock.
+        SavedClock = SetDateClock([] { return 46000.5; });
+        Host = std::make_unique<TPeer>();
+        ASSERT_TRUE(Host->ReadDocument(SamplePlan));
+        ASSERT_GT(Host->GetEntryCount(tbTable), 10);
+        ASSERT_TRUE(Host->StartServer(0));
+        Port = Host->Server().Port();
+        Column = orvtest::FirstTextColumn(*Host, tbTable);
+        ASSERT_GE(Column, 0);
+    }
+
+    void TearDown() override
+    {
+        RawPeers.clear();
+        Peers.clear();
+        Host.reset();
+        SetDateClock(SavedClock);
+    }
+
+    static bool Synced(TPeer& peer)
+    {
+        return peer.IsClientConnected() && !peer.WaitingForFullState() && peer.LastAcceptedTransaction() >= 1;
+    }
+
+    TPeer& Join()
+    {
+        Peers.push_back(std::make_unique<TPeer>());
+        TPeer& peer = *Peers.back();
+        peer.ConnectToServer(LocalHost, Port);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Synced(peer); }, Patience));
+        return peer;
+    }
+
+    // A peer that speaks the wire directly and sends what a test makes.
+    TTOOCSClient& JoinRaw(std::vector<std::unique_ptr<TTOOCSEvent>>* received)
+    {
+        RawPeers.push_back(std::make_unique<TTOOCSClient>(TMainFormNetwork::EventRegistry(), nullptr));
+        TTOOCSClient& raw = *RawPeers.back();
+        raw.OnReceiveEvent = [received](TTOOCSEvent& event) {
+            // Kept as its class and properties: the transport frees the event.
+            auto copy = TMainFormNetwork::EventRegistry().Create(event.ClassName());
+            for (const TStreamedProperty& property : event.Properties())
+                copy->SetProperty(property);
+            received->push_back(std::move(copy));
+        };
+        raw.SetHost(LocalHost);
+        raw.SetPort(Port);
+        raw.SetActive(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return raw.Active(); }, Patience));
+        return raw;
+    }
+
+    bool SameAsHost(TPeer& peer, int timeout = Patience)
+    {
+        return QTest::qWaitFor([&] { return State(peer) == State(*Host); }, timeout);
+    }
+};
+
+TEST_F(CollaborationTest, EditsOfOneClientReachTheServerAndTheOtherClientInOrder)
+{
+    TPeer& first = Join();
+    TPeer& second = Join();
+    ASSERT_TRUE(SameText(State(first), State(*Host)));
+    ASSERT_TRUE(SameText(State(second), State(*Host)));
+    const std::vector<TEntryData*> tasks = Tasks(first);
+    constexpr int Edits = 30;
+    for (int i = 0; i < Edits; ++i) {
+        TEntryData* entry = tasks[size_t(i) % tasks.size()];
+        const QString before = entry->Cells[Column];
+        first.SetCellText(entry, Column, QStringLiteral("edit %1").arg(i), eoLocal);
+        // The client's own edit shows only once the server sends it back.
+        ASSERT_EQ(entry->Cells[Column], before);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.LastAcceptedTransaction() == 1 + Edits; }, Patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.LastAcceptedTransaction() == 1 + Edits; }, Patience));
+    EXPECT_TRUE(SameText(State(first), State(*Host)));
+    EXPECT_TRUE(SameText(State(second), State(*Host)));
+    EXPECT_EQ(Tasks(*Host)[size_t(Edits - 1) % tasks.size()]->Cells[Column], QStringLiteral("edit %1").arg(Edits - 1));
+    // Numbered per connection: nobody fetched the whole document again.
+    EXPECT_EQ(first.LastAcceptedTransaction(), 1 + Edits);
+    EXPECT_EQ(second.LastAcceptedTransaction(), 1 + Edits);
+    EXPECT_EQ(first.DocumentFileName(), LocalHost + u':' + QString::number(Port));
+}
+
+TEST_F(CollaborationTest, AServerEditReachesTheClientNumberedOneMore)
+{
+    TPeer& client = Join();
+    const int64_t before = client.LastAcceptedTransaction();
+    TEntryData* entry = Tasks(*Host).front();
+    Host->SetCellText(entry, Column, QStringLiteral("from the server"), eoLocal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.LastAcceptedTransaction() == before + 1; }, Patience));
+    EXPECT_EQ(client.FindEntryById(entry->Id())->Cells[Column], QStringLiteral("from the server"));
+}
+
+// Numbers 5, 6 and 8: 5 and 6 are performed, 8 is not; the client asks for
+// the whole document and takes the answer numbered 9, then goes on from it.
+TEST_F(CollaborationTest, AGapInTheNumbersFetchesTheWholeDocumentAndAppliesNothingMeanwhile)
+{
+    TPeer client;
+    const int32_t id = Tasks(*Host).front()->Id();
+    const auto deliver = [&](TOrvEvent& event, int64_t number) {
+        event.SetTransaction(number);
+        client.TOOCSClient1ReceiveEvent(event);
+    };
+    const auto cell = [&] { return client.FindEntryById(id)->Cells[Column]; };
+    const auto edit = [&](int64_t number) {
+        TSetNodeDataEvent event(id, Column, QStringLiteral("edit %1").arg(number));
+        deliver(event, number);
+    };
+    deliver(*Host->CreateFullState(), 1);
+    ASSERT_TRUE(client.FindEntryById(id));
+    for (int64_t number = 2; number <= 6; ++number)
+        edit(number);
+    EXPECT_EQ(cell(), QStringLiteral("edit 6"));
+    edit(8);
+    EXPECT_EQ(cell(), QStringLiteral("edit 6"));
+    EXPECT_TRUE(client.WaitingForFullState());
+    // Waiting for the whole document, the client applies no edit at all.
+    edit(9);
+    EXPECT_EQ(cell(), QStringLiteral("edit 6"));
+    Host->SetCellText(Host->FindEntryById(id), Column, QStringLiteral("whole"), eoLocal);
+    deliver(*Host->CreateFullState(), 10);
+    EXPECT_FALSE(client.WaitingForFullState());
+    EXPECT_EQ(cell(), QStringLiteral("whole"));
+    edit(11);
+    EXPECT_EQ(cell(), QStringLiteral("edit 11"));
+    EXPECT_EQ(client.LastAcceptedTransaction(), 11);
+}
+
+TEST_F(CollaborationTest, EditsThatDoNotFitTheDocumentAreDroppedAndTheConnectionStays)
+{
+    std::vector<std::unique_ptr<TTOOCSEvent>> received;
+    TTOOCSClient& raw = JoinRaw(&received);
+    const std::string before = State(*Host);
+    const int32_t id = Tasks(*Host).front()->Id();
+    std::vector<std::unique_ptr<TTOOCSEvent>> hostile;
+    hostile.push_back(std::make_unique<TSetNodeDataEvent>(id, 1000000, QStringLiteral("x")));
+    hostile.push_back(std::make_unique<TSetNodeDataEvent>(id, Host->GetColumnCount(tbTable), QStringLiteral("x")));
+    hostile.push_back(std::make_unique<TSetNodeDataEvent>(987654, Column, QStringLiteral("x")));
+    // Only all 64 bits name the entry: 2^32 + id is no id of this document.
+    hostile.push_back(std::make_unique<TSetNodeDataEvent>((int64_t(1) << 32) + id, Column, QStringLiteral("x")));
+    hostile.push_back(std::make_unique<TDeleteNodeEvent>((int64_t(1) << 32) + id));
+    hostile.push_back(std::make_unique<TDeleteNodeEvent>(987654));
+    hostile.push_back(std::make_unique<TNewNodeEvent>(5000, tbTable, 1000000, 480, 46000.0));
+    hostile.push_back(std::make_unique<TUpdateTableEvent>());
+    for (auto& event : hostile)
+        ASSERT_TRUE(raw.SendEvent(*event));
+    // A request after them is answered: everything before it was handled.
+    TOrvGetTableEvent request;
+    ASSERT_TRUE(raw.SendEvent(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, Patience));
+    EXPECT_EQ(Host->DroppedEvents(), int64_t(hostile.size()));
+    EXPECT_TRUE(SameText(State(*Host), before));
+    auto* state = dynamic_cast<TUpdateTableEvent*>(received.front().get());
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(SameText(state->Storage().join(u'\n').toStdString(), before));
+    EXPECT_EQ(state->Transaction(), 1);
+}
+
+// Two clients add an entry under the same id at once: the later gets a
+// fresh id, and the cells it sends right after under its own id go to it.
+TEST_F(CollaborationTest, ClientsChoosingTheSameIdGetEntriesOfTheirOwn)
+{
+    std::vector<std::unique_ptr<TTOOCSEvent>> received;
+    TTOOCSClient& first = JoinRaw(&received);
+    TTOOCSClient& second = JoinRaw(&received);
+    const int32_t id = Host->NextEntryId();
+    const int entries = Host->GetEntryCount(tbTable);
+    for (auto [peer, text] : {std::pair{&first, "first"}, std::pair{&second, "second"}}) {
+        TNewNodeEvent added(id, tbTable, -1, 480, 46000.0);
+        TSetNodeDataEvent cell(id, Column, QString::fromLatin1(text));
+        ASSERT_TRUE(peer->SendEvent(added));
+        ASSERT_TRUE(peer->SendEvent(cell));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Host->GetEntryCount(tbTable) == entries + 2; }, Patience));
+    const auto owner = [&](const char* text) {
+        TEntryData* found = nullptr;
+        Host->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+            if (entry->Cells[Column] == QString::fromLatin1(text))
+                found = entry;
+        });
+        return found;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner("first") && owner("second"); }, Patience));
+    EXPECT_NE(owner("first")->Id(), owner("second")->Id());
+    EXPECT_EQ(owner("first")->Id(), id);
+    // Once the second client has seen more of the server, its id names the
+    // first client's entry again.
+    TSetNodeDataEvent later(id, Column, QStringLiteral("later"));
+    later.SetTransaction(7);
+    ASSERT_TRUE(second.SendEvent(later));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Host->FindEntryById(id)->Cells[Column] == QStringLiteral("later"); }, Patience));
+    EXPECT_TRUE(owner("second"));
+    // Neither asked for the document: the server sent them no edit of it.
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(CollaborationTest, WithChangesFromClientsDisallowedAClientEditChangesNothing)
+{
+    TPeer& client = Join();
+    std::vector<std::unique_ptr<TTOOCSEvent>> received;
+    TTOOCSClient& raw = JoinRaw(&received);
+    Host->SetAllowClientChanges(false);
+    const std::string before = State(*Host);
+    const int64_t seen = client.LastAcceptedTransaction();
+    TEntryData* entry = Tasks(client).front();
+    client.SetCellText(entry, Column, QStringLiteral("refused"), eoLocal);
+    TSetNodeDataEvent edit(entry->Id(), Column, QStringLiteral("refused too"));
+    ASSERT_TRUE(raw.SendEvent(edit));
+    TOrvGetTableEvent request;
+    ASSERT_TRUE(raw.SendEvent(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, Patience));
+    EXPECT_TRUE(SameText(State(*Host), before));
+    EXPECT_TRUE(SameText(State(client), before));
+    EXPECT_EQ(client.LastAcceptedTransaction(), seen);
+    EXPECT_FALSE(client.Modified());
+    EXPECT_EQ(Host->DroppedEvents(), 0);
+}
+
+// The whole document names each entry's id: ids the server no longer has in
+// a row still name the same entries on every client.
+TEST_F(CollaborationTest, TheWholeDocumentKeepsTheServersIds)
+{
+    const std::vector<TEntryData*> tasks = Tasks(*Host);
+    Host->DeleteEntry(tasks[0], eoLocal);
+    TEntryData* target = tasks[1];
+    TPeer& client = Join();
+    ASSERT_TRUE(SameText(State(client), State(*Host)));
+    Host->SetCellText(target, Column, QStringLiteral("by id"), eoLocal);
+    ASSERT_TRUE(SameAsHost(client));
+    EXPECT_EQ(client.FindEntryById(target->Id())->Cells[Column], QStringLiteral("by id"));
+}
+
+// Undo: a client records nothing, its edits being the server's; the server
+// records its own edits only, and forgets them on an entry a client changed
+// since. What the server's undo changes reaches the clients.
+TEST_F(CollaborationTest, UndoNeverTakesBackAnotherInstancesChange)
+{
+    TPeer& client = Join();
+    const std::vector<TEntryData*> tasks = Tasks(*Host);
+    TEntryData* shared = tasks[0];
+    TEntryData* own = tasks[1];
+    const QString ownBefore = own->Cells[Column];
+    {
+        TMainFormDocument::TUndoGroupGuard group(*Host);
+        Host->SetCellText(shared, Column, QStringLiteral("server"), eoLocal);
+    }
+    {
+        TMainFormDocument::TUndoGroupGuard group(*Host);
+        Host->SetCellText(own, Column, QStringLiteral("server only"), eoLocal);
+    }
+    ASSERT_TRUE(SameAsHost(client));
+    client.SetCellText(client.FindEntryById(shared->Id()), Column, QStringLiteral("client"), eoLocal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shared->Cells[Column] == QStringLiteral("client"); }, Patience));
+    ASSERT_TRUE(SameAsHost(client));
+    EXPECT_FALSE(client.UndoRedo().CanUndo());
+
+    // The server's undo takes back its own edit, on its side and the client's.
+    ASSERT_TRUE(Host->UndoRedo().CanUndo());
+    Host->UndoRedo().Undo();
+    EXPECT_EQ(own->Cells[Column], ownBefore);
+    ASSERT_TRUE(SameAsHost(client));
+    // Its edit of the entry the client changed since is forgotten.
+    EXPECT_FALSE(Host->UndoRedo().CanUndo());
+    Host->UndoRedo().Undo();
+    EXPECT_EQ(shared->Cells[Column], QStringLiteral("client"));
+    EXPECT_FALSE(client.UndoRedo().CanUndo());
+    EXPECT_TRUE(SameText(State(client), State(*Host)));
+}
+
+TEST_F(CollaborationTest, AWholeDocumentChangeOnTheServerReachesTheClientsWhole)
+{
+    TPeer& client = Join();
+    const int64_t before = client.LastAcceptedTransaction();
+    Host->ActionNewExecute(nullptr);
+    ASSERT_TRUE(SameAsHost(client));
+    EXPECT_EQ(client.GetEntryCount(tbTable), 0);
+    EXPECT_EQ(client.LastAcceptedTransaction(), before + 1);
+}
+
+// A new entry's position names the resource, not a row of the group tab the
+// sending or the receiving instance shows.
+TEST_F(CollaborationTest, ANewEntryKeepsItsResourceWhateverGroupEachInstanceShows)
+{
+    TPeer& client = Join();
+    ASSERT_GE(Host->PositionGroups().size(), 3);
+    Host->SetGroupTabIndex(1);
+    Host->TabControl1Change(nullptr);
+    client.SetGroupTabIndex(2);
+    client.TabControl1Change(nullptr);
+    const int row = 1;
+    const QString resource = client.GroupPositions().Caption(row);
+    ASSERT_FALSE(resource.isEmpty());
+    ASSERT_NE(Host->GroupPositions().Caption(row), resource);
+    const int entries = Host->GetEntryCount(tbTable);
+    client.AddEntry(client.NextEntryId(), tbTable, eoLocal, 46010.0, 480, row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.GetEntryCount(tbTable) == entries + 1; }, Patience));
+    const int position = Host->ColumnOfRole(tbTable, TColumnRole::Position);
+    EXPECT_EQ(Tasks(*Host).back()->Cells[position], resource);
+    EXPECT_EQ(Tasks(client).back()->Cells[position], resource);
+    EXPECT_TRUE(SameAsHost(client));
+}
+
+TEST_F(CollaborationTest, ALostConnectionReconnectsAndFetchesTheWholeDocument)
+{
+    TPeer& client = Join();
+    Host->StopServer();
+    ASSERT_TRUE(Host->StartServer(Port));
+    Host->SetCellText(Tasks(*Host).front(), Column, QStringLiteral("while away"), eoLocal);
+    const QString lost = QStringLiteral("Connection to 127.0.0.1 was Lost.\rTry to reconnect?");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Messages.contains(lost); }, Patience))
+        << client.Messages.join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Synced(client); }, Patience))
+        << client.IsClientConnected() << client.WaitingForFullState() << client.LastAcceptedTransaction() << " "
+        << client.Log.join(u'|').toStdString();
+    ASSERT_TRUE(SameAsHost(client));
+    // The wait for the connection runs out without a word once it stands.
+    QTest::qWait(TMainFormNetwork::ReconnectWaitMilliseconds + 200);
+    EXPECT_EQ(client.Messages, QStringList{lost});
+    EXPECT_EQ(client.DocumentFileName(), LocalHost + u':' + QString::number(Port));
+}
+
+TEST_F(CollaborationTest, AReconnectionThatFindsNoServerLeavesAnUntitledDocument)
+{
+    TPeer& client = Join();
+    Host->StopServer();
+    const QString failed = QStringLiteral("Cannot establish connection to server 127.0.0.1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Messages.contains(failed); }, Patience));
+    EXPECT_TRUE(client.Untitled());
+    EXPECT_EQ(client.DocumentFileName(), QStringLiteral("New Table.orv"));
+}
+
+} // namespace
