@@ -8,6 +8,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QPrinter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -45,6 +46,7 @@ void TMainForm::CreateMainMenu()
 {
     Datei1 = menuBar()->addMenu(TranslateText(QStringLiteral("&File")));
     CreateDocumentCommands();
+    CreatePrintCommands();
     QAction* close = Datei1->addAction(TranslateText(QStringLiteral("&Close")));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(close, &QAction::triggered, this, [this] { this->close(); });

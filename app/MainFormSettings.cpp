@@ -3,10 +3,10 @@
 //
 // The file is read once at start and written on close and before a new
 // program window starts. A key that is missing leaves what the window shows
-// as it is. Keys of parts the program does not act on yet (the printer's
-// orientation, the network addresses, the overview bar's collapsed state)
-// are read and written back unchanged, so that a file a later version wrote
-// keeps them.
+// as it is. The printer's orientation goes to the printer. Keys of parts
+// the program does not act on yet (the network addresses, the overview
+// bar's collapsed state) are read and written back unchanged, so that a file
+// a later version wrote keeps them.
 #include "app/MainForm.h"
 
 #include "document/AtomicFile.h"
@@ -212,7 +212,7 @@ void TMainForm::LoadSettings()
     SetSmallTimeChartRowHeight(
         ini.ReadInteger(SectionView, QStringLiteral("smalltimechartheight"), SmallTimeChartRowHeight()));
 
-    FPrinterOrientation = ini.ReadInteger(SectionPrinter, QStringLiteral("orientation"), FPrinterOrientation);
+    SetPrinterOrientation(ini.ReadInteger(SectionPrinter, QStringLiteral("orientation"), PrinterOrientation()));
     FClientHost = ini.ReadString(SectionInternet, QStringLiteral("host"), FClientHost);
     FClientPort = ini.ReadInteger(SectionInternet, QStringLiteral("port"), FClientPort);
     FServerPort = ini.ReadInteger(SectionInternet, QStringLiteral("serverport"), FServerPort);
@@ -280,7 +280,7 @@ void TMainForm::SaveSettings()
     const auto writeItem = [&](const QString& section, const QString& key) {
         ini.WriteBool(section, key, FViewItems.value(key)->isChecked());
     };
-    ini.WriteInteger(SectionPrinter, QStringLiteral("orientation"), FPrinterOrientation);
+    ini.WriteInteger(SectionPrinter, QStringLiteral("orientation"), PrinterOrientation());
     ini.WriteString(SectionInternet, QStringLiteral("host"), FClientHost);
     ini.WriteInteger(SectionInternet, QStringLiteral("port"), FClientPort);
     ini.WriteInteger(SectionInternet, QStringLiteral("serverport"), FServerPort);

@@ -9,6 +9,7 @@
 #include "app/DialogSetupPositions.h"
 #include "app/DialogSetupTable.h"
 #include "app/DialogDefineHoliday.h"
+#include "common/ModalAnswer.h"
 #include "document/CommaText.h"
 
 #include <QAction>
@@ -29,22 +30,7 @@
 
 namespace {
 
-// Runs `answer` on the modal dialog of type T as soon as it is the active
-// modal window, from the event loop of that dialog; zero-delay timers only.
-template <typename T>
-void AnswerWhenModal(std::function<void(T*)> answer, int attempts = 2000)
-{
-    QTimer::singleShot(0, qApp, [answer, attempts] {
-        if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-            answer(dialog);
-            return;
-        }
-        if (attempts > 0)
-            AnswerWhenModal<T>(answer, attempts - 1);
-        else
-            ADD_FAILURE() << "the expected dialog never showed";
-    });
-}
+using orvtest::AnswerWhenModal;
 
 class SetupCommandsTest : public ::testing::Test
 {
