@@ -131,12 +131,15 @@ void BM_PreviewPageTurn(benchmark::State& state)
     TPrintPreviewForm* form = nullptr;
     AnswerPreview([&](TPrintPreviewForm* shown) {
         form = shown;
+        QImage sheet(form->PaintBox->size(), QImage::Format_RGB32);
         int page = 1;
         for (auto _ : state) {
             page = page % preview.GetPageCount() + 1;
             form->ScrollBar->setValue(page);
-            form->PaintBox->repaint();
+            // What the sheet's paint event draws, into a picture of its size.
+            form->PaintBox->render(&sheet);
         }
+        state.counters["sheet_width"] = sheet.width();
         form->ButtonCancel->click();
     });
     p.Dialog->show();
@@ -150,7 +153,7 @@ BENCHMARK(BM_PreviewPageTurn)->Unit(benchmark::kMillisecond);
 void BM_PreviewPageTurnRepaintYardstick(benchmark::State& state)
 {
     TPrintPlan& p = Plan();
-    QImage sheet(210, 149, QImage::Format_RGB32);
+    QImage sheet(369 - 16, 250, QImage::Format_RGB32);
     const int perPage = Days / Pages;
     int page = 0;
     for (auto _ : state) {
