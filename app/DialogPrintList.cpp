@@ -2,6 +2,7 @@
 #include "app/DialogPrintList.h"
 
 #include "app/MainForm.h"
+#include "app/PrintFrameControls.h"
 #include "app/PrintProgress.h"
 #include "document/Language.h"
 
@@ -34,17 +35,14 @@ void TPrintListDialog::BuildControls()
     EditCount = new QLineEdit(this);
     EditCount->setEnabled(false);
     GridStringTree1 = new QListWidget(this);
-    Header = new QCheckBox(TranslateText(QStringLiteral("Print Header:")), this);
-    HeaderText = new QLineEdit(this);
-    Fusszeile = new QCheckBox(TranslateText(QStringLiteral("Print Footer:")), this);
-    TagLine = new QLineEdit(this);
-    PrintFilename = new QCheckBox(TranslateText(QStringLiteral("Print Filename")), this);
-    Lochrand = new QCheckBox(TranslateText(QStringLiteral("leave border")), this);
-    ButtonSetup = new QPushButton(TranslateText(QStringLiteral("Printer setup...")), this);
-    ButtonOK = new QPushButton(TranslateText(QStringLiteral("OK")), this);
-    ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(TranslateText(QStringLiteral("Cancel")), this);
-
+    QGridLayout* frame = nullptr;
+    FFrame = TPrintFrameControls::Create(this, frame);
+    Header = FFrame.Header;
+    HeaderText = FFrame.HeaderText;
+    Fusszeile = FFrame.Fusszeile;
+    TagLine = FFrame.FooterText;
+    PrintFilename = FFrame.PrintFilename;
+    Lochrand = FFrame.Lochrand;
     auto* choice = new QVBoxLayout;
     choice->addWidget(RadioButton1);
     choice->addWidget(RadioButton2);
@@ -60,18 +58,7 @@ void TPrintListDialog::BuildControls()
     auto* top = new QHBoxLayout;
     top->addLayout(choice);
     top->addLayout(columns, 1);
-    auto* frame = new QGridLayout;
-    frame->addWidget(Header, 0, 0);
-    frame->addWidget(HeaderText, 0, 1);
-    frame->addWidget(Fusszeile, 1, 0);
-    frame->addWidget(TagLine, 1, 1);
-    frame->addWidget(PrintFilename, 2, 0);
-    frame->addWidget(Lochrand, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ButtonSetup);
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
+    QHBoxLayout* buttons = PrintButtonRow(this, ButtonSetup, ButtonOK, ButtonCancel);
     auto* all = new QVBoxLayout(this);
     all->addLayout(top, 1);
     all->addLayout(frame);
@@ -143,11 +130,7 @@ void TPrintListDialog::FillGrid()
 void TPrintListDialog::ButtonOKClick()
 {
     TPrintPreviewDialog& preview = *FPreview;
-    preview.Lochrand = Lochrand->isChecked();
-    preview.BeginDoc();
-    preview.NewPage();
-    FForm.AddPrintHeaders(preview, Fusszeile->isChecked() ? TagLine->text() : QString(),
-                          Header->isChecked() ? HeaderText->text() : QString(), PrintFilename->isChecked());
+    FFrame.BeginPrintout(preview, FForm);
     FillGrid();
     QRect r;
     {

@@ -6,6 +6,7 @@
 // through the print preview; cancelling the preview keeps the dialog open.
 #include "app/DialogPrintPreview.h"
 #include "app/PagedStringGrid.h"
+#include "app/PrintFrameControls.h"
 
 #include <QDialog>
 
@@ -41,6 +42,7 @@ public:
     QPushButton* ButtonOK = nullptr;
     QPushButton* ButtonCancel = nullptr;
     TPrintPreviewDialog& PrintPreviewDialog1() { return *FPreview; }
+    TPrintFrameControls& Frame() { return FFrame; }
 
     // The grid of the last OK: the header row and one row per entry.
     const TStringGrid& Grid() const { return FGrid; }
@@ -56,6 +58,7 @@ private:
     TMainForm& FForm;
     std::unique_ptr<TPrintPreviewDialog> FPreview;
     TStringGrid FGrid;
+    TPrintFrameControls FFrame;
 
     void BuildControls();
     void FormActivate();

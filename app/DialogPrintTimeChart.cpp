@@ -3,6 +3,7 @@
 
 #include "app/MainForm.h"
 #include "app/PrintDates.h"
+#include "app/PrintFrameControls.h"
 #include "app/PrintProgress.h"
 #include "document/Language.h"
 #include "document/MessageBox.h"
@@ -91,21 +92,18 @@ void TPrintTimeChartDialog::BuildControls()
     pages = new QSpinBox(this);
     pages->setRange(1, 20);
     heutehervorheben = new QCheckBox(TranslateText(QStringLiteral("Show today as red bar")), this);
-    Header = new QCheckBox(TranslateText(QStringLiteral("Print Header:")), this);
-    HeaderText = new QLineEdit(this);
-    Fusszeile = new QCheckBox(TranslateText(QStringLiteral("Print Footer:")), this);
-    Tagline = new QLineEdit(this);
-    PrintFilename = new QCheckBox(TranslateText(QStringLiteral("Print Filename")), this);
-    Lochrand = new QCheckBox(TranslateText(QStringLiteral("leave border")), this);
+    QGridLayout* frame = nullptr;
+    FFrame = TPrintFrameControls::Create(this, frame);
+    Header = FFrame.Header;
+    HeaderText = FFrame.HeaderText;
+    Fusszeile = FFrame.Fusszeile;
+    Tagline = FFrame.FooterText;
+    PrintFilename = FFrame.PrintFilename;
+    Lochrand = FFrame.Lochrand;
     Panel = new QFrame(this);
     Panel->setFrameStyle(QFrame::Box | QFrame::Plain);
     Panel->setFixedSize(MiniatureSide, MiniatureSide);
     pb = new TMiniature(*this, Panel);
-    ButtonOK = new QPushButton(TranslateText(QStringLiteral("OK")), this);
-    ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(TranslateText(QStringLiteral("Cancel")), this);
-    ButtonSetup = new QPushButton(TranslateText(QStringLiteral("Printer setup...")), this);
-
     auto* startLabel = new QLabel(TranslateText(QStringLiteral("Start Date")), this);
     auto* daysLabel = new QLabel(TranslateText(QStringLiteral("days")), this);
     auto* endLabel = new QLabel(TranslateText(QStringLiteral("End Date")), this);
@@ -133,18 +131,7 @@ void TPrintTimeChartDialog::BuildControls()
     auto* top = new QHBoxLayout;
     top->addLayout(range, 1);
     top->addWidget(Panel, 0, Qt::AlignTop);
-    auto* frame = new QGridLayout;
-    frame->addWidget(Header, 0, 0);
-    frame->addWidget(HeaderText, 0, 1);
-    frame->addWidget(Fusszeile, 1, 0);
-    frame->addWidget(Tagline, 1, 1);
-    frame->addWidget(PrintFilename, 2, 0);
-    frame->addWidget(Lochrand, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ButtonSetup);
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
+    QHBoxLayout* buttons = PrintButtonRow(this, ButtonSetup, ButtonOK, ButtonCancel);
     auto* all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addLayout(frame);
@@ -342,11 +329,7 @@ void TPrintTimeChartDialog::ButtonOKClick()
     FLowQuality = FForm.AskUser(TranslateText(QStringLiteral("Print in low quality to improve printing performance?")),
                                 mtConfirmation, MsgButton(mbYes) | MsgButton(mbNo)) == mrYes;
     TPrintPreviewDialog& preview = *FPreview;
-    preview.Lochrand = Lochrand->isChecked();
-    preview.BeginDoc();
-    preview.NewPage();
-    FForm.AddPrintHeaders(preview, Fusszeile->isChecked() ? Tagline->text() : QString(),
-                          Header->isChecked() ? HeaderText->text() : QString(), PrintFilename->isChecked());
+    FFrame.BeginPrintout(preview, FForm);
     const int zoomOffset = FitZoomOffset();
     const QSize size = PageChartSize(zoomOffset);
     const QPoint printable = preview.GetPrintableSize(false, false);

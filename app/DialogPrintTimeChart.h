@@ -5,6 +5,7 @@
 // by the chart painter, and shows it; cancelling the preview keeps the
 // dialog open with its settings.
 #include "app/DialogPrintPreview.h"
+#include "app/PrintFrameControls.h"
 
 #include <QDialog>
 
@@ -47,6 +48,7 @@ public:
     QPushButton* ButtonCancel = nullptr;
     QPushButton* ButtonSetup = nullptr;
     TPrintPreviewDialog& PrintPreviewDialog1() { return *FPreview; }
+    TPrintFrameControls& Frame() { return FFrame; }
 
     // The answer to the quality question of the last OK.
     bool LowQuality() const { return FLowQuality; }
@@ -71,6 +73,7 @@ private:
     TMainForm& FForm;
     QPrinter& FPrinter;
     std::unique_ptr<TPrintPreviewDialog> FPreview;
+    TPrintFrameControls FFrame;
     bool FLowQuality = false;
     QList<QWidget*> FFreeInputControls;
 

@@ -326,6 +326,8 @@ public:
 private:
     void CreateMainMenu();
     void CreatePrintCommands();
+    // Options a print dialog changed become the document's, which is then modified.
+    void StorePrintSettings(const TPrintSettings& settings);
     mutable std::unique_ptr<QPrinter> FPrinter;
     // The orientation from the settings until the printer is made.
     int FPrinterOrientation = 0;

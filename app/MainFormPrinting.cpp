@@ -162,26 +162,13 @@ void TMainForm::ActionPrintTimechartExecute()
     TPrintTimeChartDialog* dialog = PrintTimeChartDialog();
     NameThePdfFile(Printer(), DocumentFileName());
     const TPrintSettings settings = PrintSettings();
-    dialog->Tagline->setText(settings.FooterText);
+    dialog->Frame().Load(settings);
     dialog->heutehervorheben->setChecked(settings.PrintToday);
-    dialog->HeaderText->setText(settings.HeaderText);
-    dialog->Header->setChecked(settings.PrintHeader);
-    dialog->Fusszeile->setChecked(settings.PrintFooter);
-    dialog->PrintFilename->setChecked(settings.PrintFilename);
-    dialog->Lochrand->setChecked(settings.PrintLochrand);
     if (dialog->exec() == 1) {
         TPrintSettings changed = settings;
         changed.PrintToday = dialog->heutehervorheben->isChecked();
-        changed.FooterText = dialog->Tagline->text();
-        changed.HeaderText = dialog->HeaderText->text();
-        changed.PrintHeader = dialog->Header->isChecked();
-        changed.PrintFooter = dialog->Fusszeile->isChecked();
-        changed.PrintFilename = dialog->PrintFilename->isChecked();
-        changed.PrintLochrand = dialog->Lochrand->isChecked();
-        if (!(changed == settings)) {
-            SetPrintSettings(changed);
-            SetModified(true);
-        }
+        dialog->Frame().Store(changed);
+        StorePrintSettings(changed);
     }
     InvalidateTimeCharts(true);
 }
@@ -191,25 +178,20 @@ void TMainForm::ActionPrintListExecute()
     TPrintListDialog* dialog = PrintListDialog();
     NameThePdfFile(Printer(), DocumentFileName());
     const TPrintSettings settings = PrintSettings();
-    dialog->TagLine->setText(settings.FooterText);
-    dialog->HeaderText->setText(settings.HeaderText);
-    dialog->Header->setChecked(settings.PrintHeader);
-    dialog->Fusszeile->setChecked(settings.PrintFooter);
-    dialog->PrintFilename->setChecked(settings.PrintFilename);
-    dialog->Lochrand->setChecked(settings.PrintLochrand);
+    dialog->Frame().Load(settings);
     if (dialog->exec() != 1)
         return;
     TPrintSettings changed = settings;
-    changed.FooterText = dialog->TagLine->text();
-    changed.HeaderText = dialog->HeaderText->text();
-    changed.PrintHeader = dialog->Header->isChecked();
-    changed.PrintFooter = dialog->Fusszeile->isChecked();
-    changed.PrintFilename = dialog->PrintFilename->isChecked();
-    changed.PrintLochrand = dialog->Lochrand->isChecked();
-    if (!(changed == settings)) {
-        SetPrintSettings(changed);
-        SetModified(true);
-    }
+    dialog->Frame().Store(changed);
+    StorePrintSettings(changed);
+}
+
+void TMainForm::StorePrintSettings(const TPrintSettings& settings)
+{
+    if (settings == PrintSettings())
+        return;
+    SetPrintSettings(settings);
+    SetModified(true);
 }
 
 void TMainForm::AddPrintHeaders(TPrintPreviewDialog& preview, const QString& footerText, const QString& title,
