@@ -37,12 +37,6 @@ void TPrintListDialog::BuildControls()
     GridStringTree1 = new QListWidget(this);
     QGridLayout* frame = nullptr;
     FFrame = TPrintFrameControls::Create(this, frame);
-    Header = FFrame.Header;
-    HeaderText = FFrame.HeaderText;
-    Fusszeile = FFrame.Fusszeile;
-    TagLine = FFrame.FooterText;
-    PrintFilename = FFrame.PrintFilename;
-    Lochrand = FFrame.Lochrand;
     auto* choice = new QVBoxLayout;
     choice->addWidget(RadioButton1);
     choice->addWidget(RadioButton2);

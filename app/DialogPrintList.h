@@ -32,16 +32,11 @@ public:
     QRadioButton* RadioButton3 = nullptr; // "selected Tasks"
     QLineEdit* EditCount = nullptr;
     QListWidget* GridStringTree1 = nullptr; // one checkable item per column
-    QCheckBox* Header = nullptr;
-    QLineEdit* HeaderText = nullptr;
-    QCheckBox* Fusszeile = nullptr;
-    QLineEdit* TagLine = nullptr;
-    QCheckBox* PrintFilename = nullptr;
-    QCheckBox* Lochrand = nullptr;
     QPushButton* ButtonSetup = nullptr;
     QPushButton* ButtonOK = nullptr;
     QPushButton* ButtonCancel = nullptr;
     TPrintPreviewDialog& PrintPreviewDialog1() { return *FPreview; }
+    // Title, footer text, file name and punch margin.
     TPrintFrameControls& Frame() { return FFrame; }
 
     // The grid of the last OK: the header row and one row per entry.

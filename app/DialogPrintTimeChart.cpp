@@ -94,12 +94,6 @@ void TPrintTimeChartDialog::BuildControls()
     heutehervorheben = new QCheckBox(TranslateText(QStringLiteral("Show today as red bar")), this);
     QGridLayout* frame = nullptr;
     FFrame = TPrintFrameControls::Create(this, frame);
-    Header = FFrame.Header;
-    HeaderText = FFrame.HeaderText;
-    Fusszeile = FFrame.Fusszeile;
-    Tagline = FFrame.FooterText;
-    PrintFilename = FFrame.PrintFilename;
-    Lochrand = FFrame.Lochrand;
     Panel = new QFrame(this);
     Panel->setFrameStyle(QFrame::Box | QFrame::Plain);
     Panel->setFixedSize(MiniatureSide, MiniatureSide);

@@ -36,18 +36,13 @@ public:
     QSpinBox* tage = nullptr;  // days of the range
     QSpinBox* pages = nullptr; // pages the range is split over
     QCheckBox* heutehervorheben = nullptr;
-    QCheckBox* Header = nullptr;
-    QLineEdit* HeaderText = nullptr;
-    QCheckBox* Fusszeile = nullptr;
-    QLineEdit* Tagline = nullptr;
-    QCheckBox* PrintFilename = nullptr;
-    QCheckBox* Lochrand = nullptr;
     QFrame* Panel = nullptr;
     QWidget* pb = nullptr; // the page miniature
     QPushButton* ButtonOK = nullptr;
     QPushButton* ButtonCancel = nullptr;
     QPushButton* ButtonSetup = nullptr;
     TPrintPreviewDialog& PrintPreviewDialog1() { return *FPreview; }
+    // Title, footer text, file name and punch margin.
     TPrintFrameControls& Frame() { return FFrame; }
 
     // The answer to the quality question of the last OK.

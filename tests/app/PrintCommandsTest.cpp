@@ -103,11 +103,11 @@ TEST_F(PrintCommandsTest, TheTimechartCommandPrintsThroughThePreview)
     int pageCount = 0;
     AnswerWhenModal<TPrintTimeChartDialog>([&](TPrintTimeChartDialog* d) {
         ChooseRange(d, 10, 3);
-        d->Header->setChecked(true);
-        d->HeaderText->setText(QStringLiteral("Workshop plan"));
-        d->Fusszeile->setChecked(true);
-        d->Tagline->setText(QStringLiteral("Shift A"));
-        d->PrintFilename->setChecked(true);
+        d->Frame().Header->setChecked(true);
+        d->Frame().HeaderText->setText(QStringLiteral("Workshop plan"));
+        d->Frame().Fusszeile->setChecked(true);
+        d->Frame().FooterText->setText(QStringLiteral("Shift A"));
+        d->Frame().PrintFilename->setChecked(true);
         AnswerWhenModal<TPrintPreviewForm>([&](TPrintPreviewForm* preview) {
             caption = preview->windowTitle();
             pageCount = preview->ScrollBar->maximum();
@@ -158,8 +158,8 @@ TEST_F(PrintCommandsTest, CancellingChangesNothing)
     bool openAfterPreview = false;
     AnswerWhenModal<TPrintTimeChartDialog>([&](TPrintTimeChartDialog* d) {
         ChooseRange(d, 4, 1);
-        d->Header->setChecked(!before.PrintHeader);
-        d->HeaderText->setText(QStringLiteral("Not kept"));
+        d->Frame().Header->setChecked(!before.PrintHeader);
+        d->Frame().HeaderText->setText(QStringLiteral("Not kept"));
         AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) { preview->ButtonCancel->click(); });
         d->ButtonOK->click();
         openAfterPreview = d->isVisible();
