@@ -274,6 +274,11 @@ int TPrintPreviewDialog::NewPage()
         return -1;
     FPages.push_back(std::make_unique<QPicture>());
     auto canvas = std::make_unique<TCanvas>(FPages.back().get());
+    // The page states its own pen and brush: replayed, it would otherwise
+    // draw with whatever the target's painter holds (the preview's grid pen).
+    canvas->Handle()->setPen(QPen(Qt::black, 0));
+    canvas->Handle()->setBrush(Qt::NoBrush);
+    canvas->Refresh();
     canvas->Brush().Style = bsClear;
     canvas->Font().SetName(QStringLiteral("Arial"));
     canvas->Font().SetStyle(0);

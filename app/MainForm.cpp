@@ -1,6 +1,8 @@
 #include "app/MainForm.h"
 
 #include "app/DialogNewEntry.h"
+#include "app/DialogPrintList.h"
+#include "app/DialogPrintTimeChart.h"
 
 #include "app/InstanceChannel.h"
 #include "app/OrvApplication.h"
@@ -37,6 +39,9 @@ TMainForm::~TMainForm()
 {
     if (FApplication)
         FApplication->SetExceptionHandler({});
+    // The print dialogs print onto the window's printer: they go before it does.
+    delete FPrintTimeChartDialog.data();
+    delete FPrintListDialog.data();
     // The entries' cells and the columns' metadata go before the trees do.
     SetTableColumnCount(tbTable, 0);
     SetTableColumnCount(tbExclude, 0);

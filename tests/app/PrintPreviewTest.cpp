@@ -183,6 +183,13 @@ TEST_F(PrintPreviewTest, WheelAndFullScreenTurnThePages)
             captions.append(full->windowTitle());
             full->ScrollBar1->setValue(3);
             orvtest::SaveImage(full->grab().toImage(), QStringLiteral("print-preview-fullscreen.png"));
+            // The body's text is black, whatever pen the sheet's grid was drawn with.
+            const QImage sheet = full->PaintBox1->grab().toImage();
+            int darkest = 255;
+            for (int y = 0; y < sheet.height() / 10; ++y)
+                for (int x = 0; x < sheet.width() / 3; ++x)
+                    darkest = std::min(darkest, qGray(sheet.pixel(x, y)));
+            EXPECT_LT(darkest, 100);
             QTest::mouseClick(full->PaintBox1, Qt::LeftButton, Qt::NoModifier, full->PaintBox1->rect().center());
         });
         QTest::mouseClick(form->PaintBox, Qt::LeftButton, Qt::NoModifier, form->PaintBox->rect().center());
