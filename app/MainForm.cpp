@@ -1,6 +1,8 @@
 #include "app/MainForm.h"
 
 #include "app/DialogNewEntry.h"
+#include "app/DialogPrintList.h"
+#include "app/DialogPrintTimeChart.h"
 
 #include "app/InstanceChannel.h"
 #include "app/OrvApplication.h"
@@ -8,6 +10,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QPrinter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +39,9 @@ TMainForm::~TMainForm()
 {
     if (FApplication)
         FApplication->SetExceptionHandler({});
+    // The print dialogs print onto the window's printer: they go before it does.
+    delete FPrintTimeChartDialog.data();
+    delete FPrintListDialog.data();
     // The entries' cells and the columns' metadata go before the trees do.
     SetTableColumnCount(tbTable, 0);
     SetTableColumnCount(tbExclude, 0);
@@ -45,6 +51,7 @@ void TMainForm::CreateMainMenu()
 {
     Datei1 = menuBar()->addMenu(TranslateText(QStringLiteral("&File")));
     CreateDocumentCommands();
+    CreatePrintCommands();
     CreateNetworkMenuItems();
     QAction* close = Datei1->addAction(TranslateText(QStringLiteral("&Close")));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));

@@ -4,8 +4,9 @@
 // The methods are split by topic: MainForm.cpp (creation, menus and the
 // language menu), MainFormStartup.cpp (opening the command line's document,
 // caption, closing and the log), MainFormInstances.cpp (the other
-// running instances and the Window menu) and MainFormSettings.cpp (the
-// settings file, the language and the View menu).
+// running instances and the Window menu), MainFormSettings.cpp (the
+// settings file, the language and the View menu) and MainFormPrinting.cpp
+// (the printer and the printouts).
 #include "network/MainFormNetwork.h"
 
 #include <QDesktopServices>
@@ -27,6 +28,10 @@ class QLabel;
 class QDragEnterEvent;
 class QDropEvent;
 class TNewEntryDialog;
+class QPrinter;
+class TPrintPreviewDialog;
+class TPrintTimeChartDialog;
+class TPrintListDialog;
 class TInstanceChannel;
 class TOrvApplication;
 class TSplashForm;
@@ -265,9 +270,12 @@ public:
     void SetTimeChartHeight(int height);
     // Auto-fits the columns of the active table.
     void ActionAutoSizeExecute(QObject* sender);
+    // The printer's orientation as the settings file keeps it: 0 portrait, 1 landscape.
+    int PrinterOrientation() const;
+    // Another number than 0 or 1 leaves the printer as it is.
+    void SetPrinterOrientation(int orientation);
     // Values kept for parts of the program that do not act on them: read
     // from the file and written back as read.
-    int PrinterOrientation() const { return FPrinterOrientation; }
     const QString& ClientHost() const { return FClientHost; }
     int ClientPort() const { return FClientPort; }
     int ServerPort() const { return FServerPort; }
@@ -308,6 +316,30 @@ public:
     // The chart's share of a splitter `total` pixels high with fresh settings.
     static int DefaultTimeChartHeight(int total);
 
+    // --- Printing (MainFormPrinting.cpp) -----------------------------------------------------------------
+    // The printer every printout goes to: a CUPS printer, or a PDF file
+    // when the machine has no printer or the user chose one.
+    QPrinter& Printer() const;
+    // "Print &Timechart..." and "Print Tab&le....": the dialog filled from
+    // the document's print options; on OK the options it changed are
+    // written back, each marking the document modified.
+    void ActionPrintTimechartExecute();
+    void ActionPrintListExecute();
+    // "Setup Printer...": the printer, its paper and orientation, or a PDF file.
+    void ActionPrinterSetupExecute();
+    // The printer dialog over `parent`; false when cancelled.
+    bool ExecutePrinterSetup(QWidget* parent);
+    // The frame lines both printouts put on every page: the title, "Stand:"
+    // with the time now, the footer text, the file name, the credit and the
+    // page number. Called with the preview's first page current.
+    void AddPrintHeaders(TPrintPreviewDialog& preview, const QString& footerText, const QString& title,
+                         bool printFilename);
+    TPrintTimeChartDialog* PrintTimeChartDialog();
+    TPrintListDialog* PrintListDialog();
+    // Progress and abort texts of the printouts, shown in the status bar.
+    void PrintPreviewChange(const QString& text);
+    const QString& LastPrintMessage() const { return FLastPrintMessage; }
+
     // --- Menus (MainForm.cpp) ------------------------------------------------------------------------
     // The language files in the program's "languages" folders; one item each.
     void BuildLanguageMenu();
@@ -326,6 +358,17 @@ private:
     QAction* ActionNew = nullptr;
     QAction* ActionOpen = nullptr;
     QAction* Neu = nullptr;
+    void CreatePrintCommands();
+    // Options a print dialog changed become the document's, which is then modified.
+    void StorePrintSettings(const TPrintSettings& settings);
+    mutable std::unique_ptr<QPrinter> FPrinter;
+    // The orientation from the settings until the printer is made.
+    int FPrinterOrientation = 0;
+    QPointer<TPrintTimeChartDialog> FPrintTimeChartDialog;
+    QPointer<TPrintListDialog> FPrintListDialog;
+    QAction* ActionPrintTimechart = nullptr;
+    QAction* ActionPrintList = nullptr;
+    QString FLastPrintMessage;
     void SpracheClick(const QString& caption);
     void CreateViewMenu();
     QAction* AddViewItem(QMenu* menu, const QString& key, const QString& caption, std::function<void()> handler);
@@ -337,7 +380,6 @@ private:
     QHash<QString, QAction*> FViewItems;
     // Source texts of the View menu, translated again when the language changes.
     std::vector<std::pair<QPointer<QObject>, QString>> FViewTexts;
-    int FPrinterOrientation = 0;
     QString FClientHost = QStringLiteral("localhost");
     int FClientPort = 80;
     int FServerPort = 80;

@@ -3,10 +3,11 @@
 //
 // The file is read once at start and written on close and before a new
 // program window starts. A key that is missing leaves what the window shows
-// as it is. Keys of parts the program does not act on yet (the printer's
-// orientation, the overview bar's collapsed state) are read and written back
-// unchanged, so that a file a later version wrote keeps them. The network
-// addresses are what the serve and connect commands offer first.
+// as it is. The printer's orientation goes to the printer. Keys of parts the
+// program does not act on yet (the overview bar's collapsed state) are read
+// and written back unchanged, so that a file a later version wrote keeps
+// them. The network addresses are what the serve and connect commands offer
+// first.
 #include "app/MainForm.h"
 
 #include "document/AtomicFile.h"
@@ -214,7 +215,7 @@ void TMainForm::LoadSettings()
     SetSmallTimeChartRowHeight(
         ini.ReadInteger(SectionView, QStringLiteral("smalltimechartheight"), SmallTimeChartRowHeight()));
 
-    FPrinterOrientation = ini.ReadInteger(SectionPrinter, QStringLiteral("orientation"), FPrinterOrientation);
+    SetPrinterOrientation(ini.ReadInteger(SectionPrinter, QStringLiteral("orientation"), PrinterOrientation()));
     FClientHost = ini.ReadString(SectionInternet, QStringLiteral("host"), FClientHost);
     // A port outside what TCP can name would be cut to 16 bits when used.
     const auto port = [&](const QString& key, int current) {
@@ -286,7 +287,7 @@ void TMainForm::SaveSettings()
     const auto writeItem = [&](const QString& section, const QString& key) {
         ini.WriteBool(section, key, FViewItems.value(key)->isChecked());
     };
-    ini.WriteInteger(SectionPrinter, QStringLiteral("orientation"), FPrinterOrientation);
+    ini.WriteInteger(SectionPrinter, QStringLiteral("orientation"), PrinterOrientation());
     ini.WriteString(SectionInternet, QStringLiteral("host"), FClientHost);
     ini.WriteInteger(SectionInternet, QStringLiteral("port"), FClientPort);
     ini.WriteInteger(SectionInternet, QStringLiteral("serverport"), FServerPort);

@@ -147,8 +147,9 @@ TEST_F(EditMenuTest, FileAndEditMenusCarryTheirCommandsInOrderWithWindowShortcut
     EXPECT_EQ(titles.mid(0, 3), (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View")}));
     EXPECT_EQ(Captions(Form.FileMenu()),
               (QStringList{"New", "Open...", "Revert", "Recent Files", "-", "Save", "Save As...",
-                           "Save File compressed", "-", "Setup Orv as server...", "", "Allow changes from clients",
-                           "Clients", "Connect with server...", "-", "Close"}));
+                           "Save File compressed", "-", "Print Timechart...", "Print Table....", "Setup Printer...",
+                           "-", "Setup Orv as server...", "", "Allow changes from clients", "Clients",
+                           "Connect with server...", "-", "Close"}));
     EXPECT_EQ(Captions(Form.EditMenu()),
               (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select all", "-", "Add Task",
                            "copy this Task", "Delete Selected Tasks", "-", "Filter", "Sort", "Clear all Filters"}));

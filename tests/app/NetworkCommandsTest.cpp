@@ -4,7 +4,7 @@
 // disabled; closing a server with connected clients asks first.
 #include "AnsweredForm.h"
 #include "MenuClicks.h"
-#include "ModalAnswer.h"
+#include "common/ModalAnswer.h"
 #include "SamplePlan.h"
 #include "common/EventLoop.h"
 #include "common/TestSupport.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-using orvapp::AnswerWhenModal;
+using orvtest::AnswerWhenModal;
 using orvapp::TAnsweredForm;
 
 const QString File = QStringLiteral("&File");

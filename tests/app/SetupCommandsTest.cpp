@@ -2,7 +2,6 @@
 // the menu item fills every dialog from the document and shows one; what the
 // user does there reaches the document only through OK, as one undo step.
 #include "AnsweredForm.h"
-#include "ModalAnswer.h"
 #include "SamplePlan.h"
 #include "app/DialogEditTableColumn.h"
 #include "app/DialogOrganizePositions.h"
@@ -10,6 +9,7 @@
 #include "app/DialogSetupPositions.h"
 #include "app/DialogSetupTable.h"
 #include "app/DialogDefineHoliday.h"
+#include "common/ModalAnswer.h"
 #include "document/CommaText.h"
 
 #include <QAction>
@@ -30,7 +30,7 @@
 
 namespace {
 
-using orvapp::AnswerWhenModal;
+using orvtest::AnswerWhenModal;
 
 class SetupCommandsTest : public ::testing::Test
 {

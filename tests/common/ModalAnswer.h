@@ -1,7 +1,7 @@
 #pragma once
-// Answers a modal dialog the way a person does, from inside the dialog's
-// own event loop: zero-delay timers look for it until it is the active
-// modal window.
+// Answers a modal dialog the way a person does once it shows: the test
+// queues the answer before the command that opens the dialog, and a
+// zero-delay timer runs it inside the dialog's own event loop.
 #include <QApplication>
 #include <QTimer>
 
@@ -9,11 +9,12 @@
 
 #include <functional>
 
-namespace orvapp {
+namespace orvtest {
 
 // Runs `answer` on the modal dialog of type T as soon as it is the active
 // modal window, from the event loop of that dialog; zero-delay timers only.
-template <typename T> void AnswerWhenModal(std::function<void(T*)> answer, int attempts = 2000)
+template <typename T>
+void AnswerWhenModal(std::function<void(T*)> answer, int attempts = 2000)
 {
     QTimer::singleShot(0, qApp, [answer, attempts] {
         if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
@@ -27,4 +28,4 @@ template <typename T> void AnswerWhenModal(std::function<void(T*)> answer, int a
     });
 }
 
-} // namespace orvapp
+} // namespace orvtest

@@ -1,0 +1,53 @@
+#pragma once
+// What a printout to PDF holds, read with the poppler tools the set-up
+// script installs: its text page by page, and a page as a picture.
+#include <QDir>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace orvapp {
+
+// The text of every page, pages ending in a form feed; empty when the tool failed.
+inline QString PdfText(const QString& pdf)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// The pages of the text, one string each.
+inline QStringList PdfPages(const QString& pdf)
+{
+    QStringList pages = PdfText(pdf).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Page `page` rendered at 60 dots per inch as `png`; false when the tool failed.
+inline bool PdfPagePng(const QString& pdf, int page, const QString& png)
+{
+    const QString prefix = QFileInfo(png).absolutePath() + u'/' + QFileInfo(png).completeBaseName();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                            QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                            QString::number(page), QStringLiteral("-singlefile"), pdf, prefix});
+    return tool.waitForFinished(60000) && tool.exitCode() == 0 && QFileInfo::exists(prefix + QStringLiteral(".png"));
+}
+
+// A printer that writes A4 pages to a PDF file.
+inline void PrintToPdf(QPrinter& printer, const QString& pdf, QPageLayout::Orientation orientation)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(orientation);
+}
+
+} // namespace orvapp

@@ -1,0 +1,393 @@
+// The File menu's printouts on the main window, driven as a user drives
+// them: the command found by its caption and triggered, its dialog and the
+// preview answered when they show, the pages printed to a PDF file and read
+// back with pdftotext; "now" is frozen for the "Stand:" line and the
+// quality question is answered through the window's question hook.
+#include "AnsweredForm.h"
+#include "MenuClicks.h"
+#include "PdfTools.h"
+#include "SamplePlan.h"
+#include "app/DialogPrintList.h"
+#include "app/DialogPrintPreview.h"
+#include "app/DialogPrintTimeChart.h"
+#include "app/PrintProgress.h"
+#include "common/ModalAnswer.h"
+#include "common/TestSupport.h"
+#include "document/DateRoutines.h"
+#include "platform/FormatSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintDialog>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using orvtest::AnswerWhenModal;
+
+const QDate RangeStart(2026, 11, 30);
+
+class PrintCommandsTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir Folder;
+    QString Pdf = Folder.filePath(QStringLiteral("printout.pdf"));
+    std::optional<TFormatSettingsScope> Formats;
+    TDateClock SavedClock;
+    std::unique_ptr<orvapp::TAnsweredForm> Form;
+
+    void SetUp() override
+    {
+        Formats.emplace(QLocale(QLocale::German, QLocale::Germany));
+        SavedClock = SetDateClock([] { return EncodeDateChecked(2026, 12, 1) + 0.5; });
+        Form = std::make_unique<orvapp::TAnsweredForm>();
+        Form->OpenDocument(orvapp::CopySample(Folder, QStringLiteral("plan.orv")));
+        ASSERT_GT(Form->GetTableTotal(tbTable), 0);
+        orvapp::PrintToPdf(Form->Printer(), Pdf, QPageLayout::Landscape);
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        SetDateClock(SavedClock);
+        TPrintProgress::SetShowDelay(500);
+    }
+
+    // Triggers a File menu command found by its caption.
+    void Run(const QString& caption)
+    {
+        emit Form->FileMenu()->aboutToShow();
+        QAction* action = orvapp::MenuItem(Form->FileMenu(), caption);
+        ASSERT_NE(action, nullptr) << caption.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << caption.toStdString();
+        action->trigger();
+    }
+
+    // Free input of `days` days from RangeStart over `pages` pages.
+    static void ChooseRange(TPrintTimeChartDialog* d, int days, int pages)
+    {
+        d->RadioButton3->click();
+        d->startpicker->setDate(RangeStart);
+        d->endepicker->setDate(RangeStart.addDays(days));
+        d->pages->setValue(pages);
+    }
+
+    static QString Title(int fromDay, int toDay)
+    {
+        return QStringLiteral("Orv (%1 bis %2)")
+            .arg(RangeStart.addDays(fromDay).toString(QStringLiteral("dd.MM.yyyy")),
+                 RangeStart.addDays(toDay).toString(QStringLiteral("dd.MM.yyyy")));
+    }
+};
+
+// The chart through "Print Timechart...": the preview shows three pages,
+// "alles drucken" writes them, and the frame lines are on every page; the
+// options changed in the dialog reach the document, which is then modified.
+TEST_F(PrintCommandsTest, TheTimechartCommandPrintsThroughThePreview)
+{
+    QString caption;
+    int pageCount = 0;
+    AnswerWhenModal<TPrintTimeChartDialog>([&](TPrintTimeChartDialog* d) {
+        ChooseRange(d, 10, 3);
+        d->Frame().Header->setChecked(true);
+        d->Frame().HeaderText->setText(QStringLiteral("Workshop plan"));
+        d->Frame().Fusszeile->setChecked(true);
+        d->Frame().FooterText->setText(QStringLiteral("Shift A"));
+        d->Frame().PrintFilename->setChecked(true);
+        AnswerWhenModal<TPrintPreviewForm>([&](TPrintPreviewForm* preview) {
+            caption = preview->windowTitle();
+            pageCount = preview->ScrollBar->maximum();
+            orvtest::SaveImage(preview->grab().toImage(), QStringLiteral("print-chart-preview.png"));
+            AnswerWhenModal<TPrintPreviewFullScreenDialog>([](TPrintPreviewFullScreenDialog* full) {
+                full->resize(1200, 860);
+                QApplication::processEvents();
+                orvtest::SaveImage(full->grab().toImage(), QStringLiteral("print-chart-zoomed.png"));
+                full->close();
+            });
+            QTest::mouseClick(preview->PaintBox, Qt::LeftButton, Qt::NoModifier, preview->PaintBox->rect().center());
+            preview->ButtonPrintAll->click();
+        });
+        d->ButtonOK->click();
+    });
+    Form->Answers = {mrNo};
+    Run(QStringLiteral("Print &Timechart..."));
+
+    EXPECT_EQ(caption, QStringLiteral("Druckvorschau - Seite 1 von 3"));
+    EXPECT_EQ(pageCount, 3);
+    ASSERT_EQ(Form->Messages.size(), 1);
+    EXPECT_EQ(Form->Messages[0], QStringLiteral("Print in low quality to improve printing performance?"));
+    const QStringList pages = orvapp::PdfPages(Pdf);
+    ASSERT_EQ(pages.size(), 3);
+    for (int page = 1; page <= 3; ++page) {
+        const QString& text = pages[page - 1];
+        EXPECT_TRUE(text.contains(Title(3 * (page - 1), 3 * page))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Stand: 01.12.2026 12:00:00"))) << page;
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1/3").arg(page))) << page;
+        EXPECT_TRUE(text.contains(QStringLiteral("Workshop plan"))) << page;
+        EXPECT_TRUE(text.contains(QStringLiteral("Shift A"))) << page;
+        EXPECT_TRUE(text.contains(QStringLiteral("Created with Orv"))) << page;
+        EXPECT_TRUE(text.contains(QStringLiteral("plan.orv"))) << page;
+        EXPECT_TRUE(text.contains(QStringLiteral("cw 49"))) << page << ": the chart's calendar";
+    }
+    EXPECT_TRUE(orvapp::PdfPagePng(Pdf, 1, orvtest::OutputDir() + QStringLiteral("/print-chart-page1.png")));
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(Form->PrintSettings().HeaderText, QStringLiteral("Workshop plan"));
+    EXPECT_TRUE(Form->PrintSettings().PrintFooter);
+}
+
+// Cancelling the preview keeps the dialog open with its settings;
+// cancelling the dialog then leaves the document as it was.
+TEST_F(PrintCommandsTest, CancellingChangesNothing)
+{
+    const TMainFormDocument::TPrintSettings before = Form->PrintSettings();
+    Form->SetModified(false);
+    bool openAfterPreview = false;
+    AnswerWhenModal<TPrintTimeChartDialog>([&](TPrintTimeChartDialog* d) {
+        ChooseRange(d, 4, 1);
+        d->Frame().Header->setChecked(!before.PrintHeader);
+        d->Frame().HeaderText->setText(QStringLiteral("Not kept"));
+        AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) { preview->ButtonCancel->click(); });
+        d->ButtonOK->click();
+        openAfterPreview = d->isVisible();
+        d->ButtonCancel->click();
+    });
+    Form->Answers = {mrNo};
+    Run(QStringLiteral("Print &Timechart..."));
+    EXPECT_TRUE(openAfterPreview);
+    EXPECT_EQ(Form->PrintSettings(), before);
+    EXPECT_FALSE(Form->Modified());
+    EXPECT_FALSE(QFile::exists(Pdf));
+    EXPECT_EQ(Form->LastPrintMessage(), QStringLiteral("Druckauftrag ist abgebrochen"));
+}
+
+// Days split over pages: whole multiples of days per page only, so the
+// remainder of the range is left out; fewer days than pages still end,
+// with a day per page.
+TEST_F(PrintCommandsTest, TheRangeIsSplitInWholeDaysPerPage)
+{
+    const struct
+    {
+        const char* Name;
+        int Days;
+        int Pages;
+        QStringList Titles;
+    } cases[] = {
+        {"ten days over three pages", 10, 3, {Title(0, 3), Title(3, 6), Title(6, 9)}},
+        {"two days over five pages", 2, 5, {Title(0, 1), Title(1, 2)}},
+        {"one page", 10, 1, {Title(0, 10)}},
+    };
+    TPrintTimeChartDialog* dialog = Form->PrintTimeChartDialog();
+    for (const auto& c : cases) {
+        QFile::remove(Pdf);
+        dialog->show();
+        ChooseRange(dialog, c.Days, c.Pages);
+        Form->Answers = {mrNo};
+        AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) { preview->ButtonPrintAll->click(); });
+        dialog->ButtonOK->click();
+        const QStringList pages = orvapp::PdfPages(Pdf);
+        ASSERT_EQ(pages.size(), c.Titles.size()) << c.Name;
+        for (int i = 0; i < pages.size(); ++i)
+            EXPECT_TRUE(pages[i].contains(c.Titles[i])) << c.Name << " page " << i + 1;
+    }
+}
+
+// Low quality paints each page as one screen-sized picture, which has no
+// text to find (such as the calendar's weeks); a page whose picture would
+// be too large is drawn as at default quality instead.
+TEST_F(PrintCommandsTest, LowQualityFallsBackForPicturesTooLarge)
+{
+    const struct
+    {
+        const char* Name;
+        int Days;
+        int Answer;
+        bool TextOnPage;
+    } cases[] = {
+        {"default quality", 120, mrNo, true},
+        {"low quality", 120, mrYes, false},
+        {"low quality over ten thousand days", 10000, mrYes, true},
+    };
+    TPrintTimeChartDialog* dialog = Form->PrintTimeChartDialog();
+    for (const auto& c : cases) {
+        QFile::remove(Pdf);
+        dialog->show();
+        ChooseRange(dialog, c.Days, 1);
+        Form->Answers = {c.Answer};
+        AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) { preview->ButtonPrintAll->click(); });
+        dialog->ButtonOK->click();
+        EXPECT_EQ(dialog->LowQuality(), c.Answer == mrYes) << c.Name;
+        const QStringList pages = orvapp::PdfPages(Pdf);
+        ASSERT_EQ(pages.size(), 1) << c.Name;
+        EXPECT_EQ(pages[0].contains(QStringLiteral("cw ")), c.TextOnPage) << c.Name;
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("Stand: 01.12.2026 12:00:00"))) << c.Name;
+    }
+}
+
+// The zoom grows until the chart fills the page, but not without end: on a
+// printer of a million dots per inch it stops at its bound.
+TEST_F(PrintCommandsTest, TheZoomToFitIsBounded)
+{
+    TPrintTimeChartDialog* dialog = Form->PrintTimeChartDialog();
+    dialog->show();
+    ChooseRange(dialog, 1, 1);
+    dialog->hide();
+    Form->Printer().setResolution(1000000);
+    dialog->PrintPreviewDialog1().BeginDoc();
+    const int offset = dialog->FitZoomOffset();
+    EXPECT_GT(offset, 0);
+    EXPECT_LT(offset, 100000);
+    Form->Printer().setResolution(1200);
+    dialog->PrintPreviewDialog1().BeginDoc();
+    const int fitting = dialog->FitZoomOffset();
+    const QSize size = dialog->PageChartSize(fitting);
+    const QSize larger = dialog->PageChartSize(fitting + 1);
+    const QPoint printable = dialog->PrintPreviewDialog1().GetPrintableSize(false, false);
+    EXPECT_TRUE(size.width() < printable.x() && size.height() < printable.y());
+    EXPECT_FALSE(larger.width() < printable.x() && larger.height() < printable.y());
+}
+
+// A long layout shows its progress, and its cancel button stops it: no
+// preview, the dialog stays open.
+TEST_F(PrintCommandsTest, CancellingTheProgressStopsTheLayout)
+{
+    TPrintProgress::SetShowDelay(0);
+    TPrintTimeChartDialog* dialog = Form->PrintTimeChartDialog();
+    dialog->show();
+    ChooseRange(dialog, 20, 20);
+    Form->Answers = {mrNo};
+    bool progressShown = false;
+    AnswerWhenModal<QProgressDialog>([&](QProgressDialog* progress) {
+        progressShown = true;
+        progress->cancel();
+    });
+    bool previewShown = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* preview = dynamic_cast<TPrintPreviewForm*>(QApplication::activeModalWidget())) {
+            previewShown = true;
+            preview->ButtonCancel->click();
+        }
+    });
+    guard.start(10);
+    dialog->ButtonOK->click();
+    guard.stop();
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(previewShown);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_LT(dialog->PrintPreviewDialog1().GetPageCount(), 20);
+    EXPECT_FALSE(QFile::exists(Pdf));
+    dialog->hide();
+}
+
+// The table through "Print Table....": the captions and cells as the table
+// shows them, with the frame lines.
+TEST_F(PrintCommandsTest, TheTableCommandPrintsThroughThePreview)
+{
+    TDocumentGridTree* tree = Form->TreeOfTable(tbTable);
+    const QString caption = tree->Header()->Columns().Items(0).Text();
+    QString firstCell;
+    Form->ForEachEntry(tbTable, esInChart, [&](TEntryData* entry) {
+        if (firstCell.isEmpty())
+            firstCell = tree->Text(entry->Node(), 0);
+    });
+    ASSERT_FALSE(firstCell.isEmpty());
+    int count = 0;
+    AnswerWhenModal<TPrintListDialog>([&](TPrintListDialog* d) {
+        count = d->EditCount->text().toInt();
+        d->RadioButton1->click();
+        AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) {
+            orvtest::SaveImage(preview->grab().toImage(), QStringLiteral("print-table-preview.png"));
+            preview->ButtonPrintAll->click();
+        });
+        d->ButtonOK->click();
+    });
+    Run(QStringLiteral("Print Tab&le...."));
+    EXPECT_GT(count, 0);
+    const QStringList pages = orvapp::PdfPages(Pdf);
+    ASSERT_GE(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(caption));
+    EXPECT_TRUE(pages[0].contains(firstCell));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Stand: 01.12.2026 12:00:00")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 1/%1").arg(pages.size())));
+    EXPECT_TRUE(orvapp::PdfPagePng(Pdf, 1, orvtest::OutputDir() + QStringLiteral("/print-table-page1.png")));
+}
+
+// Every column unchecked still lays out and ends; nothing selected disables OK.
+TEST_F(PrintCommandsTest, TableChoicesThatPrintNothing)
+{
+    bool okWithoutSelection = true;
+    int previewPages = 0;
+    bool openAfterPreview = false;
+    AnswerWhenModal<TPrintListDialog>([&](TPrintListDialog* d) {
+        d->RadioButton3->click();
+        okWithoutSelection = d->ButtonOK->isEnabled();
+        d->RadioButton1->click();
+        for (int i = 0; i < d->GridStringTree1->count(); ++i)
+            d->GridStringTree1->item(i)->setCheckState(Qt::Unchecked);
+        AnswerWhenModal<TPrintPreviewForm>([&](TPrintPreviewForm* preview) {
+            previewPages = preview->ScrollBar->maximum();
+            preview->ButtonCancel->click();
+        });
+        d->ButtonOK->click();
+        openAfterPreview = d->isVisible();
+        d->ButtonCancel->click();
+    });
+    Form->TreeOfTable(tbTable)->ClearSelection();
+    ASSERT_TRUE(Form->SelectedEntries(tbTable).empty());
+    Run(QStringLiteral("Print Tab&le...."));
+    EXPECT_FALSE(okWithoutSelection);
+    EXPECT_GE(previewPages, 1);
+    EXPECT_TRUE(openAfterPreview);
+    EXPECT_TRUE(Form->PrintListDialog()->Grid().RowCount() > 1);
+}
+
+// "Setup Printer..." shows the printer dialog, which offers printing to a PDF file.
+TEST_F(PrintCommandsTest, PrinterSetupOffersPdf)
+{
+    QStringList printers;
+    AnswerWhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        for (const QComboBox* box : dialog->findChildren<QComboBox*>())
+            for (int i = 0; i < box->count(); ++i)
+                printers.append(box->itemText(i));
+        dialog->reject();
+    });
+    Run(QStringLiteral("Setup Printer..."));
+    EXPECT_TRUE(printers.filter(QStringLiteral("PDF")).size() > 0) << printers.join(u'|').toStdString();
+}
+
+// The printer's orientation comes from the settings file and goes back to it.
+TEST_F(PrintCommandsTest, ThePrinterOrientationIsASetting)
+{
+    const QString settings = Folder.filePath(QStringLiteral("Orv.ini"));
+    for (const int orientation : {1, 0}) {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("[printer]\r\norientation=%1\r\n").arg(orientation).toLatin1());
+        file.close();
+        orvapp::TAnsweredForm form;
+        form.SetSettingsFileName(settings);
+        form.LoadSettings();
+        EXPECT_EQ(form.Printer().pageLayout().orientation(),
+                  orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+        form.Printer().setPageOrientation(orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+        form.SaveSettings();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(QStringLiteral("orientation=%1").arg(1 - orientation).toLatin1()));
+    }
+}
+
+} // namespace
