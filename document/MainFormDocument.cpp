@@ -255,6 +255,7 @@ void TMainFormDocument::ActionNewExecute(QObject* /*sender*/)
     SetLockFile(QString());
     TBusyGuard busy(*this, TranslateText(QStringLiteral("resetting...")));
     FSaveCompressed = true;
+    FArchiveSections.clear();
     // A new plan starts around today.
     const double today = std::trunc(DateClockNow());
     FFirstDate = today;
