@@ -1,6 +1,7 @@
 // The set-up commands on the main window, driven the way a user drives them:
 // the menu item fills every dialog from the document and shows one; what the
 // user does there reaches the document only through OK, as one undo step.
+#include "AnswerWhenModal.h"
 #include "AnsweredForm.h"
 #include "SamplePlan.h"
 #include "app/DialogEditTableColumn.h"
@@ -29,22 +30,7 @@
 
 namespace {
 
-// Runs `answer` on the modal dialog of type T as soon as it is the active
-// modal window, from the event loop of that dialog; zero-delay timers only.
-template <typename T>
-void AnswerWhenModal(std::function<void(T*)> answer, int attempts = 2000)
-{
-    QTimer::singleShot(0, qApp, [answer, attempts] {
-        if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-            answer(dialog);
-            return;
-        }
-        if (attempts > 0)
-            AnswerWhenModal<T>(answer, attempts - 1);
-        else
-            ADD_FAILURE() << "the expected dialog never showed";
-    });
-}
+using orvapp::AnswerWhenModal;
 
 class SetupCommandsTest : public ::testing::Test
 {
