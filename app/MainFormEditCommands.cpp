@@ -134,6 +134,7 @@ void TMainForm::UpdateCommandStates()
     ActionCopyNode->setEnabled(ActionCopyNodeUpdate());
     ActionDeleteNode->setEnabled(ActionUseNodeUpdate());
     ActionClearAllFilters->setEnabled(ActionClearAllFiltersUpdate());
+    UpdateExportCommandStates();
     // What a busy moment wrote into the status bar stays until it ends.
     if (!IsBusy())
         UpdateCaption();
