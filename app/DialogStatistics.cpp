@@ -25,6 +25,9 @@ TStatisticsDialog::TStatisticsDialog(TMainForm& form) : QDialog(&form), FForm(fo
     Edit1 = new QLineEdit(this);
     Edit1->setEnabled(false);
     GridStringTree1 = new QListWidget(this);
+    // The memo gets the room: its lines are wider than the column captions.
+    GridStringTree1->setMaximumWidth(150);
+    Edit1->setMaximumWidth(70);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
