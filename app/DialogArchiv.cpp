@@ -91,9 +91,9 @@ void TArchivDialog::DateTimePicker1Change()
 
 void TArchivDialog::Button1Click()
 {
-    if (FArchiveCount == FTotalCount &&
-        FForm.AskUser(TranslateFormat(QStringLiteral("Alle %s Einträge archivieren?"), {QString::number(FArchiveCount)}),
-                      mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
+    if (FArchiveCount == FTotalCount && FForm.AskUser(TranslateFormat(QStringLiteral("Alle %s Einträge archivieren?"),
+                                                                      {QString::number(FArchiveCount)}),
+                                                      mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
         return;
     FForm.ArchiveEntries(ChosenDate());
     accept();

@@ -37,9 +37,9 @@ TReorderEntriesDialog::TReorderEntriesDialog(QWidget* parent) : QDialog(parent, 
     resize(640, 480);
     connection = MakeList(this);
     selectedconnection = MakeList(this);
-    for (const char* field : {"Position", "Starttermin", "Länge", "Termin", "Farbe", "Text links oben",
-                              "Text links mitte", "Text links unten", "Text rechts oben", "Text rechts mitte",
-                              "Text rechts unten"}) {
+    for (const char* field :
+         {"Position", "Starttermin", "Länge", "Termin", "Farbe", "Text links oben", "Text links mitte",
+          "Text links unten", "Text rechts oben", "Text rechts mitte", "Text rechts unten"}) {
         auto* item = new QListWidgetItem(TranslateText(QString::fromUtf8(field)), connection);
         item->setSizeHint(QSize(103, ItemHeight));
     }

@@ -135,7 +135,8 @@ void TMainForm::UtilizationTestCommand(int column, int tag)
 void TMainForm::BuildUtilizationSeries(int resource, int column, const QString& subtitle)
 {
     std::unordered_map<int32_t, std::vector<TEntryData*>> byPosition;
-    ForEachEntry(GetActiveTable(), esAll, [&](TEntryData* entry) { byPosition[entry->PositionIndex].push_back(entry); });
+    ForEachEntry(GetActiveTable(), esAll,
+                 [&](TEntryData* entry) { byPosition[entry->PositionIndex].push_back(entry); });
     std::vector<TUtilizationItem> items;
     int counter = -1;
     for (int row = 0; row < GroupPositions().Count(); ++row) {

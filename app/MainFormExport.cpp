@@ -89,9 +89,8 @@ QString TMainForm::ProposedPictureName(const QString& documentPath)
 QString TMainForm::ChooseSavePictureFileName(const QString& proposed)
 {
     return QFileDialog::getSaveFileName(
-        this, QString(), proposed,
-        TranslateText(QStringLiteral("JPEG-Grafikdatei (*.jpeg);;JPEG-Grafikdatei (*.jpg)")), nullptr,
-        QFileDialog::DontConfirmOverwrite);
+        this, QString(), proposed, TranslateText(QStringLiteral("JPEG-Grafikdatei (*.jpeg);;JPEG-Grafikdatei (*.jpg)")),
+        nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString TMainForm::PictureSizeProblem(const QSize& size) const
@@ -111,9 +110,7 @@ void TMainForm::Grafikspeichern1Click()
     const QString fileName = ChooseSavePictureFileName(ProposedPictureName(LockedFileName()));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo::exists(fileName) &&
-        AskUser(TranslateFormat(QStringLiteral("File %s already exists.\\nOverwrite this file?"), {fileName}),
-                mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
+    if (!ConfirmOverwrite(fileName))
         return;
     TForm1* dialog = SaveGraphicDialog();
     if (dialog->exec() != 1)
@@ -148,10 +145,11 @@ void TMainForm::Exportieren1Click()
         });
         sheets.push_back(std::move(sheet));
     }
-    sheets.push_back({TranslateText(QStringLiteral("Dateiinformation")),
-                      {{CreditLine()},
-                       {TranslateFormat(QStringLiteral("exportiert am: %s"), {FormatDateTimeText(DateClockNow())})},
-                       {TranslateFormat(QStringLiteral("Dateiname: %s"), {Untitled() ? QString() : DocumentFileName()})}}});
+    sheets.push_back(
+        {TranslateText(QStringLiteral("Dateiinformation")),
+         {{CreditLine()},
+          {TranslateFormat(QStringLiteral("exportiert am: %s"), {FormatDateTimeText(DateClockNow())})},
+          {TranslateFormat(QStringLiteral("Dateiname: %s"), {Untitled() ? QString() : DocumentFileName()})}}});
 
     // Each export goes into a folder of its own in the temporary folder, as
     // the new workbook it is: the user saves it where he likes.
@@ -166,8 +164,8 @@ void TMainForm::Exportieren1Click()
         TWaitCursor wait;
         truncated = WriteWorkbook(fileName, sheets);
     } catch (const Exception& e) {
-        AskUser(TranslateFormat(QStringLiteral("File %s could not be saved:\\n%s"), {fileName, e.Message()}),
-                mtWarning, MsgButton(mbOK));
+        AskUser(TranslateFormat(QStringLiteral("File %s could not be saved:\\n%s"), {fileName, e.Message()}), mtWarning,
+                MsgButton(mbOK));
         return;
     }
     FLastExportFileName = fileName;
@@ -236,8 +234,7 @@ void TMainForm::ImportSheet(TWhichTable table, const TXlsxSheet& sheet)
 
 void TMainForm::SpreadsheetImport1Click()
 {
-    const QString fileName =
-        ChooseOpenFileName(TranslateText(QStringLiteral("Tabellen (*.xlsx);;alle Dateien (*)")));
+    const QString fileName = ChooseOpenFileName(TranslateText(QStringLiteral("Tabellen (*.xlsx);;alle Dateien (*)")));
     if (fileName.isEmpty())
         return;
     std::optional<TXlsxWorkbook> book;

@@ -49,10 +49,8 @@ QStringList ColumnStatisticsLines(const QString& caption, const std::vector<doub
     const double sum = std::accumulate(values.begin(), values.end(), 0.0);
     return {caption + QStringLiteral(" (") +
                 TranslateFormat(QStringLiteral("%s items selected"), {QString::number(values.size())}) + u')',
-            QStringLiteral("======================"),
-            TranslateFormat(QStringLiteral("sum: %s"), {FormatFigure(sum)}),
-            TranslateFormat(QStringLiteral("median: %s"), {FormatFigure(MedianOf(values))}),
-            QString()};
+            QStringLiteral("======================"), TranslateFormat(QStringLiteral("sum: %s"), {FormatFigure(sum)}),
+            TranslateFormat(QStringLiteral("median: %s"), {FormatFigure(MedianOf(values))}), QString()};
 }
 
 std::vector<double> AbsenceTotals(const std::vector<TAbsenceSpan>& spans, int reasonCount, double rangeStart,
@@ -79,7 +77,8 @@ QStringList AbsenceBlockLines(const QString& resource, const std::vector<double>
     QStringList lines{resource, QStringLiteral("==============================")};
     for (size_t r = 0; r < totals.size(); ++r) {
         if (totals[r] != 0)
-            lines.append(TranslateFormat(QStringLiteral("%s days %s"), {FormatFigure(totals[r]), reasons.value(int(r))}));
+            lines.append(
+                TranslateFormat(QStringLiteral("%s days %s"), {FormatFigure(totals[r]), reasons.value(int(r))}));
     }
     lines.append(TranslateFormat(QStringLiteral("total %s absent days"), {FormatFigure(total)}));
     lines.append(QString());

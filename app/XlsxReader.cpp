@@ -36,8 +36,9 @@ bool IsSafePartName(const QString& name)
             return false;
     }
     const QStringList steps = name.split(u'/');
-    return std::none_of(steps.begin(), steps.end(),
-                        [](const QString& step) { return step.isEmpty() || step == u'.' || step == QStringLiteral(".."); });
+    return std::none_of(steps.begin(), steps.end(), [](const QString& step) {
+        return step.isEmpty() || step == u'.' || step == QStringLiteral("..");
+    });
 }
 
 // The archive in memory; parts are read whole within the byte budget.
@@ -89,7 +90,7 @@ public:
         if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(FLimits.MaxPartBytes))
             RaiseTooLarge();
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(FZip, zip_uint64_t(index), 0),
-                                                              zip_fclose);
+                                                               zip_fclose);
         if (!file)
             RaiseNoWorkbook();
         QByteArray data;
@@ -199,9 +200,8 @@ bool IsDateFormatCode(const QString& code)
     }
     if (plain == QStringLiteral("general"))
         return false;
-    return std::any_of(plain.begin(), plain.end(), [](QChar c) {
-        return c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u's';
-    });
+    return std::any_of(plain.begin(), plain.end(),
+                       [](QChar c) { return c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u's'; });
 }
 
 bool IsBuiltInDateFormat(int id)

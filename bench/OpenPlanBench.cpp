@@ -23,29 +23,9 @@
 
 namespace {
 
-QTemporaryDir& Folder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
-// The plan's file, written on first use.
-QString PlanFile(int entries)
-{
-    static std::map<int, QString> files;
-    QString& file = files[entries];
-    if (file.isEmpty()) {
-        file = Folder().filePath(QStringLiteral("plan-%1.orv").arg(entries));
-        orvtest::TPlanShape shape;
-        shape.Entries = entries;
-        orvtest::WriteGeneratedPlan(shape, file);
-    }
-    return file;
-}
-
 void BM_OpenPlanInMainWindow(benchmark::State& state)
 {
-    const QString file = PlanFile(int(state.range(0)));
+    const QString file = orvtest::GeneratedPlanFile(int(state.range(0)));
     for (auto _ : state) {
         auto form = std::make_unique<TMainForm>();
         form->HookIdleWork();
@@ -80,7 +60,7 @@ BENCHMARK(BM_OpenPlanInMainWindow)->Arg(5000)->Arg(50000)->Arg(500000)->Iteratio
 
 void BM_OpenPlanIniFloor(benchmark::State& state)
 {
-    const QString file = PlanFile(int(state.range(0)));
+    const QString file = orvtest::GeneratedPlanFile(int(state.range(0)));
     for (auto _ : state) {
         const TMemIniFile ini(file);
         benchmark::DoNotOptimize(&ini);

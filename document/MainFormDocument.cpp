@@ -5,6 +5,7 @@
 #include "document/Language.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <cmath>
 #include <limits>
@@ -228,6 +229,13 @@ void TMainFormDocument::SetSmallTimeChartRowHeight(int value)
 int TMainFormDocument::AskUser(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     return MessageDlg(text, type, buttons);
+}
+
+bool TMainFormDocument::ConfirmOverwrite(const QString& fileName)
+{
+    return !QFileInfo::exists(fileName) ||
+           AskUser(TranslateFormat(QStringLiteral("File %s already exists.\\nOverwrite this file?"), {fileName}),
+                   mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) == mrOk;
 }
 
 QString TMainFormDocument::ChooseOpenFileName(const QString& filter)

@@ -918,6 +918,9 @@ public:
     // Asks or tells the user through the program's message box; answers a
     // modal result. Tests answer without a window.
     virtual int AskUser(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
+    // A file to be written under that name: true when there is none yet or
+    // the user agrees to overwrite it.
+    bool ConfirmOverwrite(const QString& fileName);
     // The open and save dialogs: the chosen file, empty when cancelled.
     virtual QString ChooseOpenFileName(const QString& filter);
     virtual QString ChooseSaveFileName(const QString& filter);

@@ -917,9 +917,7 @@ void TMainFormDocument::ActionSaveAsExecute(QObject* /*sender*/)
     const QString fileName = ChooseSaveFileName(TranslateText(QStringLiteral("Orv files (*.orv)")));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo::exists(fileName) &&
-        AskUser(TranslateFormat(QStringLiteral("File %s already exists.\\nOverwrite this file?"), {fileName}),
-                mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
+    if (!ConfirmOverwrite(fileName))
         return;
     SetDocumentFileName(fileName);
     SaveDocument(fileName);

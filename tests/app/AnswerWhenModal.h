@@ -12,8 +12,7 @@ namespace orvapp {
 
 // Runs `answer` on the modal dialog of type T as soon as it is the active
 // modal window, from the event loop of that dialog; zero-delay timers only.
-template <typename T>
-void AnswerWhenModal(std::function<void(T*)> answer, int attempts = 2000)
+template <typename T> void AnswerWhenModal(std::function<void(T*)> answer, int attempts = 2000)
 {
     QTimer::singleShot(0, qApp, [answer, attempts] {
         if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {

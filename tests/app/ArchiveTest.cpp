@@ -6,6 +6,7 @@
 #include "MenuClicks.h"
 #include "SmallPlan.h"
 #include "app/DialogArchiv.h"
+#include "document/AtomicFile.h"
 #include "document/MemIniFile.h"
 
 #include <QDateTimeEdit>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -102,10 +104,14 @@ TEST_F(ArchiveTest, EntriesThatEndedMoveIntoTheFile)
     {
         const TMemIniFile ini(FileName);
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("Archiv"), QStringLiteral("count"), -1), 2);
-        EXPECT_EQ(ini.ReadString(QStringLiteral("ArchivItem0"), QStringLiteral("Comment"), {}), QStringLiteral("first"));
-        EXPECT_EQ(ini.ReadString(QStringLiteral("ArchivItem0"), QStringLiteral("__table"), {}), QStringLiteral("tbTable"));
-        EXPECT_EQ(ini.ReadString(QStringLiteral("ArchivItem1"), QStringLiteral("__table"), {}), QStringLiteral("tbExclude"));
-        EXPECT_EQ(ini.ReadString(QStringLiteral("ArchivItem1"), QStringLiteral("Position"), {}), QStringLiteral("Clara"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("ArchivItem0"), QStringLiteral("Comment"), {}),
+                  QStringLiteral("first"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("ArchivItem0"), QStringLiteral("__table"), {}),
+                  QStringLiteral("tbTable"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("ArchivItem1"), QStringLiteral("__table"), {}),
+                  QStringLiteral("tbExclude"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("ArchivItem1"), QStringLiteral("Position"), {}),
+                  QStringLiteral("Clara"));
     }
     // The next run numbers after the first; a save in between keeps the archive.
     EXPECT_EQ(Archive(8), QStringLiteral("1 von 2"));
@@ -147,8 +153,31 @@ TEST_F(ArchiveTest, ArchivingEverythingAsksFirst)
 TEST_F(ArchiveTest, NothingIsArchivedWithoutASave)
 {
     Archive(3, false);
-    EXPECT_EQ(Form->Messages, QStringList{QStringLiteral("File could not be saved. The selected tasks were not archieved.")});
+    EXPECT_EQ(Form->Messages,
+              QStringList{QStringLiteral("File could not be saved. The selected tasks were not archieved.")});
     EXPECT_EQ(Form->GetEntryCount(tbTable), 3);
+    const TMemIniFile ini(FileName);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Archiv"), QStringLiteral("count"), -1), -1);
+}
+
+TEST_F(ArchiveTest, AFailedArchiveWriteDeletesNothing)
+{
+    // The save before archiving writes one temporary file; the archive's
+    // write, the next one, fails on a full disk.
+    QString firstWrite;
+    const TWriteProbe old = SetWriteProbe([&](const QString& path, int64_t, int64_t count) {
+        if (firstWrite.isEmpty())
+            firstWrite = path;
+        return path == firstWrite ? TWriteAllowance{count, 0} : TWriteAllowance{0, ENOSPC};
+    });
+    Archive(3);
+    SetWriteProbe(old);
+    ASSERT_EQ(Form->Messages.size(), 1);
+    EXPECT_TRUE(
+        Form->Messages[0].startsWith(QStringLiteral("File ") + FileName + QStringLiteral(" could not be saved:")))
+        << Form->Messages[0].toStdString();
+    EXPECT_EQ(Form->GetEntryCount(tbTable), 3);
+    EXPECT_EQ(Form->GetEntryCount(tbExclude), 1);
     const TMemIniFile ini(FileName);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Archiv"), QStringLiteral("count"), -1), -1);
 }

@@ -19,11 +19,7 @@ TEST(StatisticsFigures, MedianIsTheMiddleValue)
         double Median;
     };
     const TCase cases[] = {
-        {{}, 0},
-        {{7}, 7},
-        {{10, 1, 2}, 2},
-        {{4, 1, 3, 2}, 2.5},
-        {{-5, 100, 0, 0, 1}, 0},
+        {{}, 0}, {{7}, 7}, {{10, 1, 2}, 2}, {{4, 1, 3, 2}, 2.5}, {{-5, 100, 0, 0, 1}, 0},
     };
     for (const TCase& c : cases)
         EXPECT_DOUBLE_EQ(MedianOf(c.Values), c.Median) << c.Values.size() << " values";
@@ -118,16 +114,32 @@ TEST(UtilizationSeries, StepsWhereTheCountChanges)
         std::vector<TUtilizationPoint> Expected;
     };
     const TCase cases[] = {
-        {"two overlapping tasks", {{1001, 1005, 1}, {1003, 1008, 1}}, 1000, 1020, 0,
+        {"two overlapping tasks",
+         {{1001, 1005, 1}, {1003, 1008, 1}},
+         1000,
+         1020,
+         0,
          Points({{1000, 0}, {1001, 1}, {1003, 2}, {1005, 1}, {1008, 0}})},
         {"nothing in the range", {{900, 910, 1}}, 1000, 1020, 0, Points({{1000, 0}})},
         {"a task over the whole range", {{990, 1100, 3}}, 1000, 1020, 0, Points({{1000, 3}})},
-        {"a start within a day counts from the next sample", {{1001.5, 1003, 1}}, 1000, 1020, 0,
+        {"a start within a day counts from the next sample",
+         {{1001.5, 1003, 1}},
+         1000,
+         1020,
+         0,
          Points({{1000, 0}, {1002, 1}, {1003, 0}})},
         {"a task between two samples is never seen", {{1001.25, 1001.75, 1}}, 1000, 1020, 0, Points({{1000, 0}})},
-        {"sums of fractions are exact", {{1001, 1003, 0.1}, {1002, 1004, 0.2}, {1002, 1003, -0.3}}, 1000, 1020, 0,
+        {"sums of fractions are exact",
+         {{1001, 1003, 0.1}, {1002, 1004, 0.2}, {1002, 1003, -0.3}},
+         1000,
+         1020,
+         0,
          Points({{1000, 0}, {1001, 0.1}, {1002, 0}, {1003, 0.2}, {1004, 0}})},
-        {"the mean of three resources is cut to whole numbers", {{1001, 1005, 4}, {1003, 1008, 3}}, 1000, 1020, 3,
+        {"the mean of three resources is cut to whole numbers",
+         {{1001, 1005, 4}, {1003, 1008, 3}},
+         1000,
+         1020,
+         3,
          Points({{1000, 0}, {1001, 1}, {1003, 2}, {1005, 1}, {1008, 0}})},
         {"an empty range has no samples", {{1001, 1005, 1}}, 1000, 1000, 0, {}},
     };

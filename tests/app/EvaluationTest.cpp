@@ -14,14 +14,14 @@
 
 #include <QChartView>
 #include <QDateEdit>
-#include <QSpinBox>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
+#include <QSpinBox>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -83,8 +83,10 @@ TEST_F(EvaluationTest, StatisticsSumTheCheckedNumberColumn)
             if (dialog->GridStringTree1->item(i)->flags() & Qt::ItemIsEnabled)
                 enabledColumns.append(dialog->GridStringTree1->item(i)->text());
         }
-        const QList<QListWidgetItem*> amount = dialog->GridStringTree1->findItems(QStringLiteral("Amount"), Qt::MatchExactly);
-        const QList<QListWidgetItem*> length = dialog->GridStringTree1->findItems(QStringLiteral("Length"), Qt::MatchExactly);
+        const QList<QListWidgetItem*> amount =
+            dialog->GridStringTree1->findItems(QStringLiteral("Amount"), Qt::MatchExactly);
+        const QList<QListWidgetItem*> length =
+            dialog->GridStringTree1->findItems(QStringLiteral("Length"), Qt::MatchExactly);
         if (amount.size() == 1 && length.size() == 1) {
             amount.first()->setCheckState(Qt::Checked);
             amountLines = dialog->Memo1->toPlainText();
@@ -126,7 +128,8 @@ TEST_F(EvaluationTest, AbsentDaysOfAGroupAreHeadedByTheirOwnResource)
         QTest::mouseClick(dialog->Button1, Qt::LeftButton);
     });
     item->trigger();
-    EXPECT_EQ(lines, QStringLiteral("Ben\n==============================\n3.00 days Holiday\ntotal 3.00 absent days\n"));
+    EXPECT_EQ(lines,
+              QStringLiteral("Ben\n==============================\n3.00 days Holiday\ntotal 3.00 absent days\n"));
 }
 
 TEST_F(EvaluationTest, AbsentDaysOfAChosenYear)
@@ -151,7 +154,8 @@ TEST_F(EvaluationTest, AbsentDaysOfAChosenYear)
     });
     item->trigger();
     EXPECT_TRUE(whole.contains(QStringLiteral("total 6.00 absent days"))) << whole.toStdString();
-    EXPECT_EQ(year2027, QStringLiteral("Anna\n==============================\n4.00 days Holiday\ntotal 4.00 absent days\n"));
+    EXPECT_EQ(year2027,
+              QStringLiteral("Anna\n==============================\n4.00 days Holiday\ntotal 4.00 absent days\n"));
 }
 
 // The stairs as (date, value) corners after the first point.
@@ -209,8 +213,8 @@ TEST_F(EvaluationTest, UtilizationTestFollowsTheChosenResource)
     // "alle": 4 on Monday, 4 + 7 + 2 = 13 on Tuesday, divided by the three resources.
     const TCase cases[] = {{QStringLiteral("Anna"), 4}, {QStringLiteral("Ben"), 7}, {QStringLiteral("alle"), 4}};
     for (const TCase& c : cases) {
-        QAction* item = Item({QStringLiteral("Evaluation"), QStringLiteral("Utilization Test"), QStringLiteral("Amount"),
-                              c.Resource});
+        QAction* item = Item(
+            {QStringLiteral("Evaluation"), QStringLiteral("Utilization Test"), QStringLiteral("Amount"), c.Resource});
         ASSERT_NE(item, nullptr) << c.Resource.toStdString();
         double highest = -1;
         QString title;
@@ -229,7 +233,8 @@ TEST_F(EvaluationTest, UtilizationTestFollowsTheChosenResource)
 TEST_F(EvaluationTest, StatisticsDiagramSumsTheColumn)
 {
     Open({{0, 0, 3, QStringLiteral("1.5"), {}}, {1, 1, 2, QStringLiteral("2"), {}}}, {});
-    QAction* item = Item({QStringLiteral("Evaluation"), QStringLiteral("Statistics Diagram"), QStringLiteral("Amount")});
+    QAction* item =
+        Item({QStringLiteral("Evaluation"), QStringLiteral("Statistics Diagram"), QStringLiteral("Amount")});
     ASSERT_NE(item, nullptr);
     double highest = -1;
     AnswerWhenModal<TChartDialog>([&](TChartDialog* dialog) {

@@ -82,7 +82,8 @@ TEST_F(PictureExportTest, ChosenRangeIsWrittenAsJpeg)
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     const QImage image = reader.read();
     ASSERT_FALSE(image.isNull());
-    const QSize expected(Form->GetDayWidth() * 14, Form->RowHeight(0) * Form->GetShownPositionCount() + Form->BaseRowHeight(0));
+    const QSize expected(Form->GetDayWidth() * 14,
+                         Form->RowHeight(0) * Form->GetShownPositionCount() + Form->BaseRowHeight(0));
     EXPECT_EQ(image.size(), expected);
     orvtest::SaveImage(image, QStringLiteral("saved-graphics.png"));
     // The credit line ends in the bottom right corner: dark pixels there.
@@ -106,8 +107,9 @@ TEST_F(PictureExportTest, ExistingFileIsKeptUnlessConfirmed)
     Form->Answers = {mrCancel};
     SaveGraphics()->trigger();
     ASSERT_EQ(Form->Messages.size(), 1);
-    EXPECT_EQ(Form->Messages[0].toStdString(),
-              (QStringLiteral("File ") + picture + QStringLiteral(" already exists.\rOverwrite this file?")).toStdString());
+    EXPECT_EQ(
+        Form->Messages[0].toStdString(),
+        (QStringLiteral("File ") + picture + QStringLiteral(" already exists.\rOverwrite this file?")).toStdString());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("old"));
 }
@@ -154,7 +156,8 @@ TEST(JpegImage, SizeProblems)
         {QSize(20000, 20000), int64_t(1) << 30, false},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(TJpegImage::SizeProblem(c.Size, c.Available).isEmpty(), c.Fine) << c.Size.width() << "x" << c.Size.height();
+        EXPECT_EQ(TJpegImage::SizeProblem(c.Size, c.Available).isEmpty(), c.Fine)
+            << c.Size.width() << "x" << c.Size.height();
 }
 
 TEST(JpegImage, EncodesWhatItIsGiven)

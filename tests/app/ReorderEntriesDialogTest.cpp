@@ -31,7 +31,8 @@ TEST(ReorderEntriesDialog, LineJoinsTheRowsAsShown)
         {0, 0, -1, 0, QLine(0, 6, 200, -7)},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(TReorderEntriesDialog::ConnectionLine(c.LeftIndex, c.LeftTop, c.RightIndex, c.RightTop, 200), c.Expected)
+        EXPECT_EQ(TReorderEntriesDialog::ConnectionLine(c.LeftIndex, c.LeftTop, c.RightIndex, c.RightTop, 200),
+                  c.Expected)
             << c.LeftIndex << " " << c.LeftTop << " " << c.RightIndex << " " << c.RightTop;
 }
 

@@ -3,9 +3,9 @@
 // (Anna, Ben, Clara), a group "Back" of Ben and Clara, a number column
 // "Amount" after the Tasks table's usual columns, and the tasks and
 // absences a test lists, from Monday 5 January 2026 on.
+#include "common/EventLoop.h"
 #include "document/CommaText.h"
 #include "document/DateRoutines.h"
-#include "common/EventLoop.h"
 #include "document/MainFormDocument.h"
 
 #include <QString>
@@ -98,8 +98,7 @@ inline void WriteSmallPlan(const QString& fileName, const std::vector<TSmallTask
 
 // Opens the plan in the window as start-up does and lets the idle work
 // (row map, date range) run in a real event loop; false when it never ended.
-template <typename Form>
-bool OpenSmallPlan(Form& form, const QString& fileName)
+template <typename Form> bool OpenSmallPlan(Form& form, const QString& fileName)
 {
     form.HookIdleWork();
     form.OpenDocument(fileName);

@@ -26,7 +26,8 @@ namespace {
 // A Python with openpyxl: the one on the path, else the system's.
 QString PythonWithOpenpyxl()
 {
-    QStringList candidates{QStandardPaths::findExecutable(QStringLiteral("python3")), QStringLiteral("/usr/bin/python3")};
+    QStringList candidates{QStandardPaths::findExecutable(QStringLiteral("python3")),
+                           QStringLiteral("/usr/bin/python3")};
     for (const QString& python : candidates) {
         if (python.isEmpty())
             continue;
@@ -161,7 +162,8 @@ TEST_F(SpreadsheetTest, ExportOfEmptyTablesHasTheCaptionRowsOnly)
     Trigger(QStringLiteral("Spreadsheet Export"));
     // No program to open it: the user is told, the workbook is written all the same.
     ASSERT_EQ(Form->Messages.size(), 1);
-    EXPECT_EQ(Form->Messages.first(), QStringLiteral("Error during export:\rUnable to open the spreadsheet application."));
+    EXPECT_EQ(Form->Messages.first(),
+              QStringLiteral("Error during export:\rUnable to open the spreadsheet application."));
     const std::optional<QByteArray> output =
         RunPython(python, QString::fromUtf8(ReadWorkbookScript), {Form->LastExportFileName()});
     ASSERT_TRUE(output);
@@ -236,9 +238,10 @@ TEST_F(SpreadsheetTest, BadHeaderIsReportedAndUndoRestores)
     Form->Messages.clear();
     Trigger(QStringLiteral("Spreadsheet Import..."));
     ASSERT_EQ(Form->Messages.size(), 2);
-    EXPECT_EQ(Form->Messages[1], QStringLiteral("Caution, table setup differs.\rTable: Orv Table\rexpected column Remark\r"
-                                                "was column Comment\rHint: Export the current table, insert your data "
-                                                "to that table and reimport it."));
+    EXPECT_EQ(Form->Messages[1],
+              QStringLiteral("Caution, table setup differs.\rTable: Orv Table\rexpected column Remark\r"
+                             "was column Comment\rHint: Export the current table, insert your data "
+                             "to that table and reimport it."));
     // Cleared, the Tasks sheet refused, the absences imported.
     EXPECT_TRUE(Rows(tbTable).empty());
     EXPECT_EQ(Rows(tbExclude), absences);

@@ -144,9 +144,9 @@ TEST(XlsxReader, CellReferences)
         int Row;
         int Column;
     };
-    const TCase cases[] = {{"A1", true, 0, 0},  {"b12", true, 11, 1}, {"XFD1048576", true, 1048575, 16383},
-                           {"AA3", true, 2, 26}, {"A0", false, 0, 0},  {"1A", false, 0, 0},
-                           {"ABCD1", false, 0, 0}, {"A", false, 0, 0}, {"A123456789", false, 0, 0}};
+    const TCase cases[] = {{"A1", true, 0, 0},     {"b12", true, 11, 1}, {"XFD1048576", true, 1048575, 16383},
+                           {"AA3", true, 2, 26},   {"A0", false, 0, 0},  {"1A", false, 0, 0},
+                           {"ABCD1", false, 0, 0}, {"A", false, 0, 0},   {"A123456789", false, 0, 0}};
     for (const TCase& c : cases) {
         int row = -1;
         int column = -1;
@@ -202,7 +202,8 @@ TEST(XlsxReader, HostileWorkbooksAreRefused)
     const TCase cases[] = {
         {"no zip at all", "PK\x03\x04 broken", noWorkbook},
         {"a zip without a workbook", Zip({{"readme.txt", "hello"}}), noWorkbook},
-        {"a part that unpacks beyond its cap (zip bomb)", Zip({{"xl/workbook.xml", QByteArray(200000, ' ')}}), tooLarge},
+        {"a part that unpacks beyond its cap (zip bomb)", Zip({{"xl/workbook.xml", QByteArray(200000, ' ')}}),
+         tooLarge},
         {"parts that together unpack beyond the cap", Zip(twoLargeParts), tooLarge},
         {"too many entries", Zip(tooManyEntries), tooLarge},
         {"an entry outside the archive", Zip(climbing), noWorkbook},
@@ -268,7 +269,8 @@ TEST(XlsxWriter, OverlongCellsAreCutAndCounted)
     QTemporaryDir folder;
     const QString fileName = folder.filePath(QStringLiteral("long.xlsx"));
     const QString longText(MaxWorkbookCellLength + 10, u'x');
-    EXPECT_EQ(WriteWorkbook(fileName, {{QStringLiteral("Sheet?"), {{longText, QStringLiteral("short")}, {longText}}}}), 2);
+    EXPECT_EQ(WriteWorkbook(fileName, {{QStringLiteral("Sheet?"), {{longText, QStringLiteral("short")}, {longText}}}}),
+              2);
     QFile file(fileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const TXlsxWorkbook book = TXlsxWorkbook::Read(file.readAll());
