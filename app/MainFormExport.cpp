@@ -70,6 +70,7 @@ void TMainForm::CreateExportCommands()
             [this] { Exportieren1Click(); });
     SpreadsheetImport1 = Datei1->addAction(TranslateText(QStringLiteral("Spreadsheet Import...")));
     connect(SpreadsheetImport1, &QAction::triggered, this, [this] { SpreadsheetImport1Click(); });
+    Datei1->addSeparator();
 }
 
 QString TMainForm::CreditLine()

@@ -147,7 +147,8 @@ TEST_F(EditMenuTest, FileAndEditMenusCarryTheirCommandsInOrderWithWindowShortcut
     EXPECT_EQ(titles.mid(0, 3), (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View")}));
     EXPECT_EQ(Captions(Form.FileMenu()),
               (QStringList{"New", "Open...", "Revert", "Recent Files", "-", "Save", "Save As...",
-                           "Save File compressed", "-", "Close"}));
+                           "Save File compressed", "-", "Save Graphics...", "Spreadsheet Export",
+                           "Spreadsheet Import...", "-", "Close"}));
     EXPECT_EQ(Captions(Form.EditMenu()),
               (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select all", "-", "Add Task",
                            "copy this Task", "Delete Selected Tasks", "-", "Filter", "Sort", "Clear all Filters"}));
