@@ -53,12 +53,15 @@ void TMainForm::CreateMainMenu()
     CreateDocumentCommands();
     CreatePrintCommands();
     CreateNetworkMenuItems();
+    CreateExportCommands();
     QAction* close = Datei1->addAction(TranslateText(QStringLiteral("&Close")));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(close, &QAction::triggered, this, [this] { this->close(); });
     CreateEditMenu();
     CreateViewMenu();
     CreateSetupMenu();
+    CreateEvaluationMenu();
+    CreateExtrasMenu();
     Sprache1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Language")));
     Fenster1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Window")));
     AddNewWindowItem();

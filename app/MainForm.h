@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QPointer>
+#include <QSize>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
@@ -20,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -339,6 +342,62 @@ public:
     // Progress and abort texts of the printouts, shown in the status bar.
     void PrintPreviewChange(const QString& text);
     const QString& LastPrintMessage() const { return FLastPrintMessage; }
+    // --- Evaluation (MainFormEvaluation.cpp) ----------------------------------------------------------------
+    // The "Evaluation" menu: statistics, absent days and the utilization charts.
+    QMenu* EvaluationMenu() const { return FEvaluationMenu; }
+    // "Statistics...": the statistics of the active table, shown modally.
+    void Statistik1Click();
+    // "Utilization": the number of tasks in progress over the chart's range.
+    void Auslastung1Click();
+    // "Statistics Diagram": the sum of a number column over the entries in progress.
+    void StatisticsDiagramCommand(int column) override;
+    // "Utilization Test": the item tagged `tag` (-1 "alle", else the 1-based
+    // resource) of the column's submenu.
+    void UtilizationTestCommand(int column, int tag) override;
+    // The sum of the column's whole numbers over the entries in progress of
+    // resource `resource` (counted from 0 over the rows that are no
+    // continuation rows), or of all resources divided by their number for -1.
+    void BuildUtilizationSeries(int resource, int column, const QString& subtitle);
+    void CheckHolidayDialogFirstRange() override;
+    void HolidayDialogRadioButton1Click() override;
+    void ShowHolidayDialog() override;
+    class TStatisticsDialog* StatisticsDialog();
+    class THolidayDialog* HolidayDialog();
+    class TChartDialog* ChartDialog();
+    class TReorderEntriesDialog* ReorderEntriesDialog();
+
+    // --- Picture and spreadsheet export, spreadsheet import (MainFormExport.cpp) ------------------------------
+    // "Save Graphics...": the time chart over a chosen range as a JPEG picture.
+    void Grafikspeichern1Click();
+    // The picture name proposed for a document: its name with ".jpg" for its extension.
+    static QString ProposedPictureName(const QString& documentPath);
+    // The picture file the user picks, the proposed name given; empty when cancelled.
+    virtual QString ChooseSavePictureFileName(const QString& proposed);
+    // Why a picture of that size cannot be made; empty when it can. The
+    // coder's limits and the machine's free memory decide.
+    virtual QString PictureSizeProblem(const QSize& size) const;
+    class TForm1* SaveGraphicDialog();
+    // "Spreadsheet Export": both tables and the file information into a new
+    // workbook, opened with the desktop's program for it.
+    void Exportieren1Click();
+    // Where the last export was written; empty before one.
+    const QString& LastExportFileName() const { return FLastExportFileName; }
+    // "Spreadsheet Import...": both tables from a workbook the user picks,
+    // added or after clearing the document, as one undo step.
+    void SpreadsheetImport1Click();
+    // The credit line of pictures and workbooks.
+    static QString CreditLine();
+
+    // --- Archive (MainFormArchive.cpp) ---------------------------------------------------------------------
+    class TArchivDialog* ArchivDialog();
+    QMenu* ExtrasMenu() const { return FExtrasMenu; }
+    void SetArchivDialogDates(double from, double to, double date) override;
+    void ArchivDialogDateTimePicker1Change() override;
+    void ShowArchivDialog() override;
+    // Saves the document, writes every entry that ends on or before `date`
+    // into the file's archive sections and then deletes those entries. The
+    // file is written atomically; nothing is deleted when that fails.
+    void ArchiveEntries(double date);
 
     // --- Menus (MainForm.cpp) ------------------------------------------------------------------------
     // The language files in the program's "languages" folders; one item each.
@@ -369,6 +428,28 @@ private:
     QAction* ActionPrintTimechart = nullptr;
     QAction* ActionPrintList = nullptr;
     QString FLastPrintMessage;
+    void CreateEvaluationMenu();
+    void CreateExportCommands();
+    void CreateExtrasMenu();
+    void UpdateExportCommandStates();
+    // Shows the chart dialog with the curve of `items` over the chart's range.
+    void ShowUtilization(const QString& title, const QString& subtitle, const std::vector<struct TUtilizationItem>& items,
+                         int divisor);
+    // Start and end of an entry; nothing when either cannot be computed.
+    std::optional<std::pair<double, double>> EntrySpan(TEntryData* entry);
+    void ImportSheet(TWhichTable table, const class TXlsxSheet& sheet);
+    QString ImportCellText(const struct TXlsxCell& cell) const;
+    QMenu* FEvaluationMenu = nullptr;
+    QMenu* FExtrasMenu = nullptr;
+    QAction* ActionHolidayStatistic = nullptr;
+    QAction* SpreadsheetImport1 = nullptr;
+    QPointer<class TStatisticsDialog> FStatisticsDialog;
+    QPointer<class THolidayDialog> FHolidayDialog;
+    QPointer<class TChartDialog> FChartDialog;
+    QPointer<class TForm1> FSaveGraphicDialog;
+    QPointer<class TArchivDialog> FArchivDialog;
+    QPointer<class TReorderEntriesDialog> FReorderEntriesDialog;
+    QString FLastExportFileName;
     void SpracheClick(const QString& caption);
     void CreateViewMenu();
     QAction* AddViewItem(QMenu* menu, const QString& key, const QString& caption, std::function<void()> handler);

@@ -134,6 +134,7 @@ void TMainForm::UpdateCommandStates()
     ActionCopyNode->setEnabled(ActionCopyNodeUpdate());
     ActionDeleteNode->setEnabled(ActionUseNodeUpdate());
     ActionClearAllFilters->setEnabled(ActionClearAllFiltersUpdate());
+    UpdateExportCommandStates();
     // Serving or connected narrows what the rules allow; then the caption.
     UpdateNetworkControls(nullptr);
 }

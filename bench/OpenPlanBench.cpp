@@ -27,7 +27,7 @@ using orvbench::PlanFile;
 
 void BM_OpenPlanInMainWindow(benchmark::State& state)
 {
-    const QString file = PlanFile(int(state.range(0)));
+    const QString file = orvtest::GeneratedPlanFile(int(state.range(0)));
     for (auto _ : state) {
         auto form = std::make_unique<TMainForm>();
         form->HookIdleWork();
@@ -62,7 +62,7 @@ BENCHMARK(BM_OpenPlanInMainWindow)->Arg(5000)->Arg(50000)->Arg(500000)->Iteratio
 
 void BM_OpenPlanIniFloor(benchmark::State& state)
 {
-    const QString file = PlanFile(int(state.range(0)));
+    const QString file = orvtest::GeneratedPlanFile(int(state.range(0)));
     for (auto _ : state) {
         const TMemIniFile ini(file);
         benchmark::DoNotOptimize(&ini);

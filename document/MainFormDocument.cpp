@@ -5,6 +5,7 @@
 #include "document/Language.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <cmath>
 #include <limits>
@@ -230,6 +231,13 @@ int TMainFormDocument::AskUser(const QString& text, TMsgDlgType type, TMsgDlgBut
     return MessageDlg(text, type, buttons);
 }
 
+bool TMainFormDocument::ConfirmOverwrite(const QString& fileName)
+{
+    return !QFileInfo::exists(fileName) ||
+           AskUser(TranslateFormat(QStringLiteral("File %s already exists.\\nOverwrite this file?"), {fileName}),
+                   mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) == mrOk;
+}
+
 QString TMainFormDocument::ChooseOpenFileName(const QString& filter)
 {
     return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
@@ -255,6 +263,7 @@ void TMainFormDocument::ActionNewExecute(QObject* /*sender*/)
     SetLockFile(QString());
     TBusyGuard busy(*this, TranslateText(QStringLiteral("resetting...")));
     FSaveCompressed = true;
+    FArchiveSections.clear();
     // A new plan starts around today.
     const double today = std::trunc(DateClockNow());
     FFirstDate = today;

@@ -918,6 +918,9 @@ public:
     // Asks or tells the user through the program's message box; answers a
     // modal result. Tests answer without a window.
     virtual int AskUser(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
+    // A file to be written under that name: true when there is none yet or
+    // the user agrees to overwrite it.
+    bool ConfirmOverwrite(const QString& fileName);
     // The open and save dialogs: the chosen file, empty when cancelled.
     virtual QString ChooseOpenFileName(const QString& filter);
     virtual QString ChooseSaveFileName(const QString& filter);
@@ -984,6 +987,17 @@ public:
     bool SaveDocument(const QString& fileName);
     // The document's file text, compressed or plain.
     QByteArray RenderDocument(bool compressed);
+    // Any storage as a document's file text: its sections in order, CRLF
+    // lines, compressed or plain.
+    static QByteArray RenderIni(const TCustomIniFile& ini, bool compressed);
+    // The archive's sections of a document file ("Archiv" and each
+    // "ArchivItem" + n), each with its "key=value" lines. Nothing in the
+    // program reads the archived entries back, but they stay in the file:
+    // opening keeps them and every save writes them again.
+    using TArchiveSections = std::vector<std::pair<QString, QStringList>>;
+    static TArchiveSections ArchiveSectionsOf(const TCustomIniFile& ini);
+    const TArchiveSections& ArchiveSections() const { return FArchiveSections; }
+    void SetArchiveSections(TArchiveSections sections) { FArchiveSections = std::move(sections); }
     virtual void ActionSaveExecute(QObject* sender);
     virtual void ActionSaveAsExecute(QObject* sender);
 
@@ -1059,6 +1073,7 @@ protected:
     void StoreFile(const QString& fileName, const QByteArray& bytes, bool keepPrevious);
 
     TPrintSettings FPrintSettings;
+    TArchiveSections FArchiveSections;
     bool FSaveCompressed = true;
     bool FDatesShifted = false;
     double FTabAreaHeightFraction = 0.05;

@@ -171,6 +171,7 @@ struct TMainFormDocument::TDocumentImage
     TRowsImage Tasks;
     TRowsImage Absences;
     std::optional<double> Offset;
+    TArchiveSections Archive;
 
     bool OldLayout() const { return IsOldFileLayout(Version, SubVersion); }
     bool WithoutReasons() const { return Version <= 2 && SubVersion < 2; }
@@ -655,6 +656,38 @@ QByteArray TMainFormDocument::RenderDocument(bool compressed)
     WriteHolidays(ini);
     WriteTableRows(tbTable, ini);
     WriteTableRows(tbExclude, ini);
+    // The archived entries live only in the file: what was read is written back.
+    for (const auto& [section, lines] : FArchiveSections) {
+        for (const QString& line : lines) {
+            const qsizetype equals = line.indexOf(u'=');
+            ini.WriteString(section, line.left(equals), equals < 0 ? QString() : line.mid(equals + 1));
+        }
+    }
+    return RenderIni(ini, compressed);
+}
+
+TMainFormDocument::TArchiveSections TMainFormDocument::ArchiveSectionsOf(const TCustomIniFile& ini)
+{
+    TArchiveSections archive;
+    TStringList sections;
+    ini.ReadSections(sections);
+    TStringList lines;
+    for (int s = 0; s < sections.Count(); ++s) {
+        const QString& name = sections[s];
+        if (name.compare(QStringLiteral("Archiv"), Qt::CaseInsensitive) != 0 &&
+            !name.startsWith(QStringLiteral("ArchivItem"), Qt::CaseInsensitive))
+            continue;
+        ini.ReadSectionValues(name, lines);
+        QStringList values;
+        for (int i = 0; i < lines.Count(); ++i)
+            values.append(lines[i]);
+        archive.emplace_back(name, values);
+    }
+    return archive;
+}
+
+QByteArray TMainFormDocument::RenderIni(const TCustomIniFile& ini, bool compressed)
+{
     // The ini text as GetStrings and Text would give it, built section by
     // section: one list of every line of a large document costs more than
     // the rest of the rendering.
@@ -732,6 +765,7 @@ bool TMainFormDocument::ReadDocument(const QString& fileName)
             image->Tasks = ParseRows(tbTable, ini, static_cast<int>(image->Setup.Columns.size()), nullptr, lines);
             image->Absences = ParseRows(tbExclude, ini, AbsenceColumnCount, nullptr, lines);
         }
+        image->Archive = ArchiveSectionsOf(ini);
         if (!ini.ReadString(SectionOrv, QStringLiteral("Offset"), QString()).isEmpty()) {
             const double offset = ini.ReadDate(SectionOrv, QStringLiteral("Offset"), std::nan(""));
             if (std::isnan(offset))
@@ -769,6 +803,7 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
     SetHolidays(image.Holidays);
     ApplyRows(tbTable, image.Tasks, false);
     ApplyRows(tbExclude, image.Absences, false);
+    FArchiveSections = image.Archive;
 
     if (image.WithoutReasons()) {
         // Absences of these files have neither a reason nor a working-days flag.
@@ -882,9 +917,7 @@ void TMainFormDocument::ActionSaveAsExecute(QObject* /*sender*/)
     const QString fileName = ChooseSaveFileName(TranslateText(QStringLiteral("Orv files (*.orv)")));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo::exists(fileName) &&
-        AskUser(TranslateFormat(QStringLiteral("File %s already exists.\\nOverwrite this file?"), {fileName}),
-                mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
+    if (!ConfirmOverwrite(fileName))
         return;
     SetDocumentFileName(fileName);
     SaveDocument(fileName);

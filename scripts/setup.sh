@@ -8,7 +8,7 @@ packages=(
     # compiler and build tools
     g++ cmake ninja-build pkg-config ccache
     # libraries
-    qt6-base-dev qt6-charts-dev libgl-dev libjpeg62-turbo-dev libxlsxwriter-dev libzip-dev
+    qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libjpeg62-turbo-dev libxlsxwriter-dev libzip-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev
     # reading printed PDFs and exported workbooks back in tests

@@ -148,7 +148,8 @@ TEST_F(EditMenuTest, FileAndEditMenusCarryTheirCommandsInOrderWithWindowShortcut
     EXPECT_EQ(Captions(Form.FileMenu()),
               (QStringList{"New", "Open...", "Revert", "Recent Files", "-", "Save", "Save As...",
                            "Save File compressed", "-", "Print Timechart...", "Print Table....", "Setup Printer...",
-                           "-", "Setup Orv as server...", "", "Allow changes from clients", "Clients",
+                           "-", "Save Graphics...", "Spreadsheet Export", "Spreadsheet Import...", "-",
+                           "Setup Orv as server...", "", "Allow changes from clients", "Clients",
                            "Connect with server...", "-", "Close"}));
     EXPECT_EQ(Captions(Form.EditMenu()),
               (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select all", "-", "Add Task",

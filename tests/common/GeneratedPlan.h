@@ -10,6 +10,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <map>
 
 namespace orvtest {
 
@@ -103,6 +106,23 @@ inline void WriteGeneratedPlan(const TPlanShape& shape, const QString& fileName)
     document.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { document.EntryEndDate(entry); });
     document.SetSaveCompressed(true);
     document.WriteDocument(fileName);
+}
+
+// The file of a generated plan of that many entries (other values as
+// TPlanShape has them), written on first use into a folder that lasts as
+// long as the process.
+inline QString GeneratedPlanFile(int entries)
+{
+    static QTemporaryDir folder;
+    static std::map<int, QString> files;
+    QString& file = files[entries];
+    if (file.isEmpty()) {
+        file = folder.filePath(QStringLiteral("plan-%1.orv").arg(entries));
+        TPlanShape shape;
+        shape.Entries = entries;
+        WriteGeneratedPlan(shape, file);
+    }
+    return file;
 }
 
 } // namespace orvtest

@@ -1,0 +1,335 @@
+// The spreadsheet export and import through the File menu: a workbook the
+// program writes is read by another reader (openpyxl), a workbook openpyxl
+// writes is imported, and a sheet that does not fit is refused and undone.
+// No desktop program is started: the window's opener only records the link.
+#include "ExportForm.h"
+#include "MenuClicks.h"
+#include "SmallPlan.h"
+#include "app/XlsxWriter.h"
+#include "platform/FormatSettings.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A Python with openpyxl: the one on the path, else the system's.
+QString PythonWithOpenpyxl()
+{
+    QStringList candidates{QStandardPaths::findExecutable(QStringLiteral("python3")),
+                           QStringLiteral("/usr/bin/python3")};
+    for (const QString& python : candidates) {
+        if (python.isEmpty())
+            continue;
+        QProcess probe;
+        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return python;
+    }
+    return {};
+}
+
+// Runs a Python script with arguments; its standard output, or nothing on failure.
+std::optional<QByteArray> RunPython(const QString& python, const QString& script, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(python, QStringList{QStringLiteral("-c"), script} + arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << process.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+const char* const ReadWorkbookScript = R"py(
+import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps({sheet.title: [[cell for cell in row] for row in sheet.iter_rows(values_only=True)]
+                  for sheet in book.worksheets}))
+)py";
+
+// Tasks: the usual columns and "Amount" in other case, numbers, dates,
+// shared strings and one inline string; Absent days with one absence.
+const char* const WriteWorkbookScript = R"py(
+import datetime, sys, openpyxl
+book = openpyxl.Workbook()
+tasks = book.active
+tasks.title = "Orv Table"
+tasks.append(["POSITION", "start", "End", "LENGTH", "State", "Comment", "amount"])
+tasks.append(["Ben", datetime.datetime(2026, 1, 12), None, 3, "Planned", "shared", 2.5])
+tasks.append(["Clara", datetime.datetime(2026, 1, 13), None, 2, None, "inline", 7])
+tasks.append([None, None, None, None, None, None, None])
+absent = book.create_sheet("Orv Table (Absent days)")
+absent.append(["Position", "Start", "End", "Length", "working days", "ABSENT REASON", "Comment"])
+absent.append(["Anna", datetime.date(2026, 1, 19), None, 1, None, "Sick", True])
+book.save(sys.argv[1])
+)py";
+
+class SpreadsheetTest : public ::testing::Test
+{
+protected:
+    TFormatSettingsScope Format{TFormatSettings{}};
+    QTemporaryDir Folder;
+    std::unique_ptr<orvapp::TExportForm> Form;
+
+    void Open(const std::vector<orvapp::TSmallTask>& tasks, const std::vector<orvapp::TSmallAbsence>& absences)
+    {
+        const QString fileName = Folder.filePath(QStringLiteral("small.orv"));
+        orvapp::WriteSmallPlan(fileName, tasks, absences);
+        Form = std::make_unique<orvapp::TExportForm>();
+        ASSERT_TRUE(orvapp::OpenSmallPlan(*Form, fileName));
+    }
+
+    void Trigger(const QString& caption)
+    {
+        QAction* item = orvapp::MenuItem(Form->FileMenu(), caption);
+        ASSERT_NE(item, nullptr) << caption.toStdString();
+        Form->UpdateCommandStates();
+        ASSERT_TRUE(item->isEnabled()) << caption.toStdString();
+        item->trigger();
+    }
+
+    // Every row of a table as its cell texts, in tree order.
+    std::vector<QStringList> Rows(TWhichTable table) const
+    {
+        std::vector<QStringList> rows;
+        Form->ForEachEntry(table, esAll, [&](TEntryData* entry) {
+            QStringList cells;
+            for (int c = 0; c < Form->GetColumnCount(table); ++c)
+                cells.append(Form->GetCellText(entry, c));
+            rows.push_back(cells);
+        });
+        return rows;
+    }
+};
+
+TEST_F(SpreadsheetTest, ExportedWorkbookReadsBackInAnotherReader)
+{
+    const QString python = PythonWithOpenpyxl();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 with openpyxl is missing (scripts/setup.sh installs python3-openpyxl)";
+    Open({{1, 0, 3, QStringLiteral("2.5"), QStringLiteral("=A1+1")}, {2, 2, 1, {}, QStringLiteral("plain")}},
+         {{0, 7, 2, 1}});
+    Trigger(QStringLiteral("Spreadsheet Export"));
+    ASSERT_EQ(Form->OpenedUrls.size(), 1);
+    const QString fileName = Form->LastExportFileName();
+    EXPECT_EQ(Form->OpenedUrls.first(), QUrl::fromLocalFile(fileName));
+    EXPECT_TRUE(fileName.endsWith(QStringLiteral("/small.xlsx")));
+
+    const std::optional<QByteArray> output = RunPython(python, QString::fromUtf8(ReadWorkbookScript), {fileName});
+    ASSERT_TRUE(output);
+    const QJsonObject sheets = QJsonDocument::fromJson(*output).object();
+    EXPECT_EQ(sheets.keys(), (QStringList{QStringLiteral("Dateiinformation"), QStringLiteral("Orv Table"),
+                                          QStringLiteral("Orv Table (Absent days)")}));
+    const QJsonArray tasks = sheets.value(QStringLiteral("Orv Table")).toArray();
+    ASSERT_EQ(tasks.size(), 3);
+    EXPECT_EQ(tasks[0].toArray(), QJsonArray({"Position", "Start", "End", "Length", "State", "Comment", "Amount"}));
+    const std::vector<QStringList> rows = Rows(tbTable);
+    for (int r = 0; r < 2; ++r) {
+        const QJsonArray cells = tasks[r + 1].toArray();
+        for (int c = 0; c < 7; ++c) {
+            const QString expected = c == 5 && r == 0 ? u' ' + rows[0][5] : rows[size_t(r)][c];
+            // Empty cells are not written: openpyxl reads them as nothing.
+            EXPECT_EQ(cells[c].toString(), expected) << "row " << r << " column " << c;
+        }
+    }
+    EXPECT_EQ(tasks[1].toArray()[5].toString(), QStringLiteral(" =A1+1"));
+    EXPECT_EQ(sheets.value(QStringLiteral("Orv Table (Absent days)")).toArray().size(), 2);
+    const QJsonArray info = sheets.value(QStringLiteral("Dateiinformation")).toArray();
+    ASSERT_EQ(info.size(), 3);
+    EXPECT_TRUE(info[0].toArray()[0].toString().startsWith(QStringLiteral("Created with Orv ")));
+    EXPECT_TRUE(info[1].toArray()[0].toString().startsWith(QStringLiteral("exportiert am: ")));
+    EXPECT_EQ(info[2].toArray()[0].toString(), QStringLiteral("Dateiname: ") + Form->DocumentFileName());
+}
+
+TEST_F(SpreadsheetTest, ExportOfEmptyTablesHasTheCaptionRowsOnly)
+{
+    const QString python = PythonWithOpenpyxl();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 with openpyxl is missing (scripts/setup.sh installs python3-openpyxl)";
+    Open({}, {});
+    Form->OpenUrlAnswer = false;
+    Trigger(QStringLiteral("Spreadsheet Export"));
+    // No program to open it: the user is told, the workbook is written all the same.
+    ASSERT_EQ(Form->Messages.size(), 1);
+    EXPECT_EQ(Form->Messages.first(),
+              QStringLiteral("Error during export:\rUnable to open the spreadsheet application."));
+    const std::optional<QByteArray> output =
+        RunPython(python, QString::fromUtf8(ReadWorkbookScript), {Form->LastExportFileName()});
+    ASSERT_TRUE(output);
+    const QJsonObject sheets = QJsonDocument::fromJson(*output).object();
+    EXPECT_EQ(sheets.value(QStringLiteral("Orv Table")).toArray().size(), 1);
+    EXPECT_EQ(sheets.value(QStringLiteral("Orv Table (Absent days)")).toArray().size(), 1);
+}
+
+TEST_F(SpreadsheetTest, WorkbookOfAnotherWriterImports)
+{
+    const QString python = PythonWithOpenpyxl();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 with openpyxl is missing (scripts/setup.sh installs python3-openpyxl)";
+    const QString workbook = Folder.filePath(QStringLiteral("other.xlsx"));
+    ASSERT_TRUE(RunPython(python, QString::fromUtf8(WriteWorkbookScript), {workbook}));
+    Open({{0, 0, 1, QStringLiteral("1"), QStringLiteral("kept")}}, {});
+    Form->OpenFileAnswer = workbook;
+    Form->Answers = {mrNo};
+    Trigger(QStringLiteral("Spreadsheet Import..."));
+    EXPECT_EQ(Form->Messages.join(u'|').toStdString(),
+              "Clear table before import?\rOtherwise all imported tasks will be added to the current list.");
+    const std::vector<QStringList> tasks = Rows(tbTable);
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[0][5], QStringLiteral("kept"));
+    const double monday = orvapp::SmallPlanMonday();
+    EXPECT_EQ(tasks[1][0], QStringLiteral("Ben"));
+    EXPECT_EQ(tasks[1][1], Form->DateTimeToCellText(monday + 7));
+    EXPECT_EQ(tasks[1][3], QStringLiteral("3"));
+    EXPECT_EQ(tasks[1][5], QStringLiteral("shared"));
+    EXPECT_EQ(tasks[1][6], QStringLiteral("2.5"));
+    EXPECT_EQ(tasks[2][0], QStringLiteral("Clara"));
+    EXPECT_EQ(tasks[2][5], QStringLiteral("inline"));
+    EXPECT_EQ(tasks[2][6], QStringLiteral("7"));
+    const std::vector<QStringList> absences = Rows(tbExclude);
+    ASSERT_EQ(absences.size(), 1u);
+    EXPECT_EQ(absences[0][0], QStringLiteral("Anna"));
+    EXPECT_EQ(absences[0][1], Form->DateTimeToCellText(monday + 14));
+    EXPECT_EQ(absences[0][5], QStringLiteral("Sick"));
+    EXPECT_EQ(absences[0][6], QStringLiteral("True"));
+}
+
+TEST_F(SpreadsheetTest, RoundTripKeepsEveryText)
+{
+    Open({{1, 0, 3, QStringLiteral("2.5"), QStringLiteral("=A1+1")}, {2, 2, 1, {}, QStringLiteral(" =B2")}},
+         {{0, 7, 2, 1}});
+    const std::vector<QStringList> tasks = Rows(tbTable);
+    const std::vector<QStringList> absences = Rows(tbExclude);
+    Trigger(QStringLiteral("Spreadsheet Export"));
+    ASSERT_FALSE(Form->LastExportFileName().isEmpty());
+    for (int round = 0; round < 2; ++round) {
+        Form->OpenFileAnswer = Form->LastExportFileName();
+        Form->Answers = {mrYes};
+        Trigger(QStringLiteral("Spreadsheet Import..."));
+        EXPECT_EQ(Rows(tbTable), tasks) << "round " << round;
+        EXPECT_EQ(Rows(tbExclude), absences) << "round " << round;
+        Trigger(QStringLiteral("Spreadsheet Export"));
+    }
+}
+
+TEST_F(SpreadsheetTest, BadHeaderIsReportedAndUndoRestores)
+{
+    Open({{0, 0, 1, QStringLiteral("1"), QStringLiteral("one")}, {1, 1, 2, QStringLiteral("2"), QStringLiteral("two")}},
+         {{2, 3, 1, 0}});
+    // A workbook of this document whose Tasks sheet is missing the caption "Comment".
+    Trigger(QStringLiteral("Spreadsheet Export"));
+    const QString exported = Form->LastExportFileName();
+    const std::vector<QStringList> tasks = Rows(tbTable);
+    const std::vector<QStringList> absences = Rows(tbExclude);
+    Form->SetColumnCaption(tbTable, 5, QStringLiteral("Remark"));
+    Form->OpenFileAnswer = exported;
+    Form->Answers = {mrYes};
+    Form->Messages.clear();
+    Trigger(QStringLiteral("Spreadsheet Import..."));
+    ASSERT_EQ(Form->Messages.size(), 2);
+    EXPECT_EQ(Form->Messages[1],
+              QStringLiteral("Caution, table setup differs.\rTable: Orv Table\rexpected column Remark\r"
+                             "was column Comment\rHint: Export the current table, insert your data "
+                             "to that table and reimport it."));
+    // Cleared, the Tasks sheet refused, the absences imported.
+    EXPECT_TRUE(Rows(tbTable).empty());
+    EXPECT_EQ(Rows(tbExclude), absences);
+    EXPECT_EQ(Form->UndoGroupId(), -1);
+    QAction* undo = orvapp::MenuItem(Form->EditMenu(), QStringLiteral("Undo"));
+    ASSERT_NE(undo, nullptr);
+    Form->UpdateCommandStates();
+    undo->trigger();
+    EXPECT_EQ(Rows(tbTable), tasks);
+    EXPECT_EQ(Rows(tbExclude), absences);
+}
+
+// A workbook of the small plan's Tasks captions with one task row and no
+// Absent Days sheet.
+QString WriteTasksOnlyWorkbook(const QTemporaryDir& folder, const TMainFormDocument& document)
+{
+    QStringList captions;
+    for (int c = 0; c < document.GetColumnCount(tbTable); ++c)
+        captions.append(document.GetColumnCaption(tbTable, c));
+    QStringList row(captions.size());
+    row[0] = QStringLiteral("Ben");
+    row[5] = QStringLiteral("from the workbook");
+    const QString fileName = folder.filePath(QStringLiteral("tasks-only.xlsx"));
+    WriteWorkbook(fileName, {{QStringLiteral("Orv Table"), {captions, row}}});
+    return fileName;
+}
+
+TEST_F(SpreadsheetTest, MissingSheetAndBrokenFileAreReported)
+{
+    Open({{0, 0, 1, QStringLiteral("1"), QStringLiteral("kept")}}, {{0, 7, 2, 1}});
+    Form->OpenFileAnswer = WriteTasksOnlyWorkbook(Folder, *Form);
+    Form->Answers = {mrNo};
+    Trigger(QStringLiteral("Spreadsheet Import..."));
+    ASSERT_EQ(Form->Messages.size(), 2);
+    EXPECT_EQ(Form->Messages[1], QStringLiteral("Sheet Orv Table (Absent days) not found."));
+    const std::vector<QStringList> tasks = Rows(tbTable);
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[1][5], QStringLiteral("from the workbook"));
+    EXPECT_EQ(Rows(tbExclude).size(), 1u);
+
+    const QString broken = Folder.filePath(QStringLiteral("broken.xlsx"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK\x03\x04 not really a workbook");
+    file.close();
+    Form->OpenFileAnswer = broken;
+    Form->Messages.clear();
+    Trigger(QStringLiteral("Spreadsheet Import..."));
+    ASSERT_EQ(Form->Messages.size(), 1);
+    EXPECT_EQ(Form->Messages[0], QStringLiteral("File ") + broken +
+                                     QStringLiteral(" could not be read:\rThe file is no spreadsheet workbook."));
+    EXPECT_EQ(Rows(tbTable).size(), 2u);
+}
+
+// A failure in the middle of the import (here the message about the
+// missing sheet fails to show) leaves no undo group open, and Undo takes
+// back the clearing and what was imported.
+class TFailingForm : public orvapp::TExportForm
+{
+public:
+    int AskUser(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override
+    {
+        if (text.startsWith(QStringLiteral("Sheet ")))
+            throw std::runtime_error("no message box");
+        return TExportForm::AskUser(text, type, buttons);
+    }
+};
+
+TEST_F(SpreadsheetTest, FailedImportClosesItsUndoGroup)
+{
+    const QString fileName = Folder.filePath(QStringLiteral("small.orv"));
+    orvapp::WriteSmallPlan(fileName, {{0, 0, 1, QStringLiteral("1"), QStringLiteral("one")}}, {{0, 7, 2, 1}});
+    TFailingForm form;
+    ASSERT_TRUE(orvapp::OpenSmallPlan(form, fileName));
+    const std::vector<int32_t> before{form.GetEntryCount(tbTable), form.GetEntryCount(tbExclude)};
+    form.OpenFileAnswer = WriteTasksOnlyWorkbook(Folder, form);
+    form.Answers = {mrYes};
+    QAction* item = orvapp::MenuItem(form.FileMenu(), QStringLiteral("Spreadsheet Import..."));
+    ASSERT_NE(item, nullptr);
+    EXPECT_THROW(item->trigger(), std::runtime_error);
+    EXPECT_EQ(form.UndoGroupId(), -1);
+    EXPECT_FALSE(form.IsBusy());
+    EXPECT_EQ(form.GetEntryCount(tbExclude), 0);
+    QAction* undo = orvapp::MenuItem(form.EditMenu(), QStringLiteral("Undo"));
+    ASSERT_NE(undo, nullptr);
+    form.UpdateCommandStates();
+    undo->trigger();
+    EXPECT_EQ((std::vector<int32_t>{form.GetEntryCount(tbTable), form.GetEntryCount(tbExclude)}), before);
+}
+
+} // namespace
