@@ -4,6 +4,7 @@
 
 #include "app/InstanceChannel.h"
 #include "app/OrvApplication.h"
+#include "components/FlatMenu.h"
 #include "document/Language.h"
 
 #include <QAbstractEventDispatcher>
@@ -21,6 +22,9 @@
 TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
 {
     resize(1024, 700);
+    // The window's menus are flat, and so are those of every other window
+    // and of every item built later.
+    InstallFlatMenus();
     CreateMainMenu();
     CreateToolBar();
     HookSplitters();

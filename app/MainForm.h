@@ -270,7 +270,7 @@ public:
     const QString& ClientHost() const { return FClientHost; }
     int ClientPort() const { return FClientPort; }
     int ServerPort() const { return FServerPort; }
-    bool SmallTimeChartExpanded() const { return FSmallTimeChartExpanded; }
+    bool SmallTimeChartExpanded() const { return SmallTimeChartBar()->Maximized(); }
     // A window at `frame` can be reached: its top edge lies on a screen.
     static bool LiesOnScreen(const QRect& frame);
 
@@ -281,6 +281,9 @@ public:
     void UpdateRowSetControls(TRowSet value) override;
     // The chart keeps its header, the overview and a few rows.
     void Splitter1CanResize(int& newSize);
+    // The overview's bar changed size or was expanded: the splitter under
+    // it shows only while the bar is expanded and visible.
+    void CollapsibleToolBar1Resize();
     void HookSplitters();
     // The chart's share of a splitter `total` pixels high with fresh settings.
     static int DefaultTimeChartHeight(int total);
@@ -308,7 +311,6 @@ private:
     QString FClientHost = QStringLiteral("localhost");
     int FClientPort = 80;
     int FServerPort = 80;
-    bool FSmallTimeChartExpanded = true;
     std::optional<int> FPendingTimeChartHeight;
     // The close under way was asked for by a signal.
     bool FClosingBySignal = false;

@@ -189,14 +189,37 @@ void TMainForm::HookSplitters()
 {
     if (Splitter1())
         Splitter1()->OnCanResize = [this](TSplitter*, int& newSize, bool&) { Splitter1CanResize(newSize); };
+    if (SmallTimeChartBar()) {
+        SmallTimeChartBar()->OnResize = [this](TCollapsibleToolBar*) { CollapsibleToolBar1Resize(); };
+        SmallTimeChartBar()->OnMaximize = [this](TCollapsibleToolBar*) { CollapsibleToolBar1Resize(); };
+    }
 }
 
 void TMainForm::Splitter1CanResize(int& newSize)
 {
     // The chart keeps room for a few rows under everything above it.
-    constexpr int MinSize = 30;
-    if (TimeChart() && TimeChartPanel())
-        newSize = std::max(newSize, TimeChart()->mapTo(TimeChartPanel(), QPoint(0, 0)).y() + MinSize);
+    if (TimeChart() && TimeChartPanel() && Splitter1())
+        newSize = std::max(newSize, TimeChart()->mapTo(TimeChartPanel(), QPoint(0, 0)).y() + Splitter1()->MinSize());
+}
+
+void TMainForm::CollapsibleToolBar1Resize()
+{
+    TCollapsibleToolBar* bar = SmallTimeChartBar();
+    if (!bar || !Splitter3())
+        return;
+    const bool expanded = bar->Maximized() && !bar->isHidden();
+    Splitter3()->SetHandleShown(expanded);
+    // The splitter keeps the room its pane had: the bar's new height is given
+    // to it, the chart takes the rest.
+    QList<int> sizes = Splitter3()->sizes();
+    if (!bar->isHidden() && sizes.size() == 2 && sizes[0] != bar->maximumHeight()) {
+        const int total = sizes[0] + sizes[1];
+        sizes[0] = std::min(bar->maximumHeight(), total);
+        sizes[1] = total - sizes[0];
+        Splitter3()->setSizes(sizes);
+    }
+    if (expanded)
+        bar->SetTabSizeMinimized(bar->height());
 }
 
 int TMainForm::DefaultTimeChartHeight(int total)

@@ -25,9 +25,13 @@ public:
         setMouseTracking(true);
     }
 
+    QSize sizeHint() const override { return FSplitter->HandleShown() ? TSplitterHandle::sizeHint() : QSize(0, 0); }
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        if (!FSplitter->HandleShown())
+            return;
         TSplitterHandle::paintEvent(event);
         const QRect button = FSplitter->ButtonRect();
         if (button.isEmpty())
@@ -153,6 +157,18 @@ TCollapsibleSplitter::TCollapsibleSplitter(Qt::Orientation orientation, TSplitte
 QSplitterHandle* TCollapsibleSplitter::createHandle()
 {
     return new TCollapsibleSplitterHandle(orientation(), this);
+}
+
+void TCollapsibleSplitter::SetHandleShown(bool value)
+{
+    if (value == FHandleShown)
+        return;
+    FHandleShown = value;
+    if (Handle()) {
+        Handle()->setAttribute(Qt::WA_TransparentForMouseEvents, !value);
+        Handle()->updateGeometry();
+    }
+    refresh();
 }
 
 QWidget* TCollapsibleSplitter::Neighbour() const

@@ -46,6 +46,11 @@ public:
     TColor TextureColor1 = RGBToColor(0xFF, 0xFF, 0xFF);
     TColor TextureColor2 = RGBToColor(0, 0, 0x80);
 
+    // A splitter whose handle is not shown takes no room and no clicks,
+    // though both panes stay.
+    bool HandleShown() const { return FHandleShown; }
+    void SetHandleShown(bool value);
+
     QWidget* Neighbour() const;
     // The neighbour's extent along the orientation; 0 without one.
     int NeighbourSize() const;
@@ -69,6 +74,7 @@ private:
     void DragEnded();
 
     TSplitterNeighbour FNeighbour;
+    bool FHandleShown = true;
     bool FMaximized = false;
     int FRestorePos = -1;
     int FMinSize = 30;

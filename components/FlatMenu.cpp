@@ -515,8 +515,13 @@ QSize TFlatMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* op
     const bool withShortCut = !item.ShortCut.trimmed().isEmpty();
     item.ShortCut.clear();
     QSize measured = FMenu.MeasureItem(item, size);
+    const QFontMetrics metrics(FMenu.Font);
     if (withShortCut)
-        measured.rwidth() += QFontMetrics(FMenu.Font).horizontalAdvance(QStringLiteral("WWW"));
+        measured.rwidth() += metrics.horizontalAdvance(QStringLiteral("WWW"));
+    // Around a menu-bar item the bar leaves room of its own: the caption's
+    // indent and leading space, and the open item's shadow at the right.
+    if (type == CT_MenuBarItem)
+        measured.rwidth() += 3 + metrics.horizontalAdvance(u' ') + 7;
     return measured;
 }
 

@@ -92,9 +92,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
     }
 
+    // Grabs the handle beside its button, which a short drag would click.
     static void DragHandle(QSplitterHandle* handle, int dy)
     {
-        orvtest::DragWithMouse(handle, handle->rect().center(), QPoint(0, dy));
+        orvtest::DragWithMouse(handle, QPoint(10, handle->height() / 2), QPoint(0, dy));
     }
 
     std::vector<TEntryData*> Tasks() const
