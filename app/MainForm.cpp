@@ -5,6 +5,7 @@
 #include "app/InstanceChannel.h"
 #include "app/OrvApplication.h"
 #include "components/FlatMenu.h"
+#include "components/FontComboBox.h"
 #include "document/Language.h"
 
 #include <QAbstractEventDispatcher>
@@ -38,6 +39,11 @@ TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
 
 TMainForm::~TMainForm()
 {
+    // The boxes outlive this part of the window: they must not call into it.
+    if (FontNameComboBox1)
+        FontNameComboBox1->OnChange = nullptr;
+    if (FontSizeComboBox1)
+        FontSizeComboBox1->OnChange = nullptr;
     if (FApplication)
         FApplication->SetExceptionHandler({});
     // The entries' cells and the columns' metadata go before the trees do.

@@ -41,6 +41,8 @@ class QToolBar;
 class QToolButton;
 class TClock;
 class TUpDown;
+class TFontNameComboBox;
+class TFontSizeComboBox;
 
 class TMainForm : public TMainFormNetwork
 {
@@ -279,6 +281,15 @@ public:
     QToolBar* ToolBar1() const;
     void CreateToolBar();
     void UpdateRowSetControls(TRowSet value) override;
+    // The chart font's boxes: a font chosen from the name box's list or a
+    // size chosen or typed in the size box becomes the chart's font.
+    TFontNameComboBox* FontNameComboBox() const { return FontNameComboBox1; }
+    TFontSizeComboBox* FontSizeComboBox() const { return FontSizeComboBox1; }
+    void FontNameComboBox1Change();
+    void FontSizeComboBox1Change();
+    // The chart font's setters show the font in the boxes too.
+    void SetFontName(const QString& name) override;
+    void SetFontSize(int size) override;
     // The chart keeps its header, the overview and a few rows.
     void Splitter1CanResize(int& newSize);
     // The overview's bar changed size or was expanded: the splitter under
@@ -384,6 +395,9 @@ private:
     QLineEdit* Edit2 = nullptr;
     QToolButton* ToolButton17 = nullptr;
     TClock* Clock1 = nullptr;
+    TFontNameComboBox* FontNameComboBox1 = nullptr;
+    TFontSizeComboBox* FontSizeComboBox1 = nullptr;
+    void CreateFontBoxes(QAction* before);
     // The chart's height was given its first value.
     bool FTimeChartHeightSet = false;
 };

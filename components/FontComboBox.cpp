@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
+#include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -116,9 +118,27 @@ void TFontNameComboBox::TakeSelectedFont()
     setCurrentIndex(0);
 }
 
-void TFontNameComboBox::hidePopup()
+void TFontNameComboBox::showPopup()
 {
-    QComboBox::hidePopup();
+    QComboBox::showPopup();
+    // The list may linger a moment to flash the chosen item: the font is
+    // taken once the list has really gone.
+    QWidget* popup = view()->parentWidget();
+    if (popup && popup != FWatchedPopup) {
+        popup->installEventFilter(this);
+        FWatchedPopup = popup;
+    }
+}
+
+bool TFontNameComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FWatchedPopup && event->type() == QEvent::Hide)
+        QTimer::singleShot(0, this, [this] { CloseUp(); });
+    return QComboBox::eventFilter(watched, event);
+}
+
+void TFontNameComboBox::CloseUp()
+{
     TakeSelectedFont();
     if (OnChange)
         OnChange(this);

@@ -38,15 +38,21 @@ public:
     // After the user chose a font from the open list.
     std::function<void(TFontNameComboBox* sender)> OnChange;
 
-    void hidePopup() override;
+    void showPopup() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The list closed: the chosen font goes to the top and is told.
+    void CloseUp();
     void TakeSelectedFont();
     void AddItem(int index, const QString& item);
 
     QString FFontName;
     unsigned FFontTypes = ftTrueTypeAnsi | ftTrueTypeSymbol;
     int FUsedCount = 0;
+    QObject* FWatchedPopup = nullptr;
 };
 
 class TFontSizeComboBox : public QComboBox

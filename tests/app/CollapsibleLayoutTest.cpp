@@ -2,7 +2,8 @@
 // a click on a bar's tab or a splitter's button folds a part of the window
 // away and a second click brings it back; what was folded, and the sizes,
 // come back after a restart through the settings file. The window's menus
-// are drawn flat, those built at run time too.
+// are drawn flat, those built at run time too, and the chart font follows
+// the font boxes of the tool bar.
 #include "AnsweredForm.h"
 #include "MenuClicks.h"
 #include "SamplePlan.h"
@@ -11,6 +12,10 @@
 
 #include "app/MainForm.h"
 #include "components/FlatMenu.h"
+#include "components/FontComboBox.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
 
 #include <QMenuBar>
 #include <QTest>
@@ -236,4 +241,61 @@ TEST_F(CollapsibleLayoutTest, TheMainMenuAndMenusBuiltAtRunTimeAreDrawnFlat)
     probe.Caption = windows->actions().first()->text();
     EXPECT_EQ(first.height(), style->Menu().MeasureItem(probe, QSize()).height());
     CloseMenus();
+}
+
+namespace {
+
+// Opens the box's list with a click on its arrow, moves to the item with
+// the arrow keys and takes it with Enter.
+void ChooseItem(QComboBox* box, const QString& text)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    const int wanted = box->findText(text);
+    ASSERT_GE(wanted, 0) << text.toStdString();
+    for (int i = 0; i < box->count() && view->currentIndex().row() != wanted; ++i)
+        QTest::keyClick(view, view->currentIndex().row() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(view->currentIndex().row(), wanted);
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+}
+
+} // namespace
+
+TEST_F(CollapsibleLayoutTest, TheChartFontFollowsTheFontBoxesAndTheBoxesShowTheDocumentsFont)
+{
+    Start();
+    TFontNameComboBox* names = Form->FontNameComboBox();
+    TFontSizeComboBox* sizes = Form->FontSizeComboBox();
+    ASSERT_TRUE(names && sizes && names->isVisible());
+    EXPECT_EQ(sizes->currentText(), QString::number(Form->FontSize()));
+    // A font the document sets, as reading one does, is shown in the boxes.
+    Form->SetFontName(QStringLiteral("Liberation Sans"));
+    Form->SetFontSize(11);
+    EXPECT_EQ(names->currentText(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(sizes->FontName(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(sizes->currentText(), QStringLiteral("11"));
+    const QString other = QStringLiteral("DejaVu Serif");
+    Form->SetModified(false);
+    ChooseItem(names, other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FontName() == other; }));
+    EXPECT_EQ(Form->TimeChart()->font().family(), other);
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(names->itemText(0), other);
+    EXPECT_EQ(sizes->FontName(), other);
+
+    const int pixels = Form->TimeChart()->font().pixelSize();
+    ChooseItem(sizes, QStringLiteral("14"));
+    EXPECT_EQ(Form->FontSize(), 14);
+    EXPECT_GT(Form->TimeChart()->font().pixelSize(), pixels);
+    // A size typed in the box counts too; a text that is no number keeps the size.
+    sizes->lineEdit()->selectAll();
+    QTest::keyClicks(sizes->lineEdit(), QStringLiteral("9"));
+    EXPECT_EQ(Form->FontSize(), 9);
+    sizes->lineEdit()->selectAll();
+    QTest::keyClicks(sizes->lineEdit(), QStringLiteral("x"));
+    EXPECT_EQ(Form->FontSize(), 9);
+    const QImage bar = Form->ToolBar1()->grab().toImage();
+    orvtest::SaveImage(bar, QStringLiteral("tool-bar-font-boxes.png"));
 }
