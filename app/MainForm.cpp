@@ -6,6 +6,8 @@
 
 #include "app/InstanceChannel.h"
 #include "app/OrvApplication.h"
+#include "components/FlatMenu.h"
+#include "components/FontComboBox.h"
 #include "document/Language.h"
 
 #include <QAbstractEventDispatcher>
@@ -24,6 +26,9 @@
 TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
 {
     resize(1024, 700);
+    // The window's menus are flat, and so are those of every other window
+    // and of every item built later.
+    InstallFlatMenus();
     CreateMainMenu();
     CreateToolBar();
     HookSplitters();
@@ -37,6 +42,11 @@ TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
 
 TMainForm::~TMainForm()
 {
+    // The boxes outlive this part of the window: they must not call into it.
+    if (FontNameComboBox1)
+        FontNameComboBox1->OnChange = nullptr;
+    if (FontSizeComboBox1)
+        FontSizeComboBox1->OnChange = nullptr;
     if (FApplication)
         FApplication->SetExceptionHandler({});
     // The print dialogs print onto the window's printer: they go before it does.

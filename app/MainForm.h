@@ -49,6 +49,8 @@ class QToolBar;
 class QToolButton;
 class TClock;
 class TUpDown;
+class TFontNameComboBox;
+class TFontSizeComboBox;
 
 class TMainForm : public TMainFormNetwork
 {
@@ -282,7 +284,7 @@ public:
     const QString& ClientHost() const { return FClientHost; }
     int ClientPort() const { return FClientPort; }
     int ServerPort() const { return FServerPort; }
-    bool SmallTimeChartExpanded() const { return FSmallTimeChartExpanded; }
+    bool SmallTimeChartExpanded() const { return SmallTimeChartBar()->Maximized(); }
     // A window at `frame` can be reached: its top edge lies on a screen.
     static bool LiesOnScreen(const QRect& frame);
 
@@ -313,8 +315,20 @@ public:
     QToolBar* ToolBar1() const;
     void CreateToolBar();
     void UpdateRowSetControls(TRowSet value) override;
+    // The chart font's boxes: a font chosen from the name box's list or a
+    // size chosen or typed in the size box becomes the chart's font.
+    TFontNameComboBox* FontNameComboBox() const { return FontNameComboBox1; }
+    TFontSizeComboBox* FontSizeComboBox() const { return FontSizeComboBox1; }
+    void FontNameComboBox1Change();
+    void FontSizeComboBox1Change();
+    // The chart font's setters show the font in the boxes too.
+    void SetFontName(const QString& name) override;
+    void SetFontSize(int size) override;
     // The chart keeps its header, the overview and a few rows.
     void Splitter1CanResize(int& newSize);
+    // The overview's bar changed size or was expanded: the splitter under
+    // it shows only while the bar is expanded and visible.
+    void CollapsibleToolBar1Resize();
     void HookSplitters();
     // The chart's share of a splitter `total` pixels high with fresh settings.
     static int DefaultTimeChartHeight(int total);
@@ -464,7 +478,6 @@ private:
     QString FClientHost = QStringLiteral("localhost");
     int FClientPort = 80;
     int FServerPort = 80;
-    bool FSmallTimeChartExpanded = true;
     std::optional<int> FPendingTimeChartHeight;
     // The close under way was asked for by a signal.
     bool FClosingBySignal = false;
@@ -538,6 +551,9 @@ private:
     QLineEdit* Edit2 = nullptr;
     QToolButton* ToolButton17 = nullptr;
     TClock* Clock1 = nullptr;
+    TFontNameComboBox* FontNameComboBox1 = nullptr;
+    TFontSizeComboBox* FontSizeComboBox1 = nullptr;
+    void CreateFontBoxes(QAction* before);
     // The chart's height was given its first value.
     bool FTimeChartHeightSet = false;
 };

@@ -242,7 +242,8 @@ void TMainForm::LoadSettings()
         if (chartHeight >= 0 && chartHeight <= MaxWindowExtent)
             SetTimeChartHeight(std::min(chartHeight, room.height()));
     }
-    FSmallTimeChartExpanded = ini.ReadBool(SectionSetup, QStringLiteral("SmallTimeChart"), FSmallTimeChartExpanded);
+    SmallTimeChartBar()->SetMaximized(
+        ini.ReadBool(SectionSetup, QStringLiteral("SmallTimeChart"), SmallTimeChartBar()->Maximized()));
     const QPoint editorPlace = GetEditorWindowPos();
     const QPoint editorSize = GetEditorFormSize();
     const QPoint newEditorSize(ini.ReadInteger(SectionSetup, QStringLiteral("editorwidth"), editorSize.x()),
@@ -295,7 +296,7 @@ void TMainForm::SaveSettings()
     ini.WriteInteger(SectionSetup, QStringLiteral("height"), height());
     ini.WriteInteger(SectionSetup, QStringLiteral("top"), y());
     ini.WriteInteger(SectionSetup, QStringLiteral("left"), x());
-    ini.WriteBool(SectionSetup, QStringLiteral("SmallTimeChart"), FSmallTimeChartExpanded);
+    ini.WriteBool(SectionSetup, QStringLiteral("SmallTimeChart"), SmallTimeChartBar()->Maximized());
     const QPoint editorPlace = GetEditorWindowPos();
     const QPoint editorSize = GetEditorFormSize();
     ini.WriteInteger(SectionSetup, QStringLiteral("editortop"), editorPlace.y());
@@ -466,8 +467,8 @@ void TMainForm::LinienzwischenArbeitspltze1Click()
 
 void TMainForm::Werkzeugleisteanzeigen1Click()
 {
-    if (auto* toolBar = findChild<QToolBar*>(QStringLiteral("ToolBar1")))
-        toolBar->setVisible(FViewItems.value(QStringLiteral("toolbar"))->isChecked());
+    if (ToolBarBar())
+        ToolBarBar()->setVisible(FViewItems.value(QStringLiteral("toolbar"))->isChecked());
 }
 
 void TMainForm::Gesamtbersicht1Click()
@@ -476,12 +477,13 @@ void TMainForm::Gesamtbersicht1Click()
     // Its splitter goes with the strip's bar: a splitter hides the handle of
     // a pane that is hidden.
     for (QWidget* panel : {static_cast<QWidget*>(SmallTimeChart()), static_cast<QWidget*>(SmallTimeChartCaption()),
-                           SmallTimeChartBar()}) {
+                           static_cast<QWidget*>(SmallTimeChartBar())}) {
         if (panel)
             panel->setVisible(shown);
     }
     if (shown)
         SetSmallTimeChartRowHeight(SmallTimeChartRowHeight());
+    CollapsibleToolBar1Resize();
 }
 
 void TMainForm::Tabelleanzeigen1Click()
@@ -592,6 +594,10 @@ void TMainForm::SetTimeChartHeight(int height)
     for (qsizetype i = 2; i < sizes.size(); ++i)
         sizes[i] = 0;
     splitter->setSizes(sizes);
+    // Tables left at their least height were collapsed when the settings
+    // were written: the splitter's button brings them back at their usual share.
+    if (Splitter1() && Splitter1()->NeighbourSize() <= Splitter1()->MinSize())
+        Splitter1()->MarkMaximized(total - DefaultTimeChartHeight(total));
 }
 
 void TMainForm::showEvent(QShowEvent* event)

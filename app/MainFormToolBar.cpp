@@ -5,9 +5,11 @@
 #include "app/MainForm.h"
 
 #include "components/Clock.h"
+#include "components/FontComboBox.h"
 #include "components/UpDown.h"
 #include "document/Language.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -126,6 +128,7 @@ void TMainForm::CreateToolBar()
             [this](const QString& text) { SetTransparency(text.toInt()); });
     add(TransparenceComboBox);
     bar->insertSeparator(legends);
+    CreateFontBoxes(legends);
 
     UpDownColumnWidth2 = new TUpDown(Qt::Horizontal, bar);
     UpDownColumnWidth2->setObjectName(QStringLiteral("UpDownColumnWidth2"));
@@ -159,6 +162,65 @@ void TMainForm::CreateToolBar()
     UpdateRowSetControls(GetRowSet());
 }
 
+void TMainForm::CreateFontBoxes(QAction* before)
+{
+    QToolBar* bar = ToolBar1();
+    FontNameComboBox1 = new TFontNameComboBox(bar);
+    FontNameComboBox1->setObjectName(QStringLiteral("FontNameComboBox1"));
+    FontNameComboBox1->setToolTip(TranslateText(QStringLiteral("Font name")));
+    FontNameComboBox1->setFixedWidth(169);
+    FontNameComboBox1->setFocusPolicy(Qt::NoFocus);
+    FontNameComboBox1->OnChange = [this](TFontNameComboBox*) { FontNameComboBox1Change(); };
+    bar->insertWidget(before, FontNameComboBox1);
+    FontSizeComboBox1 = new TFontSizeComboBox(bar);
+    FontSizeComboBox1->setObjectName(QStringLiteral("FontSizeComboBox1"));
+    FontSizeComboBox1->setToolTip(TranslateText(QStringLiteral("Font size")));
+    FontSizeComboBox1->setFixedWidth(48);
+    FontSizeComboBox1->OnChange = [this](TFontSizeComboBox*) { FontSizeComboBox1Change(); };
+    bar->insertWidget(before, FontSizeComboBox1);
+    bar->insertSeparator(before);
+    if (!FontName().isEmpty()) {
+        FontNameComboBox1->SetFontName(FontName());
+        FontSizeComboBox1->SetFontName(FontName());
+    }
+    FontSizeComboBox1->setEditText(QString::number(FontSize()));
+}
+
+void TMainForm::FontNameComboBox1Change()
+{
+    if (FontNameComboBox1->view()->isVisible())
+        return;
+    SetFontName(FontNameComboBox1->FontName());
+}
+
+void TMainForm::FontSizeComboBox1Change()
+{
+    bool number = false;
+    const int size = FontSizeComboBox1->currentText().toInt(&number);
+    SetFontSize(number ? size : ScaledFontSize());
+}
+
+void TMainForm::SetFontName(const QString& name)
+{
+    if (name == FontName())
+        return;
+    TMainFormNetwork::SetFontName(name);
+    // Without a name the chart has its default font, which no item names.
+    if (!FontNameComboBox1 || name.isEmpty())
+        return;
+    FontNameComboBox1->SetFontName(name);
+    FontSizeComboBox1->SetFontName(name);
+}
+
+void TMainForm::SetFontSize(int size)
+{
+    if (size == FontSize())
+        return;
+    TMainFormNetwork::SetFontSize(size);
+    if (FontSizeComboBox1)
+        FontSizeComboBox1->setEditText(QString::number(size));
+}
+
 void TMainForm::UpdateRowSetControls(TRowSet value)
 {
     if (!ToolButton12 || !ItemStructDropdownMenu())
@@ -189,14 +251,37 @@ void TMainForm::HookSplitters()
 {
     if (Splitter1())
         Splitter1()->OnCanResize = [this](TSplitter*, int& newSize, bool&) { Splitter1CanResize(newSize); };
+    if (SmallTimeChartBar()) {
+        SmallTimeChartBar()->OnResize = [this](TCollapsibleToolBar*) { CollapsibleToolBar1Resize(); };
+        SmallTimeChartBar()->OnMaximize = [this](TCollapsibleToolBar*) { CollapsibleToolBar1Resize(); };
+    }
 }
 
 void TMainForm::Splitter1CanResize(int& newSize)
 {
     // The chart keeps room for a few rows under everything above it.
-    constexpr int MinSize = 30;
-    if (TimeChart() && TimeChartPanel())
-        newSize = std::max(newSize, TimeChart()->mapTo(TimeChartPanel(), QPoint(0, 0)).y() + MinSize);
+    if (TimeChart() && TimeChartPanel() && Splitter1())
+        newSize = std::max(newSize, TimeChart()->mapTo(TimeChartPanel(), QPoint(0, 0)).y() + Splitter1()->MinSize());
+}
+
+void TMainForm::CollapsibleToolBar1Resize()
+{
+    TCollapsibleToolBar* bar = SmallTimeChartBar();
+    if (!bar || !Splitter3())
+        return;
+    const bool expanded = bar->Maximized() && !bar->isHidden();
+    Splitter3()->SetHandleShown(expanded);
+    // The splitter keeps the room its pane had: the bar's new height is given
+    // to it, the chart takes the rest.
+    QList<int> sizes = Splitter3()->sizes();
+    if (!bar->isHidden() && sizes.size() == 2 && sizes[0] != bar->maximumHeight()) {
+        const int total = sizes[0] + sizes[1];
+        sizes[0] = std::min(bar->maximumHeight(), total);
+        sizes[1] = total - sizes[0];
+        Splitter3()->setSizes(sizes);
+    }
+    if (expanded)
+        bar->SetTabSizeMinimized(bar->height());
 }
 
 int TMainForm::DefaultTimeChartHeight(int total)

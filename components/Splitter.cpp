@@ -2,50 +2,36 @@
 
 #include <QMouseEvent>
 
-// The handle does its own dragging so that the splitter's owner is asked
-// before each move, not told afterwards.
-class TSplitterHandle : public QSplitterHandle
+TSplitterHandle::TSplitterHandle(Qt::Orientation orientation, TSplitter* parent)
+    : QSplitterHandle(orientation, parent), FOwner(parent)
 {
-public:
-    TSplitterHandle(Qt::Orientation orientation, TSplitter* parent)
-        : QSplitterHandle(orientation, parent), FOwner(parent)
-    {
+}
+
+void TSplitterHandle::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        FDragging = true;
+        FGrabOffset = Pick(event->position().toPoint());
     }
+    QSplitterHandle::mousePressEvent(event);
+}
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            FDragging = true;
-            FGrabOffset = Pick(event->position().toPoint());
-        }
-        QSplitterHandle::mousePressEvent(event);
+void TSplitterHandle::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!FDragging || !(event->buttons() & Qt::LeftButton)) {
+        QSplitterHandle::mouseMoveEvent(event);
+        return;
     }
+    const QPoint inSplitter = FOwner->mapFromGlobal(event->globalPosition().toPoint());
+    FOwner->HandleDragged(FOwner->indexOf(this), Pick(inSplitter) - FGrabOffset);
+}
 
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (!FDragging || !(event->buttons() & Qt::LeftButton)) {
-            QSplitterHandle::mouseMoveEvent(event);
-            return;
-        }
-        const QPoint inSplitter = FOwner->mapFromGlobal(event->globalPosition().toPoint());
-        FOwner->HandleDragged(FOwner->indexOf(this), Pick(inSplitter) - FGrabOffset);
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            FDragging = false;
-        QSplitterHandle::mouseReleaseEvent(event);
-    }
-
-private:
-    int Pick(const QPoint& point) const { return orientation() == Qt::Horizontal ? point.x() : point.y(); }
-
-    TSplitter* FOwner;
-    bool FDragging = false;
-    int FGrabOffset = 0;
-};
+void TSplitterHandle::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        FDragging = false;
+    QSplitterHandle::mouseReleaseEvent(event);
+}
 
 TSplitter::TSplitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent)
 {
@@ -66,18 +52,31 @@ int TSplitter::PaneSize(int index) const
     return orientation() == Qt::Horizontal ? pane->width() : pane->height();
 }
 
+int TSplitter::PaneStart(int index) const
+{
+    const QWidget* pane = widget(index);
+    if (!pane)
+        return 0;
+    return orientation() == Qt::Horizontal ? pane->x() : pane->y();
+}
+
+void TSplitter::DoCanResize(int& newSize, bool& accept)
+{
+    if (OnCanResize)
+        OnCanResize(this, newSize, accept);
+}
+
 void TSplitter::HandleDragged(int index, int position)
 {
     const QWidget* pane = widget(index - 1);
     if (index < 1 || !pane)
         return;
-    const int start = orientation() == Qt::Horizontal ? pane->x() : pane->y();
+    const int start = PaneStart(index - 1);
     // Taken first: the owner may resize the pane while it snaps the size.
     const int before = PaneSize(index - 1);
     int newSize = position - start;
     bool accept = true;
-    if (OnCanResize)
-        OnCanResize(this, newSize, accept);
+    DoCanResize(newSize, accept);
     if (!accept)
         return;
     moveSplitter(start + newSize, index);

@@ -41,9 +41,9 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
 
     // The overview strip sits in a bar of its own above a splitter that
     // sizes it in whole strip rows; the chart with its header takes the rest.
-    FSmallTimeChartBar = new QWidget;
+    FSmallTimeChartBar = new TCollapsibleToolBar;
     FSmallTimeChartBar->setObjectName(QStringLiteral("CollapsibleToolBar1"));
-    auto* barLayout = new QVBoxLayout(FSmallTimeChartBar);
+    auto* barLayout = new QVBoxLayout(FSmallTimeChartBar->Client());
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->setSpacing(0);
     FSmallTimeChartCaption->setFixedHeight(14);
@@ -56,8 +56,11 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     chartLayout->setSpacing(0);
     chartLayout->addWidget(FTimeChartCaption);
     chartLayout->addWidget(FTimeChartScrollBarBox, 1);
-    FSplitter3 = new TSplitter(Qt::Vertical);
+    FSplitter3 = new TCollapsibleSplitter(Qt::Vertical, TSplitterNeighbour::Before);
     FSplitter3->setObjectName(QStringLiteral("Splitter3"));
+    // Collapsed, the strip keeps one pixel per row under its caption.
+    FSplitter3->SetMinSize(17);
+    FSplitter3->SetAutoHighlightColor(true);
     FSplitter3->setChildrenCollapsible(false);
     FSplitter3->setHandleWidth(SplitterThickness);
     FSplitter3->addWidget(FSmallTimeChartBar);
@@ -106,11 +109,36 @@ void TMainFormViews::PlacePanels()
         splitter->setCollapsible(0, false);
         outer->setStretchFactor(index, 2);
     }
-    // The colour legends sit side by side in the tool bar; the Tasks legend
-    // moves the other one along as it widens.
-    auto* toolBar = addToolBar(TranslateText(QStringLiteral("Toolbar")));
+    // Collapsed by the splitter's button, the tables keep their tabs' strip:
+    // never less, never gone.
+    if (FSplitter1 && FSplitter1->count() > 1) {
+        FSplitter1->setChildrenCollapsible(false);
+        FSplitter1->widget(1)->setMinimumHeight(FSplitter1->MinSize());
+    }
+    // The tool bar sits in a bar of its own above the splitter, where a
+    // click on the bar's tab folds it away.
+    FToolBarBar = new TCollapsibleToolBar;
+    FToolBarBar->setObjectName(QStringLiteral("CollapsibleToolBar2"));
+    FToolBarBar->SetAutoSize(true);
+    FToolBarBar->SetTabSizeMinimized(46);
+    auto* toolBarLayout = new QVBoxLayout(FToolBarBar->Client());
+    toolBarLayout->setContentsMargins(0, 0, 0, 0);
+    auto* toolBar = new QToolBar(TranslateText(QStringLiteral("Toolbar")));
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
     toolBar->setMovable(false);
+    toolBarLayout->addWidget(toolBar);
+    if (QWidget* splitter = takeCentralWidget()) {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("ContentPanel"));
+        auto* contentLayout = new QVBoxLayout(content);
+        contentLayout->setContentsMargins(0, 0, 0, 0);
+        contentLayout->setSpacing(0);
+        contentLayout->addWidget(FToolBarBar);
+        contentLayout->addWidget(splitter, 1);
+        setCentralWidget(content);
+    }
+    // The colour legends sit side by side in the tool bar; the Tasks legend
+    // moves the other one along as it widens.
     auto* legends = new QWidget;
     legends->setObjectName(QStringLiteral("LegendPanel"));
     legends->setFixedHeight(FItemColorPanel->height() + 4);

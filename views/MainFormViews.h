@@ -14,6 +14,8 @@
 //
 // Geometry is in pixels at 96 logical DPI: fonts are given pixel sizes (see
 // TFont), so a screen with another logical DPI lays the chart out alike.
+#include "components/CollapsibleSplitter.h"
+#include "components/CollapsibleToolBar.h"
 #include "components/ColorPickerPopup.h"
 #include "components/DateTimePopup.h"
 #include "components/ExCtrls.h"
@@ -55,11 +57,15 @@ public:
     // The widget holding all of the above: the window's central content.
     QWidget* TimeChartPanel() const { return FTimeChartPanel; }
     // The bar holding the overview strip and its caption, and the splitter
-    // under it that sizes the strip in whole rows.
-    QWidget* SmallTimeChartBar() const { return FSmallTimeChartBar; }
-    TSplitter* Splitter3() const { return FSplitter3; }
-    // The splitter between the chart and the tables.
-    TSplitter* Splitter1() const { return FSplitter1; }
+    // under it that sizes the strip in whole rows; its button shrinks the
+    // strip to the least row height and back.
+    TCollapsibleToolBar* SmallTimeChartBar() const { return FSmallTimeChartBar; }
+    TCollapsibleSplitter* Splitter3() const { return FSplitter3; }
+    // The splitter between the chart and the tables; its button gives the
+    // chart the whole window and brings the tables back.
+    TCollapsibleSplitter* Splitter1() const { return FSplitter1; }
+    // The bar that holds the tool bar and collapses it to a strip.
+    TCollapsibleToolBar* ToolBarBar() const { return FToolBarBar; }
     // Thickness of the window's splitter bars.
     static constexpr int SplitterThickness = 10;
 
@@ -600,9 +606,10 @@ protected:
     QPointer<TCanvasPanel> FTimeChartCaption;
     QPointer<TCanvasPanel> FSmallTimeChart;
     QPointer<TCanvasPanel> FSmallTimeChartCaption;
-    QPointer<QWidget> FSmallTimeChartBar;
-    QPointer<TSplitter> FSplitter3;
-    QPointer<TSplitter> FSplitter1;
+    QPointer<TCollapsibleToolBar> FSmallTimeChartBar;
+    QPointer<TCollapsibleSplitter> FSplitter3;
+    QPointer<TCollapsibleSplitter> FSplitter1;
+    QPointer<TCollapsibleToolBar> FToolBarBar;
 
     // Vertical scroll offset of the chart in pixels.
     int FFirstRow = 0;

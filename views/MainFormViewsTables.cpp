@@ -11,7 +11,7 @@
 
 void TMainFormViews::InitTables()
 {
-    auto* splitter = new TSplitter(Qt::Vertical, this);
+    auto* splitter = new TCollapsibleSplitter(Qt::Vertical, TSplitterNeighbour::After, this);
     splitter->setObjectName(QStringLiteral("ChartTableSplitter"));
     splitter->setHandleWidth(SplitterThickness);
     FSplitter1 = splitter;

@@ -136,7 +136,7 @@ void TMainFormViews::UpdateSmallTimeChartHeight()
     // The bar is exactly as high as the strip and its caption: the splitter
     // under it cannot give it more or less.
     if (FSmallTimeChartBar)
-        FSmallTimeChartBar->setFixedHeight(FSmallTimeChart->height() +
+        FSmallTimeChartBar->SetHeight(FSmallTimeChart->height() +
                                            (FSmallTimeChartCaption ? FSmallTimeChartCaption->height() : 0));
 }
 

@@ -172,7 +172,7 @@ TEST_F(SettingsTest, ClosingStoresWhatTheNextStartRestores)
     EXPECT_TRUE(second->HideEmptyResources());
     EXPECT_FALSE(Checked(*second, "drawlines"));
     EXPECT_FALSE(second->LinesBetweenResources());
-    EXPECT_TRUE(second->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->isHidden());
+    EXPECT_FALSE(second->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->isVisible());
     EXPECT_TRUE(second->statusBar()->isHidden());
     EXPECT_FALSE(second->AutoScrollWhileMoving());
     EXPECT_TRUE(Checked(*second, "table"));
@@ -403,7 +403,7 @@ TEST_F(SettingsTest, EachViewToggleHasItsEffect)
         {"drawlines",
          [&] { return !f.LinesBetweenResources() && !f.ViewItem(QStringLiteral("drawlines_multirow"))->isEnabled(); }},
         {"drawlines_multirow", [&] { return !f.LinesBetweenMultiRowResources(); }},
-        {"toolbar", [&] { return toolBar->isHidden(); }},
+        {"toolbar", [&] { return !toolBar->isVisible(); }},
         {"smalltimechart", [&] { return f.SmallTimeChart()->isHidden() && f.SmallTimeChartCaption()->isHidden(); }},
         {"table",
          [&] {

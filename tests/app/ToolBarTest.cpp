@@ -92,9 +92,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
     }
 
+    // Grabs the handle beside its button, which a short drag would click.
     static void DragHandle(QSplitterHandle* handle, int dy)
     {
-        orvtest::DragWithMouse(handle, handle->rect().center(), QPoint(0, dy));
+        orvtest::DragWithMouse(handle, QPoint(10, handle->height() / 2), QPoint(0, dy));
     }
 
     std::vector<TEntryData*> Tasks() const
@@ -139,15 +140,17 @@ TEST_F(ToolBarTest, TheBarHoldsItsControlsInOrderBeforeTheLegends)
         if (QWidget* widget = bar->widgetForAction(action); widget && !action->isSeparator())
             order << widget->objectName();
     }
-    EXPECT_EQ(order, (QStringList{"RowSetHolder", "ZoomComboBox", "TransparenceComboBox", "UpDownColumnWidth2", "Edit2",
-                                  "ToolButton17", "Clock1", "LegendPanel"}));
+    EXPECT_EQ(order, (QStringList{"RowSetHolder", "ZoomComboBox", "TransparenceComboBox", "FontNameComboBox1",
+                                  "FontSizeComboBox1", "UpDownColumnWidth2", "Edit2", "ToolButton17", "Clock1",
+                                  "LegendPanel"}));
     struct Hint
     {
         const char* name;
         const char* hint;
     };
     EXPECT_TRUE(Find<QToolButton>("ToolButton12")->isVisible());
-    for (const Hint& h : {Hint{"UpDownColumnWidth2", "Column width"}, Hint{"Edit2", "Find this text"},
+    for (const Hint& h : {Hint{"FontNameComboBox1", "Font name"}, Hint{"FontSizeComboBox1", "Font size"},
+                          Hint{"UpDownColumnWidth2", "Column width"}, Hint{"Edit2", "Find this text"},
                           Hint{"ToolButton17", "Find next"}}) {
         auto* widget = Find<QWidget>(h.name);
         ASSERT_NE(widget, nullptr) << h.name;

@@ -279,7 +279,7 @@ TEST_F(TimeChartRenderTest, StatusLineNamesTheResourcesFadedOut)
 TEST_F(TimeChartRenderTest, WindowShowsOverviewHeaderAndChartAsItsCentralContent)
 {
     // The chart above the tables' page control (beside the editor), both in the window's middle.
-    EXPECT_EQ(Views.TimeChartPanel()->parentWidget(), Views.centralWidget());
+    EXPECT_TRUE(Views.centralWidget()->isAncestorOf(Views.TimeChartPanel()));
     EXPECT_TRUE(Views.centralWidget()->isAncestorOf(Views.PageControl1()));
     EXPECT_GT(Views.PageControl1()->mapTo(&Views, QPoint(0, 0)).y(), Views.TimeChart()->mapTo(&Views, QPoint(0, 0)).y());
     const QImage window = Views.grab().toImage();

@@ -1,0 +1,145 @@
+#pragma once
+// Flat menus: the menu bar and every popup menu of the program drawn flat,
+// with an icon strip on the left, a framed selection, framed check and radio
+// marks, and shortcuts right-aligned. TFlatMenu holds the settings and does
+// the measuring and drawing of one item; TFlatMenuStyle hands Qt's menu
+// items to it, so that every menu of every window that has no style of its
+// own is drawn alike, items added at run time included.
+#include "platform/Colors.h"
+
+#include <QFont>
+#include <QImage>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+
+class QPainter;
+class QPalette;
+
+// --- Colour helpers (system colours resolve through the palette) --------------------------------------------------
+// Lightens: each channel moves `percent` (at most 100) of the way to 255.
+TColor NewColor(TColor color, int percent, const QPalette& palette);
+// Darkens: red and blue less `value`, green less `value` - 2, clamped to 0..255.
+TColor GetShadeColor(TColor color, int value, const QPalette& palette);
+// A grey as bright as the colour's mean plus `value`, at most 240.
+TColor GrayColor(TColor color, int value, const QPalette& palette);
+
+// The colours an item is painted in, derived from the settings and the
+// palette once per change of either.
+struct TFlatMenuColors
+{
+    TColor PaintColor = clNone;            // item background
+    TColor PaintIconBackColor = clNone;    // icon strip
+    TColor PaintSelectColor = clNone;      // selection fill
+    TColor PaintSelectBorderColor = clNone;
+    TColor PaintSelectFontColor = clNone;
+    TColor CheckBoxFillColor = clNone;
+    TColor CheckBoxFillSelectedColor = clNone;
+    TColor PaintCheckedColor = clNone;
+    TColor PaintMenuBarColor = clNone;
+    TColor PaintDisabledColor = clNone;
+    TColor PaintSeparatorColor = clNone;
+    TColor PopupBorderColor = clNone;
+    TColor PopupShadowColor = clNone;
+};
+
+// One item as it is measured and drawn.
+struct TFlatMenuItem
+{
+    QString Caption;  // "&" marks the access key
+    QString ShortCut; // the shortcut's text; empty without one
+    bool Separator = false;
+    bool OnMenuBar = false;
+    bool HasSubMenu = false;
+    bool Enabled = true;
+    bool Selected = false; // popup: the highlighted item; menu bar: its menu is open
+    bool Hot = false;      // menu bar only: the mouse is over it
+    bool Checked = false;
+    bool Radio = false;
+    bool Default = false;
+    QImage Icon; // null: none
+};
+
+class TFlatMenu
+{
+public:
+    // The main window's settings: a small "Arial" font, colours from the system.
+    TFlatMenu();
+
+    int DimLevel = 30;  // percent by which the icons of items at rest are lightened
+    int GrayLevel = 10; // brightness added to the greyed icons of disabled items
+    QFont Font;
+    TColor FontColor = clWindowText;
+    TColor Color = clBtnFace;
+    bool DrawMenuBar = true;
+    TColor IconBackColor = clBtnFace;
+    TColor MenuBarColor = clBtnFace;
+    TColor SelectColor = clHighlight;
+    TColor SelectBorderColor = clHighlight;
+    TColor SelectFontColor = clWindowText;
+    TColor DisabledColor = clInactiveCaption;
+    TColor SeparatorColor = clBtnFace;
+    TColor CheckedColor = clHighlight;
+    int IconWidth = 24;
+    bool DrawSelect = true;
+    bool UseSystemColors = true;
+    bool UseDimColor = false;
+
+    // `highColor`: the surface has 16 bits per pixel or more.
+    TFlatMenuColors DeriveColors(const QPalette& palette, bool highColor) const;
+    // The item's size; never less than `incoming` (but a separator is 4 high).
+    QSize MeasureItem(const TFlatMenuItem& item, QSize incoming) const;
+    // Paints the item into `rect`, background included.
+    void DrawItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item, const TFlatMenuColors& colors,
+                  const QPalette& palette) const;
+    // A text colour that reads on `background`.
+    TColor GetTextColor(TColor background, const QPalette& palette) const;
+
+private:
+    void DrawPopupItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item, const TFlatMenuColors& colors,
+                       const QPalette& palette) const;
+    void DrawMenuBarItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item,
+                         const TFlatMenuColors& colors, const QPalette& palette) const;
+    void DrawItemFrame(QPainter& painter, const QRect& rect, const TFlatMenuColors& colors,
+                       const QPalette& palette) const;
+    void DrawCheckedItem(QPainter& painter, const QRect& area, const TFlatMenuItem& item, bool withIcon,
+                         const TFlatMenuColors& colors, const QPalette& palette) const;
+    void DrawIcon(QPainter& painter, const QRect& strip, const TFlatMenuItem& item, bool highlighted,
+                  const TFlatMenuColors& colors, const QPalette& palette) const;
+    void DrawItemText(QPainter& painter, const QRect& rect, const TFlatMenuItem& item, bool highlighted,
+                      QColor background, const TFlatMenuColors& colors, const QPalette& palette) const;
+};
+
+// Qt's menus and menu bars drawn by a TFlatMenu; everything else by the base style.
+class TFlatMenuStyle : public QProxyStyle
+{
+public:
+    explicit TFlatMenuStyle(const TFlatMenu& menu, QStyle* base = nullptr);
+
+    const TFlatMenu& Menu() const { return FMenu; }
+    // The derived colours for a palette on a surface of that depth.
+    const TFlatMenuColors& Colors(const QPalette& palette, bool highColor) const;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+
+    // The item a style option of a menu or menu bar describes.
+    static TFlatMenuItem ItemOfOption(const QStyleOptionMenuItem& option, bool onMenuBar);
+
+private:
+    TFlatMenu FMenu;
+    mutable TFlatMenuColors FColors;
+    mutable qint64 FPaletteKey = -1;
+    mutable bool FHighColor = true;
+};
+
+// Makes the flat menus the application's: a style over the current one
+// that draws only menus, and the menus' font. Does nothing when installed.
+void InstallFlatMenus(const TFlatMenu& menu = TFlatMenu());
