@@ -62,8 +62,8 @@ void TMainForm::CreateMainMenu()
     Datei1 = menuBar()->addMenu(TranslateText(QStringLiteral("&File")));
     CreateDocumentCommands();
     CreatePrintCommands();
-    CreateNetworkMenuItems();
     CreateExportCommands();
+    CreateNetworkMenuItems();
     QAction* close = Datei1->addAction(TranslateText(QStringLiteral("&Close")));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(close, &QAction::triggered, this, [this] { this->close(); });
