@@ -6,6 +6,7 @@
 // - writing the items and reading the text again gives the same items.
 // The first byte chooses the input: bit 0 set reads the rest as UTF-16 LE,
 // otherwise as UTF-8; bit 1 sets StrictDelimiter.
+#include "FuzzCheck.h"
 #include "platform/StringList.h"
 
 #include <cstdint>
@@ -78,11 +79,6 @@ QString PlainWrite(const QStringList& items, QChar delimiter, QChar quote, bool 
     return parts.join(delimiter);
 }
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void CheckDelimited(const QString& text, QChar delimiter, QChar quote, bool strict)
 {

@@ -1,6 +1,7 @@
 // Reading arbitrary bytes as a document file never crashes and never leaves
 // a half-read document: either the read succeeds, and the document then
 // writes and reads back, or it fails and the document is a new one.
+#include "FuzzCheck.h"
 #include "../document/DocumentTestSupport.h"
 #include "FuzzApplication.h"
 
@@ -25,11 +26,6 @@ QString InputPath()
     return path;
 }
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 

@@ -6,18 +6,13 @@
 // - every line read as an answer either is none or encodes back to a line
 //   that reads as the same value.
 // The first byte chooses the sizes of the reads.
+#include "FuzzCheck.h"
 #include "app/InstanceChannel.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The lines a correct reader delivers for the whole stream at once.
 QStringList PlainLines(const QByteArray& bytes, bool& invalid)

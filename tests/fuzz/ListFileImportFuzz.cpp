@@ -2,6 +2,7 @@
 // list file are refused before the document changes; an accepted file
 // yields exactly the whole task and absence records its description counts,
 // with undo recording running again and the document no longer busy.
+#include "FuzzCheck.h"
 #include "FuzzApplication.h"
 #include "document/ListFile.h"
 #include "document/MainFormDocument.h"
@@ -10,16 +11,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,20 +1,11 @@
 // Reads arbitrary bytes as a lock record and checks that a record that
 // decodes is written back to the same leading bytes: the reader takes no
 // byte the writer would not have written.
+#include "FuzzCheck.h"
 #include "document/LockFile.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,6 +3,7 @@
 // - a stream the reader accepts delivered exactly its announced total, and
 //   coding that result and reading it again gives it back;
 // - coding any input and reading the stream again gives the input back.
+#include "FuzzCheck.h"
 #include "document/LZRW1KH.h"
 
 #include <cstdint>
@@ -10,12 +11,6 @@
 #include <cstring>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool SameBytes(TMemoryStream& a, TMemoryStream& b)
 {

@@ -5,6 +5,7 @@
 // - the parser never holds more than one message's worth of blocks;
 // - every event built writes a stream that reads back as the same event.
 // The first byte chooses the sizes of the reads.
+#include "FuzzCheck.h"
 #include "../network/TestEvents.h"
 #include "document/LZRW1KH.h"
 #include "network/ComponentStream.h"
@@ -18,11 +19,6 @@ namespace {
 
 constexpr uint32_t MaxMessage = 1 << 20;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void CheckEvent(const TEventRegistry& registry, const QByteArray& message)
 {

@@ -2,6 +2,7 @@
 // checks that reading never fails, and that what the window then writes
 // reads back into the same window state: writing once more gives the same
 // bytes.
+#include "FuzzCheck.h"
 #include "FuzzApplication.h"
 
 #include "app/MainForm.h"
@@ -13,12 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 class TQuietForm : public TMainForm
 {

@@ -4,21 +4,12 @@
 // - an accepted workbook keeps within the limits it was given: its sheets,
 //   rows, columns and texts;
 // - each sheet is found again by its name, and its last row holds a value.
+#include "FuzzCheck.h"
 #include "FuzzApplication.h"
 #include "app/XlsxReader.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
