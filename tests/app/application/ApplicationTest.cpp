@@ -6,6 +6,7 @@
 #include "document/DateRoutines.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
+#include "tests/common/EventLoop.h"
 
 #include <QDir>
 #include <QEvent>
@@ -45,23 +46,9 @@ public:
 
 TOrvApplication* App = nullptr;
 
-// Runs a real event loop, one that waits when it has nothing to do, until
-// the condition holds (polled) or the timeout passes.
-bool RunLoopUntil(const std::function<bool()>& condition, int timeout)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    poll.start(10);
-    QTimer::singleShot(timeout, &loop, [&] { loop.quit(); });
-    loop.exec();
-    return condition();
-}
-
 } // namespace
+
+using orvtest::RunLoopUntil;
 
 // An exception that reaches the event loop is handed to the handler and the
 // loop goes on delivering what follows.
