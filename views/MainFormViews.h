@@ -734,6 +734,4 @@ protected:
     QTimer* FChangeEditorVisibleTimer = nullptr;
     // The floating editor window's size per table.
     std::array<QSize, 2> FEditorFormSizes{QSize(300, 300), QSize(300, 300)};
-    // A position was set or the window has shown: it keeps its place.
-    bool FEditorFormPlaced = false;
 };
