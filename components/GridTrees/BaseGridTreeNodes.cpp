@@ -476,6 +476,9 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
         aboveAnchor = deleted->Index < kept->Index;
     }
     const uint32_t shownHeight = FRoot->TotalHeight;
+    // Only a shown child leaving can leave its siblings all hidden; a hidden
+    // one leaving changes nothing, and a parent left empty is cleared below.
+    const bool wasVisible = node->Has(vsVisible);
     InterruptValidation();
     if (!parentClearing)
         StructureChanged(parent == FRoot ? nullptr : parent, crChildDeleted);
@@ -501,7 +504,17 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
     InternalDisconnectNode(node, false, reindex);
     DoFreeNode(node);
     if (!parentClearing) {
-        DetermineHiddenChildrenFlag(parent);
+        if (wasVisible) {
+            // Deferred like the other structure work inside an update
+            // bracket: a run of deletes among many hidden siblings would
+            // otherwise walk them once per delete.
+            if (FUpdateCount == 0)
+                DetermineHiddenChildrenFlag(parent);
+            else
+                DoStateChange(tsUpdateHiddenChildrenNeeded);
+        } else if (parent->ChildCount == 0) {
+            parent->Exclude(vsAllChildrenHidden);
+        }
         const bool anchorStillRight = keepAnchor && FCacheInvalidations == invalidations;
         InvalidateCache();
         if (anchorStillRight)
@@ -720,7 +733,7 @@ void TBaseGridTree::InternalDisconnectNode(PGridNode node, bool keepFocus, bool 
         node->PrevSibling = nullptr;
         node->NextSibling = nullptr;
     }
-    if (parent != FRoot && !parent->Has(vsClearing)) {
+    if (parent != FRoot && !parent->Has(vsClearing) && node->Has(vsVisible) && parent->ChildCount > 0) {
         if (FUpdateCount == 0)
             DetermineHiddenChildrenFlag(parent);
         else
@@ -854,6 +867,7 @@ void TBaseGridTree::DetermineHiddenChildrenFlag(PGridNode node)
 
 void TBaseGridTree::DetermineHiddenChildrenFlagAllNodes()
 {
+    DetermineHiddenChildrenFlag(FRoot);
     for (PGridNode run = GetFirstNoInit(); run; run = GetNextNoInit(run))
         DetermineHiddenChildrenFlag(run);
 }

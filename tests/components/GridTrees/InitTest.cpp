@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 using orvtest::CheckTreeInvariants;
 
@@ -110,6 +112,49 @@ TEST(NodeInit, HidingTheOnlyVisibleChild)
         tree.SetIsVisible(b, true);
         EXPECT_FALSE(parent->Has(vsAllChildrenHidden));
         EXPECT_EQ(CheckTreeInvariants(tree), "");
+    }
+}
+
+// Deleting children, shown or hidden, one at a time or inside a bracket,
+// keeps the parent's all-hidden flag right at every step the bracket allows.
+TEST(NodeInit, DeletingChildrenKeepsTheAllHiddenFlag)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<int> Order; // positions among the original children, deleted in turn
+    };
+    // Children 0..4 hidden, 5 shown, 6..7 hidden.
+    const std::vector<Case> cases = {
+        {"hidden ones first, then the shown one", {0, 1, 2, 3, 4, 6, 7, 5}},
+        {"the shown one first", {5, 0, 1, 2, 3, 4, 6, 7}},
+        {"from the end", {7, 6, 5, 4, 3, 2, 1, 0}},
+    };
+    for (const bool bracketed : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (bracketed ? ", bracketed" : ""));
+            TestTree tree;
+            PGridNode parent = tree.AddChild(nullptr);
+            std::vector<PGridNode> children;
+            for (int i = 0; i < 8; ++i) {
+                children.push_back(tree.AddChild(parent));
+                if (i != 5)
+                    tree.SetIsVisible(children.back(), false);
+            }
+            tree.SetExpanded(parent, true);
+            ASSERT_FALSE(parent->Has(vsAllChildrenHidden));
+            bool shownLeft = true;
+            for (const int i : c.Order) {
+                if (bracketed)
+                    tree.BeginUpdate();
+                shownLeft &= i != 5;
+                tree.DeleteNode(children[size_t(i)]);
+                if (bracketed)
+                    tree.EndUpdate();
+                EXPECT_EQ(parent->Has(vsAllChildrenHidden), !shownLeft && parent->ChildCount > 0) << "after " << i;
+                EXPECT_EQ(CheckTreeInvariants(tree), "");
+            }
+        }
     }
 }
 
