@@ -254,6 +254,7 @@ void TMainForm::SpreadsheetImport1Click()
                                              "to the current list.")),
                 mtConfirmation, MsgButton(mbYes) | MsgButton(mbNo)) == mrYes) {
         TBusyGuard busy(*this, QString());
+        TTreesUpdateGuard update(*this);
         for (const TWhichTable table : {tbTable, tbExclude})
             ForEachEntry(table, esAll, [this](TEntryData* entry) { DeleteEntry(entry, eoLocal); });
     }

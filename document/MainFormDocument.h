@@ -601,8 +601,9 @@ public:
         explicit TUndoGroupGuard(TMainFormDocument& document) : FDocument(document), FSaved(document.FUndoGroupId)
         {
             document.FUndoGroupId = document.FUndoRedo->GetFreeGroupId();
+            document.FUndoRedo->HoldActions();
         }
-        ~TUndoGroupGuard() { FDocument.FUndoGroupId = FSaved; }
+        ~TUndoGroupGuard();
         TUndoGroupGuard(const TUndoGroupGuard&) = delete;
         TUndoGroupGuard& operator=(const TUndoGroupGuard&) = delete;
 

@@ -166,6 +166,17 @@ void TMainFormDocument::BracketWalkedTrees()
         FEntryWalks.front()->Update = std::make_unique<TTreesUpdateGuard>(*this);
 }
 
+TMainFormDocument::TUndoGroupGuard::~TUndoGroupGuard()
+{
+    FDocument.FUndoGroupId = FSaved;
+    try {
+        FDocument.FUndoRedo->ReleaseActions();
+    } catch (...) {
+        // The actions' state is cosmetic; it is brought up to date by the
+        // next change, and a guard left by an exception must not throw.
+    }
+}
+
 TMainFormDocument::TTreesUpdateGuard::TTreesUpdateGuard(const TMainFormDocument& document)
     : FTrees{document.GridStringTree1, document.GridStringTree2}
 {

@@ -301,9 +301,22 @@ void TUndoRedo::RevertLast()
 
 void TUndoRedo::UpdateActions()
 {
+    // A group of thousands of records (an import) would otherwise describe
+    // its last record and update the actions once per record.
+    if (FActionsHeld > 0) {
+        FActionsStale = true;
+        return;
+    }
+    FActionsStale = false;
     const QString undoHint = FUndoList.empty() ? QString() : FUndoList.back()->Description(FDocument);
     const QString redoHint = FRedoList.empty() ? QString() : FRedoList.back()->Description(FDocument);
     FDocument.UpdateUndoRedoActions(CanUndo(), undoHint, CanRedo(), redoHint);
+}
+
+void TUndoRedo::ReleaseActions()
+{
+    if (FActionsHeld > 0 && --FActionsHeld == 0 && FActionsStale)
+        UpdateActions();
 }
 
 void TUndoRedo::ForgetEntry(int32_t id)

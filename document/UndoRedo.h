@@ -133,8 +133,11 @@ public:
     void Redo();
     // Withdraws the last recorded change without leaving a redo step.
     void RevertLast();
-    // Reports the actions' state and hints to the document.
+    // Reports the actions' state and hints to the document; while held, once
+    // when the last hold ends instead.
     void UpdateActions();
+    void HoldActions() { ++FActionsHeld; }
+    void ReleaseActions();
 
     // The entry with this id is gone and no removal record can bring it
     // back: its records are purged before the stack is next used.
@@ -159,6 +162,8 @@ private:
     bool FGrouping = false;
     int32_t FCurrentGroup = -1;
     int32_t FSuspendCount = 0;
+    int32_t FActionsHeld = 0;
+    bool FActionsStale = false;
     // Counterparts recorded by the record being replayed.
     std::vector<TRecord> FCounterparts;
     // Records per entry id on both lists, so that forgetting an entry

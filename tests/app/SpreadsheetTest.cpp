@@ -296,6 +296,32 @@ TEST_F(SpreadsheetTest, MissingSheetAndBrokenFileAreReported)
     EXPECT_EQ(Rows(tbTable).size(), 2u);
 }
 
+// The whole import is one step on the Undo command, offered the moment the
+// import ends, with the hint of its last change.
+TEST_F(SpreadsheetTest, TheImportIsOneUndoStepOfferedAtOnce)
+{
+    Open({{0, 0, 1, QStringLiteral("1"), QStringLiteral("kept")}}, {{0, 7, 2, 1}});
+    QAction* undo = orvapp::MenuItem(Form->EditMenu(), QStringLiteral("Undo"));
+    QAction* redo = orvapp::MenuItem(Form->EditMenu(), QStringLiteral("Redo"));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    Form->UpdateCommandStates();
+    ASSERT_FALSE(undo->isEnabled());
+    const std::vector<QStringList> tasks = Rows(tbTable);
+    Form->OpenFileAnswer = WriteTasksOnlyWorkbook(Folder, *Form);
+    Form->Answers = {mrNo};
+    Trigger(QStringLiteral("Spreadsheet Import..."));
+    ASSERT_EQ(Rows(tbTable).size(), tasks.size() + 1);
+    EXPECT_TRUE(undo->isEnabled());
+    ASSERT_FALSE(Form->UndoRedo().UndoList().empty());
+    EXPECT_EQ(undo->toolTip(), Form->UndoRedo().UndoList().back()->Description(*Form));
+    EXPECT_NE(undo->toolTip(), undo->text());
+    undo->trigger();
+    EXPECT_EQ(Rows(tbTable), tasks);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+}
+
 // A failure in the middle of the import (here the message about the
 // missing sheet fails to show) leaves no undo group open, and Undo takes
 // back the clearing and what was imported.
@@ -327,6 +353,8 @@ TEST_F(SpreadsheetTest, FailedImportClosesItsUndoGroup)
     EXPECT_EQ(form.GetEntryCount(tbExclude), 0);
     QAction* undo = orvapp::MenuItem(form.EditMenu(), QStringLiteral("Undo"));
     ASSERT_NE(undo, nullptr);
+    // Offered as soon as the failed import's group closed.
+    EXPECT_TRUE(undo->isEnabled());
     form.UpdateCommandStates();
     undo->trigger();
     EXPECT_EQ((std::vector<int32_t>{form.GetEntryCount(tbTable), form.GetEntryCount(tbExclude)}), before);
