@@ -162,22 +162,42 @@ enum class TMonthName
 // Replaces the first occurrence of each abbreviated month name in `s` by the
 // month's two-digit number, set apart by separators. Tells whether a name was
 // found and whether one stood at the very start.
+// The month names as searched for: upper case, without a closing period.
+// Kept per thread and remade only when the settings' names change, since
+// every date cell of a document read under a named-month format comes here.
+const QStringList& SearchedMonthNames()
+{
+    thread_local QStringList source;
+    thread_local QStringList searched;
+    const QStringList& names = FormatSettings().ShortMonthNames;
+    if (searched.size() != 12 || names != source) {
+        source = names;
+        searched.clear();
+        for (int month = 1; month <= 12; ++month) {
+            QString name = names.value(month - 1).toUpper();
+            // Some locales end abbreviations with a period ("JAN."); typed
+            // texts often omit it, and it may be the date separator as well.
+            while (name.endsWith(QLatin1Char('.')))
+                name.chop(1);
+            searched.append(name);
+        }
+    }
+    return searched;
+}
+
 TMonthName ReplaceMonthNames(QString& s, QChar separator)
 {
-    const QStringList& names = FormatSettings().ShortMonthNames;
+    const QStringList& names = SearchedMonthNames();
     TMonthName found = TMonthName::None;
     for (int month = 1; month <= 12; ++month) {
-        QString name = names.value(month - 1).toUpper();
-        // Some locales end abbreviations with a period ("JAN."); typed texts
-        // often omit it, and it may be the date separator as well.
-        while (name.endsWith(QLatin1Char('.')))
-            name.chop(1);
+        const QString& name = names[month - 1];
         if (name.isEmpty())
             continue;
         const qsizetype at = s.indexOf(name);
         if (at < 0)
             continue;
-        s.replace(at, name.size(), QString::asprintf("%.2d", month));
+        const QChar digits[2] = {QChar(u'0' + month / 10), QChar(u'0' + month % 10)};
+        s.replace(at, name.size(), digits, 2);
         const qsizetype end = at + 2;
         if (end < s.size() && s[end] != separator)
             s.insert(end, separator);

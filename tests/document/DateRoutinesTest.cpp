@@ -647,6 +647,25 @@ TEST(StrToDateFlexibleTest, SettingsWithoutMonthNames)
     EXPECT_EQ(StrToDateFlexible(QStringLiteral("12/24/2024")), Day(2024, 12, 24));
 }
 
+// Month names are those of the settings in force, however often they change.
+TEST(StrToDateFlexibleTest, MonthNamesFollowTheSettingsInForce)
+{
+    TPinnedClock clock(PinnedNow());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            TFormatSettingsScope settings(German);
+            EXPECT_EQ(StrToDateFlexible(QStringLiteral("3 Dez 2024")), Day(2024, 12, 3));
+            EXPECT_EQ(StrToDateFlexible(QStringLiteral("3 Dec 2024")), 0);
+        }
+        {
+            TFormatSettingsScope settings(EnglishUK);
+            EXPECT_EQ(StrToDateFlexible(QStringLiteral("3 Dec 2024")), Day(2024, 12, 3));
+            EXPECT_NE(StrToDateFlexible(QStringLiteral("3 Dez 2024")), Day(2024, 12, 3));
+        }
+    }
+}
+
 // Every day 1990-2100 written in the short date format reads back as itself.
 TEST(StrToDateFlexibleTest, ShortDateTextsRoundTrip)
 {
