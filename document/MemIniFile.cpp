@@ -6,6 +6,7 @@
 #include "document/Language.h"
 #include "document/UserFile.h"
 #include "platform/FormatSettings.h"
+#include "platform/HugePages.h"
 #include "platform/Streams.h"
 #include "platform/TextCodec.h"
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -647,8 +649,11 @@ void TMemIniFile::TFoldIndex::Add(int position, uint32_t hash)
 
 void TMemIniFile::TFoldIndex::Grow(size_t size)
 {
-    std::vector<uint64_t> old = std::move(FSlots);
-    FSlots.assign(size, 0);
+    std::vector<uint64_t> fresh;
+    fresh.reserve(size);
+    AdviseHugePages(fresh.data(), size * sizeof(uint64_t));
+    fresh.resize(size, 0);
+    std::vector<uint64_t> old = std::exchange(FSlots, std::move(fresh));
     for (const uint64_t slot : old) {
         if (slot != 0)
             Place(slot);
@@ -1137,6 +1142,8 @@ void TMemIniFile::Parse(QString text)
     FText = std::move(text);
     FSections.reserve(sections);
     FLineStarts.reserve(lines);
+    AdviseHugePages(FSections.data(), FSections.capacity() * sizeof(TSectionSlot));
+    AdviseHugePages(FLineStarts.data(), FLineStarts.capacity() * sizeof(uint32_t));
     const auto nameAt = [this](int p) { return SectionName(static_cast<size_t>(p)); };
     ForEachTextLine(FText, [&](uint32_t start, QStringView line) {
         switch (KindOf(line)) {

@@ -1,6 +1,7 @@
 #include "document/UserFile.h"
 
 #include "document/Language.h"
+#include "platform/HugePages.h"
 #include "platform/ScopeExit.h"
 
 #include <QFile>
@@ -71,6 +72,7 @@ QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes)
     // for what is actually read.
     QByteArray bytes;
     bytes.resize(qsizetype(std::min<int64_t>(std::max<int64_t>(info.st_size, 0), maxBytes)) + 1);
+    AdviseHugePages(bytes.data(), size_t(bytes.size()));
     qsizetype done = 0;
     for (;;) {
         if (done == bytes.size()) {

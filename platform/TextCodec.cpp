@@ -1,5 +1,9 @@
 #include "platform/TextCodec.h"
 
+#include "platform/HugePages.h"
+
+#include <QStringDecoder>
+
 #include <array>
 #include <cstdint>
 
@@ -29,12 +33,30 @@ QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
     const qsizetype units = bytes.size() / 2; // an odd last byte is dropped
     QString text(units, Qt::Uninitialized);
+    AdviseHugePages(text.data(), size_t(units) * sizeof(QChar));
     auto* out = reinterpret_cast<char16_t*>(text.data());
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
     for (qsizetype i = 0; i < units; ++i) {
         const uint8_t a = in[2 * i], b = in[2 * i + 1];
         out[i] = static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
     }
+    return text;
+}
+
+// Decodes bytes known to be valid in `encoding` (at most one character per
+// byte) straight into a text allocated once, whose pages the kernel is asked
+// to back with huge pages before anything is written: a file of hundreds of
+// megabytes then opens without a page fault per 4 KB.
+QString DecodeInto(QStringDecoder::Encoding encoding, QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    AdviseHugePages(text.data(), size_t(bytes.size()) * sizeof(QChar));
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    // Many characters of several bytes each leave much of the text unused.
+    if (text.size() < bytes.size() - bytes.size() / 8)
+        text.squeeze();
     return text;
 }
 
@@ -144,10 +166,10 @@ QString DecodeText(QByteArrayView bytes, TTextEncoding* detected)
         text = DecodeUtf16(bytes.sliced(2), true);
     } else if (IsAscii(bytes)) {
         encoding = TTextEncoding::Ascii;
-        text = QString::fromLatin1(bytes);
+        text = DecodeInto(QStringDecoder::Latin1, bytes);
     } else if (IsValidUtf8(bytes)) {
         encoding = TTextEncoding::Utf8;
-        text = QString::fromUtf8(bytes);
+        text = DecodeInto(QStringDecoder::Utf8, bytes);
     } else {
         encoding = TTextEncoding::Windows1252;
         text = DecodeWindows1252(bytes);

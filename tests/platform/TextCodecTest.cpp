@@ -74,6 +74,35 @@ TEST(TextCodec, EncodeThenDecodeRoundTripsRandomText)
     }
 }
 
+// Texts of many megabytes (files of a big plan) decode as small ones do, and
+// a text of characters of several bytes each keeps no unused room.
+TEST(TextCodec, BigTextsDecodeWholeWithoutWastedRoom)
+{
+    const struct
+    {
+        const char* Name;
+        QString Piece;
+        TTextEncoding Encoding;
+    } cases[] = {
+        {"ascii", QStringLiteral("[s0000001]\r\nk=v\r\n"), TTextEncoding::Ascii},
+        {"mostly ascii", QString::fromUtf8("Grüße=1\r\n"), TTextEncoding::Utf8},
+        {"three bytes each", QString::fromUtf8("中文字"), TTextEncoding::Utf8},
+        {"four bytes each", QString::fromUtf8("😀"), TTextEncoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString text = c.Piece.repeated(int((qsizetype(12) << 20) / c.Piece.toUtf8().size()));
+        const QByteArray bytes = text.toUtf8();
+        ASSERT_GT(bytes.size(), qsizetype(8) << 20);
+        TTextEncoding detected{};
+        const QString decoded = DecodeText(bytes, &detected);
+        EXPECT_EQ(detected, c.Encoding);
+        ASSERT_EQ(decoded.size(), text.size());
+        EXPECT_TRUE(decoded == text);
+        EXPECT_LE(decoded.capacity(), decoded.size() + decoded.size() / 7 + 16);
+    }
+}
+
 TEST(TextCodec, Windows1252TableRoundTripsEveryByte)
 {
     QByteArray all(256, Qt::Uninitialized);
