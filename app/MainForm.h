@@ -74,6 +74,9 @@ public:
     // a close by the user, except that warnings go to the log instead of
     // waiting for someone to acknowledge them.
     void CloseBySignal();
+    // The unsaved changes of a close by signal, written to the document's
+    // backup without asking anyone; what happened goes to the log.
+    void KeepChangesOnSignal();
     // The settings file (MainFormSettings.cpp): read once at start, written
     // on close and before a new program window starts. Saving raises when
     // the file cannot be written.

@@ -227,7 +227,12 @@ bool TMainForm::FormClose()
                 mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
         return false;
     // A client's document belongs to its server: a client never asks.
-    if (Modified() && !IsClientConnected()) {
+    if (Modified() && !IsClientConnected() && FClosingBySignal) {
+        // Nobody may be there to answer, and whoever sent the signal kills
+        // the process soon after: the changes go where the next opening of
+        // the document offers them, the backup beside its file.
+        KeepChangesOnSignal();
+    } else if (Modified() && !IsClientConnected()) {
         const int answer = AskSaveChanges();
         if (answer == mrCancel)
             return false;
@@ -255,6 +260,24 @@ bool TMainForm::FormClose()
     }
     SetLockFile(QString());
     return true;
+}
+
+void TMainForm::KeepChangesOnSignal()
+{
+    // Only a document with its own file (and its lock) has a place for the
+    // backup; another user's file is not this instance's to write beside.
+    if (LockedFileName().isEmpty()) {
+        WriteLog(QStringLiteral("Ended by a signal; the changes to the document were not saved."));
+        return;
+    }
+    const QString backup = LockedFileName() + QStringLiteral(".backup");
+    try {
+        WriteDocument(backup);
+        WriteLog(QStringLiteral("Ended by a signal; the changes to the document are kept in ") + backup);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Ended by a signal; the changes to the document could not be kept in ") + backup +
+                 QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
 }
 
 // --- Log ------------------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "ProgramRunner.h"
 #include "app/InstanceChannel.h"
 #include "common/TestSupport.h"
+#include "common/TextColumn.h"
 #include "document/DateRoutines.h"
 #include "document/Language.h"
 
@@ -181,6 +182,71 @@ TEST(MainFormTest, CloseAsksAboutChangesAndReleasesTheLock)
             EXPECT_EQ(form.LockedFileName(), QString());
         }
         EXPECT_FALSE(QFileInfo::exists(savedAs + u'~'));
+    }
+}
+
+// A close by signal asks nobody about unsaved changes: they go to the
+// document's backup, which the next opening offers, and the log says where.
+TEST(MainFormTest, ASignalKeepsUnsavedChangesInTheBackupWithoutAsking)
+{
+    class TLoggingForm : public TAnsweredForm
+    {
+    public:
+        QStringList Log;
+        void WriteLog(const QString& text) override { Log.append(text); }
+    };
+    const struct
+    {
+        const char* Name;
+        bool Untitled;
+        bool BackupBlocked;
+        const char* Logged;
+    } cases[] = {
+        {"its own file", false, false, "Ended by a signal; the changes to the document are kept in "},
+        {"untitled", true, false, "Ended by a signal; the changes to the document were not saved."},
+        {"backup cannot be written", false, true,
+         "Ended by a signal; the changes to the document could not be kept in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir folder;
+        const QString plan = folder.path() + QStringLiteral("/plan.orv");
+        const QString backup = plan + QStringLiteral(".backup");
+        ASSERT_TRUE(QFile::copy(Sample, plan));
+        if (c.BackupBlocked)
+            ASSERT_TRUE(QDir().mkpath(backup));
+        TLoggingForm form;
+        form.OpenDocument(plan);
+        ASSERT_EQ(form.LockedFileName(), plan);
+        if (c.Untitled) {
+            form.SetUntitled(true);
+            form.SetLockFile(QString());
+        }
+        const int column = orvtest::FirstTextColumn(form, tbTable);
+        ASSERT_GE(column, 0);
+        TEntryData* entry = nullptr;
+        form.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { entry = entry ? entry : e; });
+        ASSERT_NE(entry, nullptr);
+        const int32_t id = entry->Id();
+        form.SetCellText(entry, column, QStringLiteral("typed before the signal"), eoLocal);
+        ASSERT_TRUE(form.Modified());
+        form.Messages.clear();
+        form.show();
+        form.CloseBySignal();
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join(u'|').toStdString();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(QFileInfo::exists(plan + u'~'));
+        ASSERT_EQ(form.Log.size(), 1);
+        EXPECT_TRUE(form.Log[0].startsWith(QString::fromLatin1(c.Logged))) << form.Log[0].toStdString();
+        const bool kept = !c.Untitled && !c.BackupBlocked;
+        EXPECT_EQ(QFileInfo(backup).isFile(), kept);
+        if (kept) {
+            TAnsweredForm reader;
+            ASSERT_TRUE(reader.ReadDocument(backup));
+            TEntryData* read = reader.FindEntryById(id);
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(reader.GetCellText(read, column), QStringLiteral("typed before the signal"));
+        }
     }
 }
 
