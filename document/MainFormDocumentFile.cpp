@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -668,15 +669,25 @@ QByteArray TMainFormDocument::RenderDocument(bool compressed)
 
 TMainFormDocument::TArchiveSections TMainFormDocument::ArchiveSectionsOf(const TCustomIniFile& ini)
 {
+    // The names are walked, not listed: a file of millions of sections would
+    // otherwise need a list of millions of names to find the few archived
+    // ones. Each name counts once, as the storage finds sections by name: a
+    // name repeated in a damaged file would read the first such section
+    // again for every repetition.
+    std::vector<QString> names;
+    QSet<QString> seen;
+    ini.ForEachSection([&](QStringView name) {
+        if (name.compare(u"Archiv", Qt::CaseInsensitive) != 0 && !name.startsWith(u"ArchivItem", Qt::CaseInsensitive))
+            return;
+        QString folded = name.toString().toCaseFolded();
+        if (seen.contains(folded))
+            return;
+        seen.insert(std::move(folded));
+        names.push_back(name.toString());
+    });
     TArchiveSections archive;
-    TStringList sections;
-    ini.ReadSections(sections);
     TStringList lines;
-    for (int s = 0; s < sections.Count(); ++s) {
-        const QString& name = sections[s];
-        if (name.compare(QStringLiteral("Archiv"), Qt::CaseInsensitive) != 0 &&
-            !name.startsWith(QStringLiteral("ArchivItem"), Qt::CaseInsensitive))
-            continue;
+    for (const QString& name : names) {
         ini.ReadSectionValues(name, lines);
         QStringList values;
         for (int i = 0; i < lines.Count(); ++i)

@@ -909,6 +909,12 @@ void TMemIniFile::ReadSections(TStringList& strings) const
     strings.EndUpdate();
 }
 
+void TMemIniFile::ForEachSection(const std::function<void(QStringView)>& visit) const
+{
+    for (size_t i = 0; i < FSections.size(); ++i)
+        visit(SectionName(i));
+}
+
 void TMemIniFile::ReadSectionValues(const QString& section, TStringList& strings) const
 {
     strings.BeginUpdate();

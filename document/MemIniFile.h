@@ -101,6 +101,10 @@ public:
     // Calls `visit` with each line ReadSectionValues gives, in order. The
     // view lives until the call returns.
     virtual void ForEachSectionLine(const QString& section, const std::function<void(QStringView)>& visit) const = 0;
+    // Calls `visit` with the name of every section in order, as ReadSections
+    // gives them, without a list of them all. The view lives until the call
+    // returns.
+    virtual void ForEachSection(const std::function<void(QStringView)>& visit) const = 0;
 
 private:
     QString FFileName;
@@ -133,6 +137,7 @@ public:
     int64_t LineCount() const override;
     int SectionLineCount(const QString& section) const override;
     void ForEachSectionLine(const QString& section, const std::function<void(QStringView)>& visit) const override;
+    void ForEachSection(const std::function<void(QStringView)>& visit) const override;
 
     // The bytes the storage holds for its text, lines, sections and
     // indexes, counted from what it keeps (allocator overhead aside).

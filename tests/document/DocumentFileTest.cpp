@@ -140,6 +140,30 @@ TEST_P(DocumentFileRoundTripTest, LargeDocumentReadsBackEqualAndSavesIdentically
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, DocumentFileRoundTripTest, ::testing::Bool());
 
+// The archived sections are found among all the file's sections, each name
+// once: a name repeated thousands of times in a damaged file is not read
+// again for every repetition.
+TEST_F(DocumentFileTest, ArchivedSectionsAreReadOncePerName)
+{
+    QByteArray text = "[Orv]\r\nVersion=2\r\n[ArchivItem1]\r\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "L" + QByteArray::number(i) + "=x\r\n";
+    for (int i = 0; i < 3000; ++i)
+        text += i % 2 ? "[ARCHIVITEM1]\r\n" : "[ArchivItem1]\r\n";
+    text += "[Other]\r\nA=1\r\n[Archiv]\r\nCount=1\r\n";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("repeated.orv"));
+    WriteBytes(path, text);
+    const TMemIniFile ini(path);
+    const TMainFormDocument::TArchiveSections archive = TMainFormDocument::ArchiveSectionsOf(ini);
+    ASSERT_EQ(archive.size(), 2u);
+    EXPECT_EQ(archive[0].first, QStringLiteral("ArchivItem1"));
+    ASSERT_EQ(archive[0].second.size(), 3000);
+    EXPECT_EQ(archive[0].second.back(), QStringLiteral("L2999=x"));
+    EXPECT_EQ(archive[1].first, QStringLiteral("Archiv"));
+    EXPECT_EQ(archive[1].second, QStringList{QStringLiteral("Count=1")});
+}
+
 TEST_F(DocumentFileTest, NoValueEverSpansLines)
 {
     BuildSampleDocument(Document, 3);
