@@ -59,7 +59,11 @@ protected:
     {
         ASSERT_TRUE(Server.Server.Active());
         ASSERT_TRUE(RoundTrip(Good, ++Trips));
+#if !defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer keeps freed memory in its quarantine: the
+        // figure would be its own.
         EXPECT_LT(ResidentBytes() - MemoryBefore, MemoryBudget);
+#endif
         EXPECT_EQ(Good.ConnectionsLost, 0);
     }
 
