@@ -54,42 +54,41 @@ public:
             zip_error_fini(&error);
             RaiseNoWorkbook();
         }
-        FZip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        FZip.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
         zip_error_fini(&error);
         if (!FZip) {
             zip_source_free(source);
             RaiseNoWorkbook();
         }
-        const zip_int64_t entries = zip_get_num_entries(FZip, 0);
+        const zip_int64_t entries = zip_get_num_entries(FZip.get(), 0);
         if (entries < 0)
             RaiseNoWorkbook();
         if (entries > FLimits.MaxEntries)
             RaiseTooLarge();
         for (zip_int64_t i = 0; i < entries; ++i) {
-            const char* name = zip_get_name(FZip, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+            const char* name = zip_get_name(FZip.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
             if (!name || !IsSafePartName(QString::fromUtf8(name)))
                 RaiseNoWorkbook();
         }
     }
-    ~TZipParts() { zip_discard(FZip); }
     TZipParts(const TZipParts&) = delete;
     TZipParts& operator=(const TZipParts&) = delete;
 
     // The part's bytes; nothing when the archive has no such part.
     std::optional<QByteArray> Read(const QString& name)
     {
-        const zip_int64_t index = zip_name_locate(FZip, name.toUtf8().constData(), ZIP_FL_ENC_RAW);
+        const zip_int64_t index = zip_name_locate(FZip.get(), name.toUtf8().constData(), ZIP_FL_ENC_RAW);
         if (index < 0)
             return std::nullopt;
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(FZip, zip_uint64_t(index), 0, &stat) != 0)
+        if (zip_stat_index(FZip.get(), zip_uint64_t(index), 0, &stat) != 0)
             RaiseNoWorkbook();
         // The stated size is a claim: it only decides the first allocation,
         // and reading stops at the caps whatever the data turns out to be.
         if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(FLimits.MaxPartBytes))
             RaiseTooLarge();
-        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(FZip, zip_uint64_t(index), 0),
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(FZip.get(), zip_uint64_t(index), 0),
                                                                zip_fclose);
         if (!file)
             RaiseNoWorkbook();
@@ -113,7 +112,8 @@ public:
 
 private:
     const TXlsxLimits& FLimits;
-    zip_t* FZip = nullptr;
+    // Owned from the moment it is open: a refusal in the constructor frees it too.
+    std::unique_ptr<zip_t, void (*)(zip_t*)> FZip{nullptr, zip_discard};
     int64_t FUnpacked = 0;
 };
 
