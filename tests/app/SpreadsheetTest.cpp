@@ -8,20 +8,105 @@
 #include "app/XlsxWriter.h"
 #include "platform/FormatSettings.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+
+// The end of a program run by RunToEnd.
+struct TProgramRun
+{
+    bool Finished = false; // ended by itself with exit code 0 before the deadline
+    QByteArray Output;
+    QByteArray Errors;
+};
+
+// Runs a program to its end, by a real fork: Qt and the C library start
+// children in this process's memory until they run the program, which the
+// thread checker cannot follow (its records of this process's locks come
+// out of it wrong).
+TProgramRun RunToEnd(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    TProgramRun run;
+    std::vector<QByteArray> strings{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        strings.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& string : strings)
+        argv.push_back(string.data());
+    argv.push_back(nullptr);
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return run;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return run;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    QDeadlineTimer deadline(timeoutMs);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    QByteArray* sinks[2] = {&run.Output, &run.Errors};
+    int open = child > 0 ? 2 : 0;
+    while (open > 0 && !deadline.hasExpired()) {
+        if (::poll(fds, 2, int(std::max<qint64>(deadline.remainingTime(), 0))) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, got);
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0)
+            ::close(fd.fd);
+    }
+    if (child <= 0)
+        return run;
+    if (open > 0)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.Finished = open == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
 
 // A Python with openpyxl: the one on the path, else the system's.
 QString PythonWithOpenpyxl()
@@ -29,11 +114,8 @@ QString PythonWithOpenpyxl()
     QStringList candidates{QStandardPaths::findExecutable(QStringLiteral("python3")),
                            QStringLiteral("/usr/bin/python3")};
     for (const QString& python : candidates) {
-        if (python.isEmpty())
-            continue;
-        QProcess probe;
-        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        if (!python.isEmpty() &&
+            RunToEnd(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}, 30000).Finished)
             return python;
     }
     return {};
@@ -42,13 +124,12 @@ QString PythonWithOpenpyxl()
 // Runs a Python script with arguments; its standard output, or nothing on failure.
 std::optional<QByteArray> RunPython(const QString& python, const QString& script, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(python, QStringList{QStringLiteral("-c"), script} + arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << process.readAllStandardError().toStdString();
+    const TProgramRun run = RunToEnd(python, QStringList{QStringLiteral("-c"), script} + arguments, 60000);
+    if (!run.Finished) {
+        ADD_FAILURE() << run.Errors.toStdString();
         return std::nullopt;
     }
-    return process.readAllStandardOutput();
+    return run.Output;
 }
 
 const char* const ReadWorkbookScript = R"py(

@@ -59,9 +59,9 @@ protected:
     {
         ASSERT_TRUE(Server.Server.Active());
         ASSERT_TRUE(RoundTrip(Good, ++Trips));
-#if !defined(__SANITIZE_ADDRESS__)
-        // The address sanitizer keeps freed memory in its quarantine: the
-        // figure would be its own.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // The sanitizers keep freed memory and shadows of their own: the
+        // figure would be theirs.
         EXPECT_LT(ResidentBytes() - MemoryBefore, MemoryBudget);
 #endif
         EXPECT_EQ(Good.ConnectionsLost, 0);
