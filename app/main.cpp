@@ -14,14 +14,17 @@ int main(int argc, char** argv)
 
     TSplashForm splash;
     TMainForm window;
+    // SIGTERM closes the window as a close by the user would; caught from
+    // here on, so that a signal during start-up waits for the event loop
+    // instead of killing the program half-started (its instance socket and
+    // log line already made).
+    const TTerminationSignal termination([&window] { window.CloseBySignal(); });
     window.HookApplicationEvents(app);
     window.LoadSettings();
     splash.SetMainWindow(&window);
     window.SetSplashForm(&splash);
     splash.Timer()->start();
     window.StartInstanceChannel();
-    // SIGTERM closes the window as a close by the user would.
-    const TTerminationSignal termination([&window] { window.CloseBySignal(); });
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
