@@ -476,9 +476,6 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
         aboveAnchor = deleted->Index < kept->Index;
     }
     const uint32_t shownHeight = FRoot->TotalHeight;
-    // Only a shown child leaving can leave its siblings all hidden; a hidden
-    // one leaving changes nothing, and a parent left empty is cleared below.
-    const bool wasVisible = node->Has(vsVisible);
     InterruptValidation();
     if (!parentClearing)
         StructureChanged(parent == FRoot ? nullptr : parent, crChildDeleted);
@@ -504,17 +501,6 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
     InternalDisconnectNode(node, false, reindex);
     DoFreeNode(node);
     if (!parentClearing) {
-        if (wasVisible) {
-            // Deferred like the other structure work inside an update
-            // bracket: a run of deletes among many hidden siblings would
-            // otherwise walk them once per delete.
-            if (FUpdateCount == 0)
-                DetermineHiddenChildrenFlag(parent);
-            else
-                DoStateChange(tsUpdateHiddenChildrenNeeded);
-        } else if (parent->ChildCount == 0) {
-            parent->Exclude(vsAllChildrenHidden);
-        }
         const bool anchorStillRight = keepAnchor && FCacheInvalidations == invalidations;
         InvalidateCache();
         if (anchorStillRight)
@@ -733,7 +719,12 @@ void TBaseGridTree::InternalDisconnectNode(PGridNode node, bool keepFocus, bool 
         node->PrevSibling = nullptr;
         node->NextSibling = nullptr;
     }
-    if (parent != FRoot && !parent->Has(vsClearing) && node->Has(vsVisible) && parent->ChildCount > 0) {
+    // Only a shown child leaving can leave its siblings all hidden; a hidden
+    // one changes nothing, and a parent left empty was cleared above. Inside
+    // an update bracket it waits for EndUpdate, like the other structure
+    // work: a run of deletes among many hidden siblings would otherwise walk
+    // them once per delete.
+    if (!parent->Has(vsClearing) && node->Has(vsVisible) && parent->ChildCount > 0) {
         if (FUpdateCount == 0)
             DetermineHiddenChildrenFlag(parent);
         else
