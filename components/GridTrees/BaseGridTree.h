@@ -76,6 +76,18 @@ public:
     std::function<void(TBaseGridTree*, PGridNode node)> OnExpanded;
     std::function<void(TBaseGridTree*, PGridNode node, bool& allowed)> OnCollapsing;
     std::function<void(TBaseGridTree*, PGridNode node)> OnCollapsed;
+    // A left click (button down and up in the client area) after the tree's
+    // own handling, and a left double click before it (BaseGridTreeOwnerEvents.cpp).
+    std::function<void(TBaseGridTree*)> OnClick;
+    std::function<void(TBaseGridTree*)> OnDblClick;
+    // The owner's data object for the clipboard or a drag; nullptr leaves the tree's own.
+    std::function<void(TBaseGridTree*, QMimeData*& dataObject)> OnCreateDataObject;
+    // A format of the tree's data object that the tree itself does not render
+    // (one the owner added); `data` starts null, and null means not rendered.
+    std::function<void(TBaseGridTree*, const QString& mimeType, bool forClipboard, QByteArray& data)>
+        OnRenderOLEData;
+    // Whether a cell counts as empty (for spanning and hit tests); starts true.
+    std::function<void(TBaseGridTree*, PGridNode, TColumnIndex, bool& isEmpty)> OnGetCellIsEmpty;
 
     // --- Node store ----------------------------------------------------------------
     // Appends a node to `parent` (nullptr: the root); nullptr on a read-only tree.
@@ -345,6 +357,13 @@ protected:
     // accessibility is inactive (BaseGridTreeAccessibility.cpp).
     void NotifyAccessibleFocusChanged();
     void NotifyAccessibleExpandedChanged();
+    // The selection changed (`node` the one changed node, or nullptr for several),
+    // and the text of a row may have changed.
+    void NotifyAccessibleSelectionChanged(PGridNode node);
+    void NotifyAccessibleTextChanged(PGridNode node);
+    // The row of a node among the shown rows, as assistive technology counts
+    // them; -1 for none or while accessibility is inactive.
+    int AccessibleRowOf(PGridNode node);
     // Hands one notice to Qt's accessibility (which drops it while inactive).
     virtual void UpdateAccessibility(QAccessibleEvent& event);
     // Sorting hooks run after structure changes when the auto-sort option is on.
@@ -602,6 +621,11 @@ public:
 
     std::function<void(TBaseGridTree*, PGridNode, TVTImageKind, TColumnIndex, bool& ghosted, int& imageIndex)>
         OnGetImageIndex;
+    // A node's image with the list it comes from; the list starts as nullptr,
+    // which means the tree's own. When assigned it is asked instead of OnGetImageIndex.
+    std::function<void(TBaseGridTree*, PGridNode, TVTImageKind, TColumnIndex, bool& ghosted, int& imageIndex,
+                       const TImageList*& images)>
+        OnGetImageIndexEx;
     std::function<void(TBaseGridTree*, int deltaX, int deltaY)> OnScroll;
 
     // Offsets of the content: both 0 or negative; RangeX/RangeY are its size.
@@ -647,7 +671,9 @@ public:
     void UpdateHorizontalScrollBar(bool doRepaint);
 
 protected:
-    virtual int DoGetImageIndex(PGridNode node, TVTImageKind kind, TColumnIndex column, bool& ghosted);
+    // The image index; `images` receives the owner's list, nullptr for the tree's own.
+    virtual int DoGetImageIndex(PGridNode node, TVTImageKind kind, TColumnIndex column, bool& ghosted,
+                                const TImageList** images = nullptr);
     virtual void DoScroll(int deltaX, int deltaY);
     // Classify a point inside a cell (x relative to the cell's left edge).
     void DetermineHitPositionLTR(THitInfo& hitInfo, int offset, int right, TAlignment alignment);
@@ -1080,6 +1106,10 @@ protected:
     virtual void DoGetLineStyle(TLinePattern& bits);
     // The node hint and tooltip: the control's tool tip here.
     virtual QString DoGetNodeHint(PGridNode node, TColumnIndex column, TVTTooltipLineBreakStyle& lineBreakStyle);
+    // Owner-drawn hints: true with the hint's size in `r` when the tree draws
+    // a node's hint itself, which DoDrawHint then does; the base tree shows text.
+    virtual bool DoGetHintSize(PGridNode node, TColumnIndex column, QRect& r);
+    virtual void DoDrawHint(TCanvas& canvas, PGridNode node, const QRect& r, TColumnIndex column);
     virtual QString DoGetNodeTooltip(PGridNode node, TColumnIndex column, TVTTooltipLineBreakStyle& lineBreakStyle);
 
     // --- Editing dispatchers ---
@@ -1271,7 +1301,8 @@ public:
     std::vector<const TClipboardFormatEntry*> GetNativeClipboardFormats() const;
     // One MIME type of this tree's data; a null array when it cannot be rendered.
     virtual QByteArray RenderMimeData(const QString& mimeType, bool forClipboard);
-    virtual TGridDataObject* CreateDataObject(bool forClipboard);
+    // The owner's data object when it gives one, else the tree's own.
+    virtual QMimeData* CreateDataObject(bool forClipboard);
     // Replaces clipboard data this tree provides by its text formats rendered
     // now; the trees do it as they go, and a descendant whose texts need its
     // own members calls it first in its destructor.
@@ -1285,6 +1316,12 @@ protected:
     virtual void DoNodeMoved(PGridNode node);
     // The chunks of the nodes to transfer, after a u32 of their length.
     QByteArray RenderNativeData(bool forClipboard);
+    virtual QMimeData* DoCreateDataObject();
+    virtual QByteArray DoRenderOLEData(const QString& mimeType, bool forClipboard);
+    virtual void DoClick();
+    virtual void DoDblClick();
+    // Set by a left press, taken by the release that clicks.
+    bool FClicked = false;
     void RegisterTreeInstance();
     void UnregisterTreeInstance();
 

@@ -1,6 +1,8 @@
-// Notices to assistive technology about the tree's focus and its expanded
-// nodes. The tree is one accessible object; the focused node is what its
-// name, value and location describe, so a focus move changes all of them.
+// Notices to assistive technology about the tree's focus, its selection, the
+// texts of its rows and its expanded nodes. The tree's rows are its children
+// (GridTreeAccessible.h); each notice names the row it is about, and the
+// focused row is what the tree's value describes, so a focus move changes
+// all of them.
 #include "components/GridTrees/BaseGridTree.h"
 
 #include <QAccessible>
@@ -10,25 +12,76 @@ void TBaseGridTree::UpdateAccessibility(QAccessibleEvent& event)
     QAccessible::updateAccessibility(&event);
 }
 
+int TBaseGridTree::AccessibleRowOf(PGridNode node)
+{
+    if (!node || !QAccessible::isActive())
+        return -1;
+    int row = 0;
+    for (PGridNode run = GetFirstVisible(); run; run = GetNextVisible(run), ++row) {
+        if (run == node)
+            return row;
+    }
+    return -1;
+}
+
 void TBaseGridTree::NotifyAccessibleFocusChanged()
 {
     if (FDestroying)
         return;
+    // The notices name the focused row, so that a reader asks that row.
+    const int row = AccessibleRowOf(FFocusedNode);
     QAccessibleEvent location(this, QAccessible::LocationChanged);
+    location.setChild(row);
     UpdateAccessibility(location);
     QAccessibleEvent name(this, QAccessible::NameChanged);
+    name.setChild(row);
     UpdateAccessibility(name);
     QAccessibleValueChangeEvent value(this, QVariant());
+    value.setChild(row);
     UpdateAccessibility(value);
     QAccessible::State changedState;
     changedState.focused = true;
     changedState.selected = true;
     QAccessibleStateChangeEvent state(this, changedState);
+    state.setChild(row);
     UpdateAccessibility(state);
     QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(row);
     UpdateAccessibility(selection);
     QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(row);
     UpdateAccessibility(focus);
+}
+
+void TBaseGridTree::NotifyAccessibleSelectionChanged(PGridNode node)
+{
+    if (FDestroying)
+        return;
+    const int row = AccessibleRowOf(node);
+    if (row < 0) {
+        // Several rows changed: the selection within the tree.
+        QAccessibleEvent within(this, QAccessible::SelectionWithin);
+        UpdateAccessibility(within);
+        return;
+    }
+    QAccessibleEvent event(this, Selected(node) ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+    event.setChild(row);
+    UpdateAccessibility(event);
+}
+
+void TBaseGridTree::NotifyAccessibleTextChanged(PGridNode node)
+{
+    if (FDestroying || !QAccessible::isActive())
+        return;
+    const int row = AccessibleRowOf(node);
+    if (row < 0)
+        return;
+    QAccessibleEvent name(this, QAccessible::NameChanged);
+    name.setChild(row);
+    UpdateAccessibility(name);
+    QAccessibleValueChangeEvent value(this, QVariant());
+    value.setChild(row);
+    UpdateAccessibility(value);
 }
 
 void TBaseGridTree::NotifyAccessibleExpandedChanged()

@@ -82,11 +82,6 @@ void TBaseGridTree::DoGetUserClipboardFormats(std::vector<const TClipboardFormat
         OnGetUserClipboardFormats(const_cast<TBaseGridTree*>(this), formats);
 }
 
-TGridDataObject* TBaseGridTree::CreateDataObject(bool forClipboard)
-{
-    return new TGridDataObject(this, forClipboard);
-}
-
 QByteArray TBaseGridTree::RenderNativeData(bool forClipboard)
 {
     const TNodeArray nodes = forClipboard ? GetSortedCutCopySet(true) : GetSortedSelection(true);
@@ -99,13 +94,6 @@ QByteArray TBaseGridTree::RenderNativeData(bool forClipboard)
         return QByteArray();
     qToLittleEndian<uint32_t>(static_cast<uint32_t>(stream.Size() - 4), stream.Memory());
     return QByteArray(reinterpret_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.Size()));
-}
-
-QByteArray TBaseGridTree::RenderMimeData(const QString& mimeType, bool forClipboard)
-{
-    if (mimeType == MimeTreeData)
-        return RenderNativeData(forClipboard);
-    return QByteArray();
 }
 
 void TBaseGridTree::FlushClipboard()

@@ -58,6 +58,7 @@ void TBaseGridTree::DoChange(PGridNode node)
     FTimers.KillTimer(ChangeTimer);
     if (OnChange)
         OnChange(this, node);
+    NotifyAccessibleSelectionChanged(node);
     DoStateChange(0, tsChangePending);
     FLastChangedNode = nullptr;
 }

@@ -207,23 +207,10 @@ void TBaseGridTree::SetStateImages(const TImageList* images)
         Invalidate();
 }
 
-int TBaseGridTree::DoGetImageIndex(PGridNode node, TVTImageKind kind, TColumnIndex column, bool& ghosted)
-{
-    int index = -1;
-    if (OnGetImageIndex)
-        OnGetImageIndex(this, node, kind, column, ghosted, index);
-    return index;
-}
-
 bool TBaseGridTree::HasImage(PGridNode node, TVTImageKind kind, TColumnIndex column)
 {
     bool ghosted = false;
     return DoGetImageIndex(node, kind, column, ghosted) > -1;
-}
-
-bool TBaseGridTree::DoGetCellIsEmpty(PGridNode, TColumnIndex)
-{
-    return true;
 }
 
 // --- Node at a position --------------------------------------------------------------------------

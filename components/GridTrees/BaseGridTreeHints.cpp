@@ -103,6 +103,14 @@ bool TBaseGridTree::ShowHintAt(QPoint clientPos)
                 text = toolTip();
         }
     }
+    // A tree that draws a node's hint itself gives its size; its text is a blank at least.
+    QRect ownRect;
+    const bool ownerDrawn = node && FHintMode != hmDefault && DoGetHintSize(node, column, ownRect);
+    if (ownerDrawn) {
+        if (text.isEmpty())
+            text = QStringLiteral(" ");
+        hintRect = QRect(global + QPoint(0, 20), ownRect.size());
+    }
     if (text.isEmpty()) {
         FLastHintRect = QRect();
         DoStateChange(0, tsHint);
@@ -117,8 +125,16 @@ bool TBaseGridTree::ShowHintAt(QPoint clientPos)
         hintRect = QRect(global + QPoint(0, 20), QSize(measured.width() + 2 * FTextMargin + 2, measured.height() + 6));
     }
     FLastHintRect = QRect(viewport()->mapToGlobal(cursorRect.topLeft()), cursorRect.size());
+    std::function<void(QImage&)> ownPaint;
+    if (ownerDrawn) {
+        // Painted before ActivateHint returns: the node is still there.
+        ownPaint = [this, node, column](QImage& image) {
+            TCanvas canvas(&image);
+            DoDrawHint(canvas, node, image.rect(), column);
+        };
+    }
     TGridTreeHintWindow::Instance()->ActivateHint(this, hintRect, text, font, GetHintAnimationType(),
-                                                  int(FAnimationDuration), {multiLine, rightToLeft});
+                                                  int(FAnimationDuration), {multiLine, rightToLeft}, ownPaint);
     DoStateChange(tsHint);
     return true;
 }
@@ -159,3 +175,10 @@ QRect TBaseGridTree::MultiLineTooltipRect(PGridNode node, TColumnIndex column, c
         return QRect();
     return QRect(viewport()->mapToGlobal(placed.topLeft()) - QPoint(1, 1), needed + QSize(2, 2));
 }
+
+bool TBaseGridTree::DoGetHintSize(PGridNode /*node*/, TColumnIndex /*column*/, QRect& /*r*/)
+{
+    return false;
+}
+
+void TBaseGridTree::DoDrawHint(TCanvas& /*canvas*/, PGridNode /*node*/, const QRect& /*r*/, TColumnIndex /*column*/) {}

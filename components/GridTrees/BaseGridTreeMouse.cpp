@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -56,6 +57,7 @@ void TBaseGridTree::mousePressEvent(QMouseEvent* event)
     switch (event->button()) {
     case Qt::LeftButton:
         DoStateChange(tsLeftButtonDown);
+        FClicked = true;
         GetHitTestInfoAt(pos.x(), pos.y(), true, hitInfo);
         HandleMouseDown(event, hitInfo);
         break;
@@ -96,6 +98,7 @@ void TBaseGridTree::mouseReleaseEvent(QMouseEvent* event)
     if (FReleaseTakenByDrag != Qt::NoButton && event->button() == FReleaseTakenByDrag) {
         // The drag that ended already finished this click.
         FReleaseTakenByDrag = Qt::NoButton;
+        FClicked = false;
         return;
     }
     THitInfo hitInfo;
@@ -105,6 +108,9 @@ void TBaseGridTree::mouseReleaseEvent(QMouseEvent* event)
         DoStateChange(0, tsLeftButtonDown | tsNodeHeightTracking | tsNodeHeightTrackPending);
         GetHitTestInfoAt(pos.x(), pos.y(), true, hitInfo);
         HandleMouseUp(event, hitInfo);
+        // A press and a release in the client area click; the release of a double click does not.
+        if (std::exchange(FClicked, false) && viewport()->rect().contains(pos))
+            DoClick();
         break;
     case Qt::RightButton:
         DoStateChange(0, tsRightButtonDown);
@@ -162,6 +168,10 @@ void TBaseGridTree::mouseDoubleClickEvent(QMouseEvent* event)
     if (state == 0)
         return;
     DoStateChange(state);
+    if (event->button() == Qt::LeftButton) {
+        FClicked = false;
+        DoDblClick();
+    }
     GetHitTestInfoAt(pos.x(), pos.y(), true, hitInfo);
     HandleMouseDblClick(event, hitInfo);
     DoStateChange(0, state);

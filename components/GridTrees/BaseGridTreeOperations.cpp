@@ -217,6 +217,9 @@ QRect TBaseGridTree::InvalidateNode(PGridNode node)
     const QRect r = GetDisplayRect(node, NoColumn, false);
     if (r != QRect())
         viewport()->update(r);
+    // What is repainted may read differently: the focused row's text is told again.
+    if (node == FFocusedNode)
+        NotifyAccessibleTextChanged(node);
     return r;
 }
 

@@ -306,21 +306,23 @@ void TBaseGridTree::PaintCell(TPaintRun& run, TVTPaintInfo& info, bool isMainCol
     }
     if (run.ShowStateImages) {
         TVTImageInfo& state = info.ImageInfo[iiState];
-        state.Index = DoGetImageIndex(node, ikState, info.Column, state.Ghosted);
+        const TImageList* own = nullptr;
+        state.Index = DoGetImageIndex(node, ikState, info.Column, state.Ghosted, &own);
         if (state.Index > -1) {
-            state.Images = FStateImages;
-            AdjustImageBorder(FStateImages, info.BidiMode, run.VAlign, info.ContentRect, state);
+            state.Images = own ? own : FStateImages.data();
+            AdjustImageBorder(state.Images, info.BidiMode, run.VAlign, info.ContentRect, state);
         }
     }
     if (run.ShowImages) {
         TVTImageInfo& normal = info.ImageInfo[iiNormal];
+        const TImageList* own = nullptr;
         if (node->Has(vsSelected))
-            normal.Index = DoGetImageIndex(node, ikSelected, info.Column, normal.Ghosted);
+            normal.Index = DoGetImageIndex(node, ikSelected, info.Column, normal.Ghosted, &own);
         if (normal.Index < 0)
-            normal.Index = DoGetImageIndex(node, ikNormal, info.Column, normal.Ghosted);
+            normal.Index = DoGetImageIndex(node, ikNormal, info.Column, normal.Ghosted, &own);
         if (normal.Index > -1) {
-            normal.Images = FImages;
-            AdjustImageBorder(FImages, info.BidiMode, run.VAlign, info.ContentRect, normal);
+            normal.Images = own ? own : FImages.data();
+            AdjustImageBorder(normal.Images, info.BidiMode, run.VAlign, info.ContentRect, normal);
         }
     }
     if (isMainColumn)

@@ -52,7 +52,8 @@ bool TGridTreeHintWindow::CanFade()
 }
 
 void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, const QString& text, const QFont& font,
-                                       TBaseGridTree::THintAnimationType animation, int duration, TGridHintLayout layout)
+                                       TBaseGridTree::THintAnimationType animation, int duration, TGridHintLayout layout,
+                                       const std::function<void(QImage&)>& ownPaint)
 {
     StopAnimation();
     if (screenRect.isEmpty() || text.isEmpty() || !tree) {
@@ -94,7 +95,7 @@ void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, co
     if (!windowHandle())
         create();
     windowHandle()->setTransientParent(tree->window()->windowHandle());
-    Render();
+    Render(ownPaint);
 
     FAnimation = animation;
     if (animation == TBaseGridTree::hatFade && !CanFade())
@@ -168,9 +169,14 @@ void TGridTreeHintWindow::AnimationStep()
     }
 }
 
-void TGridTreeHintWindow::Render()
+void TGridTreeHintWindow::Render(const std::function<void(QImage&)>& ownPaint)
 {
     FDrawBuffer = QImage(size(), QImage::Format_RGB32);
+    if (ownPaint) {
+        FDrawBuffer.fill(ColorToQColor(clInfoBk));
+        ownPaint(FDrawBuffer);
+        return;
+    }
     QPainter painter(&FDrawBuffer);
     painter.fillRect(FDrawBuffer.rect(), ColorToQColor(clInfoBk));
     painter.setPen(Qt::black);

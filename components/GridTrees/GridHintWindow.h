@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 // How the text lies in the hint window.
 struct TGridHintLayout
 {
@@ -30,8 +32,11 @@ public:
     static TGridTreeHintWindow* Existing();
 
     // Shows `text` for `tree` in `screenRect` (moved to stay on the screen).
+    // With `ownPaint` the tree paints the window's image instead of the text,
+    // at once, before this returns.
     void ActivateHint(TBaseGridTree* tree, QRect screenRect, const QString& text, const QFont& font,
-                      TBaseGridTree::THintAnimationType animation, int duration, TGridHintLayout layout = {});
+                      TBaseGridTree::THintAnimationType animation, int duration, TGridHintLayout layout = {},
+                      const std::function<void(QImage&)>& ownPaint = nullptr);
     // Hides the window and stops a running animation.
     void CancelHint();
 
@@ -52,7 +57,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    void Render();
+    void Render(const std::function<void(QImage&)>& ownPaint);
     void StopAnimation();
 
     QPointer<TBaseGridTree> FTree;

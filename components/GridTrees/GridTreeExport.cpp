@@ -525,9 +525,8 @@ QByteArray TCustomGridStringTree::MakeClipboardHtml(const QByteArray& fragment)
 
 QByteArray TCustomGridStringTree::RenderMimeData(const QString& mimeType, bool forClipboard)
 {
-    QByteArray native = TBaseGridTree::RenderMimeData(mimeType, forClipboard);
-    if (!native.isNull() || mimeType == MimeTreeData)
-        return native;
+    if (mimeType == MimeTreeData)
+        return TBaseGridTree::RenderMimeData(mimeType, forClipboard);
     const TVSTTextSourceType source = forClipboard ? TVSTTextSourceType::esCutCopySet : TVSTTextSourceType::esSelected;
     if (mimeType == MimeText)
         return ExportText(source, QLatin1Char('\t')).toUtf8();
@@ -540,5 +539,6 @@ QByteArray TCustomGridStringTree::RenderMimeData(const QString& mimeType, bool f
         // text/html is the document itself; the other type keeps the description header.
         return mimeType == MimeHtml ? document.mid(97) : document;
     }
-    return QByteArray();
+    // The formats the owner added.
+    return TBaseGridTree::RenderMimeData(mimeType, forClipboard);
 }

@@ -3,6 +3,7 @@
 #include "components/GridTrees/GridTreeServices.h"
 
 #include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridTreeAccessible.h"
 #include "platform/Canvas.h"
 #include "platform/ImageList.h"
 
@@ -430,7 +431,7 @@ QAccessibleInterface* GridTreeAccessibleFactory(const QString&, QObject* object)
 {
     // The toolkit asks for every object; only trees are ours to answer.
     auto* tree = dynamic_cast<TBaseGridTree*>(object);
-    return tree ? AccessibilityFactory().CreateIAccessible(tree) : nullptr;
+    return tree ? CreateGridTreeAccessible(tree) : nullptr;
 }
 
 // --- Alpha blending --------------------------------------------------------------------------

@@ -1,0 +1,191 @@
+// What a screen reader finds of a tree through Qt's accessibility: the tree
+// with its name and one item per shown row, each with its text, state and
+// place; and what it hears when the focus, the selection or a text changes.
+#include "InputTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+
+#include <vector>
+
+namespace {
+
+struct Heard
+{
+    QAccessible::Event Type;
+    int Child;
+    QString ChildName;
+};
+
+std::vector<Heard>* Listener = nullptr;
+
+void RecordUpdate(QAccessibleEvent* event)
+{
+    if (!Listener || event->object() == nullptr)
+        return;
+    QString name;
+    if (QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(event->object())) {
+        if (QAccessibleInterface* child = event->child() >= 0 ? tree->child(event->child()) : nullptr)
+            name = child->text(QAccessible::Name);
+    }
+    Listener->push_back({event->type(), event->child(), name});
+}
+
+class TreeAccessibility : public testing::Test
+{
+protected:
+    InputWindow Window;
+    std::vector<PGridNode> Rows;
+    PGridNode Parent = nullptr;
+    std::vector<Heard> Events;
+
+    void SetUp() override
+    {
+        InputTestTree& tree = *Window.Tree;
+        TVTHeader& header = *tree.Header();
+        header.Columns().Add()->SetText(QStringLiteral("Task"));
+        header.Columns().Add()->SetText(QStringLiteral("Note"));
+        header.SetOptions(header.Options() | hoVisible);
+        tree.OnGetText = [&tree](TBaseGridTree*, PGridNode node, TColumnIndex column, TVSTTextType, QString& text) {
+            text = column <= 0 ? tree.Texts.value(node) : QStringLiteral("note of ") + tree.Texts.value(node);
+        };
+        tree.TreeOptions().SetSelectionOptions(toMultiSelect);
+        tree.TreeOptions().SetMiscOptions(tree.TreeOptions().MiscOptions() | toCheckSupport);
+        tree.setAccessibleName(QStringLiteral("Tasks"));
+        Rows.push_back(tree.Add(QStringLiteral("Plan")));
+        Parent = tree.Add(QStringLiteral("Build"));
+        tree.Add(QStringLiteral("Walls"), Parent);
+        tree.Add(QStringLiteral("Roof"), Parent);
+        Rows.push_back(Parent);
+        Rows.push_back(tree.Add(QStringLiteral("Paint")));
+        tree.SetCheckType(Rows[2], ctCheckBox);
+        tree.SetCheckState(Rows[2], csCheckedNormal);
+        QAccessible::setActive(true);
+        Listener = &Events;
+        QAccessible::installUpdateHandler(RecordUpdate);
+    }
+
+    void TearDown() override
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        Listener = nullptr;
+    }
+
+    QAccessibleInterface* TreeInterface() const { return QAccessible::queryAccessibleInterface(Window.Tree); }
+
+    bool HeardOn(QAccessible::Event type, const QString& childName) const
+    {
+        for (const Heard& heard : Events) {
+            if (heard.Type == type && heard.ChildName == childName)
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// The tree is a named tree whose children are the shown rows.
+TEST_F(TreeAccessibility, TheTreeIsANamedTreeOfItsShownRows)
+{
+    ASSERT_TRUE(Window.ShowActive());
+    QAccessibleInterface* tree = TreeInterface();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::Tree);
+    EXPECT_EQ(tree->text(QAccessible::Name), QStringLiteral("Tasks"));
+    EXPECT_TRUE(tree->state().multiSelectable);
+    // Collapsed, the parent's children are not shown.
+    ASSERT_EQ(tree->childCount(), 3);
+    QStringList names;
+    for (int i = 0; i < tree->childCount(); ++i) {
+        QAccessibleInterface* item = tree->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::TreeItem);
+        EXPECT_EQ(item->parent(), tree);
+        EXPECT_EQ(tree->indexOfChild(item), i);
+        names.append(item->text(QAccessible::Name));
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Plan"), QStringLiteral("Build"), QStringLiteral("Paint")}));
+    EXPECT_EQ(tree->child(0)->text(QAccessible::Value), QStringLiteral("Task: Plan; Note: note of Plan"));
+
+    // States: expandable and collapsed, then expanded with two more rows; checked.
+    QAccessibleInterface* build = tree->child(1);
+    EXPECT_TRUE(build->state().expandable);
+    EXPECT_TRUE(build->state().collapsed);
+    Window.Tree->SetExpanded(Parent, true);
+    EXPECT_TRUE(build->state().expanded);
+    EXPECT_EQ(tree->childCount(), 5);
+    EXPECT_EQ(tree->child(2)->text(QAccessible::Name), QStringLiteral("Walls"));
+    QAccessibleInterface* paint = tree->child(4);
+    EXPECT_TRUE(paint->state().checkable);
+    EXPECT_TRUE(paint->state().checked);
+    EXPECT_FALSE(tree->child(0)->state().checkable);
+
+    // Places: each row where the tree shows it, and found there again.
+    const QRect rowRect = paint->rect();
+    const QRect shown(Window.Tree->viewport()->mapToGlobal(
+                          Window.Tree->GetDisplayRect(Rows[2], NoColumn, false).topLeft()),
+                      Window.Tree->GetDisplayRect(Rows[2], NoColumn, false).size());
+    EXPECT_EQ(rowRect, shown);
+    EXPECT_EQ(tree->childAt(rowRect.center().x(), rowRect.center().y()), paint);
+}
+
+// A key press moves the focus: the focused child is the new row, focused
+// and selected, and the reader is told about that row.
+TEST_F(TreeAccessibility, AKeyPressAnnouncesTheNewlyFocusedRow)
+{
+    ASSERT_TRUE(Window.ShowActive());
+    QAccessibleInterface* tree = TreeInterface();
+    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, {}, Window.Tree->LabelPoint(Rows[0]));
+    Events.clear();
+    QTest::keyClick(Window.Tree, Qt::Key_Down);
+    QApplication::processEvents();
+    QAccessibleInterface* focused = tree->focusChild();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(QAccessible::Name), QStringLiteral("Build"));
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_TRUE(focused->state().selected);
+    EXPECT_FALSE(tree->child(0)->state().focused);
+    EXPECT_FALSE(tree->child(0)->state().selected);
+    EXPECT_TRUE(HeardOn(QAccessible::Focus, QStringLiteral("Build")));
+    EXPECT_TRUE(HeardOn(QAccessible::NameChanged, QStringLiteral("Build")));
+    EXPECT_TRUE(HeardOn(QAccessible::SelectionAdd, QStringLiteral("Build")) ||
+                HeardOn(QAccessible::Selection, QStringLiteral("Build")));
+    EXPECT_EQ(tree->text(QAccessible::Value), focused->text(QAccessible::Value));
+}
+
+// Adding a row to the selection with Ctrl and a click is told as such; a
+// changed text of the focused row is told as a name and value change.
+TEST_F(TreeAccessibility, SelectionAndTextChangesAreAnnounced)
+{
+    ASSERT_TRUE(Window.ShowActive());
+    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, {}, Window.Tree->LabelPoint(Rows[0]));
+    Events.clear();
+    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, Qt::ControlModifier, Window.Tree->LabelPoint(Rows[2]));
+    QApplication::processEvents();
+    EXPECT_TRUE(HeardOn(QAccessible::SelectionAdd, QStringLiteral("Paint")) ||
+                HeardOn(QAccessible::SelectionWithin, QString()));
+    EXPECT_TRUE(TreeInterface()->child(2)->state().selected);
+    EXPECT_TRUE(TreeInterface()->child(0)->state().selected);
+
+    Events.clear();
+    Window.Tree->Texts[Rows[2]] = QStringLiteral("Paint twice");
+    Window.Tree->InvalidateNode(Rows[2]);
+    EXPECT_TRUE(HeardOn(QAccessible::NameChanged, QStringLiteral("Paint twice")));
+    EXPECT_TRUE(HeardOn(QAccessible::ValueChanged, QStringLiteral("Paint twice")));
+}
+
+// A row that goes leaves no item behind that still answers for it.
+TEST_F(TreeAccessibility, ItemsOfRowsThatWentAreNoLongerValid)
+{
+    ASSERT_TRUE(Window.ShowActive());
+    QAccessibleInterface* tree = TreeInterface();
+    QAccessibleInterface* last = tree->child(2);
+    ASSERT_TRUE(last->isValid());
+    Window.Tree->DeleteNode(Rows[2]);
+    EXPECT_EQ(tree->childCount(), 2);
+    EXPECT_FALSE(last->isValid());
+    EXPECT_TRUE(last->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(last->state().invalid);
+}
