@@ -238,6 +238,9 @@ public:
     // The selected bars of the active table flash through six phases.
     void FlashSelectedTimerTimer() override;
     void ResetFlashSelectedTimer();
+    // A click on a table: the selected bars flash again, also when the
+    // click selected what was selected already.
+    void GridStringTreeClick(TBaseGridTree* sender);
     // The overview's splitter asks for a height: it snaps to whole strip
     // rows of 1 to 8 pixels (with the caption above them).
     void Splitter3CanResize(int& newSize);
@@ -248,9 +251,8 @@ public:
     QTimer& ChangeGroupTimer() { return *FChangeGroupTimer; }
     int ChangeGroupTicks() const { return FChangeGroupTicks; }
     void TimeChartChangeGroupTimerTimer();
-    // The group tab at a point of the window; -1 for none. The window that
-    // shows group tabs overrides it.
-    virtual int GroupTabAt(const QPoint& /*windowPoint*/) const { return -1; }
+    // The group tab at a point of the window; -1 for none or while the tabs are hidden.
+    virtual int GroupTabAt(const QPoint& windowPoint) const;
 
     // --- Column filters (MainFormViewsFilters.cpp) -------------------------------------------------------
     // Shows or hides the entry by the filters of its table; a hidden entry
@@ -551,6 +553,8 @@ public:
     // The row menu of the tables, also shown over a bar: add, copy and delete
     // entries, and fit the active table's columns. Owned by `parent`.
     QMenu* BuildRowMenu(QWidget* parent);
+    // The menu of a bar: the row menu and "Split Task here". Owned by `parent`.
+    QMenu* BuildBarMenu(QWidget* parent);
     void PopupRowMenu(const QPoint& globalPos);
     // A table asks for its menu when the right button goes up over it or the
     // menu key is pressed; the header asks with a point above the rows

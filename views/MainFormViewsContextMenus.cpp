@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+
 QMenu* TMainFormViews::BuildRowMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
@@ -37,9 +39,24 @@ void TMainFormViews::PopupRowMenu(const QPoint& globalPos)
     menu->deleteLater();
 }
 
+QMenu* TMainFormViews::BuildBarMenu(QWidget* parent)
+{
+    QMenu* menu = BuildRowMenu(parent);
+    // Beside the entry commands: the split acts on the bar and the day under the mouse.
+    auto* split = new QAction(TranslateText(QStringLiteral("Split Task here")), menu);
+    QObject::connect(split, &QAction::triggered, menu, [this] { ActionSplitExecute(nullptr); });
+    split->setEnabled(ActionSplitUpdate());
+    const QList<QAction*> items = menu->actions();
+    const auto separator = std::find_if(items.begin(), items.end(), [](QAction* a) { return a->isSeparator(); });
+    menu->insertAction(separator == items.end() ? nullptr : *separator, split);
+    return menu;
+}
+
 void TMainFormViews::PopupEntryMenu(const QPoint& globalPos)
 {
-    PopupRowMenu(globalPos);
+    QMenu* menu = BuildBarMenu(this);
+    ExecPopupMenu(menu, globalPos);
+    menu->deleteLater();
 }
 
 void TMainFormViews::GridStringTreeGetPopupMenu(TBaseGridTree* sender, PGridNode node, const QPoint& pos)

@@ -23,6 +23,13 @@ void TMainFormViews::CreateGroupTabs()
     });
 }
 
+int TMainFormViews::GroupTabAt(const QPoint& windowPoint) const
+{
+    if (!FTabControl1 || !FTabControl1->isVisible())
+        return -1;
+    return FTabControl1->tabAt(FTabControl1->mapFrom(this, windowPoint));
+}
+
 void TMainFormViews::SetGroupTabIndex(int index)
 {
     TMainFormDocument::SetGroupTabIndex(index);

@@ -506,6 +506,8 @@ void TMainFormViews::TimeChartMouseUp(Qt::MouseButton button, Qt::KeyboardModifi
                      [this](TEntryData* entry) { InvalidateEntry(entry, IsEntrySelected(entry)); });
     }
     if (mode == 5 && button == Qt::RightButton) {
+        // The bar menu's split acts on the day where the menu was asked for.
+        SetChartMousePoint(QPoint(x, y));
         const QPoint global = FTimeChart ? FTimeChart->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
         if (FDragEntry && EntryRect(FDragEntry, FFirstRow, FChartOrigin, GetChartEndDate(), RowHeight(0),
                                     TimeChartWidth(), false)

@@ -135,7 +135,8 @@ void TMainFormViews::TimeChartChangeGroupTimerTimer()
         return;
     FChangeGroupTimer->stop();
     SetScreenPointer(FScreenPointer);
-    const int tab = GroupTabAt(mapFromGlobal(QCursor::pos()));
+    // The pointer as the chart last saw it: the chart holds the mouse while bars are dragged.
+    const int tab = FTimeChart ? GroupTabAt(FTimeChart->mapTo(this, ChartMousePoint())) : -1;
     if (tab < 0)
         return;
     const TWhichTable table = GetActiveTable();
@@ -171,4 +172,9 @@ void TMainFormViews::ResetFlashSelectedTimer()
         FFlashSelectedTimer->start();
     else
         FFlashSelectedTimer->stop();
+}
+
+void TMainFormViews::GridStringTreeClick(TBaseGridTree* /*sender*/)
+{
+    ResetFlashSelectedTimer();
 }

@@ -49,6 +49,7 @@ void TMainFormViews::InitTables()
             GridStringTreeHeaderClick(tree, hit.Column, hit.Button, hit.X, hit.Y);
         };
         tree->OnChange = [this](TBaseGridTree* sender, PGridNode node) { GridStringTreeChange(sender, node); };
+        tree->OnClick = [this](TBaseGridTree* sender) { GridStringTreeClick(sender); };
         tree->OnGetPopupMenu = [this](TBaseGridTree* sender, PGridNode node, TColumnIndex, QPoint pos,
                                       bool& askParent, QMenu*& menu) {
             askParent = false;

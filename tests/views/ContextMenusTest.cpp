@@ -73,8 +73,26 @@ TEST_F(ContextMenusTest, RowAndBarMenusListTheEntryCommands)
     Views.PopupRowMenu(QPoint(10, 10));
     EXPECT_EQ(Views.Shown, expected);
     Views.Shown.clear();
+    // A bar's menu also splits the bar under the mouse.
     Views.PopupEntryMenu(QPoint(10, 10));
-    EXPECT_EQ(Views.Shown, expected);
+    QStringList bar = expected;
+    bar.insert(3, QStringLiteral("Split Task here"));
+    EXPECT_EQ(Views.Shown, bar);
+}
+
+// A click on a table row restarts the flash of the selected bars and of the
+// legend, also when the row was selected already and nothing changes.
+TEST_F(ContextMenusTest, AClickOnTheSelectedRowFlashesAgain)
+{
+    TDocumentGridTree& tree = *Views.TreeOfTable(tbTable);
+    QApplication::processEvents();
+    const QPoint onRow = tree.GetDisplayRect(Tasks[1]->Node(), NoColumn, false).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, onRow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.FlashSelectedTimer().isActive(); }, 3000));
+    ASSERT_TRUE(tree.Selected(Tasks[1]->Node()));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, onRow);
+    EXPECT_TRUE(Views.FlashSelectedTimer().isActive());
+    EXPECT_EQ(tree.SelectedCount(), 1u);
 }
 
 TEST_F(ContextMenusTest, EachItemRunsItsCommand)
