@@ -7,7 +7,6 @@
 #include "app/PrintProgress.h"
 #include "document/Language.h"
 #include "document/MessageBox.h"
-#include "platform/FormatSettings.h"
 #include "platform/ScopeExit.h"
 
 #include <QCheckBox>
@@ -57,15 +56,6 @@ private:
     TPrintTimeChartDialog& FDialog;
 };
 
-QDateEdit* DatePicker(QWidget* parent)
-{
-    auto* picker = new QDateEdit(parent);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(FormatSettings().ShortDateFormat);
-    picker->setDateRange(QDate(1900, 1, 1), QDate(9999, 12, 31));
-    return picker;
-}
-
 } // namespace
 
 TPrintTimeChartDialog::TPrintTimeChartDialog(TMainForm& form, QPrinter& printer)
@@ -85,8 +75,8 @@ void TPrintTimeChartDialog::BuildControls()
     RadioButton1->setChecked(true);
     RadioButton2 = new QRadioButton(TranslateText(QStringLiteral("Print current view")), this);
     RadioButton3 = new QRadioButton(TranslateText(QStringLiteral("Free input")), this);
-    startpicker = DatePicker(this);
-    endepicker = DatePicker(this);
+    startpicker = ShortDatePicker(this);
+    endepicker = ShortDatePicker(this);
     tage = new QSpinBox(this);
     tage->setRange(1, 10000);
     pages = new QSpinBox(this);

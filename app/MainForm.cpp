@@ -69,12 +69,12 @@ void TMainForm::CreateMainMenu()
     connect(close, &QAction::triggered, this, [this] { this->close(); });
     CreateEditMenu();
     CreateViewMenu();
+    CreatePlanCommands();
     CreateSetupMenu();
     CreateEvaluationMenu();
     CreateExtrasMenu();
     Sprache1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Language")));
     Fenster1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Window")));
-    AddNewWindowItem();
     Hilfe1 = menuBar()->addMenu(TranslateText(QStringLiteral("&Help")));
     connect(Hilfe1->addAction(TranslateText(QStringLiteral("About..."))), &QAction::triggered, this,
             [this] { Info1Click(); });

@@ -405,12 +405,18 @@ public:
     // The credit line of pictures and workbooks.
     static QString CreditLine();
 
+    // --- Plan commands (MainFormPlanCommands.cpp) -----------------------------------------------------------
+    class TGotoDialog* GotoDialog();
+    std::optional<double> AskGotoDate(double initial) override;
+
     // --- Archive (MainFormArchive.cpp) ---------------------------------------------------------------------
     class TArchivDialog* ArchivDialog();
     QMenu* ExtrasMenu() const { return FExtrasMenu; }
     void SetArchivDialogDates(double from, double to, double date) override;
     void ArchivDialogDateTimePicker1Change() override;
     void ShowArchivDialog() override;
+    class TUnArchivDialog* UnArchivDialog();
+    void ShowUnarchiveDialog() override;
     // Saves the document, writes every entry that ends on or before `date`
     // into the file's archive sections and then deletes those entries. The
     // file is written atomically; nothing is deleted when that fails.
@@ -430,7 +436,7 @@ private:
     QAction* allownetworkchannges = nullptr;
     QMenu* verbundeneRechner = nullptr;
     QAction* Verbindungaufnehmen1 = nullptr;
-    // File commands without a rule of their own, and the Window menu's "&New".
+    // File commands without a rule of their own; `Neu` starts a new program window.
     QAction* ActionNew = nullptr;
     QAction* ActionOpen = nullptr;
     QAction* Neu = nullptr;
@@ -465,6 +471,7 @@ private:
     QPointer<class TChartDialog> FChartDialog;
     QPointer<class TForm1> FSaveGraphicDialog;
     QPointer<class TArchivDialog> FArchivDialog;
+    QPointer<class TUnArchivDialog> FUnArchivDialog;
     QPointer<class TReorderEntriesDialog> FReorderEntriesDialog;
     QString FLastExportFileName;
     void SpracheClick(const QString& caption);
@@ -485,8 +492,6 @@ private:
     // The close under way was asked for by a signal.
     bool FClosingBySignal = false;
     void BuildWindowMenu(const QStringList& captions, const QStringList& sockets);
-    // "&New" (a new program window) and a separator, first in the Window menu.
-    void AddNewWindowItem();
     void BringToFront();
     void CreateSetupDialogs();
     void CreateSetupMenu();
@@ -511,6 +516,9 @@ private:
     QAction* FSaveCompressedItem = nullptr;
     QString FSearchText;
     void RebuildRecentFilesMenu();
+    void CreateOpenToolButton();
+    // The tool bar's drop-down of the recent files, beside its "Open" button.
+    QMenu* LastFilesDropDownMenu = nullptr;
     // The File menu's document commands and the window's drop target.
     void CreateDocumentCommands();
     void CreateSaveCommands();
@@ -528,6 +536,12 @@ private:
     QAction* ActionDeleteNode = nullptr;
     QAction* ActionClearAllFilters = nullptr;
     QMenu* Bearbeiten1 = nullptr;
+    // The overlap solvers in the Edit menu, "Goto Date..." in the View menu.
+    void CreatePlanCommands();
+    QAction* ActionSolveOverlapping = nullptr;
+    QAction* ActionSolveOverlappingSingle = nullptr;
+    QAction* ActionGoto = nullptr;
+    QPointer<class TGotoDialog> FGotoDialog;
     // The status bar's four panels, made on first use.
     QLabel* StatusPanel(int index);
     TOrvApplication* FApplication = nullptr;

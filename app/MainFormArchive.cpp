@@ -1,6 +1,7 @@
 // Archiving: entries that ended move from the document into archive
 // sections of its file. The menu item is laid out hidden.
 #include "app/DialogArchiv.h"
+#include "app/DialogUnArchiv.h"
 #include "app/MainForm.h"
 #include "document/AtomicFile.h"
 #include "document/Language.h"
@@ -16,6 +17,10 @@ void TMainForm::CreateExtrasMenu()
     QMenu* archive = FExtrasMenu->addMenu(TranslateText(QStringLiteral("Archive")));
     connect(archive->addAction(TranslateText(QStringLiteral("Tabelle archivieren..."))), &QAction::triggered, this,
             [this] { Auftrgearchivieren1Click(nullptr); });
+    connect(archive->addAction(TranslateText(QString::fromUtf8("Archivierung rückgängig machen..."))),
+            &QAction::triggered, this, [this] { Archivierungrckgngigmachen1Click(nullptr); });
+    // Clearing the archive is offered but does nothing.
+    archive->addAction(TranslateText(QString::fromUtf8("Archiv löschen")));
     archive->menuAction()->setEnabled(false);
     archive->menuAction()->setVisible(false);
     // With its only submenu hidden the menu has nothing to show.
@@ -42,6 +47,18 @@ void TMainForm::ArchivDialogDateTimePicker1Change()
 void TMainForm::ShowArchivDialog()
 {
     ArchivDialog()->exec();
+}
+
+TUnArchivDialog* TMainForm::UnArchivDialog()
+{
+    if (!FUnArchivDialog)
+        FUnArchivDialog = new TUnArchivDialog(this);
+    return FUnArchivDialog;
+}
+
+void TMainForm::ShowUnarchiveDialog()
+{
+    UnArchivDialog()->exec();
 }
 
 void TMainForm::ArchiveEntries(double date)

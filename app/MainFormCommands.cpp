@@ -9,6 +9,9 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
 #include <QMimeData>
 #include <QUrl>
 
@@ -31,6 +34,10 @@ void TMainForm::CreateDocumentCommands()
     setAcceptDrops(true);
     ActionNew = Datei1->addAction(TranslateText(QStringLiteral("&New")));
     connect(ActionNew, &QAction::triggered, this, [this] { ActionNewExecute(nullptr); });
+    // The same caption a second time: this one starts a new program window.
+    Neu = Datei1->addAction(TranslateText(QStringLiteral("&New")));
+    Neu->setObjectName(QStringLiteral("Neu"));
+    connect(Neu, &QAction::triggered, this, [this] { NeuClick(); });
     ActionOpen = Datei1->addAction(TranslateText(QStringLiteral("&Open...")));
     ActionOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(ActionOpen, &QAction::triggered, this, [this] { ActionOpenExecute(nullptr); });
@@ -38,6 +45,7 @@ void TMainForm::CreateDocumentCommands()
                               [this] { ActionRevertExecute(nullptr); });
     FRecentFilesMenu = Datei1->addMenu(TranslateText(QStringLiteral("Recent Files")));
     FRecentFilesMenu->setEnabled(false);
+    CreateOpenToolButton();
     Datei1->addSeparator();
     CreateSaveCommands();
     FSaveCompressedItem = Datei1->addAction(TranslateText(QStringLiteral("Save File compressed")));
@@ -120,16 +128,38 @@ void TMainForm::AddToLastFiles(const QString& fileName)
     RebuildRecentFilesMenu();
 }
 
+void TMainForm::CreateOpenToolButton()
+{
+    QToolBar* bar = ToolBar1();
+    if (!bar)
+        return;
+    // "Open" at the head of the tool bar; its arrow drops the recent files down.
+    LastFilesDropDownMenu = new QMenu(this);
+    LastFilesDropDownMenu->setObjectName(QStringLiteral("LastFilesDropDownMenu"));
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QStringLiteral("ToolButtonOpen"));
+    button->setDefaultAction(ActionOpen);
+    button->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    button->setMenu(LastFilesDropDownMenu);
+    bar->insertWidget(bar->actions().value(0), button);
+}
+
 void TMainForm::RebuildRecentFilesMenu()
 {
-    if (!FRecentFilesMenu)
-        return;
-    FRecentFilesMenu->clear();
-    for (int i = 0; i < FLastFiles.size(); ++i) {
-        QAction* item = FRecentFilesMenu->addAction(QString::number(i + 1) + QStringLiteral(". ") + FLastFiles[i]);
-        connect(item, &QAction::triggered, this, [this, i] { ActionLastFileExecute(i); });
+    // The submenu of the File menu and the tool bar's drop-down list the same files.
+    for (QMenu* menu : {FRecentFilesMenu, LastFilesDropDownMenu}) {
+        if (!menu)
+            continue;
+        menu->clear();
+        for (int i = 0; i < FLastFiles.size(); ++i) {
+            QAction* item = menu->addAction(QString::number(i + 1) + QStringLiteral(". ") + FLastFiles[i]);
+            connect(item, &QAction::triggered, this, [this, i] { ActionLastFileExecute(i); });
+        }
     }
-    FRecentFilesMenu->setEnabled(!FLastFiles.isEmpty());
+    if (FRecentFilesMenu)
+        FRecentFilesMenu->setEnabled(!FLastFiles.isEmpty());
 }
 
 void TMainForm::ActionLastFileExecute(int index)

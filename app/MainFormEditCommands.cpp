@@ -134,6 +134,10 @@ void TMainForm::UpdateCommandStates()
     ActionCopyNode->setEnabled(ActionCopyNodeUpdate());
     ActionDeleteNode->setEnabled(ActionUseNodeUpdate());
     ActionClearAllFilters->setEnabled(ActionClearAllFiltersUpdate());
+    if (ActionSolveOverlapping) {
+        ActionSolveOverlapping->setEnabled(ActionSolveOverlappingUpdate());
+        ActionSolveOverlappingSingle->setEnabled(ActionSolveOverlappingUpdate());
+    }
     UpdateExportCommandStates();
     // Serving or connected narrows what the rules allow; then the caption.
     UpdateNetworkControls(nullptr);

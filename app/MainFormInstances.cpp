@@ -121,7 +121,6 @@ void TMainForm::BuildWindowMenu(const QStringList& names, const QStringList& soc
     FOtherWindows = names;
     FOtherWindowSockets = sockets;
     Fenster1->clear();
-    AddNewWindowItem();
     // The last window found is numbered 1.
     for (qsizetype i = names.size() - 1; i >= 0; --i) {
         const QString socket = sockets.value(i);
@@ -134,13 +133,6 @@ void TMainForm::BuildWindowMenu(const QStringList& names, const QStringList& soc
             SelectOtherOrv(socket);
         });
     }
-}
-
-void TMainForm::AddNewWindowItem()
-{
-    Neu = Fenster1->addAction(TranslateText(QStringLiteral("&New")));
-    connect(Neu, &QAction::triggered, this, [this] { NeuClick(); });
-    Fenster1->addSeparator();
 }
 
 void TMainForm::SelectOtherOrv(const QString& socketPath)

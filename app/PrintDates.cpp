@@ -3,6 +3,7 @@
 
 #include "platform/FormatSettings.h"
 
+#include <QDateEdit>
 #include <QTime>
 
 #include <algorithm>
@@ -45,4 +46,13 @@ QString DateTimeText(double dateTime)
     const qint64 ms = std::clamp<qint64>(std::llround((value - day) * MsPerDay), 0, MsPerDay - 1);
     return DateText(day) + QLatin1Char(' ') +
            QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)).toString(FormatSettings().LongTimeFormat);
+}
+
+QDateEdit* ShortDatePicker(QWidget* parent)
+{
+    auto* picker = new QDateEdit(parent);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(FormatSettings().ShortDateFormat);
+    picker->setDateRange(QDate(1900, 1, 1), QDate(9999, 12, 31));
+    return picker;
 }

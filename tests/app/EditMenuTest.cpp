@@ -4,12 +4,17 @@
 #include "AnsweredForm.h"
 #include "MenuClicks.h"
 #include "SamplePlan.h"
+#include "app/DialogGoto.h"
+#include "app/PrintDates.h"
+#include "common/ModalAnswer.h"
 #include "app/MainForm.h"
 #include "common/TestSupport.h"
 #include "document/DateRoutines.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,8 +47,14 @@ class TMenuForm : public orvapp::TAnsweredForm
 {
 public:
     std::map<QString, bool> RowMenuStates;
-    void ExecPopupMenu(QMenu* menu, const QPoint& /*globalPos*/) override
+    // Menus pop up as for a person, to be clicked.
+    bool RealMenus = false;
+    void ExecPopupMenu(QMenu* menu, const QPoint& globalPos) override
     {
+        if (RealMenus) {
+            orvapp::TAnsweredForm::ExecPopupMenu(menu, globalPos);
+            return;
+        }
         RowMenuStates.clear();
         for (const QAction* item : menu->actions())
             RowMenuStates[item->text()] = item->isEnabled();
@@ -146,14 +157,15 @@ TEST_F(EditMenuTest, FileAndEditMenusCarryTheirCommandsInOrderWithWindowShortcut
     ASSERT_GE(titles.size(), 3);
     EXPECT_EQ(titles.mid(0, 3), (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View")}));
     EXPECT_EQ(Captions(Form.FileMenu()),
-              (QStringList{"New", "Open...", "Revert", "Recent Files", "-", "Save", "Save As...",
+              (QStringList{"New", "New", "Open...", "Revert", "Recent Files", "-", "Save", "Save As...",
                            "Save File compressed", "-", "Print Timechart...", "Print Table....", "Setup Printer...",
                            "-", "Save Graphics...", "Spreadsheet Export", "Spreadsheet Import...", "-",
                            "Setup Orv as server...", "", "Allow changes from clients", "Clients",
                            "Connect with server...", "-", "Close"}));
     EXPECT_EQ(Captions(Form.EditMenu()),
               (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select all", "-", "Add Task",
-                           "copy this Task", "Delete Selected Tasks", "-", "Filter", "Sort", "Clear all Filters"}));
+                           "copy this Task", "Delete Selected Tasks", "-", "Filter", "Sort", "Clear all Filters",
+                           "-", "Solve Interleaving", "Solve Interleaving in each resource"}));
     EXPECT_EQ(MenuItem(Form.EditMenu(), QStringLiteral("Filter"))->menu(), Form.FilterMenu());
     EXPECT_EQ(MenuItem(Form.EditMenu(), QStringLiteral("Sort"))->menu(), Form.SortMenu());
 
@@ -730,4 +742,124 @@ TEST(EditMenuSessionTest, DragUndoRedoEditSaveAndReopenKeepExactlyTheEdits)
             ++found;
     });
     EXPECT_EQ(found, 1);
+}
+
+// The plan commands in a user's session: the sample's overlap solved from
+// the Edit menu, a bar split from its menu, the chart sent to a date with
+// Ctrl+G; saved and reopened, the document holds exactly that work.
+TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString plan = orvapp::CopySample(folder, QStringLiteral("plan.orv"));
+    QFile::setPermissions(plan, QFile::ReadOwner | QFile::WriteOwner);
+
+    auto form = std::make_unique<TMenuForm>();
+    form->RealMenus = true;
+    form->HookIdleWork();
+    form->OpenCommandLineDocument({plan});
+    form->resize(1200, 760);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+            int valid = 0;
+            form->ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
+            return valid == 35 && form->HasOverlapList();
+        },
+        5000));
+    const std::vector<TEntryData*> overlapping = form->OverlapEntries();
+    ASSERT_EQ(overlapping.size(), 2u);
+
+    // The overlap, solved from the menu: the later task moves behind the earlier one.
+    ASSERT_TRUE(ClickMenuPath(*form, {QStringLiteral("&Edit"), QStringLiteral("Solve Interleaving")}));
+    ASSERT_TRUE(RunLoopUntil([&] { return !form->HasOverlapList(); }, 3000));
+    TEntryData* earlier = overlapping[0];
+    TEntryData* later = overlapping[1];
+    if (form->EntryStart(later) < form->EntryStart(earlier))
+        std::swap(earlier, later);
+    EXPECT_GT(form->EntryStart(later), form->EntryEndDate(earlier));
+
+    // A bar split two days into it.
+    form->ScrollTimeChartToDate(form->EntrySpanFirst());
+    QCoreApplication::processEvents();
+    QWidget* chart = form->TimeChart();
+    const int day = form->GetDayWidth();
+    TEntryData* bar = nullptr;
+    QRect barRect;
+    form->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        if (bar || !form->IsEntryValid(entry))
+            return;
+        const QRect r = form->EntryRect(entry, form->FirstRow(), form->ChartOrigin(), form->GetChartEndDate(),
+                                        form->RowHeight(0), chart->width(), false);
+        if (r.width() >= 4 * day && chart->rect().adjusted(20, 10, -20, -10).contains(r)) {
+            bar = entry;
+            barRect = r;
+        }
+    });
+    ASSERT_NE(bar, nullptr);
+    const QStringList barCells = bar->Cells;
+    const QPoint at(barRect.left() + 2 * day + day / 2, barRect.center().y());
+    const double splitDay = std::floor(form->ChartOrigin() + double(at.x()) / day);
+    const int tasks = form->GetEntryCount(tbTable);
+    QMouseEvent hover(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &hover);
+    QCoreApplication::processEvents();
+    bool clicked = false;
+    orvapp::ClickInPopupWhenShown(QStringLiteral("Split Task here"), QString(), clicked);
+    QTest::mousePress(chart, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(chart, Qt::RightButton, Qt::NoModifier, at);
+    ASSERT_TRUE(RunLoopUntil([&] { return clicked && form->GetEntryCount(tbTable) == tasks + 1; }, 3000));
+
+    // Going to a date moves the chart and leaves the document as it is.
+    const QStringList beforeGoto = form->Messages;
+    const double target = std::floor(form->EntrySpanFirst()) + 10;
+    ASSERT_NE(target, std::floor(form->ChartOrigin()));
+    orvtest::AnswerWhenModal<TGotoDialog>([&](TGotoDialog* dialog) {
+        dialog->DateTimePicker1->setDate(QDateOfDate(target));
+        QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+    });
+    QTest::keyClick(form.get(), Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(RunLoopUntil([&] { return form->ChartOrigin() == target; }, 5000));
+    EXPECT_EQ(form->Messages, beforeGoto);
+
+    std::multiset<QStringList> rows;
+    form->ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { rows.insert(entry->Cells); });
+    EXPECT_EQ(rows.count(barCells), 0u) << "the split bar is gone";
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(form->Modified());
+    EXPECT_TRUE(form->close());
+    form.reset();
+
+    // Reopened: the same rows, no overlap, the two parts of the split bar.
+    TMenuForm reopened;
+    reopened.OpenDocument(plan);
+    std::multiset<QStringList> reread;
+    reopened.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { reread.insert(entry->Cells); });
+    EXPECT_EQ(reread, rows);
+    reopened.RecomputeDateRange();
+    reopened.UpdateAllEntryFields();
+    reopened.DetectOverlaps();
+    EXPECT_TRUE(reopened.OverlapEntries().empty());
+    // The two parts: the bar's cells but its dates and length, one from the
+    // bar's start, one from the day under the mouse.
+    const int startColumn = reopened.ColumnOfRole(tbTable, TColumnRole::Start);
+    const auto withoutDates = [&](QStringList cells) {
+        for (const TColumnRole role : {TColumnRole::Start, TColumnRole::End, TColumnRole::Length}) {
+            const int column = reopened.ColumnOfRole(tbTable, role);
+            if (column >= 0 && column < cells.size())
+                cells[column].clear();
+        }
+        return cells;
+    };
+    QStringList starts;
+    reopened.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        if (withoutDates(entry->Cells) == withoutDates(barCells))
+            starts.append(reopened.GetCellText(entry, startColumn));
+    });
+    QStringList expected{barCells.value(startColumn), reopened.DateTimeToCellText(splitDay)};
+    starts.sort();
+    expected.sort();
+    EXPECT_EQ(starts, expected);
 }

@@ -220,30 +220,34 @@ TEST(HelpCommandsTest, TheHelpMenuItemsRunTheirCommands)
     EXPECT_EQ(seen.Status, TMainForm::AboutCreditText());
 }
 
-TEST(HelpCommandsTest, TheWindowMenuStartsWithANewWindowAlsoAfterItIsRebuilt)
+TEST(HelpCommandsTest, TheFileMenusSecondNewStartsANewWindowAndTheWindowMenuListsOnlyWindows)
 {
     TRuntimeFolder runtime;
     TEnvironmentScope environment("XDG_RUNTIME_DIR", runtime.Path().toLocal8Bit());
     TRecordingForm form;
-    QMenu* window = form.WindowMenu();
-    const QStringList head = {QStringLiteral("&New"), QStringLiteral("-")};
-    EXPECT_EQ(Items(window), head);
-    // The same caption in the File menu is the document command, not this one.
-    Trigger(window, QStringLiteral("&New"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The File menu starts with two "&New": a new document, then a new program window.
+    const QStringList file = Items(form.FileMenu());
+    ASSERT_GE(file.size(), 3);
+    EXPECT_EQ(file.mid(0, 3),
+              (QStringList{QStringLiteral("&New"), QStringLiteral("&New"), QStringLiteral("&Open...")}));
     const QStringList started = {QStringLiteral("save"),
                                  QStringLiteral("start ") + QCoreApplication::applicationFilePath()};
+    // Clicked as a person does: the menu opened from the bar, the second item clicked.
+    QMenuBar* bar = form.menuBar();
+    QMenu* menu = form.FileMenu();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions().at(1)).center());
     EXPECT_EQ(form.Calls, started);
 
-    // A lookup of the running instances rebuilds the menu.
+    // The Window menu lists the windows found, nothing else.
     ASSERT_TRUE(form.StartInstanceChannel());
     form.SetDocumentFileName(QStringLiteral("/tmp/plan.orv"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return form.OtherWindows() == QStringList{QStringLiteral("/tmp/plan.orv")}; }, 10000));
-    EXPECT_EQ(Items(window), head + QStringList{QStringLiteral("1 /tmp/plan.orv")});
-    orvtest::SaveImage(window->grab().toImage(), QStringLiteral("window-menu-with-new.png"));
-    form.Calls.clear();
-    Trigger(window, QStringLiteral("&New"));
-    EXPECT_EQ(form.Calls, started);
+    EXPECT_EQ(Items(form.WindowMenu()), QStringList{QStringLiteral("1 /tmp/plan.orv")});
     form.FinishInstanceChannel();
 }
 

@@ -291,13 +291,11 @@ TEST(MainFormTest, WindowMenuListsTheOwnWindow)
     form.SetDocumentFileName(QStringLiteral("/tmp/plan.orv"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return form.OtherWindows() == QStringList{QStringLiteral("/tmp/plan.orv")}; }, 10000));
-    // A new program window first, then the windows found.
+    // The windows found, the own one checked.
     const QList<QAction*> items = form.WindowMenu()->actions();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->text(), QStringLiteral("&New"));
-    EXPECT_TRUE(items[1]->isSeparator());
-    EXPECT_EQ(items[2]->text(), QStringLiteral("1 /tmp/plan.orv"));
-    EXPECT_TRUE(items[2]->isChecked());
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("1 /tmp/plan.orv"));
+    EXPECT_TRUE(items[0]->isChecked());
     EXPECT_EQ(form.OtherWindowSockets(), QStringList{QString()});
     // What a person sees: the menu with its one checked item.
     const QImage menu = form.WindowMenu()->grab().toImage();

@@ -3,6 +3,7 @@
 // a menu of the menu bar with the mouse, moves to a submenu, clicks an item;
 // and waits in a real event loop, so that the window's idle work runs.
 #include "common/EventLoop.h"
+#include "common/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 namespace orvapp {
 
@@ -91,6 +93,29 @@ inline bool ClickMenuPath(QMainWindow& window, const QStringList& path)
     }
     CloseMenus();
     return false;
+}
+
+// Once a context menu pops up: saves its picture, then clicks the item with
+// the caption, as a person does. `shown` tells whether it came and had the item.
+inline void ClickInPopupWhenShown(const QString& caption, const QString& picture, bool& shown, int attempts = 2000)
+{
+    QTimer::singleShot(0, qApp, [caption, picture, &shown, attempts] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) {
+            if (attempts > 0)
+                ClickInPopupWhenShown(caption, picture, shown, attempts - 1);
+            return;
+        }
+        QAction* item = MenuItem(menu, caption);
+        if (!picture.isEmpty())
+            orvtest::SaveImage(menu->grab().toImage(), picture);
+        if (!item) {
+            menu->close();
+            return;
+        }
+        shown = true;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+    });
 }
 
 } // namespace orvapp

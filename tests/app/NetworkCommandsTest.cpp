@@ -207,7 +207,9 @@ TEST_F(NetworkCommandsTest, ServerAndClientDisableWhatTheyMustNotRun)
         EXPECT_FALSE(orvapp::ClickMenuPath(client, {File, caption})) << caption.toStdString();
         EXPECT_TRUE(Item(server, caption)->isEnabled()) << caption.toStdString();
     }
-    EXPECT_FALSE(orvapp::MenuItem(client.WindowMenu(), QStringLiteral("&New"))->isEnabled());
+    // The second "&New" of the File menu, a new program window.
+    EXPECT_FALSE(client.FileMenu()->actions().at(1)->isEnabled());
+    EXPECT_EQ(client.FileMenu()->actions().at(1)->text(), QStringLiteral("&New"));
     for (const char* setup : {"Edit Table \"Tasks\"...", "Edit Table \"Days absent\"...", "Edit resources...",
                               "Group resources...", "Edit Holiday..."}) {
         for (TAnsweredForm* form : {&server, &client})

@@ -580,7 +580,8 @@ TEST_F(SettingsTest, ViewMenuPicture)
     // The menu's items fill its own area: ink in the menu, below the bar.
     const QImage menuImage = menu->grab().toImage();
     EXPECT_FALSE(orvtest::InkBounds(menuImage, menuImage.pixel(2, 2)).isEmpty());
-    EXPECT_EQ(menu->actions().size(), 16);
+    // The settings' items, then a separator and "Goto Date...".
+    EXPECT_EQ(menu->actions().size(), 18);
 }
 
 // The chart's height in the splitter above the tables comes back, also when
