@@ -4,6 +4,7 @@
 // focused row is what the tree's value describes, so a focus move changes
 // all of them.
 #include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridTreeAccessible.h"
 
 #include <QAccessible>
 
@@ -14,7 +15,7 @@ void TBaseGridTree::UpdateAccessibility(QAccessibleEvent& event)
 
 int TBaseGridTree::AccessibleRowOf(PGridNode node)
 {
-    if (!node || !QAccessible::isActive())
+    if (!node || !(QAccessible::isActive() || GridTreeAccessibleInUse(this)))
         return -1;
     int row = 0;
     for (PGridNode run = GetFirstVisible(); run; run = GetNextVisible(run), ++row) {
@@ -71,9 +72,7 @@ void TBaseGridTree::NotifyAccessibleSelectionChanged(PGridNode node)
 
 void TBaseGridTree::NotifyAccessibleTextChanged(PGridNode node)
 {
-    if (FDestroying || !QAccessible::isActive())
-        return;
-    const int row = AccessibleRowOf(node);
+    const int row = FDestroying ? -1 : AccessibleRowOf(node);
     if (row < 0)
         return;
     QAccessibleEvent name(this, QAccessible::NameChanged);

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <unordered_set>
+
 namespace {
 
 // The text a row shows in a column.
@@ -28,14 +30,31 @@ TColumnIndex MainColumnOf(const TBaseGridTree& tree)
     return header && header->Columns().Count() > 0 ? header->MainColumn() : NoColumn;
 }
 
+// The trees whose own interface exists.
+std::unordered_set<const TBaseGridTree*>& TreesInUse()
+{
+    static std::unordered_set<const TBaseGridTree*> trees;
+    return trees;
+}
+
 } // namespace
+
+bool GridTreeAccessibleInUse(const TBaseGridTree* tree)
+{
+    return TreesInUse().count(tree) > 0;
+}
 
 // --- The tree --------------------------------------------------------------------------------------------
 
-TGridTreeAccessible::TGridTreeAccessible(TBaseGridTree* tree) : QAccessibleWidget(tree, QAccessible::Tree) {}
+TGridTreeAccessible::TGridTreeAccessible(TBaseGridTree* tree)
+    : QAccessibleWidget(tree, QAccessible::Tree), FTreeAddress(tree)
+{
+    TreesInUse().insert(tree);
+}
 
 TGridTreeAccessible::~TGridTreeAccessible()
 {
+    TreesInUse().erase(FTreeAddress);
     // The items have no object of their own: they go with the tree's interface.
     for (const auto& [row, id] : FItems)
         QAccessible::deleteAccessibleInterface(id);

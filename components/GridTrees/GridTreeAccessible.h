@@ -33,6 +33,8 @@ public:
     TGridNode* NodeOfRow(int row) const;
 
 private:
+    // The tree's address, kept for after the tree is gone.
+    const TBaseGridTree* FTreeAddress;
     // One item per row asked for, kept as the toolkit keeps interfaces.
     mutable std::unordered_map<int, QAccessible::Id> FItems;
 };
@@ -66,3 +68,6 @@ private:
 
 // The interface of a tree: a provider's when one is registered, else the tree's own.
 QAccessibleInterface* CreateGridTreeAccessible(TBaseGridTree* tree);
+// Whether assistive technology asked for the tree's own interface: only then
+// do the tree's notices name the row they are about, which takes a walk.
+bool GridTreeAccessibleInUse(const TBaseGridTree* tree);

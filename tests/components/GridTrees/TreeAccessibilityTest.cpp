@@ -18,27 +18,60 @@ struct Heard
     QString ChildName;
 };
 
-std::vector<Heard>* Listener = nullptr;
-
-void RecordUpdate(QAccessibleEvent* event)
+// Records every notice the tree hands to Qt, with the row it names, as a
+// reader would look it up.
+class ListenedTree : public InputTestTree
 {
-    if (!Listener || event->object() == nullptr)
-        return;
-    QString name;
-    if (QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(event->object())) {
-        if (QAccessibleInterface* child = event->child() >= 0 ? tree->child(event->child()) : nullptr)
-            name = child->text(QAccessible::Name);
+public:
+    std::vector<Heard> Events;
+
+protected:
+    void UpdateAccessibility(QAccessibleEvent& event) override
+    {
+        QString name;
+        if (QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(this)) {
+            if (QAccessibleInterface* child = event.child() >= 0 ? tree->child(event.child()) : nullptr)
+                name = child->text(QAccessible::Name);
+        }
+        Events.push_back({event.type(), event.child(), name});
+        InputTestTree::UpdateAccessibility(event);
     }
-    Listener->push_back({event->type(), event->child(), name});
-}
+};
+
+// The window of InputTestSupport.h with the listened tree.
+struct ListenedWindow : QWidget
+{
+    ListenedTree* Tree;
+
+    ListenedWindow()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        Tree = new ListenedTree;
+        layout->addWidget(Tree);
+    }
+    bool ShowActive()
+    {
+        resize(320, 200);
+        show();
+        if (!QTest::qWaitForWindowExposed(this))
+            return false;
+        activateWindow();
+        if (!QTest::qWaitForWindowActive(this))
+            return false;
+        Tree->setFocus();
+        return Tree->hasFocus();
+    }
+    QWidget* Viewport() const { return Tree->viewport(); }
+};
 
 class TreeAccessibility : public testing::Test
 {
 protected:
-    InputWindow Window;
+    ListenedWindow Window;
     std::vector<PGridNode> Rows;
     PGridNode Parent = nullptr;
-    std::vector<Heard> Events;
+    std::vector<Heard>& Events = Window.Tree->Events;
 
     void SetUp() override
     {
@@ -61,15 +94,8 @@ protected:
         Rows.push_back(tree.Add(QStringLiteral("Paint")));
         tree.SetCheckType(Rows[2], ctCheckBox);
         tree.SetCheckState(Rows[2], csCheckedNormal);
-        QAccessible::setActive(true);
-        Listener = &Events;
-        QAccessible::installUpdateHandler(RecordUpdate);
-    }
-
-    void TearDown() override
-    {
-        QAccessible::installUpdateHandler(nullptr);
-        Listener = nullptr;
+        // As a reader starts: it asks for the tree's interface.
+        ASSERT_NE(TreeInterface(), nullptr);
     }
 
     QAccessibleInterface* TreeInterface() const { return QAccessible::queryAccessibleInterface(Window.Tree); }
