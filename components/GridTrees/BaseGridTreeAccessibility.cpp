@@ -56,7 +56,8 @@ void TBaseGridTree::NotifyAccessibleFocusChanged()
 
 void TBaseGridTree::NotifyAccessibleSelectionChanged(PGridNode node)
 {
-    if (FDestroying)
+    // Told only to a reader that is there: nobody else needs the walk.
+    if (FDestroying || !(QAccessible::isActive() || GridTreeAccessibleInUse(this)))
         return;
     const int row = AccessibleRowOf(node);
     if (row < 0) {
