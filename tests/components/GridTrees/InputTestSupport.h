@@ -59,11 +59,12 @@ public:
     InputTestTree* Tree;
     QLineEdit* Other;
 
-    InputWindow()
+    // With `tree`, a tree of the test's own kind takes the place of the plain one.
+    explicit InputWindow(InputTestTree* tree = nullptr)
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        Tree = new InputTestTree;
+        Tree = tree ? tree : new InputTestTree;
         Other = new QLineEdit;
         layout->addWidget(Tree);
         layout->addWidget(Other);

@@ -39,30 +39,10 @@ protected:
 };
 
 // The window of InputTestSupport.h with the listened tree.
-struct ListenedWindow : QWidget
+struct ListenedWindow : InputWindow
 {
     ListenedTree* Tree;
-
-    ListenedWindow()
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        Tree = new ListenedTree;
-        layout->addWidget(Tree);
-    }
-    bool ShowActive()
-    {
-        resize(320, 200);
-        show();
-        if (!QTest::qWaitForWindowExposed(this))
-            return false;
-        activateWindow();
-        if (!QTest::qWaitForWindowActive(this))
-            return false;
-        Tree->setFocus();
-        return Tree->hasFocus();
-    }
-    QWidget* Viewport() const { return Tree->viewport(); }
+    ListenedWindow() : InputWindow(new ListenedTree), Tree(static_cast<ListenedTree*>(InputWindow::Tree)) {}
 };
 
 class TreeAccessibility : public testing::Test
