@@ -59,6 +59,9 @@ void TBaseGridTree::NotifyAccessibleSelectionChanged(PGridNode node)
     // Told only to a reader that is there: nobody else needs the walk.
     if (FDestroying || !(QAccessible::isActive() || GridTreeAccessibleInUse(this)))
         return;
+    // A row that goes is no selection change: its removal tells of itself.
+    if (node && node->Has(vsDeleting | vsClearing))
+        return;
     const int row = AccessibleRowOf(node);
     if (row < 0) {
         // Several rows changed: the selection within the tree.
@@ -73,6 +76,8 @@ void TBaseGridTree::NotifyAccessibleSelectionChanged(PGridNode node)
 
 void TBaseGridTree::NotifyAccessibleTextChanged(PGridNode node)
 {
+    if (!node || node->Has(vsDeleting | vsClearing))
+        return;
     const int row = FDestroying ? -1 : AccessibleRowOf(node);
     if (row < 0)
         return;

@@ -21,6 +21,8 @@ struct DrawWindow : QWidget
     TGridDrawTree* Tree;
     std::vector<PGridNode> Rows;
     std::map<PGridNode, QColor> Colours;
+    // Where each node's content was painted, in the tree's coordinates.
+    std::map<PGridNode, QRect> Painted;
 
     DrawWindow()
     {
@@ -39,6 +41,7 @@ struct DrawWindow : QWidget
         Tree->OnDrawNode = [this](TBaseGridTree*, const auto& info) {
             QRect bar = info.ContentRect;
             bar.setWidth(40);
+            Painted[info.Node] = bar;
             info.Canvas->Brush().Color = QColorToColor(Colours[info.Node]);
             info.Canvas->FillRect(bar);
         };
@@ -55,12 +58,12 @@ struct DrawWindow : QWidget
     }
 };
 
-// The colour at x in the middle of a node's row, as the window shows it.
-QColor Shown(DrawWindow& window, PGridNode node, int x)
+// The colour in the middle of what the owner painted for a node, as the window shows it.
+QColor Shown(DrawWindow& window, PGridNode node)
 {
     const QImage image = window.Tree->viewport()->grab().toImage();
     const QRect row = window.Tree->GetDisplayRect(node, NoColumn, false);
-    return image.pixelColor(x, row.center().y());
+    return image.pixelColor(window.Painted.at(node).center().x(), row.center().y());
 }
 
 } // namespace
@@ -70,28 +73,30 @@ TEST(DrawTree, TheOwnerPaintsEachNode)
     DrawWindow window;
     ASSERT_TRUE(window.ShowActive());
     orvtest::SaveImage(window.Tree->viewport()->grab().toImage(), QStringLiteral("draw-tree.png"));
-    const int x = window.Tree->GetDisplayRect(window.Rows[0], NoColumn, false).left() + window.Tree->Margin() + 10;
-    EXPECT_EQ(Shown(window, window.Rows[0], x), QColor(Qt::red));
-    EXPECT_EQ(Shown(window, window.Rows[1], x), QColor(Qt::green));
-    EXPECT_EQ(Shown(window, window.Rows[2], x), QColor(Qt::blue));
+    ASSERT_EQ(window.Painted.size(), 3u);
+    EXPECT_EQ(Shown(window, window.Rows[0]), QColor(Qt::red));
+    EXPECT_EQ(Shown(window, window.Rows[1]), QColor(Qt::green));
+    EXPECT_EQ(Shown(window, window.Rows[2]), QColor(Qt::blue));
 }
 
 TEST(DrawTree, NodeWidthStartsAtTwiceTheTextMarginAndTheOwnerChangesIt)
 {
     DrawWindow window;
     window.Tree->Header()->Columns().Add()->SetWidth(200);
-    const int plain = window.Tree->GetMaxColumnWidth(0);
     std::vector<int> offered;
+    int wide = 30;
     window.Tree->OnGetNodeWidth = [&](TBaseGridTree*, TCanvas& canvas, PGridNode node, TColumnIndex, int& width) {
         offered.push_back(width);
-        EXPECT_TRUE(canvas.Font().Handle().family() == window.Tree->font().family()) << "the tree's canvas";
-        width = node == window.Rows[1] ? 90 : 30;
+        EXPECT_EQ(canvas.Font().Handle().family(), window.Tree->font().family()) << "the tree's canvas";
+        width = node == window.Rows[1] ? wide : 30;
     };
+    const int even = window.Tree->GetMaxColumnWidth(0);
+    wide = 90;
     const int widest = window.Tree->GetMaxColumnWidth(0);
     ASSERT_FALSE(offered.empty());
     for (const int width : offered)
         EXPECT_EQ(width, 2 * window.Tree->TextMargin());
-    EXPECT_EQ(widest - plain, 90 - 2 * window.Tree->TextMargin());
+    EXPECT_EQ(widest - even, 60);
 }
 
 TEST(DrawTree, TheOwnersMarginMovesTheCellContent)

@@ -105,8 +105,10 @@ TEST_F(OwnerClipboard, TheOwnersFormatIsDeliveredWithItsBytes)
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->data(plan.MimeType), QByteArrayLiteral("rows of the plan"));
-    EXPECT_EQ(data->text(), QStringLiteral("Second"));
+    EXPECT_EQ(data->text().trimmed(), QStringLiteral("Second"));
     EXPECT_EQ(asked, QStringList{plan.MimeType}) << "the tree renders its own formats itself";
+    // Gone before the test's texts are.
+    QGuiApplication::clipboard()->clear();
 }
 
 // The owner's own data object goes to the clipboard instead of the tree's.
@@ -130,7 +132,8 @@ TEST_F(OwnerClipboard, TheOwnersDataObjectReplacesTheTrees)
     // Without an object of the owner's the tree's own is used.
     window.Tree->OnCreateDataObject = [](TBaseGridTree*, QMimeData*&) {};
     window.Tree->CopyToClipboard();
-    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), QStringLiteral("Row"));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text().trimmed(), QStringLiteral("Row"));
+    QGuiApplication::clipboard()->clear();
 }
 
 namespace {

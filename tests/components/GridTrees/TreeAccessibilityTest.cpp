@@ -143,7 +143,7 @@ TEST_F(TreeAccessibility, AKeyPressAnnouncesTheNewlyFocusedRow)
 {
     ASSERT_TRUE(Window.ShowActive());
     QAccessibleInterface* tree = TreeInterface();
-    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, {}, Window.Tree->LabelPoint(Rows[0]));
+    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, {}, Window.Tree->LabelPoint(Rows[0], 0));
     Events.clear();
     QTest::keyClick(Window.Tree, Qt::Key_Down);
     QApplication::processEvents();
@@ -166,9 +166,9 @@ TEST_F(TreeAccessibility, AKeyPressAnnouncesTheNewlyFocusedRow)
 TEST_F(TreeAccessibility, SelectionAndTextChangesAreAnnounced)
 {
     ASSERT_TRUE(Window.ShowActive());
-    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, {}, Window.Tree->LabelPoint(Rows[0]));
+    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, {}, Window.Tree->LabelPoint(Rows[0], 0));
     Events.clear();
-    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, Qt::ControlModifier, Window.Tree->LabelPoint(Rows[2]));
+    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, Qt::ControlModifier, Window.Tree->LabelPoint(Rows[2], 0));
     QApplication::processEvents();
     EXPECT_TRUE(HeardOn(QAccessible::SelectionAdd, QStringLiteral("Paint")) ||
                 HeardOn(QAccessible::SelectionWithin, QString()));
