@@ -109,11 +109,12 @@ inline void ClickInPopupWhenShown(const QString& caption, const QString& picture
         QAction* item = MenuItem(menu, caption);
         if (!picture.isEmpty())
             orvtest::SaveImage(menu->grab().toImage(), picture);
-        if (!item) {
+        shown = item != nullptr;
+        // A disabled item does nothing when clicked: the menu is closed instead.
+        if (!item || !item->isEnabled()) {
             menu->close();
             return;
         }
-        shown = true;
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
     });
 }
