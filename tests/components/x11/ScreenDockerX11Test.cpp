@@ -117,6 +117,21 @@ protected:
         return frame;
     }
 
+    // Waits until the frame's left edge is within `slack` of `left`; tells
+    // where it is when it never gets there.
+    static ::testing::AssertionResult FrameLeftBecomes(QWidget& form, int left, int slack = 0)
+    {
+        if (QTest::qWaitFor(
+                [&] {
+                    const auto now = orvx11::FrameGeometry(form.windowHandle());
+                    return now && std::abs(now->left() - left) <= slack;
+                },
+                3000))
+            return ::testing::AssertionSuccess();
+        const auto now = orvx11::FrameGeometry(form.windowHandle());
+        return ::testing::AssertionFailure() << "frame left at " << (now ? now->left() : -1) << ", not " << left;
+    }
+
     QPoint TitleBarPoint(QWidget& form, const QRect& frame)
     {
         const int clientTop = form.mapToGlobal(QPoint(0, 0)).y();
@@ -140,13 +155,7 @@ TEST_F(ScreenDockerX11Test, AWindowDraggedByItsTitleBarNearTheLeftEdgeLandsOnIt)
     // Dragged so that the frame's left edge would end 12 pixels from the area's.
     const QPoint grab = TitleBarPoint(form, frame);
     DragWithTheMouse(grab, grab + QPoint(area.left() + 12 - frame.left(), 40));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto now = orvx11::FrameGeometry(form.windowHandle());
-            return now && now->left() == area.left();
-        },
-        3000))
-        << "frame left at " << orvx11::FrameGeometry(form.windowHandle())->left();
+    ASSERT_TRUE(FrameLeftBecomes(form, area.left()));
     EXPECT_NE(std::find(docked.begin(), docked.end(), seLeft), docked.end());
     const auto landed = orvx11::FrameGeometry(form.windowHandle());
     EXPECT_NEAR(landed->top(), frame.top() + 40, 2);
@@ -156,13 +165,7 @@ TEST_F(ScreenDockerX11Test, AWindowDraggedByItsTitleBarNearTheLeftEdgeLandsOnIt)
     const QRect start = *landed;
     const QPoint again = TitleBarPoint(form, start);
     DragWithTheMouse(again, again + QPoint(200, 60));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto now = orvx11::FrameGeometry(form.windowHandle());
-            return now && std::abs(now->left() - (start.left() + 200)) <= 2;
-        },
-        3000))
-        << "frame left at " << orvx11::FrameGeometry(form.windowHandle())->left();
+    ASSERT_TRUE(FrameLeftBecomes(form, start.left() + 200, 2));
     EXPECT_NEAR(orvx11::FrameGeometry(form.windowHandle())->top(), start.top() + 60, 2);
 }
 
@@ -177,13 +180,7 @@ TEST_F(ScreenDockerX11Test, AnInactiveDockerLetsTheWindowStopNearTheEdge)
     const QRect area = form.screen()->availableGeometry();
     const QPoint grab = TitleBarPoint(form, frame);
     DragWithTheMouse(grab, grab + QPoint(area.left() + 12 - frame.left(), 0));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto now = orvx11::FrameGeometry(form.windowHandle());
-            return now && now->left() == area.left() + 12;
-        },
-        3000))
-        << "frame left at " << orvx11::FrameGeometry(form.windowHandle())->left();
+    ASSERT_TRUE(FrameLeftBecomes(form, area.left() + 12));
 }
 
 int main(int argc, char** argv)
