@@ -32,6 +32,9 @@ TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
     CreateMainMenu();
     CreateToolBar();
     HookSplitters();
+    // The window snaps to the screen's edges while the user drags it.
+    ScreenDocker1 = new TScreenDocker(this);
+    ScreenDocker1->SetDockDistance(20);
     BuildLanguageMenu();
     // The chart starts at full size with filtered bars half transparent.
     SetZoom(100);

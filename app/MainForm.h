@@ -316,6 +316,7 @@ public:
     // --- The tool bar (MainFormToolBar.cpp) --------------------------------------------------------------
     // The bar holding the legends, with the chart's and the search's controls.
     QToolBar* ToolBar1() const;
+    TScreenDocker* MainScreenDocker() const { return ScreenDocker1; }
     void CreateToolBar();
     void UpdateRowSetControls(TRowSet value) override;
     // The chart font's boxes: a font chosen from the name box's list or a
@@ -556,6 +557,7 @@ private:
     TClock* Clock1 = nullptr;
     TFontNameComboBox* FontNameComboBox1 = nullptr;
     TFontSizeComboBox* FontSizeComboBox1 = nullptr;
+    TScreenDocker* ScreenDocker1 = nullptr;
     void CreateFontBoxes(QAction* before);
     // The chart's height was given its first value.
     bool FTimeChartHeightSet = false;

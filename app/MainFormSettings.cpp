@@ -594,10 +594,10 @@ void TMainForm::SetTimeChartHeight(int height)
     for (qsizetype i = 2; i < sizes.size(); ++i)
         sizes[i] = 0;
     splitter->setSizes(sizes);
-    // Tables left at their least height were collapsed when the settings
-    // were written: the splitter's button brings them back at their usual share.
-    if (Splitter1() && Splitter1()->NeighbourSize() <= Splitter1()->MinSize())
-        Splitter1()->MarkMaximized(total - DefaultTimeChartHeight(total));
+    // A chart left at its least height was folded when the settings were
+    // written: the splitter's button brings it back at its usual share.
+    if (Splitter1() && Splitter1()->NeighbourSize() <= Splitter1()->LeastNeighbourSize())
+        Splitter1()->MarkMaximized(DefaultTimeChartHeight(total));
 }
 
 void TMainForm::showEvent(QShowEvent* event)

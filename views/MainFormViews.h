@@ -19,6 +19,7 @@
 #include "components/ColorPickerPopup.h"
 #include "components/DateTimePopup.h"
 #include "components/ExCtrls.h"
+#include "components/ScreenDocker.h"
 #include "components/Splitter.h"
 #include "document/MainFormDocument.h"
 #include "views/FilterPopup.h"
@@ -64,6 +65,8 @@ public:
     // The splitter between the chart and the tables; its button gives the
     // chart the whole window and brings the tables back.
     TCollapsibleSplitter* Splitter1() const { return FSplitter1; }
+    // Between the tables and the property editor beside them.
+    TCollapsibleSplitter* Splitter2() const { return FSplitter2; }
     // The bar that holds the tool bar and collapses it to a strip.
     TCollapsibleToolBar* ToolBarBar() const { return FToolBarBar; }
     // Thickness of the window's splitter bars.
@@ -407,6 +410,7 @@ public:
     static constexpr TColor EditorDifferColor = 0xF0E5CC;
     QWidget* EditorPanel() const { return FEditorPanel; }
     QWidget* EditorForm() const { return FEditorForm; }
+    TScreenDocker* EditorScreenDocker() const { return FEditorScreenDocker; }
     QScrollArea* EditorScrollBox() const { return FEditorScrollBox; }
     TCanvasPanel* PropertyName() const { return FPropertyName; }
     QWidget* PropertyValue() const { return FPropertyValue; }
@@ -609,6 +613,7 @@ protected:
     QPointer<TCollapsibleToolBar> FSmallTimeChartBar;
     QPointer<TCollapsibleSplitter> FSplitter3;
     QPointer<TCollapsibleSplitter> FSplitter1;
+    QPointer<TCollapsibleSplitter> FSplitter2;
     QPointer<TCollapsibleToolBar> FToolBarBar;
 
     // Vertical scroll offset of the chart in pixels.
@@ -711,6 +716,7 @@ protected:
     void DateButtonClick(int column);
     QPointer<QWidget> FEditorPanel;
     QPointer<QWidget> FEditorForm;
+    TScreenDocker* FEditorScreenDocker = nullptr;
     QPointer<QStatusBar> FEditorStatusBar;
     QPointer<QScrollArea> FEditorScrollBox;
     QPointer<QWidget> FEditorContent;

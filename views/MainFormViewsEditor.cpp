@@ -92,7 +92,8 @@ public:
     {
         const QRect r = option.rect;
         const int s = r.height() - 4;
-        painter->fillRect(r, option.state & QStyle::State_Selected ? option.palette.highlight() : option.palette.base());
+        painter->fillRect(r,
+                          option.state & QStyle::State_Selected ? option.palette.highlight() : option.palette.base());
         painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                               : option.palette.text().color());
         painter->drawText(QRect(r.left() + s + 4, r.top() + 1, r.width() - s - 4, r.height() - 1),
@@ -125,6 +126,16 @@ void SetControlColor(QWidget* control, TColor color)
     control->setProperty("editorColor", QVariant::fromValue(uint(color)));
 }
 
+// Opens with room for a caption and a value control side by side; folded
+// by its splitter it gets narrower.
+class TEditorPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(QSize(260, 0)); }
+    QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
+};
+
 } // namespace
 
 // --- Construction ---------------------------------------------------------------------------------------------------
@@ -133,7 +144,7 @@ void TMainFormViews::CreatePropertyEditor()
 {
     // A row is as high as a default single-line edit, and a little more.
     FEditorRowHeight = QLineEdit().sizeHint().height() + 6;
-    FEditorPanel = new QWidget(this);
+    FEditorPanel = new TEditorPanel(this);
     FEditorPanel->setObjectName(QStringLiteral("EditorPanel"));
     FEditorPanel->hide();
     auto* panelLayout = new QVBoxLayout(FEditorPanel);
@@ -187,6 +198,8 @@ void TMainFormViews::CreatePropertyEditor()
     formLayout->addWidget(FEditorStatusBar);
     FEditorForm->resize(FEditorFormSizes[tbTable]);
     FEditorForm->hide();
+    // Snaps to the screen's edges while the user drags it.
+    FEditorScreenDocker = new TScreenDocker(FEditorForm);
 
     FDateTimePopup = new TDateTimePopup(this);
     FFilterMenu = new QMenu(TranslateText(QStringLiteral("Filter")), this);
@@ -351,7 +364,7 @@ void TMainFormViews::RebuildEditorRows()
             text += QStringLiteral(" (") + format + u')';
         if (role == TColumnRole::Length) {
             text += u' ' + TranslateText(HoursMode() && table == tbTable ? QStringLiteral("(h,min)")
-                                                                          : QStringLiteral("(days)"));
+                                                                         : QStringLiteral("(days)"));
         }
         auto* label = new QLabel(FPropertyName);
         // Captions and formats come from documents: never read as markup.
@@ -417,8 +430,9 @@ void TMainFormViews::RebuildEditorRows()
             combo->setEditable(role != TColumnRole::Position);
             combo->addItems(items);
             if (role == TColumnRole::Color) {
-                combo->setItemDelegate(new TColorItemDelegate(
-                    combo, table == tbTable ? ColorsTasks() : table == tbExclude ? ColorsAbsent() : std::vector<TColor>()));
+                combo->setItemDelegate(new TColorItemDelegate(combo, table == tbTable     ? ColorsTasks()
+                                                                     : table == tbExclude ? ColorsAbsent()
+                                                                                          : std::vector<TColor>()));
             }
             combo->setCurrentIndex(-1);
             combo->setEditText(QString());
@@ -493,7 +507,8 @@ void TMainFormViews::LayoutEditorRows()
     }
 }
 
-// --- Common values of the selection ------------------------------------------------------------------------------------
+// --- Common values of the selection
+// ------------------------------------------------------------------------------------
 
 void TMainFormViews::UpdateMultiSelectionEditor()
 {
@@ -502,8 +517,8 @@ void TMainFormViews::UpdateMultiSelectionEditor()
     const TWhichTable table = GetActiveTable();
     TDocumentGridTree* tree = TreeOfTable(table);
     if (FEditorStatusBar) {
-        FEditorStatusBar->showMessage(TranslateFormat(QStringLiteral("%s items selected"),
-                                                      {QString::number(tree ? tree->SelectedCount() : 0)}));
+        FEditorStatusBar->showMessage(
+            TranslateFormat(QStringLiteral("%s items selected"), {QString::number(tree ? tree->SelectedCount() : 0)}));
     }
     const int count = GetColumnCount(table);
     QStringList values;

@@ -11,8 +11,10 @@
 
 void TMainFormViews::InitTables()
 {
-    auto* splitter = new TCollapsibleSplitter(Qt::Vertical, TSplitterNeighbour::After, this);
-    splitter->setObjectName(QStringLiteral("ChartTableSplitter"));
+    // The splitter's button folds the chart above it, so that the tables
+    // take the window; the View menu's table item gives the chart all of it.
+    auto* splitter = new TCollapsibleSplitter(Qt::Vertical, TSplitterNeighbour::Before, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->setHandleWidth(SplitterThickness);
     FSplitter1 = splitter;
     FPageControl1 = new QTabWidget(splitter);
