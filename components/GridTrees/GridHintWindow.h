@@ -7,6 +7,7 @@
 // focused control keeps getting the keys typed meanwhile. The tree that owns
 // the current hint is held weakly; a tree that goes away ends its hint.
 #include "components/GridTrees/BaseGridTree.h"
+#include "platform/HintShadow.h"
 
 #include <QBasicTimer>
 #include <QFont>
@@ -21,7 +22,7 @@ struct TGridHintLayout
     bool RightToLeft = false;
 };
 
-class TGridTreeHintWindow : public QWidget
+class TGridTreeHintWindow : public TShadowedHintWindow
 {
 public:
     // The shared window, made on first use.
@@ -48,7 +49,7 @@ public:
 
 protected:
     TGridTreeHintWindow();
-    void paintEvent(QPaintEvent* event) override;
+    void PaintFace(QPainter& painter, const QRect& face) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
