@@ -142,6 +142,22 @@ TEST_F(PagedStringGridTest, ABodyShorterThanTwoLinesTakesOneRowPerPage)
     EXPECT_EQ(Preview->GetPageCount(), 3);
 }
 
+// However many rows a table has, its last row on a page ends within the
+// body, with row lines and without: the footer lines begin right below it.
+TEST_F(PagedStringGridTest, NoRowRunsPastTheBodysEnd)
+{
+    for (const bool lines : {true, false}) {
+        for (int rows = 1; rows <= 90; ++rows) {
+            SetUp();
+            const TStringGrid grid = Grid(3, rows, QStringLiteral("cell"));
+            QRect r;
+            Preview->PrintStringGrid(grid, QString(), true, lines, 1, rows, 0, r);
+            ASSERT_LE(r.bottom(), Preview->GetPrintableSize(true, true).y())
+                << rows << " rows, lines " << lines << ", " << Preview->GetPageCount() << " pages";
+        }
+    }
+}
+
 // A long table repeats its title and header band at the top of every page;
 // a table that starts too low for its header begins on the next page.
 TEST_F(PagedStringGridTest, LongTablesRepeatTitleAndHeaderOnEveryPage)
