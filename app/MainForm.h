@@ -349,6 +349,9 @@ public:
     void ActionPrinterSetupExecute();
     // The printer dialog over `parent`; false when cancelled.
     bool ExecutePrinterSetup(QWidget* parent);
+    // A printout to PDF that nobody named goes beside the document under a
+    // name no file has yet.
+    void NameThePdfFile();
     // The frame lines both printouts put on every page: the title, "Stand:"
     // with the time now, the footer text, the file name, the credit and the
     // page number. Called with the preview's first page current.
@@ -440,6 +443,9 @@ private:
     mutable std::unique_ptr<QPrinter> FPrinter;
     // The orientation from the settings until the printer is made.
     int FPrinterOrientation = 0;
+    // The PDF file the program named for a printout without a printer; a
+    // name the user chose in the printer set-up is kept as it is.
+    QString FProgramPdfFileName;
     QPointer<TPrintTimeChartDialog> FPrintTimeChartDialog;
     QPointer<TPrintListDialog> FPrintListDialog;
     QAction* ActionPrintTimechart = nullptr;
