@@ -461,7 +461,11 @@ private:
     // Start and end of an entry; nothing when either cannot be computed.
     std::optional<std::pair<double, double>> EntrySpan(TEntryData* entry);
     void ImportSheet(TWhichTable table, const class TXlsxSheet& sheet);
-    QString ImportCellText(const struct TXlsxCell& cell) const;
+    QString ImportCellText(TWhichTable table, int column, const struct TXlsxCell& cell) const;
+    // The workbook cell of an entry's cell text in the export.
+    struct TWorkbookCell ExportCell(TWhichTable table, int column, const QString& text) const;
+    // The table's lengths are hours and minutes (Tasks in hours mode), not days.
+    bool LengthInHours(TWhichTable table) const;
     QMenu* FEvaluationMenu = nullptr;
     QMenu* FExtrasMenu = nullptr;
     QAction* ActionHolidayStatistic = nullptr;
