@@ -300,7 +300,7 @@ int TPrintTimeChartDialog::FitZoomOffset(const QSize& room) const
     };
     int z = 0;
     if (fits(0)) {
-        while (z < MaxFitZoomOffset && fits(z + 1))
+        while (z + 1 < MaxFitZoomOffset && fits(z + 1))
             ++z;
         return z;
     }

@@ -160,11 +160,12 @@ void TMainForm::Exportieren1Click()
         for (int c = 0; c < columns; ++c)
             captions.append(GetColumnCaption(table, c));
         sheet.Rows.emplace_back(captions);
+        const TWhichTable sheetTable = table;
         ForEachEntry(table, esAll, [&](TEntryData* entry) {
             std::vector<TWorkbookCell> cells;
             cells.reserve(size_t(columns));
             for (int c = 0; c < columns; ++c)
-                cells.push_back(ExportCell(table, c, GetCellText(entry, c)));
+                cells.push_back(ExportCell(sheetTable, c, GetCellText(entry, c)));
             sheet.Rows.emplace_back(std::move(cells));
         });
         sheets.push_back(std::move(sheet));

@@ -391,7 +391,6 @@ public:
     TXlsxWorkbook Parse()
     {
         TXlsxWorkbook book;
-        const QHash<QString, QString> targets = ReadRelationships();
         std::vector<std::pair<QString, QString>> sheets; // name and relationship id
         {
             const std::unique_ptr<TPartXml> workbook = FParts.Open(QStringLiteral("xl/workbook.xml"));
@@ -412,6 +411,7 @@ public:
             }
         }
         FDate1904 = book.FDate1904;
+        const QHash<QString, QString> targets = ReadRelationships();
         ReadSharedStrings();
         ReadStyles();
         for (const auto& [name, id] : sheets) {

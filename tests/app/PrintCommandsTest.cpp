@@ -366,24 +366,34 @@ TEST_F(PrintCommandsTest, CancellingTheProgressStopsTheLayout)
     dialog->hide();
 }
 
+// Notes whether a progress window showed while it lives.
+class TShowWatch : public QObject
+{
+public:
+    bool ProgressShown = false;
+    TShowWatch() { qApp->installEventFilter(this); }
+    ~TShowWatch() override { qApp->removeEventFilter(this); }
+    TShowWatch(const TShowWatch&) = delete;
+    TShowWatch& operator=(const TShowWatch&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched))
+            ProgressShown = true;
+        return false;
+    }
+};
+
 // No progress window is left over the preview once the pages are laid
 // out: it would take the clicks the preview's buttons need.
 TEST_F(PrintCommandsTest, TheProgressWindowEndsBeforeThePreviewShows)
 {
     TPrintProgress::SetShowDelay(0);
     for (const QString& command : {QStringLiteral("Print &Timechart..."), QStringLiteral("Print Tab&le....")}) {
-        bool progressShown = false;
         bool previewShown = false;
         int progressOverPreview = -1;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            const QWidgetList widgets = QApplication::allWidgets();
-            for (QWidget* widget : widgets) {
-                if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible())
-                    progressShown = true;
-            }
-        });
-        watch.start(0);
+        TShowWatch watch;
         const auto answerPreview = [&](TPrintPreviewForm* preview) {
             previewShown = true;
             progressOverPreview = 0;
@@ -410,8 +420,7 @@ TEST_F(PrintCommandsTest, TheProgressWindowEndsBeforeThePreviewShows)
             });
         }
         Run(command);
-        watch.stop();
-        EXPECT_TRUE(progressShown) << command.toStdString();
+        EXPECT_TRUE(watch.ProgressShown) << command.toStdString();
         EXPECT_TRUE(previewShown) << command.toStdString();
         EXPECT_EQ(progressOverPreview, 0) << command.toStdString();
     }
