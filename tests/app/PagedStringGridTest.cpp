@@ -6,6 +6,7 @@
 #include "PdfTools.h"
 #include "app/DialogPrintPreview.h"
 #include "app/PagedStringGrid.h"
+#include "common/TestSupport.h"
 
 #include <QFontMetrics>
 #include <QTemporaryDir>
@@ -176,6 +177,8 @@ TEST_F(PagedStringGridTest, LongTablesRepeatTitleAndHeaderOnEveryPage)
     for (int page = 1; page < count; ++page) {
         EXPECT_TRUE(pages[page].contains(QStringLiteral("Orders"))) << page;
         EXPECT_TRUE(pages[page].contains(QStringLiteral("Column 2"))) << page;
+        EXPECT_TRUE(orvapp::PdfPagePng(Pdf, page + 1,
+                                       orvtest::OutputDir() + QStringLiteral("/paged-table-page%1.png").arg(page + 1)));
     }
 }
 
