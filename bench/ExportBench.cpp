@@ -153,16 +153,18 @@ BENCHMARK(BM_WorkbookReadOnly)->Arg(50000)->Iterations(3)->Unit(benchmark::kMill
 
 // Workbooks of hostile shapes beside the plan's above, read as the import
 // reads them (the cells of eight columns kept): a value on the last row;
-// 500 MB of cells in the kept columns and right of them; 500 MB of shared
-// strings. Each is refused or read in about the time and memory of the
-// 50,000-entry plan's workbook.
+// 200 MB of cells in the kept columns and right of them; 200 MB of shared
+// strings (below the part's cap, so that the stream, the cell count and the
+// budget of kept bytes have to stop them, not the size the archive states).
+// Each is refused or read in about the time and memory of the 50,000-entry
+// plan's workbook.
 void BM_HostileWorkbookRead(benchmark::State& state)
 {
     static std::map<int64_t, QByteArray> workbooks;
     QByteArray& bytes = workbooks[state.range(0)];
     if (bytes.isEmpty()) {
         const auto shape = orvtest::THostileShape(state.range(0));
-        bytes = orvtest::HostileWorkbook(shape, shape == orvtest::THostileShape::LastRow ? 0 : 500);
+        bytes = orvtest::HostileWorkbook(shape, shape == orvtest::THostileShape::LastRow ? 0 : 200);
     }
     TXlsxLimits limits;
     limits.KeptColumns = 8;
