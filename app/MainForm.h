@@ -350,6 +350,9 @@ public:
     void ActionPrinterSetupExecute();
     // The printer dialog over `parent`; false when cancelled.
     bool ExecutePrinterSetup(QWidget* parent);
+    // A printout to PDF that nobody named goes beside the document under a
+    // name no file has yet.
+    void NameThePdfFile();
     // The frame lines both printouts put on every page: the title, "Stand:"
     // with the time now, the footer text, the file name, the credit and the
     // page number. Called with the preview's first page current.
@@ -441,6 +444,9 @@ private:
     mutable std::unique_ptr<QPrinter> FPrinter;
     // The orientation from the settings until the printer is made.
     int FPrinterOrientation = 0;
+    // The PDF file the program named for a printout without a printer; a
+    // name the user chose in the printer set-up is kept as it is.
+    QString FProgramPdfFileName;
     QPointer<TPrintTimeChartDialog> FPrintTimeChartDialog;
     QPointer<TPrintListDialog> FPrintListDialog;
     QAction* ActionPrintTimechart = nullptr;
@@ -456,7 +462,11 @@ private:
     // Start and end of an entry; nothing when either cannot be computed.
     std::optional<std::pair<double, double>> EntrySpan(TEntryData* entry);
     void ImportSheet(TWhichTable table, const class TXlsxSheet& sheet);
-    QString ImportCellText(const struct TXlsxCell& cell) const;
+    QString ImportCellText(TWhichTable table, int column, const struct TXlsxCell& cell) const;
+    // The workbook cell of an entry's cell text in the export.
+    struct TWorkbookCell ExportCell(TWhichTable table, int column, const QString& text) const;
+    // The table's lengths are hours and minutes (Tasks in hours mode), not days.
+    bool LengthInHours(TWhichTable table) const;
     QMenu* FEvaluationMenu = nullptr;
     QMenu* FExtrasMenu = nullptr;
     QAction* ActionHolidayStatistic = nullptr;

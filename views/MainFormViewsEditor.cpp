@@ -316,7 +316,7 @@ void TMainFormViews::RebuildColumnMenus()
             if (IsContinuationRow(row))
                 continue;
             ++tag;
-            rows->addAction(groupRows.GetSubItem(row, 0), this, [this, c, tag] { UtilizationTestCommand(c, tag); })
+            rows->addAction(groupRows.Caption(row), this, [this, c, tag] { UtilizationTestCommand(c, tag); })
                 ->setData(tag);
         }
     }
