@@ -402,4 +402,32 @@ TEST_F(CollaborationTest, AReconnectionThatFindsNoServerLeavesAnUntitledDocument
     EXPECT_EQ(client.DocumentFileName(), QStringLiteral("New Table.orv"));
 }
 
+// End cells are computed by every instance from the start and the length
+// and never sent: one that a client sends is refused and logged, like any
+// edit that does not fit, and no instance stores it.
+TEST_F(CollaborationTest, AnEndCellFromAClientIsRefusedAndLogged)
+{
+    TPeer& watcher = Join();
+    std::vector<std::unique_ptr<TTOOCSEvent>> received;
+    TTOOCSClient& raw = JoinRaw(&received);
+    const int end = Host->ColumnOfRole(tbTable, TColumnRole::End);
+    ASSERT_GE(end, 0);
+    TEntryData* entry = Tasks(*Host).front();
+    const QString start = entry->Cells[Host->ColumnOfRole(tbTable, TColumnRole::Start)];
+    ASSERT_NE(entry->Cells[end], start);
+    const std::string before = State(*Host);
+    TSetNodeDataEvent edit(entry->Id(), end, start);
+    ASSERT_TRUE(raw.SendEvent(edit));
+    // A request after it is answered: the edit was handled before.
+    TOrvGetTableEvent request;
+    ASSERT_TRUE(raw.SendEvent(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, Patience));
+    EXPECT_EQ(Host->DroppedEvents(), 1);
+    EXPECT_NE(entry->Cells[end], start);
+    EXPECT_TRUE(SameText(State(*Host), before));
+    EXPECT_EQ(Host->Log.filter(QStringLiteral("End cell")).size(), 1) << Host->Log.join(u'|').toStdString();
+    EXPECT_TRUE(SameAsHost(watcher));
+    EXPECT_TRUE(raw.Active());
+}
+
 } // namespace
