@@ -108,6 +108,10 @@ public:
     // Queues the bytes for sending. False, with nothing queued, when there
     // is no connection or the queue would exceed MaxQueuedBytes.
     bool SendBuffer(QByteArrayView bytes);
+    // Closes a connection whose stream cannot be read any further. A client
+    // reports it as lost, as when the peer closes it; an accepted connection
+    // leaves its server.
+    void CloseAsLost();
     qint64 BytesQueued() const;
     qint64 MaxQueuedBytes = DefaultMaxQueuedBytes;
 

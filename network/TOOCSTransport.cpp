@@ -392,7 +392,7 @@ void TTOOCSClient::TImpl::Read(const QByteArray& bytes)
     }
     if (!wellFormed) {
         Log(Owner.OnLog, QStringLiteral("Connection to the server closed: ") + parserError);
-        Inner.SetActive(false);
+        Inner.CloseAsLost();
     }
 }
 

@@ -2,12 +2,15 @@
 // sockets on 127.0.0.1: one serves the sample plan, others connect. What a
 // client sees is compared with the server's document through the whole
 // document each would send, which names every entry by its id.
+#include "NetworkTestSupport.h"
 #include "common/AnsweredUser.h"
 #include "common/EventLoop.h"
 #include "common/TextColumn.h"
 #include "document/DateRoutines.h"
 #include "network/MainFormNetwork.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -428,6 +431,39 @@ TEST_F(CollaborationTest, AnEndCellFromAClientIsRefusedAndLogged)
     EXPECT_EQ(Host->Log.filter(QStringLiteral("End cell")).size(), 1) << Host->Log.join(u'|').toStdString();
     EXPECT_TRUE(SameAsHost(watcher));
     EXPECT_TRUE(raw.Active());
+}
+
+// A server whose stream the client cannot read is as good as gone: the
+// client closes the connection and asks, as when the server closes it.
+TEST_F(CollaborationTest, AStreamTheClientCannotReadIsALostConnection)
+{
+    const QByteArray small = nettest::Frame(QByteArray(10, 'a'));
+    QByteArray shortBlocks = small;
+    shortBlocks.replace(0, 4, nettest::Le32(100));
+    struct Case
+    {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const Case cases[] = {
+        {"a message longer than the limit", nettest::Le32(TTOOCSLimits().MaxMessageSize + 1)},
+        {"a block of 65,535 bytes", nettest::Le32(10) + QByteArray("\xff\xff", 2) + nettest::Noise(65535, 7)},
+        {"blocks that do not make the declared length", shortBlocks},
+    };
+    const QString lost = QStringLiteral("Connection to 127.0.0.1 was Lost.\rTry to reconnect?");
+    for (const Case& c : cases) {
+        QTcpServer hostile;
+        ASSERT_TRUE(hostile.listen(QHostAddress::LocalHost));
+        QObject::connect(&hostile, &QTcpServer::newConnection, &hostile,
+                         [&] { hostile.nextPendingConnection()->write(c.Bytes); });
+        TPeer peer;
+        peer.Answers = {mrCancel};
+        peer.ConnectToServer(LocalHost, hostile.serverPort());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.Messages.contains(lost); }, Patience))
+            << c.Name << ": " << peer.Messages.join(u'|').toStdString();
+        EXPECT_FALSE(peer.Client().Opened()) << c.Name;
+        EXPECT_FALSE(peer.IsClientConnected()) << c.Name;
+    }
 }
 
 } // namespace
