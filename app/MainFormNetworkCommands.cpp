@@ -121,7 +121,8 @@ void TMainForm::UpdateNetworkMenuItems()
     Servername->setVisible(serving);
     allownetworkchannges->setVisible(serving);
     verbundeneRechner->menuAction()->setVisible(serving);
-    Verbindungaufnehmen1->setChecked(Client().Opened());
+    // Checked once the connection stands, not while it is being attempted.
+    Verbindungaufnehmen1->setChecked(Client().Active());
 }
 
 void TMainForm::EnableFileAction(QAction* action, bool enabled)

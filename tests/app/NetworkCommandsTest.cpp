@@ -22,6 +22,11 @@
 #include <memory>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using orvtest::AnswerWhenModal;
@@ -176,6 +181,84 @@ TEST_F(NetworkCommandsTest, ConnectingFromTheMenuTakesTheServersDocument)
     ASSERT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
     EXPECT_FALSE(client.IsClientConnected());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.ClientsMenu()->actions().isEmpty(); }, Patience));
+}
+
+// A listener on 127.0.0.1 whose queue of waiting connections one filler
+// connection fills: the kernel ignores further attempts until the filler is
+// taken, so a client's connection stays pending as long as a test likes.
+class TFullListener
+{
+public:
+    TFullListener()
+    {
+        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(FListener, 0) != 0 ||
+            ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        Port = ntohs(address.sin_port);
+        FFiller = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(FFiller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            Port = 0;
+    }
+    ~TFullListener()
+    {
+        for (int handle : {FFiller, FAccepted, FListener}) {
+            if (handle >= 0)
+                ::close(handle);
+        }
+    }
+    TFullListener(const TFullListener&) = delete;
+    TFullListener& operator=(const TFullListener&) = delete;
+
+    // Takes the filler: the next attempt the client's system retries gets in.
+    void MakeRoom() { FAccepted = ::accept(FListener, nullptr, nullptr); }
+
+    uint16_t Port = 0;
+
+private:
+    int FListener = -1;
+    int FFiller = -1;
+    int FAccepted = -1;
+};
+
+// The check mark says that the connection stands, not that it is attempted.
+TEST_F(NetworkCommandsTest, ConnectWithServerIsCheckedOnlyOnceTheConnectionStands)
+{
+    TFullListener listener;
+    ASSERT_NE(listener.Port, 0);
+    TAnsweredForm& client = MakeForm(QStringLiteral("client.orv"));
+    const QString port = QString::number(listener.Port);
+    AnswerQuery(QStringLiteral("Server address"), QStringLiteral("Please enter the IP-address"),
+                QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), [port] {
+                    AnswerQuery(QStringLiteral("Server port number"),
+                                QStringLiteral("Please enter the Server's port number"), QStringLiteral("80"), port);
+                });
+    ASSERT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
+    EXPECT_FALSE(Item(client, Connect)->isChecked());
+    Idle();
+    ASSERT_TRUE(client.Client().Opened());
+    ASSERT_FALSE(client.IsClientConnected());
+    EXPECT_FALSE(Item(client, Connect)->isChecked());
+    QMenu* menu = orvapp::OpenBarMenu(client, File);
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(Item(client, Connect)->isChecked());
+    orvtest::SaveImage(menu->grab().toImage(), QStringLiteral("NetworkFileMenuConnecting.png"));
+    orvapp::CloseMenus();
+
+    listener.MakeRoom();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.IsClientConnected(); }, Patience));
+    Idle();
+    EXPECT_TRUE(Item(client, Connect)->isChecked());
+    menu = orvapp::OpenBarMenu(client, File);
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(Item(client, Connect)->isChecked());
+    orvtest::SaveImage(menu->grab().toImage(), QStringLiteral("NetworkFileMenuConnected.png"));
+    orvapp::CloseMenus();
+    EXPECT_TRUE(client.Messages.isEmpty()) << client.Messages.join(u'|').toStdString();
 }
 
 TEST_F(NetworkCommandsTest, ConnectingAsksToSaveChangesFirst)
