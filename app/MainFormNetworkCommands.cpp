@@ -112,6 +112,11 @@ void TMainForm::Verbindungaufnehmen1Click()
     UpdateNetworkMenuItems();
 }
 
+bool TMainForm::ConfirmReplaceDocument()
+{
+    return ConfirmDiscardChanges();
+}
+
 void TMainForm::UpdateNetworkMenuItems()
 {
     if (!Verbindungenzulassen1)

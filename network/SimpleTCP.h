@@ -104,6 +104,7 @@ public:
     void SetAutoReconnectInterval(int milliseconds) { FRetry.setInterval(milliseconds); }
     // Whether the retry timer runs (after a failed attempt).
     bool Retrying() const { return FRetry.isActive(); }
+    void StopRetrying() { FRetry.stop(); }
 
     // Queues the bytes for sending. False, with nothing queued, when there
     // is no connection or the queue would exceed MaxQueuedBytes.

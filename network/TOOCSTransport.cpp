@@ -438,11 +438,20 @@ bool TTOOCSClient::Active() const
 void TTOOCSClient::SetActive(bool active)
 {
     FImpl->Inner.SetActive(active);
+    // Closing also ends the attempts that follow a failed one, which run
+    // while the socket is closed.
+    if (!active)
+        FImpl->Inner.StopRetrying();
 }
 
 bool TTOOCSClient::Opened() const
 {
     return FImpl->Inner.Opened();
+}
+
+bool TTOOCSClient::Retrying() const
+{
+    return FImpl->Inner.Retrying();
 }
 
 bool TTOOCSClient::AutoReconnect() const

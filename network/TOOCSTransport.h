@@ -138,11 +138,13 @@ public:
     uint16_t Port() const;
     void SetPort(uint16_t port);
     // True while a connection stands (reading); writing true starts to
-    // connect in the background, false closes.
+    // connect in the background, false closes and stops further attempts.
     bool Active() const;
     void SetActive(bool active);
     // Whether a connection attempt or a connection exists (the socket is open).
     bool Opened() const;
+    // Whether a failed attempt is to be retried (the retry timer runs).
+    bool Retrying() const;
     bool AutoReconnect() const;
     void SetAutoReconnect(bool value);
     int AutoReconnectInterval() const;

@@ -399,10 +399,16 @@ TEST_F(CollaborationTest, AReconnectionThatFindsNoServerLeavesAnUntitledDocument
 {
     TPeer& client = Join();
     Host->StopServer();
-    const QString failed = QStringLiteral("Cannot establish connection to server 127.0.0.1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Messages.contains(failed); }, Patience));
+    // The reason is told, and the user chooses whether to keep trying.
+    const QString failed =
+        QStringLiteral("Cannot establish connection to server 127.0.0.1:\rConnection refused\rKeep trying to connect?");
+    client.Answers = {mrOk, mrCancel};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Messages.contains(failed); }, Patience))
+        << client.Messages.join(u'|').toStdString();
     EXPECT_TRUE(client.Untitled());
     EXPECT_EQ(client.DocumentFileName(), QStringLiteral("New Table.orv"));
+    EXPECT_FALSE(client.Client().Opened());
+    EXPECT_FALSE(client.Client().Retrying());
 }
 
 // End cells are computed by every instance from the start and the length
