@@ -3,6 +3,7 @@
 #include "document/LZRW1KH.h"
 #include "document/Language.h"
 #include "network/ComponentStream.h"
+#include "network/ComponentText.h"
 #include "network/MessageFraming.h"
 #include "network/SimpleTCP.h"
 
@@ -41,6 +42,8 @@ public:
             if (!FOwner.OnCreateStream)
                 throw ETOOCSException(TranslateText("Custom transfert mode is defined, but OnCreateStream not found"));
             source = FOwner.OnCreateStream(event);
+        } else if (FOwner.Mode() == TTOOCSTransfertMode::tmText) {
+            source = WriteComponentText(event);
         } else {
             source = WriteComponentStream(event);
         }
@@ -53,8 +56,12 @@ public:
     // cannot be made.
     std::unique_ptr<TTOOCSEvent> Decode(const QByteArray& message, QString& error)
     {
-        if (FOwner.Mode() != TTOOCSTransfertMode::tmCustom)
+        if (FOwner.Mode() == TTOOCSTransfertMode::tmBinary)
             return CreateEventFromStream(FRegistry, message, &error);
+        if (FOwner.Mode() == TTOOCSTransfertMode::tmText) {
+            const std::optional<TComponentImage> image = ReadComponentText(message, &error);
+            return image ? CreateEventFromImage(FRegistry, *image, &error) : nullptr;
+        }
         if (!FOwner.OnCreateEvent) {
             error = TranslateText("Custom transfert mode is defined, but OnCreateEvent not found");
             return nullptr;

@@ -23,11 +23,14 @@ class TSimpleTCPClient; // one connection; on a server, one per accepted peer
 // while connected, a custom mode without its handlers.
 ORV_DECLARE_EXCEPTION(ETOOCSException, Exception);
 
-// How an event becomes bytes: the binary component stream, or the owner's
-// own conversion (OnCreateStream and OnCreateEvent).
+// How an event becomes bytes: the binary component stream, its text form
+// (network/ComponentText.h), or the owner's own conversion (OnCreateStream
+// and OnCreateEvent). Either way the bytes travel as framed, compressed
+// messages; both ends must use the same mode.
 enum class TTOOCSTransfertMode : uint8_t
 {
     tmBinary = 0,
+    tmText = 1,
     tmCustom = 2,
 };
 
