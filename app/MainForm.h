@@ -307,6 +307,9 @@ public:
     // file commands only while not connected.
     void UpdateNetworkControls(QObject* sender) override;
     void EnableFileAction(QAction* action, bool enabled);
+    // A server came back while the document had changed: asks to save the
+    // changes, as connecting does; Cancel keeps the document unconnected.
+    bool ConfirmReplaceDocument() override;
     // A modal question for one line of text, prefilled with `value`; false
     // when cancelled.
     bool InputQuery(const QString& caption, const QString& prompt, QString& value);
