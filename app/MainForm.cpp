@@ -6,7 +6,7 @@
 
 #include "app/InstanceChannel.h"
 #include "app/OrvApplication.h"
-#include "components/FlatMenu.h"
+#include "components/FlatMenuControls.h"
 #include "components/FontComboBox.h"
 #include "document/Language.h"
 
@@ -27,8 +27,16 @@ TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
 {
     resize(1024, 700);
     // The window's menus are flat, and so are those of every other window
-    // and of every item built later.
-    InstallFlatMenus();
+    // and of every item built later. The window's component restyles menus
+    // only: with no container kind chosen, no control of any window is
+    // restyled.
+    auto* flatMenu1 = new TFlatMenu(this);
+    flatMenu1->setObjectName(QStringLiteral("FlatMenu1"));
+    flatMenu1->DrawMenuBar = true;
+    flatMenu1->SetFlatControls({xcMainMenu, xcPopupMenu});
+    flatMenu1->SetFlatContainers({});
+    flatMenu1->SetActive(true);
+    InstallFlatMenus(*flatMenu1);
     CreateMainMenu();
     CreateToolBar();
     HookSplitters();
