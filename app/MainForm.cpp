@@ -111,8 +111,9 @@ void TMainForm::BuildLanguageMenu()
         const QFileInfoList files =
             QDir(folder).entryInfoList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QFileInfo& file : files) {
-            // A language found in the program's folder hides the installed one.
-            if (seen.contains(file.fileName()))
+            // A language found in the program's folder hides the installed
+            // one; a file larger than any language is no language.
+            if (seen.contains(file.fileName()) || file.size() > MaxLanguageFileBytes)
                 continue;
             seen.append(file.fileName());
             QString caption = file.fileName();
@@ -127,7 +128,9 @@ void TMainForm::BuildLanguageMenu()
 
 void TMainForm::SpracheClick(const QString& caption)
 {
-    SetLanguage(caption);
+    const QString problem = SetLanguage(caption);
+    if (!problem.isEmpty())
+        AskUser(problem, mtError, MsgButton(mbOK));
 }
 
 void TMainForm::HookApplicationEvents(TOrvApplication& application)

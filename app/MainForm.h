@@ -243,8 +243,10 @@ public:
     QString SettingsFileName() const;
     void SetSettingsFileName(const QString& fileName) { FSettingsFileName = fileName; }
     // Loads the language file of that name (without folder and ".lng"):
-    // check marks, texts of the window, a new untitled document renamed.
-    void SetLanguage(const QString& name);
+    // check marks, texts of the window, a new untitled document renamed. A
+    // file that cannot be used (unreadable, over a cap) leaves the built-in
+    // texts; the answer then says why, and is empty otherwise.
+    QString SetLanguage(const QString& name);
     // The language in force; empty when the named file was missing.
     const QString& Language() const { return FLanguage; }
     QMenu* ViewMenu() const { return FViewMenu; }
@@ -482,10 +484,32 @@ private:
     QPointer<class TReorderEntriesDialog> FReorderEntriesDialog;
     QString FLastExportFileName;
     void SpracheClick(const QString& caption);
+    // The loaded language's texts everywhere in the window.
+    void ApplyLanguage();
     void CreateViewMenu();
     QAction* AddViewItem(QMenu* menu, const QString& key, const QString& caption, std::function<void()> handler);
     QString FSettingsFileName;
     QString FLanguage;
+    // One setting as the settings file holds it.
+    struct TSettingValue
+    {
+        QString Section;
+        QString Key;
+        QString Text;
+    };
+    // Every setting the window writes, in the file's order, as it is now
+    // (the recent files apart).
+    std::vector<TSettingValue> CurrentSettings() const;
+    // What the settings read last came to in the window (noted again once
+    // the window first shows), and the recent files they gave: a setting still the same when the window closes was
+    // not changed by the user, and the file keeps it as it was written,
+    // also when the window could not use it as it stood (a size larger than
+    // the screens).
+    void NoteSettingsAsApplied();
+    QHash<QString, QString> FSettingsAsApplied;
+    QStringList FLastFilesAsApplied;
+    bool FSettingsRead = false;
+    bool FShownOnce = false;
     QMenu* FViewMenu = nullptr;
     QMenu* FZoomMenu = nullptr;
     QMenu* FTransparencyMenu = nullptr;

@@ -252,10 +252,10 @@ bool TMainForm::FormClose()
     } catch (const std::exception& e) {
         const QString warning =
             TranslateText(QStringLiteral("Could not write to orv.ini.\\nCurrent setup is not saved."));
-        // Nobody need be there to press OK when a signal ends the program.
-        if (FClosingBySignal)
-            WriteLog(warning + u' ' + QString::fromUtf8(e.what()));
-        else
+        // The log keeps why; nobody need be there to press OK when a
+        // signal ends the program.
+        WriteLog(warning + u' ' + QString::fromUtf8(e.what()));
+        if (!FClosingBySignal)
             AskUser(warning, mtWarning, MsgButton(mbOK));
     }
     SetLockFile(QString());
