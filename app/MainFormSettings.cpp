@@ -321,17 +321,26 @@ void TMainForm::SaveSettings()
 
 void TMainForm::SetLanguage(const QString& name)
 {
-    QString path;
-    if (IsPlainName(name)) {
+    const auto fileOf = [](const QString& language) {
+        if (!IsPlainName(language))
+            return QString();
         for (const QString& folder : LanguageFolders()) {
-            const QFileInfo file(folder + u'/' + name + QStringLiteral(".lng"));
-            if (file.isFile()) {
-                path = file.absoluteFilePath();
-                break;
-            }
+            const QFileInfo file(folder + u'/' + language + QStringLiteral(".lng"));
+            if (file.isFile())
+                return file.absoluteFilePath();
         }
+        return QString();
+    };
+    QString language = name;
+    QString path = fileOf(language);
+    // Before a language was ever chosen the settings name "default"; with
+    // no file of that name the program speaks its own English, and the
+    // language file that names those texts is the one in force.
+    if (path.isEmpty() && name == QStringLiteral("default")) {
+        language = QStringLiteral("English");
+        path = fileOf(language);
     }
-    FLanguage = path.isEmpty() ? QString() : name;
+    FLanguage = path.isEmpty() ? QString() : language;
     for (QAction* item : Sprache1->actions()) {
         item->setCheckable(true);
         item->setChecked(!FLanguage.isEmpty() && item->text() == FLanguage);
