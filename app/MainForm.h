@@ -557,6 +557,10 @@ private:
     TFontNameComboBox* FontNameComboBox1 = nullptr;
     TFontSizeComboBox* FontSizeComboBox1 = nullptr;
     void CreateFontBoxes(QAction* before);
+    // The boxes show the chart's font: its family and that family's sizes.
+    void ShowChartFontInBoxes();
+    // The chart takes the window's own font, as at start and for a new document.
+    void ApplyWindowFontToChart();
     // The chart's height was given its first value.
     bool FTimeChartHeightSet = false;
 };
