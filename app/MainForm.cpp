@@ -47,6 +47,7 @@ TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
     // The chart starts at full size with filtered bars half transparent.
     SetZoom(100);
     SetTransparency(50);
+    ApplyWindowFontToChart();
     SetModified(false);
     ActionNewExecute(nullptr);
 }

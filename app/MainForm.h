@@ -596,6 +596,10 @@ private:
     TFontSizeComboBox* FontSizeComboBox1 = nullptr;
     TScreenDocker* ScreenDocker1 = nullptr;
     void CreateFontBoxes(QAction* before);
+    // The boxes show the chart's font: its family and that family's sizes.
+    void ShowChartFontInBoxes();
+    // The chart takes the window's own font, as at start and for a new document.
+    void ApplyWindowFontToChart();
     // The chart's height was given its first value.
     bool FTimeChartHeightSet = false;
 };

@@ -321,15 +321,24 @@ void TMainForm::SaveSettings()
 
 QString TMainForm::SetLanguage(const QString& name)
 {
-    QString path;
-    if (IsPlainName(name)) {
+    const auto fileOf = [](const QString& language) {
+        if (!IsPlainName(language))
+            return QString();
         for (const QString& folder : LanguageFolders()) {
-            const QFileInfo file(folder + u'/' + name + QStringLiteral(".lng"));
-            if (file.isFile()) {
-                path = file.absoluteFilePath();
-                break;
-            }
+            const QFileInfo file(folder + u'/' + language + QStringLiteral(".lng"));
+            if (file.isFile())
+                return file.absoluteFilePath();
         }
+        return QString();
+    };
+    QString language = name;
+    QString path = fileOf(language);
+    // Before a language was ever chosen the settings name "default"; with
+    // no file of that name the program speaks its own English, and the
+    // language file that names those texts is the one in force.
+    if (path.isEmpty() && name == QStringLiteral("default")) {
+        language = QStringLiteral("English");
+        path = fileOf(language);
     }
     // The menus' English texts are noted while the old language still
     // tells them; a missing file leaves the built-in texts: an empty storage.
@@ -337,7 +346,7 @@ QString TMainForm::SetLanguage(const QString& name)
     QString problem;
     try {
         LoadLanguage(path.isEmpty() ? LanguageFolders().front() + QStringLiteral("/.lng") : path);
-        FLanguage = path.isEmpty() ? QString() : name;
+        FLanguage = path.isEmpty() ? QString() : language;
         ApplyLanguage();
     } catch (const std::exception& e) {
         // A file that cannot be used is as good as none: the built-in texts.

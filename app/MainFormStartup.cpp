@@ -144,6 +144,9 @@ void TMainForm::ActionNewExecute(QObject* sender)
     // the entries; dates are judged against it when the entries are derived.
     FFirstDate = std::trunc(DateClockNow());
     FLastDate = std::max(FLastDate, FFirstDate);
+    // A new document draws in the window's font, whatever the last one chose
+    // (its size is the new document's own).
+    ApplyWindowFontToChart();
     TMainFormNetwork::ActionNewExecute(sender);
     // New documents are written compressed.
     SetSaveCompressed(true);

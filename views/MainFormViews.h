@@ -444,8 +444,11 @@ public:
     // The colour a value control shows its state with.
     static TColor EditorControlColor(const QWidget* control);
     // Brings a selected entry's bar to the chart's centre (its start for a
-    // bar wider than three quarters of the chart).
+    // bar wider than three quarters of the chart); a bar the user drags is
+    // only followed when it leaves the chart.
     void ScrollEntryIntoView(TEntryData* entry) override;
+    // Scrolls the least that brings a dragged bar's leaving edge back into the chart.
+    void FollowDraggedBar(const QRect& bar);
     // "Scroll Timechart while moving Task"; Shift inverts it during a move.
     virtual bool AutoScrollWhileMoving() const { return true; }
     // The table page is about to change: the editor window's size goes into

@@ -249,13 +249,10 @@ void TMainFormViews::PageControl1Change(QObject* /*sender*/)
 
     const TWhichTable table = GetActiveTable();
     TDocumentGridTree* tree = TreeOfTable(table);
-    if (FEditorForm) {
-        const int frame = FEditorForm->frameGeometry().height() - FEditorForm->height();
-        FEditorForm->setMaximumHeight(FEditorContent->minimumHeight() + std::max(frame, 0) +
-                                      FEditorStatusBar->sizeHint().height() + 2 * FEditorScrollBox->frameWidth());
-        if (FEditorFormSizes[table].isValid())
-            FEditorForm->resize(FEditorFormSizes[table]);
-    }
+    // The window keeps the size the user gave it for this table; the rows
+    // scroll when they need more.
+    if (FEditorForm && FEditorFormSizes[table].isValid())
+        FEditorForm->resize(FEditorFormSizes[table]);
     RequestEditorVisible(tree && tree->SelectedCount() > 0);
     UpdateMultiSelectionEditor();
     for (TWhichTable each : {tbTable, tbExclude})
@@ -730,7 +727,8 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
 {
     if (IsBusy() || !IsEntryValid(entry) || !IsEntrySelected(entry) || !FTimeChart)
         return;
-    if (FDragMode == 2 || FDragMode == 3 || FDragMode == 5) {
+    const bool dragging = FDragMode == 2 || FDragMode == 3 || FDragMode == 5;
+    if (dragging) {
         const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
         if (AutoScrollWhileMoving() == shift)
             return;
@@ -743,6 +741,10 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
     const QRect bar = EntryRect(entry, FFirstRow, FChartOrigin, FChartOrigin + visibleDays, RowHeight(0), width, false);
     if (bar.isEmpty())
         return;
+    if (dragging) {
+        FollowDraggedBar(bar);
+        return;
+    }
     double date = 0;
     if (bar.width() > 3 * width / 4) {
         const int x = FDragMode == 3 ? FDragPos.x() : bar.left();
@@ -752,6 +754,29 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
     }
     const int row = FFirstRow - FTimeChart->height() / 2 + bar.top() + bar.height() / 2;
     SetScrollTarget(std::max(row, 0), date);
+}
+
+void TMainFormViews::FollowDraggedBar(const QRect& bar)
+{
+    // The user looks at the bar being dragged: the chart moves only when the
+    // bar leaves it, and then only as far as brings its leading edge back.
+    // A bar wider or higher than the chart fills it: the chart stays.
+    const int width = TimeChartWidth();
+    const int height = FTimeChart->height();
+    const int dayWidth = std::max(GetDayWidth(), 1);
+    double days = 0;
+    if (bar.left() < 0 && bar.right() < width)
+        days = std::floor(double(bar.left()) / dayWidth);
+    else if (bar.right() >= width && bar.left() > 0)
+        days = std::ceil(double(bar.right() + 1 - width) / dayWidth);
+    int pixels = 0;
+    if (bar.top() < 0 && bar.bottom() < height)
+        pixels = bar.top();
+    else if (bar.bottom() >= height && bar.top() > 0)
+        pixels = bar.bottom() + 1 - height;
+    if (days == 0 && pixels == 0)
+        return;
+    SetScrollTarget(std::max(FFirstRow + pixels, 0), FChartOrigin + days);
 }
 
 void TMainFormViews::PageControl1Changing()
