@@ -104,9 +104,11 @@ TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
              EXPECT_EQ(ini.ReadString(QStringLiteral("view"), QStringLiteral("hiderows"), QString()),
                        QStringLiteral("1"));
          }},
+        // The over-long name is not read; the program then speaks English, the language in force.
         {"a language name of 900 KB", "[view]\r\nlanguage=" + QByteArray(900 * 1024, 'l') + "\r\n",
          [](const TMemIniFile& ini) {
-             EXPECT_EQ(ini.ReadString(QStringLiteral("view"), QStringLiteral("language"), QString()), QString());
+             EXPECT_EQ(ini.ReadString(QStringLiteral("view"), QStringLiteral("language"), QString()),
+                       QStringLiteral("English"));
          }},
     };
     TRuntimeFolder runtime;
