@@ -126,8 +126,8 @@ void THolidayDialog::DateTimePickerChange()
             if (found != byPosition.end())
                 spans.insert(spans.end(), found->second.begin(), found->second.end());
         }
-        const QString caption =
-            row < FForm.GroupPositions().Count() ? FForm.GroupPositions().GetSubItem(row, 0) : QString();
+        // The name as the chart shows it, not the record's field with its quote marks.
+        const QString caption = FForm.GroupPositions().Caption(row);
         lines += AbsenceBlockLines(caption, AbsenceTotals(spans, int(reasons.size()), rangeStart, rangeEnd), reasons);
     }
     Memo1->setPlainText(lines.join(u'\n'));

@@ -32,6 +32,11 @@ constexpr double PunchHoleXMM = 10.5;
 constexpr double PunchHoleDistanceMM = 39.5;
 constexpr TColor PreviewLineColor = 0xF0F0F0;
 constexpr int DefaultFontPoints = 10;
+// The preview window around its sheet: the panel's margins to the window's
+// edges (the buttons' row below it included) and the page scroll bar.
+constexpr int PanelMarginsX = 16;
+constexpr int PanelMarginsY = 48;
+constexpr int PageBarWidth = 16;
 
 // A text with two "%d" filled in order.
 QString FormatPages(const QString& text, int a, int b)
@@ -125,7 +130,9 @@ TPrintPreviewForm::TPrintPreviewForm(TPrintPreviewDialog& preview, QWidget* pare
     : QDialog(parent), FPreview(preview)
 {
     setWindowTitle(QStringLiteral("PrintPreviewDialog"));
-    setFixedSize(385, 401);
+    // The designed size is the least; the window opens large enough to read a page.
+    setMinimumSize(385, 401);
+    resize(385, 401);
     ButtonPrintAll = new QPushButton(TranslateText(QStringLiteral("alles drucken")), this);
     ButtonPrintAll->setGeometry(8, 368, 89, 25);
     ButtonPrintPage = new QPushButton(TranslateText(QStringLiteral("nur diese Seite drucken")), this);
@@ -166,8 +173,39 @@ void TPrintPreviewForm::UpdateCaption()
     setWindowTitle(PreviewCaption(ScrollBar->value(), ScrollBar->maximum()));
 }
 
+QSize& TPrintPreviewForm::LastSize()
+{
+    static QSize size;
+    return size;
+}
+
+void TPrintPreviewForm::ApplyOpeningSize()
+{
+    if (LastSize().isValid()) {
+        resize(LastSize().expandedTo(minimumSize()));
+        return;
+    }
+    const QScreen* shown =
+        parentWidget() && parentWidget()->screen() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    // Most of the screen's height, and as wide as a sheet of that height
+    // needs beside the page scroll bar.
+    const QRect room = shown->availableGeometry();
+    const QSize paper = FPreview.GetPaperSize().x() > 0 && FPreview.GetPaperSize().y() > 0
+                            ? QSize(FPreview.GetPaperSize().x(), FPreview.GetPaperSize().y())
+                            : QSize(210, 297);
+    const int height = room.height() * 9 / 10;
+    const int sheetHeight = height - PanelMarginsY - 2 * Panel->frameWidth();
+    const int width = int(std::lround(double(sheetHeight) * paper.width() / paper.height())) + PanelMarginsX +
+                      2 * Panel->frameWidth() + PageBarWidth;
+    resize(QSize(std::min(width, room.width() * 9 / 10), height).expandedTo(minimumSize()));
+    move(room.center() - rect().center());
+}
+
 void TPrintPreviewForm::done(int result)
 {
+    LastSize() = size();
     // The close box and Escape end the preview as "Abbrechen" does.
     FPreview.PreviewFormClose();
     QDialog::done(result == 1 ? 1 : 2);
@@ -181,10 +219,17 @@ void TPrintPreviewForm::wheelEvent(QWheelEvent* event)
 void TPrintPreviewForm::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    // The sheet takes what the window gives; the buttons stay below it, the
+    // cancel button at the right.
+    const int buttonTop = height() - 33;
+    Panel->setGeometry(8, 8, width() - PanelMarginsX, height() - PanelMarginsY);
+    for (QPushButton* button : {ButtonPrintAll, ButtonPrintPage})
+        button->move(button->x(), buttonTop);
+    ButtonCancel->move(std::max(width() - 8 - ButtonCancel->width(), ButtonPrintPage->geometry().right() + 8),
+                       buttonTop);
     const QRect inner = Panel->contentsRect();
-    constexpr int BarWidth = 16;
-    ScrollBar->setGeometry(inner.right() + 1 - BarWidth, inner.top(), BarWidth, inner.height());
-    PaintBox->Fit(QRect(inner.left(), inner.top(), inner.width() - BarWidth, inner.height()));
+    ScrollBar->setGeometry(inner.right() + 1 - PageBarWidth, inner.top(), PageBarWidth, inner.height());
+    PaintBox->Fit(QRect(inner.left(), inner.top(), inner.width() - PageBarWidth, inner.height()));
 }
 
 // --- The full-screen view -----------------------------------------------------------------------------------
@@ -227,9 +272,8 @@ void TPrintPreviewFullScreenDialog::wheelEvent(QWheelEvent* event)
 void TPrintPreviewFullScreenDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    constexpr int BarWidth = 16;
-    ScrollBar1->setGeometry(width() - BarWidth, 0, BarWidth, height());
-    PaintBox1->Fit(QRect(0, 0, width() - BarWidth, height()));
+    ScrollBar1->setGeometry(width() - PageBarWidth, 0, PageBarWidth, height());
+    PaintBox1->Fit(QRect(0, 0, width() - PageBarWidth, height()));
 }
 
 // --- The component -----------------------------------------------------------------------------------------
@@ -296,6 +340,7 @@ int TPrintPreviewDialog::EndDoc()
     FForm->ScrollBar->setMaximum(std::max(1, GetPageCount()));
     FForm->ScrollBar->setValue(1);
     FForm->UpdateCaption();
+    FForm->ApplyOpeningSize();
     const int result = FForm->exec();
     return result == 1 ? 1 : 2;
 }

@@ -78,6 +78,10 @@ public:
     QScrollBar* ScrollBar = nullptr;
     void done(int result) override;
     void UpdateCaption();
+    // The size the window opens at: the one last used, else most of the
+    // screen's height with a sheet as wide as that height needs.
+    void ApplyOpeningSize();
+    static QSize& LastSize();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

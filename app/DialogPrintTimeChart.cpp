@@ -271,15 +271,34 @@ QSize TPrintTimeChartDialog::PageChartSize(int zoomOffset) const
             static_cast<int>(std::min<int64_t>(height, INT32_MAX / 4))};
 }
 
-int TPrintTimeChartDialog::FitZoomOffset() const
+int TPrintTimeChartDialog::TitleBand() const
 {
-    const QPoint printable = FPreview->GetPrintableSize(false, false);
+    return 2 * std::max(0, FPreview->GetTextHeight());
+}
+
+QSize TPrintTimeChartDialog::ChartRoom() const
+{
+    const QPoint body = FPreview->GetPrintableSize(true, true);
+    return {std::max(0, body.x()), std::max(0, body.y() - TitleBand())};
+}
+
+int TPrintTimeChartDialog::FitZoomOffset(const QSize& room) const
+{
+    const auto fits = [&](int z) {
+        const QSize size = PageChartSize(z);
+        return size.width() < room.width() && size.height() < room.height();
+    };
     int z = 0;
-    for (QSize size = PageChartSize(z);
-         size.width() < printable.x() && size.height() < printable.y() && z < MaxFitZoomOffset;
-         size = PageChartSize(z))
-        ++z;
-    return z - 1;
+    if (fits(0)) {
+        while (z + 1 < MaxFitZoomOffset && fits(z + 1))
+            ++z;
+        return z;
+    }
+    // Too large at the current zoom: smaller, one percent at a time, until it fits.
+    z = -1;
+    while (!fits(z) && FForm.GetZoom() + z > 1)
+        --z;
+    return z;
 }
 
 void TPrintTimeChartDialog::PrintChartPage(TCanvas& canvas, const QRect& rect, int zoomOffset, double first,
@@ -314,28 +333,34 @@ void TPrintTimeChartDialog::ButtonOKClick()
                                 mtConfirmation, MsgButton(mbYes) | MsgButton(mbNo)) == mrYes;
     TPrintPreviewDialog& preview = *FPreview;
     FFrame.BeginPrintout(preview, FForm);
-    const int zoomOffset = FitZoomOffset();
-    const QSize size = PageChartSize(zoomOffset);
-    const QPoint printable = preview.GetPrintableSize(false, false);
-    const QPoint origin((printable.x() - size.width()) / 2 + preview.GetBodyOrigin().x() / 2,
-                        (printable.y() - size.height()) / 2);
+    // The chart and its title in the body, between the header and the footer lines.
+    const QSize room = ChartRoom();
+    const int zoomOffset = FitZoomOffset(room);
+    const QSize whole = PageChartSize(zoomOffset);
+    // Even at the smallest zoom a chart may not fit: it is cut at the body's edges.
+    const QSize size(std::min(whole.width(), room.width()), std::min(whole.height(), room.height()));
+    const int titleBand = TitleBand();
+    const QPoint place((room.width() - size.width()) / 2, titleBand + (room.height() - size.height()) / 2);
     const double end = EndDate();
     // A range of fewer days than pages still gets a day per page, so the pages run out.
     const int days = std::max(1, tage->value() / pages->value());
     const int pageTotal = std::max(1, static_cast<int>((end - StartDate()) / days));
-    const TPrintProgress progress(preview, this);
-    int page = 0;
-    for (double first = StartDate(), last = first + days; last <= end; first += days, last += days) {
-        if (page > 0)
-            preview.NewPage();
-        const QString title = QStringLiteral("Orv (") + DateText(first) + QStringLiteral(" bis ") + DateText(last) +
-                              QStringLiteral(")");
-        // Centred over the chart, which is placed on the printable area, not the body.
-        preview.TextOutAligned(origin.x() - preview.GetBodyOrigin().x() + size.width() / 2,
-                               origin.y() - 2 * preview.GetTextHeight(), 2, title);
-        PrintChartPage(*preview.GetCurrentCanvas(), QRect(origin, size), zoomOffset, first, last);
-        if (!preview.Progress(++page, pageTotal))
-            break;
+    {
+        // The progress window ends with the layout, before the preview takes the clicks.
+        const TPrintProgress progress(preview, this);
+        int page = 0;
+        for (double first = StartDate(), last = first + days; last <= end; first += days, last += days) {
+            if (page > 0)
+                preview.NewPage();
+            const QString title = QStringLiteral("Orv (") + DateText(first) + QStringLiteral(" bis ") +
+                                  DateText(last) + QStringLiteral(")");
+            // Both in the body's coordinates: the title centred over the chart, in the band above it.
+            preview.TextOutAligned(place.x() + size.width() / 2, place.y() - titleBand, 2, title);
+            PrintChartPage(*preview.GetCurrentCanvas(), QRect(preview.GetBodyOrigin() + place, size), zoomOffset,
+                           first, last);
+            if (!preview.Progress(++page, pageTotal))
+                break;
+        }
     }
     if (preview.Cancelled()) {
         preview.PreviewFormClose();

@@ -49,8 +49,15 @@ public:
     bool LowQuality() const { return FLowQuality; }
     // The size in screen pixels of the whole range's chart at zoom offset z.
     QSize PageChartSize(int zoomOffset) const;
-    // The zoom offset at which the range's chart fills the printable area.
-    int FitZoomOffset() const;
+    // The room of the chart on a page: the body less the band of the page
+    // title above the chart.
+    QSize ChartRoom() const;
+    // The largest zoom offset at which the range's chart fits `room`; below
+    // 0 when the chart at the current zoom is too large (the zoom is cut
+    // down to 1 % at the least).
+    int FitZoomOffset(const QSize& room) const;
+    // The band above the chart that holds the page title.
+    int TitleBand() const;
     // The range in days as date-times.
     double StartDate() const;
     double EndDate() const;

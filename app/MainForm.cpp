@@ -6,7 +6,7 @@
 
 #include "app/InstanceChannel.h"
 #include "app/OrvApplication.h"
-#include "components/FlatMenu.h"
+#include "components/FlatMenuControls.h"
 #include "components/FontComboBox.h"
 #include "document/Language.h"
 
@@ -27,15 +27,27 @@ TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
 {
     resize(1024, 700);
     // The window's menus are flat, and so are those of every other window
-    // and of every item built later.
-    InstallFlatMenus();
+    // and of every item built later. The window's component restyles menus
+    // only: with no container kind chosen, no control of any window is
+    // restyled.
+    auto* flatMenu1 = new TFlatMenu(this);
+    flatMenu1->setObjectName(QStringLiteral("FlatMenu1"));
+    flatMenu1->DrawMenuBar = true;
+    flatMenu1->SetFlatControls({xcMainMenu, xcPopupMenu});
+    flatMenu1->SetFlatContainers({});
+    flatMenu1->SetActive(true);
+    InstallFlatMenus(*flatMenu1);
     CreateMainMenu();
     CreateToolBar();
     HookSplitters();
+    // The window snaps to the screen's edges while the user drags it.
+    ScreenDocker1 = new TScreenDocker(this);
+    ScreenDocker1->SetDockDistance(20);
     BuildLanguageMenu();
     // The chart starts at full size with filtered bars half transparent.
     SetZoom(100);
     SetTransparency(50);
+    ApplyWindowFontToChart();
     SetModified(false);
     ActionNewExecute(nullptr);
 }
@@ -100,8 +112,9 @@ void TMainForm::BuildLanguageMenu()
         const QFileInfoList files =
             QDir(folder).entryInfoList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QFileInfo& file : files) {
-            // A language found in the program's folder hides the installed one.
-            if (seen.contains(file.fileName()))
+            // A language found in the program's folder hides the installed
+            // one; a file larger than any language is no language.
+            if (seen.contains(file.fileName()) || file.size() > MaxLanguageFileBytes)
                 continue;
             seen.append(file.fileName());
             QString caption = file.fileName();
@@ -116,7 +129,9 @@ void TMainForm::BuildLanguageMenu()
 
 void TMainForm::SpracheClick(const QString& caption)
 {
-    SetLanguage(caption);
+    const QString problem = SetLanguage(caption);
+    if (!problem.isEmpty())
+        AskUser(problem, mtError, MsgButton(mbOK));
 }
 
 void TMainForm::HookApplicationEvents(TOrvApplication& application)

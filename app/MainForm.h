@@ -243,8 +243,10 @@ public:
     QString SettingsFileName() const;
     void SetSettingsFileName(const QString& fileName) { FSettingsFileName = fileName; }
     // Loads the language file of that name (without folder and ".lng"):
-    // check marks, texts of the window, a new untitled document renamed.
-    void SetLanguage(const QString& name);
+    // check marks, texts of the window, a new untitled document renamed. A
+    // file that cannot be used (unreadable, over a cap) leaves the built-in
+    // texts; the answer then says why, and is empty otherwise.
+    QString SetLanguage(const QString& name);
     // The language in force; empty when the named file was missing.
     const QString& Language() const { return FLanguage; }
     QMenu* ViewMenu() const { return FViewMenu; }
@@ -307,6 +309,9 @@ public:
     // file commands only while not connected.
     void UpdateNetworkControls(QObject* sender) override;
     void EnableFileAction(QAction* action, bool enabled);
+    // A server came back while the document had changed: asks to save the
+    // changes, as connecting does; Cancel keeps the document unconnected.
+    bool ConfirmReplaceDocument() override;
     // A modal question for one line of text, prefilled with `value`; false
     // when cancelled.
     bool InputQuery(const QString& caption, const QString& prompt, QString& value);
@@ -316,6 +321,7 @@ public:
     // --- The tool bar (MainFormToolBar.cpp) --------------------------------------------------------------
     // The bar holding the legends, with the chart's and the search's controls.
     QToolBar* ToolBar1() const;
+    TScreenDocker* MainScreenDocker() const { return ScreenDocker1; }
     void CreateToolBar();
     void UpdateRowSetControls(TRowSet value) override;
     // The chart font's boxes: a font chosen from the name box's list or a
@@ -349,6 +355,9 @@ public:
     void ActionPrinterSetupExecute();
     // The printer dialog over `parent`; false when cancelled.
     bool ExecutePrinterSetup(QWidget* parent);
+    // A printout to PDF that nobody named goes beside the document under a
+    // name no file has yet.
+    void NameThePdfFile();
     // The frame lines both printouts put on every page: the title, "Stand:"
     // with the time now, the footer text, the file name, the credit and the
     // page number. Called with the preview's first page current.
@@ -446,6 +455,9 @@ private:
     mutable std::unique_ptr<QPrinter> FPrinter;
     // The orientation from the settings until the printer is made.
     int FPrinterOrientation = 0;
+    // The PDF file the program named for a printout without a printer; a
+    // name the user chose in the printer set-up is kept as it is.
+    QString FProgramPdfFileName;
     QPointer<TPrintTimeChartDialog> FPrintTimeChartDialog;
     QPointer<TPrintListDialog> FPrintListDialog;
     QAction* ActionPrintTimechart = nullptr;
@@ -461,7 +473,11 @@ private:
     // Start and end of an entry; nothing when either cannot be computed.
     std::optional<std::pair<double, double>> EntrySpan(TEntryData* entry);
     void ImportSheet(TWhichTable table, const class TXlsxSheet& sheet);
-    QString ImportCellText(const struct TXlsxCell& cell) const;
+    QString ImportCellText(TWhichTable table, int column, const struct TXlsxCell& cell) const;
+    // The workbook cell of an entry's cell text in the export.
+    struct TWorkbookCell ExportCell(TWhichTable table, int column, const QString& text) const;
+    // The table's lengths are hours and minutes (Tasks in hours mode), not days.
+    bool LengthInHours(TWhichTable table) const;
     QMenu* FEvaluationMenu = nullptr;
     QMenu* FExtrasMenu = nullptr;
     QAction* ActionHolidayStatistic = nullptr;
@@ -475,10 +491,32 @@ private:
     QPointer<class TReorderEntriesDialog> FReorderEntriesDialog;
     QString FLastExportFileName;
     void SpracheClick(const QString& caption);
+    // The loaded language's texts everywhere in the window.
+    void ApplyLanguage();
     void CreateViewMenu();
     QAction* AddViewItem(QMenu* menu, const QString& key, const QString& caption, std::function<void()> handler);
     QString FSettingsFileName;
     QString FLanguage;
+    // One setting as the settings file holds it.
+    struct TSettingValue
+    {
+        QString Section;
+        QString Key;
+        QString Text;
+    };
+    // Every setting the window writes, in the file's order, as it is now
+    // (the recent files apart).
+    std::vector<TSettingValue> CurrentSettings() const;
+    // What the settings read last came to in the window (noted again once
+    // the window first shows), and the recent files they gave: a setting still the same when the window closes was
+    // not changed by the user, and the file keeps it as it was written,
+    // also when the window could not use it as it stood (a size larger than
+    // the screens).
+    void NoteSettingsAsApplied();
+    QHash<QString, QString> FSettingsAsApplied;
+    QStringList FLastFilesAsApplied;
+    bool FSettingsRead = false;
+    bool FShownOnce = false;
     QMenu* FViewMenu = nullptr;
     QMenu* FZoomMenu = nullptr;
     QMenu* FTransparencyMenu = nullptr;
@@ -570,7 +608,12 @@ private:
     TClock* Clock1 = nullptr;
     TFontNameComboBox* FontNameComboBox1 = nullptr;
     TFontSizeComboBox* FontSizeComboBox1 = nullptr;
+    TScreenDocker* ScreenDocker1 = nullptr;
     void CreateFontBoxes(QAction* before);
+    // The boxes show the chart's font: its family and that family's sizes.
+    void ShowChartFontInBoxes();
+    // The chart takes the window's own font, as at start and for a new document.
+    void ApplyWindowFontToChart();
     // The chart's height was given its first value.
     bool FTimeChartHeightSet = false;
 };

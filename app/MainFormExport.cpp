@@ -4,6 +4,7 @@
 #include "app/EvaluationDates.h"
 #include "app/JpegImage.h"
 #include "app/MainForm.h"
+#include "app/Statistics.h"
 #include "app/XlsxReader.h"
 #include "app/XlsxWriter.h"
 #include "document/AtomicFile.h"
@@ -13,12 +14,15 @@
 #include "platform/FormatSettings.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 
@@ -49,6 +53,9 @@ QString ImportedCellText(const QString& text)
 {
     return text.startsWith(u' ') && LooksLikeFormula(text) ? text.mid(1) : text;
 }
+
+// The folders the exports write their workbooks to, in the temporary folder.
+const QString ExportFolderPrefix = QStringLiteral("orv-export-");
 
 // The hourglass for the scope of a busy command.
 class TWaitCursor
@@ -126,6 +133,22 @@ void TMainForm::Grafikspeichern1Click()
 
 // --- The workbook export -------------------------------------------------------------------------------------------
 
+// Removes the export folders in `temporary` last changed before `before`.
+static int RemoveOldExportFolders(const QDir& temporary, const QDateTime& before)
+{
+    int removed = 0;
+    // Only the export folders themselves, never what a link points to.
+    const QFileInfoList folders = temporary.entryInfoList({ExportFolderPrefix + QStringLiteral("??????")},
+                                                          QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : folders) {
+        if (folder.isSymLink() || folder.lastModified() >= before)
+            continue;
+        if (QDir(folder.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 void TMainForm::Exportieren1Click()
 {
     std::vector<TWorkbookSheet> sheets;
@@ -136,13 +159,14 @@ void TMainForm::Exportieren1Click()
         const int columns = GetColumnCount(table);
         for (int c = 0; c < columns; ++c)
             captions.append(GetColumnCaption(table, c));
-        sheet.Rows.push_back(captions);
+        sheet.Rows.emplace_back(captions);
+        const TWhichTable sheetTable = table;
         ForEachEntry(table, esAll, [&](TEntryData* entry) {
-            QStringList cells;
-            for (int c = 0; c < columns; ++c) {
-                cells.append(ExportedCellText(GetCellText(entry, c)));
-            }
-            sheet.Rows.push_back(cells);
+            std::vector<TWorkbookCell> cells;
+            cells.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c)
+                cells.push_back(ExportCell(sheetTable, c, GetCellText(entry, c)));
+            sheet.Rows.emplace_back(std::move(cells));
         });
         sheets.push_back(std::move(sheet));
     }
@@ -153,8 +177,11 @@ void TMainForm::Exportieren1Click()
           {TranslateFormat(QStringLiteral("Dateiname: %s"), {Untitled() ? QString() : DocumentFileName()})}}});
 
     // Each export goes into a folder of its own in the temporary folder, as
-    // the new workbook it is: the user saves it where he likes.
-    QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("orv-export-XXXXXX")));
+    // the new workbook it is: the user saves it where he likes. The folders
+    // of exports more than a day old go first; a workbook still open in a
+    // spreadsheet keeps its file on Linux until the program closes it.
+    RemoveOldExportFolders(QDir::temp(), QDateTime::currentDateTimeUtc().addDays(-1));
+    QTemporaryDir folder(QDir::temp().filePath(ExportFolderPrefix + QStringLiteral("XXXXXX")));
     folder.setAutoRemove(false);
     const QString base = Untitled() ? QStringLiteral("Orv") : QFileInfo(DocumentFileName()).completeBaseName();
     const QString fileName = folder.filePath(base + QStringLiteral(".xlsx"));
@@ -174,15 +201,60 @@ void TMainForm::Exportieren1Click()
         AskUser(TranslateFormat(QStringLiteral("%s cells were longer than %s characters and were cut."),
                                 {QString::number(truncated), QString::number(MaxWorkbookCellLength)}),
                 mtWarning, MsgButton(mbOK));
+    // Without a program to open it, the user learns where the workbook is.
     if (!OpenUrl(QUrl::fromLocalFile(fileName)))
-        AskUser(TranslateText(QStringLiteral("Error during export:\\nUnable to open the spreadsheet application.")),
+        AskUser(TranslateText(QStringLiteral("Error during export:\\nUnable to open the spreadsheet application.")) +
+                    u'\r' + TranslateFormat(QStringLiteral("The workbook was saved as:\\n%s"), {fileName}),
                 mtWarning, MsgButton(mbOK));
+}
+
+// A cell as a user typing its text into the spreadsheet makes it: a date
+// column's dates as dates, a number column's numbers and the lengths as
+// numbers, everything else (and what does not convert) as text.
+TWorkbookCell TMainForm::ExportCell(TWhichTable table, int column, const QString& text) const
+{
+    const auto asText = [&] { return TWorkbookCell(ExportedCellText(text)); };
+    if (text.trimmed().isEmpty())
+        return asText();
+    if (column == ColumnOfRole(table, TColumnRole::Length)) {
+        const int64_t minutes = LengthTextToMinutes(table, text);
+        if (minutes < 0)
+            return asText();
+        // Hours in hours mode ("2,30" is 2.5), whole days otherwise.
+        return TWorkbookCell::Number(LengthInHours(table) ? double(minutes) / 60.0 : double(minutes / 480));
+    }
+    switch (GetColumnType(table, column)) {
+    case TColumnType::Date:
+        try {
+            const double date = CellTextToDateTime(text);
+            TWorkbookCell cell = TWorkbookCell::Date(date, date != std::trunc(date));
+            cell.Text = ExportedCellText(text);
+            return cell;
+        } catch (const Exception&) {
+            return asText();
+        }
+    case TColumnType::Number:
+        if (const std::optional<double> value = CellTextNumber(text))
+            return TWorkbookCell::Number(*value);
+        return asText();
+    default:
+        return asText();
+    }
+}
+
+bool TMainForm::LengthInHours(TWhichTable table) const
+{
+    return table == tbTable && HoursMode();
 }
 
 // --- The workbook import -------------------------------------------------------------------------------------------
 
-QString TMainForm::ImportCellText(const TXlsxCell& cell) const
+QString TMainForm::ImportCellText(TWhichTable table, int column, const TXlsxCell& cell) const
 {
+    // A length in hours comes back as hours and minutes ("2,30" for 2.5).
+    if (cell.Kind == TXlsxCell::TKind::Number && column == ColumnOfRole(table, TColumnRole::Length) &&
+        LengthInHours(table) && std::fabs(cell.Value) < 1e12)
+        return MinutesToLengthText(table, std::llround(cell.Value * 60.0));
     switch (cell.Kind) {
     case TXlsxCell::TKind::Text:
         return ImportedCellText(cell.Text);
@@ -210,7 +282,7 @@ void TMainForm::ImportSheet(TWhichTable table, const TXlsxSheet& sheet)
     const int columns = GetColumnCount(table);
     for (int c = 0; c < columns; ++c) {
         const TXlsxCell* cell = sheet.Cell(0, c);
-        const QString found = cell ? ImportCellText(*cell) : QString();
+        const QString found = cell ? ImportCellText(table, c, *cell) : QString();
         const QString expected = GetColumnCaption(table, c);
         if (found.compare(expected, Qt::CaseInsensitive) != 0) {
             AskUser(TranslateFormat(QStringLiteral("Caution, table setup differs.\\nTable: %s\\nexpected column "
@@ -222,13 +294,22 @@ void TMainForm::ImportSheet(TWhichTable table, const TXlsxSheet& sheet)
         }
     }
     TTreesUpdateGuard update(*this);
-    for (int r = 1; r < sheet.RowCount(); ++r) {
+    // A row without a value in the table's columns adds nothing: only the
+    // rows the workbook holds are visited, however far down they lie.
+    for (const int r : sheet.RowsWithValues()) {
+        if (r == 0)
+            continue;
+        bool hasValue = false;
+        for (int c = 0; c < columns && !hasValue; ++c)
+            hasValue = sheet.Cell(r, c) != nullptr;
+        if (!hasValue)
+            continue;
         TEntryData* entry = AddEntry(NextEntryId(), table, eoLocal, -1.0, -1, -1);
         if (!entry)
             continue;
         for (int c = 0; c < columns; ++c) {
             const TXlsxCell* cell = sheet.Cell(r, c);
-            SetCellTextLocal(entry, c, cell ? ImportCellText(*cell) : QString());
+            SetCellTextLocal(entry, c, cell ? ImportCellText(table, c, *cell) : QString());
         }
     }
 }
@@ -241,7 +322,10 @@ void TMainForm::SpreadsheetImport1Click()
     std::optional<TXlsxWorkbook> book;
     try {
         TWaitCursor wait;
-        book = TXlsxWorkbook::Read(ReadUserFile(fileName));
+        // Only the cells of the tables' columns are kept.
+        TXlsxLimits limits;
+        limits.KeptColumns = std::max(GetColumnCount(tbTable), GetColumnCount(tbExclude));
+        book = TXlsxWorkbook::Read(ReadUserFile(fileName), limits);
     } catch (const Exception& e) {
         AskUser(TranslateFormat(QStringLiteral("File %s could not be read:\\n%s"), {fileName, e.Message()}), mtWarning,
                 MsgButton(mbOK));

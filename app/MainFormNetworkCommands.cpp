@@ -112,6 +112,11 @@ void TMainForm::Verbindungaufnehmen1Click()
     UpdateNetworkMenuItems();
 }
 
+bool TMainForm::ConfirmReplaceDocument()
+{
+    return ConfirmDiscardChanges();
+}
+
 void TMainForm::UpdateNetworkMenuItems()
 {
     if (!Verbindungenzulassen1)
@@ -121,7 +126,8 @@ void TMainForm::UpdateNetworkMenuItems()
     Servername->setVisible(serving);
     allownetworkchannges->setVisible(serving);
     verbundeneRechner->menuAction()->setVisible(serving);
-    Verbindungaufnehmen1->setChecked(Client().Opened());
+    // Checked once the connection stands, not while it is being attempted.
+    Verbindungaufnehmen1->setChecked(Client().Active());
 }
 
 void TMainForm::EnableFileAction(QAction* action, bool enabled)

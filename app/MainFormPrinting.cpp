@@ -46,17 +46,27 @@ QString ShortenedPath(const QString& path, int width, TPrintPreviewDialog& previ
     return metrics.elidedText(QStringLiteral("/.../") + name, Qt::ElideRight, width);
 }
 
-// Where a printout to PDF goes when nobody named a file.
-QString DefaultPdfFileName(const QString& documentFileName)
+// Where a printout to PDF goes when nobody named a file: beside the
+// document, named after it, under a name no file has yet ("plan.pdf",
+// "plan (2).pdf", ...), so that no earlier printout or other file is
+// replaced unasked.
+QString FreePdfFileName(const QString& documentFileName)
 {
+    QDir folder;
+    QString base;
     if (!documentFileName.isEmpty()) {
         const QFileInfo info(documentFileName);
-        return info.dir().filePath(info.completeBaseName() + QStringLiteral(".pdf"));
+        folder = info.dir();
+        base = info.completeBaseName();
+    } else {
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = QDir(documents.isEmpty() ? QDir::homePath() : documents);
+        base = QStringLiteral("Orv");
     }
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(QStringLiteral("Orv.pdf"));
+    QString name = folder.filePath(base + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = folder.filePath(QStringLiteral("%1 (%2).pdf").arg(base).arg(n));
+    return name;
 }
 
 } // namespace
@@ -146,21 +156,23 @@ void TMainForm::PrintPreviewChange(const QString& text)
     statusBar()->showMessage(text, 5000);
 }
 
-namespace {
-
-// A printout to PDF needs a file to go to.
-void NameThePdfFile(QPrinter& printer, const QString& documentFileName)
+void TMainForm::NameThePdfFile()
 {
-    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
-        printer.setOutputFileName(DefaultPdfFileName(documentFileName));
+    // A printout to PDF needs a file to go to; the name the program chose
+    // for the last one is chosen afresh, as that file now exists.
+    QPrinter& printer = Printer();
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        return;
+    if (!printer.outputFileName().isEmpty() && printer.outputFileName() != FProgramPdfFileName)
+        return;
+    FProgramPdfFileName = FreePdfFileName(DocumentFileName());
+    printer.setOutputFileName(FProgramPdfFileName);
 }
-
-} // namespace
 
 void TMainForm::ActionPrintTimechartExecute()
 {
     TPrintTimeChartDialog* dialog = PrintTimeChartDialog();
-    NameThePdfFile(Printer(), DocumentFileName());
+    NameThePdfFile();
     const TPrintSettings settings = PrintSettings();
     dialog->Frame().Load(settings);
     dialog->heutehervorheben->setChecked(settings.PrintToday);
@@ -176,7 +188,7 @@ void TMainForm::ActionPrintTimechartExecute()
 void TMainForm::ActionPrintListExecute()
 {
     TPrintListDialog* dialog = PrintListDialog();
-    NameThePdfFile(Printer(), DocumentFileName());
+    NameThePdfFile();
     const TPrintSettings settings = PrintSettings();
     dialog->Frame().Load(settings);
     if (dialog->exec() != 1)

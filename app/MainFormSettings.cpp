@@ -11,13 +11,11 @@
 #include "app/MainForm.h"
 
 #include "document/AtomicFile.h"
-#include "document/LZRW1KH.h"
 #include "document/Language.h"
 #include "document/MemIniFile.h"
 #include "document/SpecialFolders.h"
 #include "document/UserFile.h"
 #include "platform/Exceptions.h"
-#include "platform/Streams.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -32,6 +30,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cerrno>
@@ -77,68 +76,22 @@ bool IsPlainName(const QString& name)
            name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(QChar(0));
 }
 
-// A memory stream that refuses to grow beyond a cap, so that a small
-// compressed file cannot expand into a huge one.
-class TCappedStream : public TMemoryStream
-{
-public:
-    explicit TCappedStream(int64_t cap) : FCap(cap) {}
-    int64_t Write(const void* buffer, int64_t count) override
-    {
-        return Size() + count > FCap ? 0 : TMemoryStream::Write(buffer, count);
-    }
-
-private:
-    int64_t FCap;
-};
-
-// The text of the file's bytes: compressed when they decompress, within the cap.
-QString SettingsText(const QByteArray& raw)
-{
-    TMemoryStream packed;
-    packed.WriteBuffer(raw.constData(), raw.size());
-    packed.SetPosition(0);
-    TCappedStream plain(MaxSettingsFileBytes);
-    if (TLZR().DecompressStream(packed, plain))
-        return DecodeText(QByteArrayView(plain.Memory(), static_cast<qsizetype>(plain.Size())));
-    return DecodeText(raw);
-}
-
-// A line no settings key could have written.
-bool IsOverlong(const QString& line)
-{
-    const qsizetype equals = line.indexOf(u'=');
-    const qsizetype key = equals < 0 ? line.size() : equals;
-    const qsizetype value = equals < 0 ? 0 : line.size() - equals - 1;
-    return key > MaxSettingsValueLength || (equals >= 0 && key > MaxSettingsKeyLength) ||
-           value > MaxSettingsValueLength;
-}
-
-// The settings file's storage. A missing file is empty; one that cannot be
-// read, is larger than the cap or decompresses beyond it raises; lines
-// longer than any setting are left out.
+// The settings file's storage within the settings' caps.
 void ReadSettingsStorage(const QString& fileName, TMemIniFile& ini)
 {
-    ini.Clear();
-    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
-        return;
-    TStringList lines;
-    lines.SetText(SettingsText(ReadUserFile(fileName, MaxSettingsFileBytes)));
-    TStringList kept;
-    for (int i = 0; i < lines.Count(); ++i) {
-        if (!IsOverlong(lines[i]))
-            kept.Add(lines[i]);
-    }
-    ini.SetStrings(kept);
+    ReadCappedIniFile(fileName, ini,
+                      {MaxSettingsFileBytes, MaxSettingsKeyLength, MaxSettingsValueLength, MaxSettingsFileBytes});
 }
 
 // Writes the storage as the ini file's own writer does: plain text,
-// atomically, where a link in the file's place leads.
+// atomically, where a link in the file's place leads when that is a file
+// of the user's; anything else a link leads to is left alone.
 void WriteSettingsStorage(const QString& fileName, const TMemIniFile& ini)
 {
+    const QString target = OwnedLinkTarget(fileName);
     TStringList lines;
     ini.GetStrings(lines);
-    WriteFileAtomically(ResolveFileLinks(fileName), EncodeText(lines.Text()), false);
+    WriteFileAtomically(target, EncodeText(lines.Text()), false);
 }
 
 // The room the screens offer: a window larger than all of them together
@@ -267,7 +220,56 @@ void TMainForm::LoadSettings()
     for (int i = LastFilesKeys - 1; i >= 0; --i)
         AddToLastFiles(ini.ReadString(SectionLastFiles, QString::number(i), QString()));
 
-    SetLanguage(ini.ReadString(SectionView, QStringLiteral("language"), QStringLiteral("default")));
+    // A language file that cannot be used leaves the built-in texts; the
+    // window starts all the same, and the log says why.
+    const QString problem =
+        SetLanguage(ini.ReadString(SectionView, QStringLiteral("language"), QStringLiteral("default")));
+    if (!problem.isEmpty())
+        WriteLog(problem);
+    NoteSettingsAsApplied();
+    FLastFilesAsApplied = LastFiles();
+    FSettingsRead = true;
+}
+
+std::vector<TMainForm::TSettingValue> TMainForm::CurrentSettings() const
+{
+    std::vector<TSettingValue> values;
+    const auto number = [&](const QString& section, const char* key, int value) {
+        values.push_back({section, QLatin1String(key), QString::number(value)});
+    };
+    const auto flag = [&](const QString& section, const char* key, bool value) {
+        values.push_back({section, QLatin1String(key), value ? QStringLiteral("1") : QStringLiteral("0")});
+    };
+    number(SectionPrinter, "orientation", PrinterOrientation());
+    values.push_back({SectionInternet, QStringLiteral("host"), FClientHost});
+    number(SectionInternet, "port", FClientPort);
+    number(SectionInternet, "serverport", FServerPort);
+    number(SectionSetup, "width", width());
+    number(SectionSetup, "height", height());
+    number(SectionSetup, "top", y());
+    number(SectionSetup, "left", x());
+    flag(SectionSetup, "SmallTimeChart", SmallTimeChartBar()->Maximized());
+    const QPoint editorPlace = GetEditorWindowPos();
+    const QPoint editorSize = GetEditorFormSize();
+    number(SectionSetup, "editortop", editorPlace.y());
+    number(SectionSetup, "editorleft", editorPlace.x());
+    number(SectionSetup, "editorwidth", editorSize.x());
+    number(SectionSetup, "editorheight", editorSize.y());
+    number(SectionSetup, "TimeChartHeight", TimeChartHeight());
+    for (const char* key : {"hiderows", "hidemultirows", "drawlines", "drawlines_multirow", "toolbar", "smalltimechart",
+                            "table", "statusbar"})
+        flag(SectionView, key, FViewItems.value(QLatin1String(key))->isChecked());
+    number(SectionView, "smalltimechartheight", SmallTimeChartRowHeight());
+    values.push_back({SectionView, QStringLiteral("language"), FLanguage});
+    flag(SectionEdit, "autoscroll", FViewItems.value(QStringLiteral("autoscroll"))->isChecked());
+    return values;
+}
+
+void TMainForm::NoteSettingsAsApplied()
+{
+    FSettingsAsApplied.clear();
+    for (const TSettingValue& value : CurrentSettings())
+        FSettingsAsApplied.insert(value.Section + u'\n' + value.Key, value.Text);
 }
 
 void TMainForm::SaveSettings()
@@ -285,61 +287,83 @@ void TMainForm::SaveSettings()
     } catch (const std::exception&) {
         ini.Clear();
     }
-    const auto writeItem = [&](const QString& section, const QString& key) {
-        ini.WriteBool(section, key, FViewItems.value(key)->isChecked());
-    };
-    ini.WriteInteger(SectionPrinter, QStringLiteral("orientation"), PrinterOrientation());
-    ini.WriteString(SectionInternet, QStringLiteral("host"), FClientHost);
-    ini.WriteInteger(SectionInternet, QStringLiteral("port"), FClientPort);
-    ini.WriteInteger(SectionInternet, QStringLiteral("serverport"), FServerPort);
-    ini.WriteInteger(SectionSetup, QStringLiteral("width"), width());
-    ini.WriteInteger(SectionSetup, QStringLiteral("height"), height());
-    ini.WriteInteger(SectionSetup, QStringLiteral("top"), y());
-    ini.WriteInteger(SectionSetup, QStringLiteral("left"), x());
-    ini.WriteBool(SectionSetup, QStringLiteral("SmallTimeChart"), SmallTimeChartBar()->Maximized());
-    const QPoint editorPlace = GetEditorWindowPos();
-    const QPoint editorSize = GetEditorFormSize();
-    ini.WriteInteger(SectionSetup, QStringLiteral("editortop"), editorPlace.y());
-    ini.WriteInteger(SectionSetup, QStringLiteral("editorleft"), editorPlace.x());
-    ini.WriteInteger(SectionSetup, QStringLiteral("editorwidth"), editorSize.x());
-    ini.WriteInteger(SectionSetup, QStringLiteral("editorheight"), editorSize.y());
-    ini.WriteInteger(SectionSetup, QStringLiteral("TimeChartHeight"), TimeChartHeight());
-    for (const char* key : {"hiderows", "hidemultirows", "drawlines", "drawlines_multirow", "toolbar", "smalltimechart",
-                            "table", "statusbar"})
-        writeItem(SectionView, QLatin1String(key));
-    ini.WriteInteger(SectionView, QStringLiteral("smalltimechartheight"), SmallTimeChartRowHeight());
-    ini.WriteString(SectionView, QStringLiteral("language"), FLanguage);
-    writeItem(SectionEdit, QStringLiteral("autoscroll"));
-    // The list is written whole: a file that held more names must not keep them.
-    ini.EraseSection(SectionLastFiles);
-    for (int i = 0; i < LastFiles().size(); ++i)
-        ini.WriteString(SectionLastFiles, QString::number(i), LastFiles()[i]);
+    // A setting the user left as it was read stays as the file has it: a
+    // value the window could not use as it stood is used, not written back.
+    for (const TSettingValue& value : CurrentSettings()) {
+        const auto applied = FSettingsAsApplied.constFind(value.Section + u'\n' + value.Key);
+        if (applied != FSettingsAsApplied.cend() && *applied == value.Text &&
+            ini.ValueExists(value.Section, value.Key))
+            continue;
+        ini.WriteString(value.Section, value.Key, value.Text);
+    }
+    // The list is written whole when it changed, or when the file does not
+    // hold it as the list is written (a name left out, keys out of order): a
+    // file that held more names, or held them twice, must not keep them.
+    TStringList stored;
+    ini.ReadSectionValues(SectionLastFiles, stored);
+    bool storedAsWritten = stored.Count() == LastFiles().size();
+    for (int i = 0; storedAsWritten && i < stored.Count(); ++i)
+        storedAsWritten = stored[i] == QString::number(i) + u'=' + LastFiles()[i];
+    if (!FSettingsRead || LastFiles() != FLastFilesAsApplied || !storedAsWritten) {
+        TStringList sections;
+        ini.ReadSections(sections);
+        for (int i = 0; i < sections.Count(); ++i) {
+            if (sections[i].compare(SectionLastFiles, Qt::CaseInsensitive) == 0)
+                ini.EraseSection(SectionLastFiles);
+        }
+        for (int i = 0; i < LastFiles().size(); ++i)
+            ini.WriteString(SectionLastFiles, QString::number(i), LastFiles()[i]);
+    }
     WriteSettingsStorage(fileName, ini);
 }
 
 // --- Language ------------------------------------------------------------------------------------------------------
 
-void TMainForm::SetLanguage(const QString& name)
+QString TMainForm::SetLanguage(const QString& name)
 {
-    QString path;
-    if (IsPlainName(name)) {
+    const auto fileOf = [](const QString& language) {
+        if (!IsPlainName(language))
+            return QString();
         for (const QString& folder : LanguageFolders()) {
-            const QFileInfo file(folder + u'/' + name + QStringLiteral(".lng"));
-            if (file.isFile()) {
-                path = file.absoluteFilePath();
-                break;
-            }
+            const QFileInfo file(folder + u'/' + language + QStringLiteral(".lng"));
+            if (file.isFile())
+                return file.absoluteFilePath();
         }
-    }
-    FLanguage = path.isEmpty() ? QString() : name;
-    for (QAction* item : Sprache1->actions()) {
-        item->setCheckable(true);
-        item->setChecked(!FLanguage.isEmpty() && item->text() == FLanguage);
+        return QString();
+    };
+    QString language = name;
+    QString path = fileOf(language);
+    // Before a language was ever chosen the settings name "default"; with
+    // no file of that name the program speaks its own English, and the
+    // language file that names those texts is the one in force.
+    if (path.isEmpty() && name == QStringLiteral("default")) {
+        language = QStringLiteral("English");
+        path = fileOf(language);
     }
     // The menus' English texts are noted while the old language still
     // tells them; a missing file leaves the built-in texts: an empty storage.
     RememberActionSources(this);
-    LoadLanguage(path.isEmpty() ? LanguageFolders().front() + QStringLiteral("/.lng") : path);
+    QString problem;
+    try {
+        LoadLanguage(path.isEmpty() ? LanguageFolders().front() + QStringLiteral("/.lng") : path);
+        FLanguage = path.isEmpty() ? QString() : language;
+        ApplyLanguage();
+    } catch (const std::exception& e) {
+        // A file that cannot be used is as good as none: the built-in texts.
+        problem = QString::fromUtf8(e.what());
+        CloseLanguage();
+        FLanguage.clear();
+        ApplyLanguage();
+    }
+    return problem;
+}
+
+void TMainForm::ApplyLanguage()
+{
+    for (QAction* item : Sprache1->actions()) {
+        item->setCheckable(true);
+        item->setChecked(!FLanguage.isEmpty() && item->text() == FLanguage);
+    }
     TranslateActions(this);
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (qsizetype i = windows.size() - 1; i >= 0; --i)
@@ -594,15 +618,21 @@ void TMainForm::SetTimeChartHeight(int height)
     for (qsizetype i = 2; i < sizes.size(); ++i)
         sizes[i] = 0;
     splitter->setSizes(sizes);
-    // Tables left at their least height were collapsed when the settings
-    // were written: the splitter's button brings them back at their usual share.
-    if (Splitter1() && Splitter1()->NeighbourSize() <= Splitter1()->MinSize())
-        Splitter1()->MarkMaximized(total - DefaultTimeChartHeight(total));
+    // A chart left at its least height was folded when the settings were
+    // written: the splitter's button brings it back at its usual share.
+    if (Splitter1() && Splitter1()->NeighbourSize() <= Splitter1()->LeastNeighbourSize())
+        Splitter1()->MarkMaximized(DefaultTimeChartHeight(total));
 }
 
 void TMainForm::showEvent(QShowEvent* event)
 {
     TMainFormNetwork::showEvent(event);
+    // Settings read before the window first showed take their final form
+    // once it is laid out (the chart's height, a size the screens bound):
+    // that is still the settings as read, not a change by the user.
+    if (FSettingsRead && !FShownOnce)
+        QTimer::singleShot(0, this, [this] { NoteSettingsAsApplied(); });
+    FShownOnce = true;
     if (FPendingTimeChartHeight) {
         SetTimeChartHeight(*FPendingTimeChartHeight);
     } else if (!FTimeChartHeightSet && Splitter1()) {

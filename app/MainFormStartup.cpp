@@ -144,6 +144,9 @@ void TMainForm::ActionNewExecute(QObject* sender)
     // the entries; dates are judged against it when the entries are derived.
     FFirstDate = std::trunc(DateClockNow());
     FLastDate = std::max(FLastDate, FFirstDate);
+    // A new document draws in the window's font, whatever the last one chose
+    // (its size is the new document's own).
+    ApplyWindowFontToChart();
     TMainFormNetwork::ActionNewExecute(sender);
     // New documents are written compressed.
     SetSaveCompressed(true);
@@ -252,10 +255,10 @@ bool TMainForm::FormClose()
     } catch (const std::exception& e) {
         const QString warning =
             TranslateText(QStringLiteral("Could not write to orv.ini.\\nCurrent setup is not saved."));
-        // Nobody need be there to press OK when a signal ends the program.
-        if (FClosingBySignal)
-            WriteLog(warning + u' ' + QString::fromUtf8(e.what()));
-        else
+        // The log keeps why; nobody need be there to press OK when a
+        // signal ends the program.
+        WriteLog(warning + u' ' + QString::fromUtf8(e.what()));
+        if (!FClosingBySignal)
             AskUser(warning, mtWarning, MsgButton(mbOK));
     }
     SetLockFile(QString());

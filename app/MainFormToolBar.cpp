@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStylePainter>
@@ -170,6 +171,8 @@ void TMainForm::CreateFontBoxes(QAction* before)
     FontNameComboBox1->setToolTip(TranslateText(QStringLiteral("Font name")));
     FontNameComboBox1->setFixedWidth(169);
     FontNameComboBox1->setFocusPolicy(Qt::NoFocus);
+    FontNameComboBox1->ShowPreview = false;
+    FontNameComboBox1->SetPreviewSize(QSize(240, 60));
     FontNameComboBox1->OnChange = [this](TFontNameComboBox*) { FontNameComboBox1Change(); };
     bar->insertWidget(before, FontNameComboBox1);
     FontSizeComboBox1 = new TFontSizeComboBox(bar);
@@ -179,11 +182,28 @@ void TMainForm::CreateFontBoxes(QAction* before)
     FontSizeComboBox1->OnChange = [this](TFontSizeComboBox*) { FontSizeComboBox1Change(); };
     bar->insertWidget(before, FontSizeComboBox1);
     bar->insertSeparator(before);
-    if (!FontName().isEmpty()) {
-        FontNameComboBox1->SetFontName(FontName());
-        FontSizeComboBox1->SetFontName(FontName());
-    }
     FontSizeComboBox1->setEditText(QString::number(FontSize()));
+    ShowChartFontInBoxes();
+}
+
+void TMainForm::ShowChartFontInBoxes()
+{
+    if (!FontNameComboBox1 || !FontSizeComboBox1)
+        return;
+    // The family the chart really draws in, also when the document names
+    // none or one the machine lacks.
+    const QString shown = TFontNameComboBox::FamilyName(QFontInfo(QFont(ChartFontName())).family());
+    // A font the user chose on the closed box is shown already: taking it
+    // again would move it to the top and the wheel would start over.
+    if (FontNameComboBox1->FontName() != shown || FontNameComboBox1->currentText() != shown)
+        FontNameComboBox1->SetFontName(shown);
+    FontSizeComboBox1->SetFontName(shown);
+}
+
+void TMainForm::ApplyWindowFontToChart()
+{
+    SetFontName(TFontNameComboBox::FamilyName(QFontInfo(font()).family()));
+    SetFontSize(QFontInfo(font()).pointSize());
 }
 
 void TMainForm::FontNameComboBox1Change()
@@ -205,11 +225,7 @@ void TMainForm::SetFontName(const QString& name)
     if (name == FontName())
         return;
     TMainFormNetwork::SetFontName(name);
-    // Without a name the chart has its default font, which no item names.
-    if (!FontNameComboBox1 || name.isEmpty())
-        return;
-    FontNameComboBox1->SetFontName(name);
-    FontSizeComboBox1->SetFontName(name);
+    ShowChartFontInBoxes();
 }
 
 void TMainForm::SetFontSize(int size)

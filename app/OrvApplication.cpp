@@ -1,8 +1,15 @@
 #include "app/OrvApplication.h"
 
+#include "platform/HintShadow.h"
+
 #include <exception>
 
-TOrvApplication::TOrvApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TOrvApplication::TOrvApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Before the first window: its first hint already shows in the
+    // program's own hint window.
+    HintWindow::Install();
+}
 
 bool TOrvApplication::notify(QObject* receiver, QEvent* event)
 {

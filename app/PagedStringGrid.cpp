@@ -244,7 +244,10 @@ void TPagedStringGrid::Print(const TStringGrid& grid, const QString& title, bool
             break;
         if ((row - firstRow) % RowsPerReport == 0 && !FPreview.Progress(row - firstRow, lastRow - firstRow + 1))
             break;
-        if (BodyHeight() < pen + FSpacing) {
+        // The next row begins below the row line's spacing and must end
+        // within the body: the footer lines begin where the body ends.
+        const int next = lines ? pen + FSpacing : pen;
+        if (BodyHeight() < next + FTextHeight) {
             CloseTable(lines, pen);
             BeginPage();
             start = 0;

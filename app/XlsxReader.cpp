@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -25,23 +26,224 @@ namespace {
     throw EXlsxError(TranslateText(QStringLiteral("The workbook exceeds the limits of the import.")));
 }
 
-// A part name inside the archive that stays inside it: relative, without
-// "." or ".." steps, backslashes, drive letters or control characters.
-bool IsSafePartName(const QString& name)
+// A part name resolved inside the archive: "." steps and empty ones
+// dropped, each ".." step taking the folder before it away. Nothing for a
+// name that climbs out of the archive, is absolute on a drive, or holds
+// backslashes or control characters; a folder's name (ending in "/")
+// resolves to the folder.
+std::optional<QString> ResolvePartName(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(u'/') || name.contains(u'\\') || name.contains(u':'))
-        return false;
+    if (name.isEmpty() || name.contains(u'\\') || name.contains(u':'))
+        return std::nullopt;
     for (const QChar c : name) {
         if (c.unicode() < 0x20)
-            return false;
+            return std::nullopt;
     }
-    const QStringList steps = name.split(u'/');
-    return std::none_of(steps.begin(), steps.end(), [](const QString& step) {
-        return step.isEmpty() || step == u'.' || step == QStringLiteral("..");
-    });
+    QStringList resolved;
+    for (const QString& step : name.split(u'/')) {
+        if (step.isEmpty() || step == u'.')
+            continue;
+        if (step == QStringLiteral("..")) {
+            if (resolved.isEmpty())
+                return std::nullopt;
+            resolved.removeLast();
+        } else {
+            resolved.append(step);
+        }
+    }
+    if (resolved.isEmpty())
+        return std::nullopt;
+    return resolved.join(u'/');
 }
 
-// The archive in memory; parts are read whole within the byte budget.
+// One part of the archive as a stream of its unpacked bytes, within the
+// caps: the part's own, the archive's sum and the longest stretch without
+// markup. A read that would break a cap fails, and says why.
+class TZipPartDevice : public QIODevice
+{
+public:
+    TZipPartDevice(zip_file_t* file, const TXlsxLimits& limits, int64_t& unpacked)
+        : FFile(file, zip_fclose), FLimits(limits), FUnpacked(unpacked)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return FEnded && QIODevice::bytesAvailable() == 0; }
+    bool TooLarge() const { return FTooLarge; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (FEnded)
+            return -1;
+        const zip_int64_t got = zip_fread(FFile.get(), data, zip_uint64_t(std::max<qint64>(maxSize, 0)));
+        if (got <= 0) {
+            FEnded = true;
+            return got < 0 ? -1 : 0;
+        }
+        FPart += got;
+        FUnpacked += got;
+        if (FPart > FLimits.MaxPartBytes || FUnpacked > FLimits.MaxUnpackedBytes || !WithinRuns(data, got)) {
+            FEnded = true;
+            FTooLarge = true;
+            return -1;
+        }
+        return got;
+    }
+    qint64 writeData(const char* /*data*/, qint64 /*size*/) override { return -1; }
+
+private:
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> FFile;
+    const TXlsxLimits& FLimits;
+    int64_t& FUnpacked;
+    int64_t FPart = 0;
+    bool FEnded = false;
+    bool FTooLarge = false;
+    // The stretch since the last "<" outside "<!" constructs; a comment
+    // ("<!--" to "-->") or a section of character data ("<![" to "]]>") may
+    // hold "<" and counts whole, as the XML reader holds it whole; a
+    // document type, refused when it is read, counts to the part's end.
+    enum class TConstruct : uint8_t
+    {
+        None,
+        Opened,
+        Comment,
+        Section,
+        Other,
+    };
+    int64_t FRun = 0;
+    TConstruct FConstruct = TConstruct::None;
+    char FLast = 0;
+    char FBeforeLast = 0;
+
+    bool WithinRuns(const char* data, int64_t size)
+    {
+        for (int64_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            switch (FConstruct) {
+            case TConstruct::None:
+                if (c == '!' && FLast == '<')
+                    FConstruct = TConstruct::Opened;
+                else if (c == '<')
+                    FRun = 0;
+                break;
+            case TConstruct::Opened:
+                FConstruct = c == '-' ? TConstruct::Comment : c == '[' ? TConstruct::Section : TConstruct::Other;
+                break;
+            case TConstruct::Comment:
+            case TConstruct::Section: {
+                const char closing = FConstruct == TConstruct::Comment ? '-' : ']';
+                if (c == '>' && FLast == closing && FBeforeLast == closing) {
+                    FConstruct = TConstruct::None;
+                    FRun = 0;
+                }
+                break;
+            }
+            case TConstruct::Other:
+                break;
+            }
+            if (++FRun > FLimits.MaxRunBytes)
+                return false;
+            FBeforeLast = FLast;
+            FLast = c;
+        }
+        return true;
+    }
+};
+
+// A part read as XML from its stream.
+class TPartXml
+{
+public:
+    explicit TPartXml(std::unique_ptr<TZipPartDevice> device) : FDevice(std::move(device)), Xml(FDevice.get()) {}
+
+    // Refuses the workbook: as too large when a cap stopped the part, else as none.
+    [[noreturn]] void Fail() const
+    {
+        if (FDevice->TooLarge())
+            RaiseTooLarge();
+        RaiseNoWorkbook();
+    }
+    // The next token; a document type declaration is refused: workbooks
+    // have none, and its entities are the way to blow a small part up into
+    // a huge text.
+    QXmlStreamReader::TokenType Next()
+    {
+        const QXmlStreamReader::TokenType token = Xml.readNext();
+        if (token == QXmlStreamReader::DTD)
+            Fail();
+        if (token == QXmlStreamReader::Invalid)
+            Fail();
+        return token;
+    }
+    // Reads to the next start element; false at the end of the document.
+    bool NextElement()
+    {
+        while (!Xml.atEnd()) {
+            if (Next() == QXmlStreamReader::StartElement)
+                return true;
+        }
+        if (Xml.hasError())
+            Fail();
+        return false;
+    }
+    // The character data up to the current element's end, child elements'
+    // included; `budget` is what the text may still take, in bytes.
+    QString ElementText(int64_t& budget)
+    {
+        QString text;
+        int depth = 1;
+        while (depth > 0 && !Xml.atEnd()) {
+            switch (Next()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                Append(text, Xml.text(), budget);
+                break;
+            default:
+                break;
+            }
+        }
+        if (Xml.hasError())
+            Fail();
+        return text;
+    }
+    // Reads past the current element.
+    void Skip()
+    {
+        int depth = 1;
+        while (depth > 0 && !Xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = Next();
+            if (token == QXmlStreamReader::StartElement)
+                ++depth;
+            else if (token == QXmlStreamReader::EndElement)
+                --depth;
+        }
+        if (Xml.hasError())
+            Fail();
+    }
+    static void Append(QString& text, QStringView more, int64_t& budget)
+    {
+        budget -= int64_t(more.size()) * int64_t(sizeof(QChar));
+        if (budget < 0)
+            RaiseTooLarge();
+        text += more;
+    }
+
+private:
+    std::unique_ptr<TZipPartDevice> FDevice;
+
+public:
+    QXmlStreamReader Xml;
+};
+
+// The archive in memory; its parts are read as streams within the caps.
 class TZipParts
 {
 public:
@@ -67,47 +269,32 @@ public:
             RaiseTooLarge();
         for (zip_int64_t i = 0; i < entries; ++i) {
             const char* name = zip_get_name(FZip.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
-            if (!name || !IsSafePartName(QString::fromUtf8(name)))
+            // Entries may be folders ("xl/") and may name their parts
+            // through ".." steps; none may lie outside the archive.
+            if (!name || !ResolvePartName(QString::fromUtf8(name)))
                 RaiseNoWorkbook();
         }
     }
     TZipParts(const TZipParts&) = delete;
     TZipParts& operator=(const TZipParts&) = delete;
 
-    // The part's bytes; nothing when the archive has no such part.
-    std::optional<QByteArray> Read(const QString& name)
+    // The part as XML; nothing when the archive has no such part.
+    std::unique_ptr<TPartXml> Open(const QString& name)
     {
         const zip_int64_t index = zip_name_locate(FZip.get(), name.toUtf8().constData(), ZIP_FL_ENC_RAW);
         if (index < 0)
-            return std::nullopt;
+            return nullptr;
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(FZip.get(), zip_uint64_t(index), 0, &stat) != 0)
             RaiseNoWorkbook();
-        // The stated size is a claim: it only decides the first allocation,
-        // and reading stops at the caps whatever the data turns out to be.
+        // The stated size is a claim: reading stops at the caps whatever the data turns out to be.
         if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(FLimits.MaxPartBytes))
             RaiseTooLarge();
-        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(FZip.get(), zip_uint64_t(index), 0),
-                                                               zip_fclose);
+        zip_file_t* file = zip_fopen_index(FZip.get(), zip_uint64_t(index), 0);
         if (!file)
             RaiseNoWorkbook();
-        QByteArray data;
-        if (stat.valid & ZIP_STAT_SIZE)
-            data.reserve(qsizetype(std::min<zip_uint64_t>(stat.size, 64 * 1024 * 1024)));
-        char buffer[65536];
-        for (;;) {
-            const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
-            if (got < 0)
-                RaiseNoWorkbook();
-            if (got == 0)
-                break;
-            FUnpacked += got;
-            if (data.size() + got > FLimits.MaxPartBytes || FUnpacked > FLimits.MaxUnpackedBytes)
-                RaiseTooLarge();
-            data.append(buffer, qsizetype(got));
-        }
-        return data;
+        return std::make_unique<TPartXml>(std::make_unique<TZipPartDevice>(file, FLimits, FUnpacked));
     }
 
 private:
@@ -127,43 +314,23 @@ QStringView Attribute(const QXmlStreamReader& xml, QStringView name, bool qualif
     return {};
 }
 
-// Reads to the next start element; false at the end of the document.
-// A document type declaration is refused: workbooks have none, and its
-// entities are the way to blow a small part up into a huge text.
-bool NextElement(QXmlStreamReader& xml)
-{
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::DTD)
-            RaiseNoWorkbook();
-        if (token == QXmlStreamReader::StartElement)
-            return true;
-    }
-    if (xml.hasError())
-        RaiseNoWorkbook();
-    return false;
-}
-
 // The text of the "t" elements under the current element, the phonetic
 // runs left out; ends on the current element's end.
-QString CollectText(QXmlStreamReader& xml, int64_t maxLength)
+QString CollectText(TPartXml& part, int64_t& budget)
 {
     QString text;
     int depth = 1;
     int phonetic = 0;
+    QXmlStreamReader& xml = part.Xml;
     while (depth > 0 && !xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::DTD)
-            RaiseNoWorkbook();
+        const QXmlStreamReader::TokenType token = part.Next();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             if (xml.name() == u"rPh")
                 ++phonetic;
             else if (xml.name() == u"t" && phonetic == 0) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += part.ElementText(budget);
                 --depth;
-                if (text.size() > maxLength)
-                    RaiseTooLarge();
             }
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
@@ -172,7 +339,7 @@ QString CollectText(QXmlStreamReader& xml, int64_t maxLength)
         }
     }
     if (xml.hasError())
-        RaiseNoWorkbook();
+        part.Fail();
     return text;
 }
 
@@ -216,28 +383,35 @@ bool IsBuiltInDateFormat(int id)
 class TXlsxParser
 {
 public:
-    TXlsxParser(const QByteArray& bytes, const TXlsxLimits& limits) : FLimits(limits), FParts(bytes, limits) {}
+    TXlsxParser(const QByteArray& bytes, const TXlsxLimits& limits)
+        : FLimits(limits), FParts(bytes, limits), FBudget(limits.MaxKeptBytes)
+    {
+    }
 
     TXlsxWorkbook Parse()
     {
         TXlsxWorkbook book;
-        const std::optional<QByteArray> workbook = FParts.Read(QStringLiteral("xl/workbook.xml"));
-        if (!workbook)
-            RaiseNoWorkbook();
-        const QHash<QString, QString> targets = ReadRelationships();
         std::vector<std::pair<QString, QString>> sheets; // name and relationship id
-        QXmlStreamReader xml(*workbook);
-        while (NextElement(xml)) {
-            if (xml.name() == u"workbookPr") {
-                const QStringView flag = Attribute(xml, u"date1904");
-                book.FDate1904 = flag == u"1" || flag == u"true";
-            } else if (xml.name() == u"sheet") {
-                if (int(sheets.size()) >= FLimits.MaxSheets)
-                    RaiseTooLarge();
-                sheets.emplace_back(Attribute(xml, u"name").toString(), Attribute(xml, u"id", true).toString());
+        {
+            const std::unique_ptr<TPartXml> workbook = FParts.Open(QStringLiteral("xl/workbook.xml"));
+            if (!workbook)
+                RaiseNoWorkbook();
+            while (workbook->NextElement()) {
+                const QXmlStreamReader& xml = workbook->Xml;
+                if (xml.name() == u"workbookPr") {
+                    const QStringView flag = Attribute(xml, u"date1904");
+                    book.FDate1904 = flag == u"1" || flag == u"true";
+                } else if (xml.name() == u"sheet") {
+                    if (int(sheets.size()) >= FLimits.MaxSheets)
+                        RaiseTooLarge();
+                    QString name = Attribute(xml, u"name").toString();
+                    Spend(int64_t(name.size()) * int64_t(sizeof(QChar)));
+                    sheets.emplace_back(std::move(name), Attribute(xml, u"id", true).toString());
+                }
             }
         }
         FDate1904 = book.FDate1904;
+        const QHash<QString, QString> targets = ReadRelationships();
         ReadSharedStrings();
         ReadStyles();
         for (const auto& [name, id] : sheets) {
@@ -260,59 +434,72 @@ private:
     std::vector<bool> FDateStyles;
     bool FDate1904 = false;
     int64_t FCells = 0;
+    // What may still be kept, in bytes.
+    int64_t FBudget = 0;
+
+    void Spend(int64_t bytes)
+    {
+        FBudget -= bytes;
+        if (FBudget < 0)
+            RaiseTooLarge();
+    }
 
     // Relationship id to part name, for the workbook's relationships.
     QHash<QString, QString> ReadRelationships()
     {
         QHash<QString, QString> targets;
-        const std::optional<QByteArray> rels = FParts.Read(QStringLiteral("xl/_rels/workbook.xml.rels"));
+        const std::unique_ptr<TPartXml> rels = FParts.Open(QStringLiteral("xl/_rels/workbook.xml.rels"));
         if (!rels)
             RaiseNoWorkbook();
-        QXmlStreamReader xml(*rels);
-        while (NextElement(xml)) {
+        while (rels->NextElement()) {
+            const QXmlStreamReader& xml = rels->Xml;
             if (xml.name() != u"Relationship" || Attribute(xml, u"TargetMode") == u"External")
                 continue;
-            QString target = Attribute(xml, u"Target").toString();
-            target = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
-            if (!IsSafePartName(target))
+            // Relative to the workbook's folder, or from the archive's root.
+            const QString target = Attribute(xml, u"Target").toString();
+            const std::optional<QString> part =
+                ResolvePartName(target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target);
+            if (!part)
                 RaiseNoWorkbook();
-            targets.insert(Attribute(xml, u"Id").toString(), target);
+            const QString id = Attribute(xml, u"Id").toString();
+            Spend(int64_t(part->size() + id.size()) * int64_t(sizeof(QChar)));
+            targets.insert(id, *part);
         }
         return targets;
     }
 
     void ReadSharedStrings()
     {
-        const std::optional<QByteArray> part = FParts.Read(QStringLiteral("xl/sharedStrings.xml"));
+        const std::unique_ptr<TPartXml> part = FParts.Open(QStringLiteral("xl/sharedStrings.xml"));
         if (!part)
             return;
-        QXmlStreamReader xml(*part);
-        while (NextElement(xml)) {
-            if (xml.name() != u"si")
+        while (part->NextElement()) {
+            if (part->Xml.name() != u"si")
                 continue;
             if (int64_t(FSharedStrings.size()) >= FLimits.MaxSharedStrings)
                 RaiseTooLarge();
-            FSharedStrings.push_back(CollectText(xml, FLimits.MaxPartBytes));
+            Spend(int64_t(sizeof(QString)));
+            FSharedStrings.push_back(CollectText(*part, FBudget));
         }
     }
 
     void ReadStyles()
     {
-        const std::optional<QByteArray> part = FParts.Read(QStringLiteral("xl/styles.xml"));
+        const std::unique_ptr<TPartXml> part = FParts.Open(QStringLiteral("xl/styles.xml"));
         if (!part)
             return;
         QHash<int, bool> customDates;
         bool inCellFormats = false;
-        QXmlStreamReader xml(*part);
+        QXmlStreamReader& xml = part->Xml;
         while (!xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
-            if (token == QXmlStreamReader::DTD)
-                RaiseNoWorkbook();
+            const QXmlStreamReader::TokenType token = part->Next();
             if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs")
                 inCellFormats = false;
             if (token != QXmlStreamReader::StartElement)
                 continue;
             if (xml.name() == u"numFmt") {
+                if (customDates.size() >= FLimits.MaxCells)
+                    RaiseTooLarge();
                 customDates.insert(Attribute(xml, u"numFmtId").toInt(),
                                    IsDateFormatCode(Attribute(xml, u"formatCode").toString()));
             } else if (xml.name() == u"cellXfs") {
@@ -325,7 +512,7 @@ private:
             }
         }
         if (xml.hasError())
-            RaiseNoWorkbook();
+            part->Fail();
     }
 
     double DateOfSerial(double serial) const
@@ -377,13 +564,13 @@ private:
 
     void ReadSheet(const QString& partName, TXlsxSheet& sheet)
     {
-        const std::optional<QByteArray> part = FParts.Read(partName);
+        const std::unique_ptr<TPartXml> part = FParts.Open(partName);
         if (!part)
             RaiseNoWorkbook();
-        QXmlStreamReader xml(*part);
         int row = -1;
         int column = -1;
-        while (NextElement(xml)) {
+        while (part->NextElement()) {
+            const QXmlStreamReader& xml = part->Xml;
             if (xml.name() == u"row") {
                 const QStringView number = Attribute(xml, u"r");
                 row = number.isEmpty() ? row + 1 : number.toInt() - 1;
@@ -391,14 +578,14 @@ private:
                     RaiseTooLarge();
                 column = -1;
             } else if (xml.name() == u"c") {
-                ReadCell(xml, sheet, row, column);
+                ReadCell(*part, sheet, row, column);
             }
         }
-        sheet.TrimRows();
     }
 
-    void ReadCell(QXmlStreamReader& xml, TXlsxSheet& sheet, int& row, int& column)
+    void ReadCell(TPartXml& part, TXlsxSheet& sheet, int& row, int& column)
     {
+        QXmlStreamReader& xml = part.Xml;
         const QStringView reference = Attribute(xml, u"r");
         int cellRow = row < 0 ? 0 : row;
         if (reference.isEmpty()) {
@@ -412,55 +599,69 @@ private:
             RaiseTooLarge();
         if (++FCells > FLimits.MaxCells)
             RaiseTooLarge();
+        // A cell of a column nobody asked for is read past, its text never made.
+        if (column >= FLimits.KeptColumns) {
+            part.Skip();
+            return;
+        }
         const QString type = Attribute(xml, u"t").toString();
         const QStringView styleText = Attribute(xml, u"s");
         const int style = styleText.isEmpty() ? -1 : styleText.toInt();
         QString raw;
         QString inlineText;
+        // The cell's own texts are counted while they are read; what is
+        // kept of them is counted again below, with the shared ones.
+        int64_t scratch = FBudget;
         int depth = 1;
         while (depth > 0 && !xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
-            if (token == QXmlStreamReader::DTD)
-                RaiseNoWorkbook();
+            const QXmlStreamReader::TokenType token = part.Next();
             if (token == QXmlStreamReader::EndElement) {
                 --depth;
             } else if (token == QXmlStreamReader::StartElement) {
-                if (xml.name() == u"v") {
-                    raw = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                } else if (xml.name() == u"is") {
-                    inlineText = CollectText(xml, FLimits.MaxPartBytes);
-                } else {
+                if (xml.name() == u"v")
+                    raw = part.ElementText(scratch);
+                else if (xml.name() == u"is")
+                    inlineText = CollectText(part, scratch);
+                else
                     ++depth;
-                }
             }
         }
         if (xml.hasError())
-            RaiseNoWorkbook();
+            part.Fail();
         TXlsxCell cell = MakeCell(type, style, raw, inlineText);
-        if (cell.HasValue())
-            sheet.SetCell(cellRow, column, std::move(cell));
+        if (!cell.HasValue())
+            return;
+        Spend(int64_t(sizeof(std::pair<int, TXlsxCell>)) + int64_t(cell.Text.size()) * int64_t(sizeof(QChar)));
+        sheet.SetCell(cellRow, column, std::move(cell));
     }
 };
 
 // --- The sheet and the workbook ------------------------------------------------------------------------------------
 
+std::vector<int> TXlsxSheet::RowsWithValues() const
+{
+    std::vector<int> rows;
+    rows.reserve(FRows.size());
+    for (const auto& row : FRows)
+        rows.push_back(row.first);
+    return rows;
+}
+
 const TXlsxCell* TXlsxSheet::Cell(int row, int column) const
 {
-    if (row < 0 || row >= int(FRows.size()))
+    const auto cells = FRows.find(row);
+    if (cells == FRows.end())
         return nullptr;
-    const auto& cells = FRows[size_t(row)];
-    const auto found = std::lower_bound(cells.begin(), cells.end(), column,
+    const auto found = std::lower_bound(cells->second.begin(), cells->second.end(), column,
                                         [](const std::pair<int, TXlsxCell>& cell, int c) { return cell.first < c; });
-    return found != cells.end() && found->first == column ? &found->second : nullptr;
+    return found != cells->second.end() && found->first == column ? &found->second : nullptr;
 }
 
 void TXlsxSheet::SetCell(int row, int column, TXlsxCell cell)
 {
     if (row < 0 || column < 0)
         return;
-    if (size_t(row) >= FRows.size())
-        FRows.resize(size_t(row) + 1);
-    auto& cells = FRows[size_t(row)];
+    auto& cells = FRows[row];
     // Cells come in column order: appending is the common case.
     if (cells.empty() || cells.back().first < column) {
         cells.emplace_back(column, std::move(cell));
@@ -472,12 +673,6 @@ void TXlsxSheet::SetCell(int row, int column, TXlsxCell cell)
         found->second = std::move(cell);
     else
         cells.emplace(found, column, std::move(cell));
-}
-
-void TXlsxSheet::TrimRows()
-{
-    while (!FRows.empty() && FRows.back().empty())
-        FRows.pop_back();
 }
 
 TXlsxWorkbook TXlsxWorkbook::Read(const QByteArray& bytes, const TXlsxLimits& limits)

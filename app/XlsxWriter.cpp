@@ -3,13 +3,16 @@
 #include "document/AtomicFile.h"
 #include "document/Language.h"
 #include "platform/Exceptions.h"
+#include "platform/FormatSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -49,6 +52,50 @@ QString WorkbookSheetName(const QString& name)
     return result.isEmpty() ? QStringLiteral("Sheet") : result;
 }
 
+QString WorkbookDateFormat(const QString& dateFormat, QChar timeSeparator, bool withTime)
+{
+    // Day and year letters are the same; the month is "m" in a spreadsheet,
+    // which takes "m" after an hour for minutes; quoted texts stay quoted.
+    QString result;
+    bool quoted = false;
+    for (const QChar c : dateFormat) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            result += u'"';
+        } else if (quoted) {
+            result += c;
+        } else if (c == u'M') {
+            result += u'm';
+        } else if (c == u'd' || c == u'y') {
+            result += c;
+        } else if (c.isLetter()) {
+            result += u'"' + QString(c) + u'"';
+        } else if (QStringLiteral("./- ,").contains(c)) {
+            result += c;
+        } else {
+            result += u'\\';
+            result += c;
+        }
+    }
+    if (withTime) {
+        result += QStringLiteral(" hh");
+        if (timeSeparator != u':')
+            result += u'\\';
+        result += timeSeparator + QStringLiteral("mm");
+    }
+    return result;
+}
+
+// A date-time of ours as the spreadsheet counts days: it takes 1900 for a
+// leap year, so its days before 1 March 1900 are one less; before
+// 1 January 1900 it has none (nothing then).
+static std::optional<double> WorkbookSerial(double date)
+{
+    if (!std::isfinite(date) || date < 2 || date > 2958466)
+        return std::nullopt;
+    return date < 61 ? date - 1 : date;
+}
+
 int WriteWorkbook(const QString& fileName, const std::vector<TWorkbookSheet>& sheets)
 {
     // The library writes to a file of its own choosing; it is made in a
@@ -64,6 +111,14 @@ int WriteWorkbook(const QString& fileName, const std::vector<TWorkbookSheet>& sh
     lxw_workbook* book = workbook_new_opt(scratch.constData(), &options);
     if (!book)
         RaiseWriteFailed(fileName);
+    // The dates as the user writes them, in a spreadsheet's letters.
+    const TFormatSettings& formats = FormatSettings();
+    lxw_format* dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat,
+                          WorkbookDateFormat(formats.ShortDateFormat, formats.TimeSeparator, false).toUtf8().constData());
+    lxw_format* dateTimeFormat = workbook_add_format(book);
+    format_set_num_format(dateTimeFormat,
+                          WorkbookDateFormat(formats.ShortDateFormat, formats.TimeSeparator, true).toUtf8().constData());
     int truncated = 0;
     bool failed = false;
     lxw_error error = LXW_NO_ERROR;
@@ -75,16 +130,29 @@ int WriteWorkbook(const QString& fileName, const std::vector<TWorkbookSheet>& sh
             break;
         }
         for (size_t r = 0; r < sheet.Rows.size() && !failed; ++r) {
-            const QStringList& row = sheet.Rows[r];
-            for (qsizetype c = 0; c < row.size(); ++c) {
-                QString text = row[c];
-                if (text.size() > MaxWorkbookCellLength) {
-                    text = CutText(text, MaxWorkbookCellLength);
-                    ++truncated;
+            const std::vector<TWorkbookCell>& row = sheet.Rows[r].Cells;
+            for (size_t c = 0; c < row.size(); ++c) {
+                const TWorkbookCell& cell = row[c];
+                const auto rowIndex = lxw_row_t(r);
+                const auto columnIndex = lxw_col_t(c);
+                const std::optional<double> serial = WorkbookSerial(cell.Value);
+                if (cell.Kind == TWorkbookCell::TKind::Number && std::isfinite(cell.Value)) {
+                    error = worksheet_write_number(page, rowIndex, columnIndex, cell.Value, nullptr);
+                } else if (cell.Kind != TWorkbookCell::TKind::Text && cell.Kind != TWorkbookCell::TKind::Number &&
+                           serial) {
+                    error = worksheet_write_number(page, rowIndex, columnIndex, *serial,
+                                                   cell.Kind == TWorkbookCell::TKind::Date ? dateFormat
+                                                                                           : dateTimeFormat);
+                } else {
+                    QString text = cell.Text;
+                    if (text.size() > MaxWorkbookCellLength) {
+                        text = CutText(text, MaxWorkbookCellLength);
+                        ++truncated;
+                    }
+                    if (text.isEmpty())
+                        continue;
+                    error = worksheet_write_string(page, rowIndex, columnIndex, text.toUtf8().constData(), nullptr);
                 }
-                if (text.isEmpty())
-                    continue;
-                error = worksheet_write_string(page, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
                 if (error != LXW_NO_ERROR) {
                     failed = true;
                     break;

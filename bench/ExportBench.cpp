@@ -3,6 +3,7 @@
 // written and read as CSV text, and the workbook only parsed. And the
 // utilization curve over a year of 10,000 entries, computed from start and
 // end times, beside sampling every day or minute and summing every entry.
+#include "BenchMemory.h"
 #include "app/MainForm.h"
 #include "app/Utilization.h"
 #include "app/XlsxReader.h"
@@ -11,6 +12,7 @@
 #include "tests/common/EventLoop.h"
 #include "tests/common/GeneratedPlan.h"
 #include "tests/common/UtilizationBySampling.h"
+#include "tests/common/ZipArchive.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 #include <random>
 
@@ -111,13 +114,63 @@ void BM_SpreadsheetImport(benchmark::State& state)
 }
 BENCHMARK(BM_SpreadsheetImport)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// What a read of the workbook costs: the time, what the result holds and
+// how far the read lifts the resident peak; for a refused one, what the
+// refusal took.
+void ReadMeasured(benchmark::State& state, const QByteArray& bytes, const TXlsxLimits& limits)
+{
+    int64_t held = 0;
+    int64_t peak = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const orvbench::TMemoryMark mark = orvbench::TMemoryMark::Take();
+        state.ResumeTiming();
+        try {
+            const TXlsxWorkbook book = TXlsxWorkbook::Read(bytes, limits);
+            state.PauseTiming();
+            held = mark.Held();
+            state.ResumeTiming();
+        } catch (const EXlsxError&) {
+            refused = true;
+        }
+        state.PauseTiming();
+        peak = mark.Peak();
+        state.ResumeTiming();
+    }
+    state.counters["packed_bytes"] = double(bytes.size());
+    state.counters["held_bytes"] = double(held);
+    state.counters["peak_bytes"] = double(peak);
+    state.counters["refused"] = refused ? 1 : 0;
+}
+
 void BM_WorkbookReadOnly(benchmark::State& state)
 {
     const QByteArray bytes = ReadUserFile(Workbook(int(state.range(0))));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(TXlsxWorkbook::Read(bytes));
+    ReadMeasured(state, bytes, {});
 }
 BENCHMARK(BM_WorkbookReadOnly)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Workbooks of hostile shapes beside the plan's above, read as the import
+// reads them (the cells of eight columns kept): a value on the last row;
+// 200 MB of cells in the kept columns and right of them; 200 MB of shared
+// strings (below the part's cap, so that the stream, the cell count and the
+// budget of kept bytes have to stop them, not the size the archive states).
+// Each is refused or read in about the time and memory of the 50,000-entry
+// plan's workbook.
+void BM_HostileWorkbookRead(benchmark::State& state)
+{
+    static std::map<int64_t, QByteArray> workbooks;
+    QByteArray& bytes = workbooks[state.range(0)];
+    if (bytes.isEmpty()) {
+        const auto shape = orvtest::THostileShape(state.range(0));
+        bytes = orvtest::HostileWorkbook(shape, shape == orvtest::THostileShape::LastRow ? 0 : 200);
+    }
+    TXlsxLimits limits;
+    limits.KeptColumns = 8;
+    ReadMeasured(state, bytes, limits);
+}
+BENCHMARK(BM_HostileWorkbookRead)->ArgName("shape")->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CsvReadOnly(benchmark::State& state)
 {

@@ -106,7 +106,7 @@ void BM_PrintChartStraightToPdfYardstick(benchmark::State& state)
     TPrintPlan& p = Plan();
     QPrinter& printer = p.Form.Printer();
     p.Dialog->PrintPreviewDialog1().BeginDoc();
-    const int zoomOffset = p.Dialog->FitZoomOffset();
+    const int zoomOffset = p.Dialog->FitZoomOffset(p.Dialog->ChartRoom());
     const QSize size = p.Dialog->PageChartSize(zoomOffset);
     const int perPage = Days / Pages;
     for (auto _ : state) {

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QPaintEvent>
 #include <QTimerEvent>
+#include "platform/HintShadow.h"
+
 #include <QToolTip>
 
 #include <cmath>
@@ -154,5 +156,5 @@ void TClock::timerEvent(QTimerEvent* event)
     TakeTime();
     // At once, not at the next paint: the hint must follow the new time.
     repaint();
-    QToolTip::hideText();
+    HintWindow::HideText();
 }

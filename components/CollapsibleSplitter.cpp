@@ -2,8 +2,15 @@
 
 #include "components/GripPainting.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -33,11 +40,16 @@ protected:
         if (!FSplitter->HandleShown())
             return;
         TSplitterHandle::paintEvent(event);
+        QPainter painter(this);
+        if (FSplitter->Beveled())
+            qDrawShadePanel(&painter, rect(), palette(), false, 1);
         const QRect button = FSplitter->ButtonRect();
         if (button.isEmpty())
             return;
-        QPainter painter(this);
-        PaintButton(painter, button);
+        if (FSplitter->ButtonStyle() == bsWindows)
+            PaintWindowsButtons(painter, button);
+        else
+            PaintButton(painter, button);
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -47,28 +59,39 @@ protected:
             FPressPoint = event->globalPosition().toPoint();
             FDragged = false;
         }
-        TSplitterHandle::mousePressEvent(event);
+        // Without dragging a press only marks the button.
+        if (FSplitter->AllowDrag())
+            TSplitterHandle::mousePressEvent(event);
+        else
+            event->accept();
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
     {
+        const bool over = FSplitter->ButtonRect().contains(event->position().toPoint());
+        const Qt::CursorShape split = orientation() == Qt::Horizontal ? Qt::SplitHCursor : Qt::SplitVCursor;
+        setCursor(over ? FSplitter->ButtonCursor() : (FSplitter->AllowDrag() ? split : Qt::ArrowCursor));
+        if (!FSplitter->AllowDrag()) {
+            QWidget::mouseMoveEvent(event);
+            return;
+        }
         if (event->buttons() & Qt::LeftButton)
             FDragged = true;
-        const bool over = FSplitter->ButtonRect().contains(event->position().toPoint());
-        setCursor(over ? Qt::ArrowCursor : (orientation() == Qt::Horizontal ? Qt::SplitHCursor : Qt::SplitVCursor));
         SetHighlighted(over);
         TSplitterHandle::mouseMoveEvent(event);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        TSplitterHandle::mouseReleaseEvent(event);
+        if (FSplitter->AllowDrag())
+            TSplitterHandle::mouseReleaseEvent(event);
         if (event->button() != Qt::LeftButton)
             return;
+        const QPoint at = event->position().toPoint();
         const int moved = std::abs(Pick(event->globalPosition().toPoint()) - Pick(FPressPoint));
-        if (FPressed && FSplitter->ButtonRect().contains(event->position().toPoint()) && moved < ClickSlack)
-            FSplitter->SetMaximized(!FSplitter->Maximized());
-        else if (FDragged)
+        if (FPressed && FSplitter->ButtonRect().contains(at) && moved < ClickSlack)
+            FSplitter->ButtonClicked(at);
+        else if (FDragged && FSplitter->AllowDrag())
             FSplitter->DragEnded();
         FPressed = false;
         FDragged = false;
@@ -94,8 +117,7 @@ private:
     TGripArrow ArrowDirection() const
     {
         // Toward the neighbour while it shows, away from it while collapsed.
-        const bool towardBefore =
-            (FSplitter->FNeighbour == TSplitterNeighbour::Before) != FSplitter->Maximized();
+        const bool towardBefore = (FSplitter->FNeighbour == TSplitterNeighbour::Before) != FSplitter->Maximized();
         if (orientation() == Qt::Vertical)
             return towardBefore ? TGripArrow::Up : TGripArrow::Down;
         return towardBefore ? TGripArrow::Left : TGripArrow::Right;
@@ -104,7 +126,8 @@ private:
     void PaintButton(QPainter& painter, const QRect& button)
     {
         const QPalette& pal = palette();
-        const QColor face = ColorToQColor(FHighlighted ? FSplitter->ButtonHighlightColor() : FSplitter->ButtonColor, pal);
+        const QColor face =
+            ColorToQColor(FHighlighted ? FSplitter->ButtonHighlightColor() : FSplitter->ButtonColor, pal);
         painter.fillRect(button, face);
         painter.setPen(QColor(0x80, 0x80, 0x80));
         painter.drawRect(button.adjusted(0, 0, -1, -1));
@@ -134,12 +157,32 @@ private:
                 x += size - 1;
             DrawGripArrow(painter, x, y, size, direction, arrow);
         }
-        const QRect texture = alongX ? QRect(button.left() + 4 + base + 2, inner.top(), length - 2 * (4 + base + 2),
-                                             inner.height())
-                                     : QRect(inner.left(), button.top() + 4 + base + 2, inner.width(),
-                                             length - 2 * (4 + base + 2));
+        const QRect texture =
+            alongX ? QRect(button.left() + 4 + base + 2, inner.top(), length - 2 * (4 + base + 2), inner.height())
+                   : QRect(inner.left(), button.top() + 4 + base + 2, inner.width(), length - 2 * (4 + base + 2));
         DrawGripTexture(painter, texture, face, ColorToQColor(FSplitter->TextureColor1, pal),
                         ColorToQColor(FSplitter->TextureColor2, pal));
+    }
+
+    void PaintWindowsButtons(QPainter& painter, const QRect& button)
+    {
+        painter.fillRect(button, palette().color(backgroundRole()));
+        QStyle* style = this->style();
+        for (const auto& [kind, square] : FSplitter->WindowsButtonRects()) {
+            // Minimise and maximise turn into restore while their state holds.
+            QStyle::StandardPixmap glyph = QStyle::SP_TitleBarCloseButton;
+            if (kind == wbMin)
+                glyph = FSplitter->Minimized() ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMinButton;
+            else if (kind == wbMax)
+                glyph = FSplitter->Maximized() ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMaxButton;
+            QStyleOptionButton option;
+            option.initFrom(this);
+            option.rect = square;
+            option.state |= QStyle::State_Raised;
+            style->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
+            const QRect inner = square.adjusted(1, 1, -1, -1);
+            style->standardIcon(glyph, &option, this).paint(&painter, inner);
+        }
     }
 
     TCollapsibleSplitter* FSplitter;
@@ -152,6 +195,62 @@ private:
 TCollapsibleSplitter::TCollapsibleSplitter(Qt::Orientation orientation, TSplitterNeighbour neighbour, QWidget* parent)
     : TSplitter(orientation, parent), FNeighbour(neighbour)
 {
+    connect(this, &QSplitter::splitterMoved, this, [this] { InitRestorePos(); });
+}
+
+void TCollapsibleSplitter::resizeEvent(QResizeEvent* event)
+{
+    TSplitter::resizeEvent(event);
+    InitRestorePos();
+}
+
+void TCollapsibleSplitter::InitRestorePos()
+{
+    if (FRestorePos < 0 && Neighbour() && NeighbourSize() > 0)
+        FRestorePos = NeighbourSize();
+}
+
+void TCollapsibleSplitter::UpdateButton()
+{
+    if (Handle())
+        Handle()->update();
+}
+
+void TCollapsibleSplitter::SetButtonWidthType(TSplitterButtonWidthType value)
+{
+    FButtonWidthType = value;
+    SetButtonWidth(FButtonWidth);
+}
+
+void TCollapsibleSplitter::SetButtonStyle(TSplitterButtonStyle value)
+{
+    FButtonStyle = value;
+    UpdateButton();
+}
+
+void TCollapsibleSplitter::SetWindowsButtons(TSplitterWindowsButtons value)
+{
+    FWindowsButtons = value & AllWindowsButtons;
+    UpdateButton();
+}
+
+void TCollapsibleSplitter::SetShowButton(bool value)
+{
+    FShowButton = value;
+    UpdateButton();
+}
+
+void TCollapsibleSplitter::SetAllowDrag(bool value)
+{
+    FAllowDrag = value;
+    if (Handle())
+        Handle()->unsetCursor();
+}
+
+void TCollapsibleSplitter::SetBeveled(bool value)
+{
+    FBeveled = value;
+    UpdateButton();
 }
 
 QSplitterHandle* TCollapsibleSplitter::createHandle()
@@ -184,8 +283,9 @@ int TCollapsibleSplitter::NeighbourSize() const
 void TCollapsibleSplitter::SetButtonWidth(int value)
 {
     FButtonWidth = std::max(value, 0);
-    if (Handle())
-        Handle()->update();
+    if (FButtonWidthType == btwPercentage)
+        FButtonWidth = std::min(FButtonWidth, 100);
+    UpdateButton();
 }
 
 void TCollapsibleSplitter::SetAutoHighlightColor(bool value)
@@ -198,23 +298,92 @@ void TCollapsibleSplitter::SetAutoHighlightColor(bool value)
     const TColor a = ColorToRGB(clActiveCaption, palette());
     const TColor b = ColorToRGB(clBtnFace, palette());
     const auto mix = [](int from, int to) { return from + int(std::lround(180.0 * (to - from) / 255.0)); };
-    FButtonHighlightColor = RGBToColor(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)),
-                                       mix(GetBValue(a), GetBValue(b)));
+    FButtonHighlightColor =
+        RGBToColor(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
 }
 
 QRect TCollapsibleSplitter::ButtonRect() const
 {
     const QSplitterHandle* h = Handle();
-    if (!h || FButtonWidth < 1)
+    if (!h || !FShowButton)
         return QRect();
     const QRect client = h->rect();
+    const bool alongX = orientation() == Qt::Vertical; // the handle lies horizontally
+    const int length = alongX ? client.width() : client.height();
+    const int thickness = alongX ? client.height() : client.width();
     QRect button;
-    if (orientation() == Qt::Vertical)
-        button = QRect((client.width() - FButtonWidth) / 2, 1, FButtonWidth, client.height() - 2);
-    else
-        button = QRect(1, (client.height() - FButtonWidth) / 2, client.width() - 2, FButtonWidth);
-    // At least one pixel inside the handle on every side.
-    return button & client.adjusted(1, 1, -1, -1);
+    if (FButtonStyle == bsWindows) {
+        // A square per shown button, as large as the handle is thick inside
+        // its edge, ending one pixel before the handle's far end.
+        const int side = thickness - 2;
+        const int run = std::popcount(unsigned(FWindowsButtons)) * side;
+        if (run < 1 || side < 1)
+            return QRect();
+        button = alongX ? QRect(length - 1 - run, 1, run, side) : QRect(1, length - 1 - run, side, run);
+    } else {
+        const int grip = FButtonWidthType == btwPercentage ? int(qint64(FButtonWidth) * length / 100) : FButtonWidth;
+        if (grip < 1)
+            return QRect();
+        button = alongX ? QRect((length - grip) / 2, 1, grip, thickness - 2)
+                        : QRect(1, (length - grip) / 2, thickness - 2, grip);
+    }
+    // At least one pixel inside the handle on every side, three more
+    // across it inside a bevel.
+    button &= client.adjusted(1, 1, -1, -1);
+    if (FBeveled && !button.isEmpty())
+        button = alongX ? button.adjusted(0, 3, 0, -3) : button.adjusted(3, 0, -3, 0);
+    return button.isValid() ? button : QRect();
+}
+
+QList<QPair<TSplitterWindowsButton, QRect>> TCollapsibleSplitter::WindowsButtonRects() const
+{
+    QList<QPair<TSplitterWindowsButton, QRect>> squares;
+    const QRect button = ButtonRect();
+    if (FButtonStyle != bsWindows || button.isEmpty())
+        return squares;
+    const bool alongX = orientation() == Qt::Vertical;
+    QList<TSplitterWindowsButton> order{wbMin, wbMax, wbClose};
+    if (!alongX)
+        std::reverse(order.begin(), order.end());
+    const int side = alongX ? button.height() : button.width();
+    int offset = 0;
+    for (const TSplitterWindowsButton kind : order) {
+        if (!(FWindowsButtons & kind))
+            continue;
+        squares.append({kind, alongX ? QRect(button.left() + offset, button.top(), side, side)
+                                     : QRect(button.left(), button.top() + offset, side, side)});
+        offset += side;
+    }
+    return squares;
+}
+
+TSplitterWindowsButton TCollapsibleSplitter::WindowsButtonAt(const QPoint& point) const
+{
+    for (const auto& [kind, square] : WindowsButtonRects()) {
+        if (square.contains(point))
+            return kind;
+    }
+    return TSplitterWindowsButton(0);
+}
+
+void TCollapsibleSplitter::ButtonClicked(const QPoint& point)
+{
+    if (FButtonStyle == bsGrip) {
+        SetMaximized(!FMaximized);
+        return;
+    }
+    switch (WindowsButtonAt(point)) {
+    case wbMin:
+        SetMinimized(!FMinimized);
+        break;
+    case wbMax:
+        SetMaximized(!FMaximized);
+        break;
+    case wbClose:
+        if (OnClose)
+            OnClose(this);
+        break;
+    }
 }
 
 void TCollapsibleSplitter::DoCanResize(int& newSize, bool& accept)
@@ -222,13 +391,12 @@ void TCollapsibleSplitter::DoCanResize(int& newSize, bool& accept)
     TSplitter::DoCanResize(newSize, accept);
     if (!accept)
         return;
-    if (FNeighbour == TSplitterNeighbour::Before) {
-        newSize = std::max(newSize, FMinSize);
-        return;
-    }
-    // The pane after the handle keeps what the pane before leaves of the two.
+    // Both panes keep the least size; the one before the handle first.
     const int both = PaneSize(0) + PaneSize(1);
-    newSize = std::min(newSize, both - FMinSize);
+    if (FNeighbour == TSplitterNeighbour::Before)
+        newSize = std::max(std::min(newSize, both - FMinSize), FMinSize);
+    else
+        newSize = std::min(std::max(newSize, FMinSize), both - FMinSize);
 }
 
 void TCollapsibleSplitter::UpdateControlSize(int value)
@@ -239,13 +407,26 @@ void TCollapsibleSplitter::UpdateControlSize(int value)
     HandleDragged(1, PaneStart(0) + before);
 }
 
+int TCollapsibleSplitter::PushOnMaximize() const
+{
+    if (FButtonStyle == bsGrip)
+        return -3000;
+    // The caption-like buttons push by the handle's side: a splitter above
+    // or right of its neighbour folds it, one below or left widens it.
+    const bool aboveOrRight = (orientation() == Qt::Vertical) == (FNeighbour == TSplitterNeighbour::Before);
+    return aboveOrRight ? -3000 : 3000;
+}
+
 void TCollapsibleSplitter::SetMaximized(bool value)
 {
     if (value == FMaximized || !Neighbour())
         return;
     if (value) {
-        FRestorePos = NeighbourSize();
-        UpdateControlSize(-3000);
+        if (FMinimized)
+            FMinimized = false;
+        else
+            FRestorePos = NeighbourSize();
+        UpdateControlSize(PushOnMaximize());
         FMaximized = true;
         if (OnMaximize)
             OnMaximize(this);
@@ -255,8 +436,57 @@ void TCollapsibleSplitter::SetMaximized(bool value)
         if (OnRestore)
             OnRestore(this);
     }
-    if (Handle())
-        Handle()->update();
+    UpdateButton();
+}
+
+void TCollapsibleSplitter::SetMinimized(bool value)
+{
+    if (value == FMinimized || !Neighbour())
+        return;
+    if (value) {
+        if (FMaximized)
+            FMaximized = false;
+        else
+            FRestorePos = NeighbourSize();
+        const bool aboveOrRight = (orientation() == Qt::Vertical) == (FNeighbour == TSplitterNeighbour::Before);
+        UpdateControlSize(aboveOrRight ? 3000 : -3000);
+        FMinimized = true;
+        if (OnMinimize)
+            OnMinimize(this);
+    } else {
+        UpdateControlSize(FRestorePos);
+        FMinimized = false;
+        if (OnRestore)
+            OnRestore(this);
+    }
+    UpdateButton();
+}
+
+int TCollapsibleSplitter::LeastPaneSize(int index) const
+{
+    // As the splitter itself bounds a pane: its least size, or the least
+    // its layout asks for when none is set.
+    const QWidget* pane = widget(index);
+    if (!pane)
+        return 0;
+    const bool vertical = orientation() == Qt::Vertical;
+    const int set = vertical ? pane->minimumHeight() : pane->minimumWidth();
+    const QSize hint = pane->minimumSizeHint();
+    return set > 0 ? set : std::max(vertical ? hint.height() : hint.width(), 0);
+}
+
+int TCollapsibleSplitter::LeastNeighbourSize()
+{
+    if (count() < 2)
+        return 0;
+    const int both = PaneSize(0) + PaneSize(1);
+    int before = FNeighbour == TSplitterNeighbour::Before ? -3000 : both + 3000;
+    bool accept = true;
+    DoCanResize(before, accept);
+    if (!accept)
+        return NeighbourSize();
+    before = std::clamp(before, LeastPaneSize(0), std::max(both - LeastPaneSize(1), LeastPaneSize(0)));
+    return FNeighbour == TSplitterNeighbour::Before ? before : both - before;
 }
 
 void TCollapsibleSplitter::MarkMaximized(int restorePos)

@@ -17,6 +17,30 @@ enum class TSplitterNeighbour
     After,
 };
 
+// A grip that folds the neighbour, or a run of caption-like buttons that
+// push the splitter to either side or ask to close.
+enum TSplitterButtonStyle
+{
+    bsGrip,
+    bsWindows,
+};
+
+enum TSplitterWindowsButton
+{
+    wbMin = 1,
+    wbMax = 2,
+    wbClose = 4,
+};
+using TSplitterWindowsButtons = int;
+constexpr TSplitterWindowsButtons AllWindowsButtons = wbMin | wbMax | wbClose;
+
+// What the grip's length counts in.
+enum TSplitterButtonWidthType
+{
+    btwPixels,
+    btwPercentage,
+};
+
 class TCollapsibleSplitter : public TSplitter
 {
 public:
@@ -25,6 +49,10 @@ public:
     // The neighbour is collapsed.
     bool Maximized() const { return FMaximized; }
     void SetMaximized(bool value);
+    // The splitter is pushed to the far side, the neighbour as large as it
+    // can be.
+    bool Minimized() const { return FMinimized; }
+    void SetMinimized(bool value);
     // The neighbour's size to give back; -1 until known.
     int RestorePos() const { return FRestorePos; }
     // Takes the panes as they stand for collapsed, with `restorePos` to
@@ -33,9 +61,27 @@ public:
     // The neighbour never gets smaller than this by a drag or a click.
     int MinSize() const { return FMinSize; }
     void SetMinSize(int value) { FMinSize = value; }
-    // Length of the button along the handle; 0 or less: no button.
+    // Length of the grip along the handle, in pixels or as a share of the
+    // handle; 0 or less: no button.
     int ButtonWidth() const { return FButtonWidth; }
     void SetButtonWidth(int value);
+    TSplitterButtonWidthType ButtonWidthType() const { return FButtonWidthType; }
+    void SetButtonWidthType(TSplitterButtonWidthType value);
+    TSplitterButtonStyle ButtonStyle() const { return FButtonStyle; }
+    void SetButtonStyle(TSplitterButtonStyle value);
+    TSplitterWindowsButtons WindowsButtons() const { return FWindowsButtons; }
+    void SetWindowsButtons(TSplitterWindowsButtons value);
+    bool ShowButton() const { return FShowButton; }
+    void SetShowButton(bool value);
+    // Without it the handle cannot be dragged; only its button is clicked.
+    bool AllowDrag() const { return FAllowDrag; }
+    void SetAllowDrag(bool value);
+    // The handle drawn raised; the button sits further inside it.
+    bool Beveled() const { return FBeveled; }
+    void SetBeveled(bool value);
+    // The pointer over the button.
+    Qt::CursorShape ButtonCursor() const { return FButtonCursor; }
+    void SetButtonCursor(Qt::CursorShape value) { FButtonCursor = value; }
     // The button's highlight derived from the system colours instead of
     // the fixed light blue.
     void SetAutoHighlightColor(bool value);
@@ -56,14 +102,23 @@ public:
     int NeighbourSize() const;
     // The button in the coordinates of the handle; empty without one.
     QRect ButtonRect() const;
+    // With the caption-like buttons: the square of each shown one, in the
+    // order they lie along the handle, and the one under a point (0: none).
+    QList<QPair<TSplitterWindowsButton, QRect>> WindowsButtonRects() const;
+    TSplitterWindowsButton WindowsButtonAt(const QPoint& point) const;
+    // The neighbour's size that a push of the splitter toward it would leave.
+    int LeastNeighbourSize();
     QSplitterHandle* Handle() const { return handle(1); }
 
     std::function<void(TCollapsibleSplitter* sender)> OnMaximize;
     std::function<void(TCollapsibleSplitter* sender)> OnRestore;
+    std::function<void(TCollapsibleSplitter* sender)> OnMinimize;
+    std::function<void(TCollapsibleSplitter* sender)> OnClose;
 
 protected:
     QSplitterHandle* createHandle() override;
     void DoCanResize(int& newSize, bool& accept) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class TCollapsibleSplitterHandle;
@@ -72,12 +127,28 @@ private:
     void UpdateControlSize(int value);
     // A drag ended: a neighbour at its least size is collapsed.
     void DragEnded();
+    // A click on the button released at `point` (handle coordinates).
+    void ButtonClicked(const QPoint& point);
+    // The push that folds the neighbour (-3000) or widens it (+3000).
+    int PushOnMaximize() const;
+    // Before the size to give back is known, it is the neighbour's size.
+    void InitRestorePos();
+    void UpdateButton();
+    int LeastPaneSize(int index) const;
 
     TSplitterNeighbour FNeighbour;
     bool FHandleShown = true;
     bool FMaximized = false;
+    bool FMinimized = false;
     int FRestorePos = -1;
     int FMinSize = 30;
     int FButtonWidth = 100;
+    TSplitterButtonWidthType FButtonWidthType = btwPixels;
+    TSplitterButtonStyle FButtonStyle = bsGrip;
+    TSplitterWindowsButtons FWindowsButtons = AllWindowsButtons;
+    bool FShowButton = true;
+    bool FAllowDrag = true;
+    bool FBeveled = false;
+    Qt::CursorShape FButtonCursor = Qt::ArrowCursor;
     TColor FButtonHighlightColor = RGBToColor(0xCF, 0xCF, 0xFF);
 };

@@ -1,5 +1,7 @@
 #include "components/ColorPickerPopup.h"
 
+#include "platform/HintShadow.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -19,16 +21,46 @@ struct TNamedColor
 };
 
 constexpr TNamedColor StandardColors[TColorPickerPopup::StandardCount] = {
-    {"Black", 0x000000},        {"Brown", 0x003399},         {"Olive Green", 0x003333},   {"Dark Green", 0x003300},
-    {"Dark Teal", 0x663300},    {"Dark blue", 0x800000},     {"Indigo", 0x993333},        {"Gray-80%", 0x333333},
-    {"Dark Red", 0x000080},     {"Orange", 0x0066FF},        {"Dark Yellow", 0x008080},   {"Green", 0x008000},
-    {"Teal", 0x808000},         {"Blue", 0xFF0000},          {"Blue-Gray", 0x996666},     {"Gray-50%", 0x808080},
-    {"Red", 0x0000FF},          {"Light Orange", 0x0099FF},  {"Lime", 0x00CC99},          {"Sea Green", 0x669933},
-    {"Aqua", 0xCCCC33},         {"Light Blue", 0xFF6633},    {"Violet", 0x800080},        {"Grey-40%", 0x969696},
-    {"Pink", 0xFF00FF},         {"Gold", 0x00CCFF},          {"Yellow", 0x00FFFF},        {"Bright Green", 0x00FF00},
-    {"Turquoise", 0xFFFF00},    {"Sky Blue", 0xFFCC00},      {"Plum", 0x663399},          {"Gray-25%", 0xC0C0C0},
-    {"Rose", 0xCC99FF},         {"Tan", 0x99CCFF},           {"Light Yellow", 0x99FFFF},  {"Light Green", 0xCCFFCC},
-    {"Light Turquoise", 0xFFFFCC}, {"Pale Blue", 0xFFCC99},  {"Lavender", 0xFF99CC},      {"White", 0xFFFFFF},
+    {"Black", 0x000000},
+    {"Brown", 0x003399},
+    {"Olive Green", 0x003333},
+    {"Dark Green", 0x003300},
+    {"Dark Teal", 0x663300},
+    {"Dark blue", 0x800000},
+    {"Indigo", 0x993333},
+    {"Gray-80%", 0x333333},
+    {"Dark Red", 0x000080},
+    {"Orange", 0x0066FF},
+    {"Dark Yellow", 0x008080},
+    {"Green", 0x008000},
+    {"Teal", 0x808000},
+    {"Blue", 0xFF0000},
+    {"Blue-Gray", 0x996666},
+    {"Gray-50%", 0x808080},
+    {"Red", 0x0000FF},
+    {"Light Orange", 0x0099FF},
+    {"Lime", 0x00CC99},
+    {"Sea Green", 0x669933},
+    {"Aqua", 0xCCCC33},
+    {"Light Blue", 0xFF6633},
+    {"Violet", 0x800080},
+    {"Grey-40%", 0x969696},
+    {"Pink", 0xFF00FF},
+    {"Gold", 0x00CCFF},
+    {"Yellow", 0x00FFFF},
+    {"Bright Green", 0x00FF00},
+    {"Turquoise", 0xFFFF00},
+    {"Sky Blue", 0xFFCC00},
+    {"Plum", 0x663399},
+    {"Gray-25%", 0xC0C0C0},
+    {"Rose", 0xCC99FF},
+    {"Tan", 0x99CCFF},
+    {"Light Yellow", 0x99FFFF},
+    {"Light Green", 0xCCFFCC},
+    {"Light Turquoise", 0xFFFFCC},
+    {"Pale Blue", 0xFFCC99},
+    {"Lavender", 0xFF99CC},
+    {"White", 0xFFFFFF},
 };
 
 int RoundEven(double value)
@@ -52,6 +84,8 @@ TColorPickerPopup::TColorPickerPopup(QWidget* parent) : QFrame(parent, Qt::Popup
     setFocusPolicy(Qt::StrongFocus);
     FMixText = QStringLiteral("mix colour");
     Layout();
+    FShadow = new TDropShadow(this);
+    FShadow->SetEnabled(true);
 }
 
 TColorPickerPopup::~TColorPickerPopup() = default;
@@ -93,7 +127,8 @@ void TColorPickerPopup::SetDefaultText(const QString& text)
     Layout();
 }
 
-// --- Layout -----------------------------------------------------------------------------------------------------------
+// --- Layout
+// -----------------------------------------------------------------------------------------------------------
 
 void TColorPickerPopup::Layout()
 {
@@ -141,7 +176,8 @@ void TColorPickerPopup::Layout()
     resize(width, MixerOpen() ? FGreyArea.bottom() + 1 + 2 * m : height);
 }
 
-// --- The mixer's cells ------------------------------------------------------------------------------------------------
+// --- The mixer's cells
+// ------------------------------------------------------------------------------------------------
 
 void TColorPickerPopup::BuildMixerCells()
 {
@@ -173,8 +209,8 @@ void TColorPickerPopup::BuildMixerCells()
                 std::array<double, 3> rgb{};
                 for (size_t ch = 0; ch < 3; ++ch)
                     rgb[ch] = from[ch] + (to[ch] - from[ch]) * t;
-                FHexCells.push_back({RoundEven(sx * f + (ex - sx) * f * t), RoundEven(sy * f + (ey - sy) * f * t),
-                                     FloatColor(rgb)});
+                FHexCells.push_back(
+                    {RoundEven(sx * f + (ex - sx) * f * t), RoundEven(sy * f + (ey - sy) * f * t), FloatColor(rgb)});
             }
         }
     }
@@ -205,7 +241,8 @@ const std::vector<TColorPickerPopup::TMixCell>& TColorPickerPopup::GreyCells()
     return FGreyCells;
 }
 
-// --- Selection ----------------------------------------------------------------------------------------------------------
+// --- Selection
+// ----------------------------------------------------------------------------------------------------------
 
 void TColorPickerPopup::SetSelectedColor(TColor color)
 {
@@ -285,7 +322,8 @@ void TColorPickerPopup::Cancel()
     hide();
 }
 
-// --- Window ----------------------------------------------------------------------------------------------------------------
+// --- Window
+// ----------------------------------------------------------------------------------------------------------------
 
 QPoint TColorPickerPopup::PlaceByAnchor(const QRect& anchor, const QSize& size, const QRect& screen)
 {
@@ -339,7 +377,8 @@ void TColorPickerPopup::hideEvent(QHideEvent* event)
         FLoop->quit();
 }
 
-// --- Geometry and hit test -----------------------------------------------------------------------------------------------
+// --- Geometry and hit test
+// -----------------------------------------------------------------------------------------------
 
 QRect TColorPickerPopup::CellRect(int index) const
 {
@@ -392,7 +431,8 @@ bool TColorPickerPopup::CellExists(int index) const
     return index >= 0 && index <= LastIndex();
 }
 
-// --- Keyboard ----------------------------------------------------------------------------------------------------------------
+// --- Keyboard
+// ----------------------------------------------------------------------------------------------------------------
 
 int TColorPickerPopup::MoveHover(int key) const
 {
@@ -449,7 +489,8 @@ void TColorPickerPopup::keyPressEvent(QKeyEvent* event)
     }
 }
 
-// --- Mouse ---------------------------------------------------------------------------------------------------------------------
+// --- Mouse
+// ---------------------------------------------------------------------------------------------------------------------
 
 bool TColorPickerPopup::HandleMixer(const QPoint& p, bool leftDown)
 {
@@ -459,8 +500,9 @@ bool TColorPickerPopup::HandleMixer(const QPoint& p, bool leftDown)
         const int dx = a.x() - x, dy = a.y() - y;
         return dx * dx + dy * dy <= r * r;
     };
-    const bool onBar = FDragState == 0 ? FBrightnessBar.contains(p)
-                                       : FDragState == 3 && p.x() >= FBrightnessBar.left() && p.x() <= FBrightnessBar.right();
+    const bool onBar = FDragState == 0
+                           ? FBrightnessBar.contains(p)
+                           : FDragState == 3 && p.x() >= FBrightnessBar.left() && p.x() <= FBrightnessBar.right();
     if (onBar) {
         FDragState = 3;
         FBrightness = std::clamp(1.0 - double(p.y() - FBrightnessBar.top()) / FBrightnessBar.height(), 0.0, 1.0);
@@ -551,7 +593,8 @@ void TColorPickerPopup::mouseReleaseEvent(QMouseEvent* event)
         Accept();
 }
 
-// --- Painting ---------------------------------------------------------------------------------------------------------------
+// --- Painting
+// ---------------------------------------------------------------------------------------------------------------
 
 void TColorPickerPopup::PaintCell(QPainter& painter, const QRect& r, TColor color, bool selected, bool hovered)
 {
@@ -601,7 +644,8 @@ void TColorPickerPopup::paintEvent(QPaintEvent* /*event*/)
             QPolygon polygon;
             for (int k = 0; k < 6; ++k) {
                 const double angle = (90.0 - 60.0 * k) * std::numbers::pi / 180.0;
-                polygon << QPoint(RoundEven(x + size * 0.5 * std::cos(angle)), RoundEven(y + size * 0.5 * std::sin(angle)));
+                polygon << QPoint(RoundEven(x + size * 0.5 * std::cos(angle)),
+                                  RoundEven(y + size * 0.5 * std::sin(angle)));
             }
             return polygon;
         };

@@ -90,7 +90,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
+    // The popup's shadow window; it shows where the display blends windows.
+    class TDropShadow* Shadow() const { return FShadow; }
+
 private:
+    class TDropShadow* FShadow;
     void Layout();
     void BuildMixerCells();
     void Accept();

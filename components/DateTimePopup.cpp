@@ -4,6 +4,8 @@
 
 TDateTimePopup::TDateTimePopup(QWidget* parent) : TfmDropDown(parent)
 {
+    // The calendar casts its shadow whatever the base's option says.
+    SetDropShadow(true);
     FCalendar = new QCalendarWidget(this);
     FCalendar->setGridVisible(false);
     FCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

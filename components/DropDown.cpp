@@ -1,5 +1,6 @@
 #include "components/DropDown.h"
 
+#include "platform/HintShadow.h"
 #include "platform/ScopeExit.h"
 
 #include <QApplication>
@@ -26,12 +27,23 @@ TfmDropDown::TfmDropDown(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::Frame
     setLineWidth(1);
     setMouseTracking(true);
     resize(410, 222);
+    FShadow = new TDropShadow(this);
     FRollTimer = new QTimer(this);
     FRollTimer->setSingleShot(true);
     connect(FRollTimer, &QTimer::timeout, this, [this] { RollDownStep(); });
 }
 
 TfmDropDown::~TfmDropDown() = default;
+
+bool TfmDropDown::DropShadow() const
+{
+    return FShadow->Enabled();
+}
+
+void TfmDropDown::SetDropShadow(bool value)
+{
+    FShadow->SetEnabled(value);
+}
 
 int TfmDropDown::PlaceTop(int top, int height, const QRect& workArea, TDropDownPosition& position)
 {

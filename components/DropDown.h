@@ -15,6 +15,7 @@
 
 class QEventLoop;
 class QTimer;
+class TDropShadow;
 
 class TfmDropDown : public QFrame
 {
@@ -49,6 +50,11 @@ public:
     // Milliseconds between two steps of the roll-down.
     int RollDownSpeed() const { return FRollDownSpeed; }
     void SetRollDownSpeed(int value) { FRollDownSpeed = std::max(value, 0); }
+    // A shadow right and below the popup, where the display blends windows.
+    bool DropShadow() const;
+    void SetDropShadow(bool value);
+    // The popup's shadow window.
+    TDropShadow* Shadow() const { return FShadow; }
     bool Sizable() const { return FSizable; }
     void SetSizable(bool value) { FSizable = value; }
     // True while the popup's own loop runs.
@@ -82,6 +88,7 @@ protected:
     virtual void CloseEvent() {}
 
 private:
+    TDropShadow* FShadow;
     void RollDownStep();
     void EndLoop();
 

@@ -3,9 +3,11 @@
 #include "components/GripPainting.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
-#include <QPainter>
+#include <QMenu>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
@@ -14,6 +16,9 @@
 #include <cmath>
 
 namespace {
+
+// The sub-menu arrow is drawn this far in from an item's right edge.
+constexpr int SubMenuArrowRoom = 9;
 
 QColor Q(TColor color, const QPalette& palette)
 {
@@ -120,14 +125,14 @@ TColor GrayColor(TColor color, int value, const QPalette& palette)
 
 // --- Settings and colours -------------------------------------------------------------------------------------
 
-TFlatMenu::TFlatMenu()
+TFlatMenuPainter::TFlatMenuPainter()
 {
     // "Arial" at 11 pixels; fontconfig gives the metric-compatible face.
     Font = QFont(QStringLiteral("Arial"));
     Font.setPixelSize(11);
 }
 
-TColor TFlatMenu::GetTextColor(TColor background, const QPalette& palette) const
+TColor TFlatMenuPainter::GetTextColor(TColor background, const QPalette& palette) const
 {
     const TColor c = ColorToRGB(background, palette);
     if ((GetRValue(c) + GetBValue(c)) / 2 < 151 && GetGValue(c) < 201)
@@ -135,7 +140,7 @@ TColor TFlatMenu::GetTextColor(TColor background, const QPalette& palette) const
     return FontColor;
 }
 
-TFlatMenuColors TFlatMenu::DeriveColors(const QPalette& palette, bool highColor) const
+TFlatMenuColors TFlatMenuPainter::DeriveColors(const QPalette& palette, bool highColor) const
 {
     TFlatMenuColors c;
     const auto rgb = [&palette](TColor color) { return ColorToRGB(color, palette); };
@@ -148,10 +153,10 @@ TFlatMenuColors TFlatMenu::DeriveColors(const QPalette& palette, bool highColor)
         c.PaintSelectColor = dim ? NewColor(SelectColor, 68, palette) : rgb(SelectColor);
         c.PaintSelectBorderColor = rgb(SelectBorderColor);
         c.PaintSelectFontColor = rgb(SelectFontColor);
-        c.CheckBoxFillColor = !highColor ? RGBToColor(255, 255, 255)
-                                         : (dim ? NewColor(SelectColor, 80, palette) : rgb(SelectColor));
-        c.CheckBoxFillSelectedColor = !highColor ? RGBToColor(0xC0, 0xC0, 0xC0)
-                                                 : (dim ? NewColor(SelectColor, 50, palette) : rgb(SelectColor));
+        c.CheckBoxFillColor =
+            !highColor ? RGBToColor(255, 255, 255) : (dim ? NewColor(SelectColor, 80, palette) : rgb(SelectColor));
+        c.CheckBoxFillSelectedColor =
+            !highColor ? RGBToColor(0xC0, 0xC0, 0xC0) : (dim ? NewColor(SelectColor, 50, palette) : rgb(SelectColor));
         c.PaintCheckedColor = rgb(CheckedColor);
         c.PaintMenuBarColor = rgb(MenuBarColor);
         c.PaintDisabledColor = rgb(DisabledColor);
@@ -175,7 +180,7 @@ TFlatMenuColors TFlatMenu::DeriveColors(const QPalette& palette, bool highColor)
 
 // --- Measuring ------------------------------------------------------------------------------------------------
 
-QSize TFlatMenu::MeasureItem(const TFlatMenuItem& item, QSize incoming) const
+QSize TFlatMenuPainter::MeasureItem(const TFlatMenuItem& item, QSize incoming) const
 {
     const QFontMetrics metrics(Font);
     const QString text = MeasuredText(item);
@@ -197,8 +202,8 @@ QSize TFlatMenu::MeasureItem(const TFlatMenuItem& item, QSize incoming) const
 
 // --- Drawing --------------------------------------------------------------------------------------------------
 
-void TFlatMenu::DrawItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item,
-                         const TFlatMenuColors& colors, const QPalette& palette) const
+void TFlatMenuPainter::DrawItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item,
+                                const TFlatMenuColors& colors, const QPalette& palette) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -210,8 +215,8 @@ void TFlatMenu::DrawItem(QPainter& painter, const QRect& rect, const TFlatMenuIt
     painter.restore();
 }
 
-void TFlatMenu::DrawPopupItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item,
-                              const TFlatMenuColors& colors, const QPalette& palette) const
+void TFlatMenuPainter::DrawPopupItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item,
+                                     const TFlatMenuColors& colors, const QPalette& palette) const
 {
     const int left = rect.left();
     const int top = rect.top();
@@ -219,16 +224,30 @@ void TFlatMenu::DrawPopupItem(QPainter& painter, const QRect& rect, const TFlatM
     const int bottom = top + rect.height();
     const int iconWidth = item.Icon.isNull() ? 0 : item.Icon.width();
     const bool withIcon = iconWidth > 0;
+    const bool rtl = item.RightToLeft;
+    // Right to left, every horizontal rule is mirrored inside the item.
+    const auto mirror = [&](const QRect& r) {
+        return rtl ? QRect(left + right - r.left() - r.width(), r.top(), r.width(), r.height()) : r;
+    };
 
-    painter.fillRect(rect, Q(colors.PaintColor, palette));
-    painter.fillRect(QRect(left, top, IconWidth, rect.height()), Q(colors.PaintIconBackColor, palette));
+    const bool highColor = painter.device() && painter.device()->depth() >= 16;
+    if (Gradient && highColor) {
+        DrawGradient(painter, rect, colors, palette, rtl);
+    } else {
+        painter.fillRect(rect, Q(colors.PaintColor, palette));
+        painter.fillRect(mirror(QRect(left, top, IconWidth, rect.height())), Q(colors.PaintIconBackColor, palette));
+    }
 
     QColor background = Q(colors.PaintColor, palette);
     const bool highlighted = item.Selected && DrawSelect;
     // A disabled item is never shown selected: only its icon takes the highlight.
     if (highlighted && item.Enabled) {
         background = Q(colors.PaintSelectColor, palette);
-        Rectangle(painter, left, top + 1, right, bottom - 1, Q(colors.PaintSelectBorderColor, palette), background);
+        // A flat popup's frame takes the last column.
+        const int end = FlatMenu ? right - 1 : right;
+        const QRect selection = mirror(QRect(left, top + 1, end - left, rect.height() - 2));
+        Rectangle(painter, selection.left(), selection.top(), selection.left() + selection.width(),
+                  selection.top() + selection.height(), Q(colors.PaintSelectBorderColor, palette), background);
     }
 
     QRect checkArea;
@@ -239,29 +258,72 @@ void TFlatMenu::DrawPopupItem(QPainter& painter, const QRect& rect, const TFlatM
         checkArea = QRect(left + (IconWidth - 10) / 2, top + (rect.height() - 10) / 2, 10, 10);
     }
     if (item.Checked)
-        DrawCheckedItem(painter, checkArea, item, withIcon, colors, palette);
+        DrawCheckedItem(painter, mirror(checkArea), item, withIcon, colors, palette);
     if (withIcon)
-        DrawIcon(painter, QRect(left, top, IconWidth, rect.height()), item, highlighted, colors, palette);
+        DrawIcon(painter, QRect(left, top, IconWidth, rect.height()), item, highlighted, colors, palette,
+                 rtl ? left + right : 0);
 
     const int captionLeft = iconWidth > IconWidth ? left + iconWidth + 4 : left + IconWidth;
     if (item.Separator) {
         const int y = top + int(std::nearbyint(rect.height() / 2.0));
-        painter.fillRect(QRect(captionLeft + 7, y, right - captionLeft - 7, 1),
+        painter.fillRect(mirror(QRect(captionLeft + 7, y, right - captionLeft - 7, 1)),
                          Q(colors.PaintSeparatorColor, palette));
         return;
     }
     const int shift = (rect.height() - QFontMetrics(Font).height()) / 2;
-    DrawItemText(painter, QRect(QPoint(captionLeft + 3, top + shift), QPoint(right - 1, bottom - 1)), item,
-                 highlighted, background, colors, palette);
+    const QRect caption = mirror(QRect(QPoint(captionLeft + 3, top + shift), QPoint(right - 1, bottom - 1)));
+    DrawItemText(painter, caption, item, highlighted, background, colors, palette);
     if (item.HasSubMenu) {
         // The platform's sub-menu arrow in the room measuring kept for it.
         const QColor arrow = item.Enabled ? Q(FontColor, palette) : Q(colors.PaintDisabledColor, palette);
-        DrawGripArrow(painter, right - 9, top + (rect.height() - 7) / 2, 4, TGripArrow::Right, arrow);
+        const int y = top + (rect.height() - 7) / 2;
+        if (rtl)
+            DrawGripArrow(painter, left + SubMenuArrowRoom - 1, y, 4, TGripArrow::Left, arrow);
+        else
+            DrawGripArrow(painter, right - SubMenuArrowRoom, y, 4, TGripArrow::Right, arrow);
     }
 }
 
-void TFlatMenu::DrawMenuBarItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item,
-                                const TFlatMenuColors& colors, const QPalette& palette) const
+void TFlatMenuPainter::DrawGradient(QPainter& painter, const QRect& rect, const TFlatMenuColors& colors,
+                                    const QPalette& palette, bool rightToLeft) const
+{
+    // Lightening from the icon strip outwards: quickly across the strip, slowly after it.
+    int percent = 0;
+    const int count = rect.width() + 2;
+    for (int i = 0; i < count; ++i) {
+        const int x = rightToLeft ? rect.left() + rect.width() - 1 - i : rect.left() + i;
+        painter.fillRect(QRect(x, rect.top(), 1, rect.height()),
+                         Q(NewColor(colors.PaintIconBackColor, percent, palette), palette));
+        percent = std::min(96, percent + (i > 0 && i < IconWidth + 5 ? 3 : 1));
+    }
+}
+
+void TFlatMenuPainter::DrawWindowBorder(QPainter& painter, const QRect& window, const TFlatMenuColors& colors,
+                                        const QPalette& palette, bool rightToLeft) const
+{
+    // The frame leaves two pixels at the right and bottom to the shadow.
+    const QRect r(window.left(), window.top(), window.width() - 2, window.height() - 2);
+    if (r.width() < 4 || r.height() < 4)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Q(colors.PopupBorderColor, palette));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+    // The icon strip joins the frame.
+    const QColor strip = Q(colors.PaintIconBackColor, palette);
+    if (rightToLeft)
+        painter.fillRect(QRect(r.right() - 2, r.top() + 2, 1, r.height() - 3), strip);
+    else
+        painter.fillRect(QRect(r.left() + 1, r.top() + 2, 2, r.height() - 3), strip);
+    const QColor shadow = Q(colors.PopupShadowColor, palette);
+    painter.fillRect(QRect(r.left() + 2, r.bottom() + 1, r.width(), 2), shadow);
+    painter.fillRect(QRect(r.right() + 1, r.top() + 2, 2, r.height()), shadow);
+    painter.restore();
+}
+
+void TFlatMenuPainter::DrawMenuBarItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item,
+                                       const TFlatMenuColors& colors, const QPalette& palette) const
 {
     const TColor barColor = DrawMenuBar ? ColorToRGB(MenuBarColor, palette) : colors.PaintMenuBarColor;
     TFlatMenuColors barColors = colors;
@@ -284,8 +346,8 @@ void TFlatMenu::DrawMenuBarItem(QPainter& painter, const QRect& rect, const TFla
     DrawItemText(painter, caption, item, highlighted, background, colors, palette);
 }
 
-void TFlatMenu::DrawItemFrame(QPainter& painter, const QRect& rect, const TFlatMenuColors& colors,
-                              const QPalette& palette) const
+void TFlatMenuPainter::DrawItemFrame(QPainter& painter, const QRect& rect, const TFlatMenuColors& colors,
+                                     const QPalette& palette) const
 {
     const int l = rect.left();
     const int t = rect.top();
@@ -307,8 +369,8 @@ void TFlatMenu::DrawItemFrame(QPainter& painter, const QRect& rect, const TFlatM
     painter.fillRect(QRect(r - 7, t, 7, 1), Q(colors.PaintMenuBarColor, palette));
 }
 
-void TFlatMenu::DrawCheckedItem(QPainter& painter, const QRect& area, const TFlatMenuItem& item, bool withIcon,
-                                const TFlatMenuColors& colors, const QPalette& palette) const
+void TFlatMenuPainter::DrawCheckedItem(QPainter& painter, const QRect& area, const TFlatMenuItem& item, bool withIcon,
+                                       const TFlatMenuColors& colors, const QPalette& palette) const
 {
     QColor pen;
     QBrush fill(Qt::NoBrush);
@@ -346,11 +408,13 @@ void TFlatMenu::DrawCheckedItem(QPainter& painter, const QRect& area, const TFla
     painter.drawLine(l + 4, b - 2, r - 2, t + 3);
 }
 
-void TFlatMenu::DrawIcon(QPainter& painter, const QRect& strip, const TFlatMenuItem& item, bool highlighted,
-                         const TFlatMenuColors& colors, const QPalette& palette) const
+void TFlatMenuPainter::DrawIcon(QPainter& painter, const QRect& strip, const TFlatMenuItem& item, bool highlighted,
+                                const TFlatMenuColors& colors, const QPalette& palette, int mirrorAxis) const
 {
     QImage icon = TransparentIcon(item.Icon);
     int x = icon.width() < IconWidth ? strip.left() + (IconWidth - icon.width()) / 2 - 1 : strip.left() + 2;
+    if (mirrorAxis != 0)
+        x = mirrorAxis - x - icon.width();
     int y = strip.top() + 3;
     if (highlighted && item.Enabled && !item.Checked) {
         --x;
@@ -363,13 +427,14 @@ void TFlatMenu::DrawIcon(QPainter& painter, const QRect& strip, const TFlatMenuI
     } else if (!highlighted && !item.Checked && highColor) {
         icon = Recoloured(icon, [&](TColor c) { return NewColor(c, DimLevel, palette); });
     } else if (highlighted && !item.Checked) {
-        painter.drawImage(x + 2, y + 2, Silhouette(icon, Q(GetShadeColor(colors.PaintSelectColor, 50, palette), palette)));
+        painter.drawImage(x + 2, y + 2,
+                          Silhouette(icon, Q(GetShadeColor(colors.PaintSelectColor, 50, palette), palette)));
     }
     painter.drawImage(x, y, icon);
 }
 
-void TFlatMenu::DrawItemText(QPainter& painter, const QRect& rect, const TFlatMenuItem& item, bool highlighted,
-                             QColor background, const TFlatMenuColors& colors, const QPalette& palette) const
+void TFlatMenuPainter::DrawItemText(QPainter& painter, const QRect& rect, const TFlatMenuItem& item, bool highlighted,
+                                    QColor background, const TFlatMenuColors& colors, const QPalette& palette) const
 {
     TColor colour = FontColor;
     if (highlighted)
@@ -379,7 +444,12 @@ void TFlatMenu::DrawItemText(QPainter& painter, const QRect& rect, const TFlatMe
     if (highlighted && item.OnMenuBar && UseSystemColors)
         colour = GetTextColor(colors.PaintIconBackColor, palette);
     const QString text = u' ' + item.Caption;
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextExpandTabs;
+    const bool rtl = item.RightToLeft;
+    // Right to left, the caption reads from the right edge.
+    const Qt::LayoutDirection savedDirection = painter.layoutDirection();
+    painter.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    const int flags = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine |
+                      Qt::TextShowMnemonic | Qt::TextExpandTabs;
     if (item.Default && item.Enabled) {
         // A default item stands out through a soft shadow under its caption.
         const TColor under = QColorToColor(background);
@@ -395,14 +465,17 @@ void TFlatMenu::DrawItemText(QPainter& painter, const QRect& rect, const TFlatMe
     painter.setPen(Q(colour, palette));
     painter.drawText(rect, flags, text);
     if (!item.ShortCut.isEmpty()) {
-        const QRect shortcut(rect.left(), rect.top(), rect.width() - 10, rect.height());
-        painter.drawText(shortcut, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, item.ShortCut + u' ');
+        const QRect shortcut(rect.left() + (rtl ? 10 : 0), rect.top(), rect.width() - 10, rect.height());
+        painter.drawText(shortcut,
+                         (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine,
+                         item.ShortCut + u' ');
     }
+    painter.setLayoutDirection(savedDirection);
 }
 
 // --- The style ------------------------------------------------------------------------------------------------
 
-TFlatMenuStyle::TFlatMenuStyle(const TFlatMenu& menu, QStyle* base) : QProxyStyle(base), FMenu(menu) {}
+TFlatMenuStyle::TFlatMenuStyle(const TFlatMenuPainter& menu, QStyle* base) : QProxyStyle(base), FMenu(menu) {}
 
 const TFlatMenuColors& TFlatMenuStyle::Colors(const QPalette& palette, bool highColor) const
 {
@@ -434,8 +507,10 @@ TFlatMenuItem TFlatMenuStyle::ItemOfOption(const QStyleOptionMenuItem& option, b
     }
     item.Checked = option.checkType != QStyleOptionMenuItem::NotCheckable && option.checked;
     item.Radio = option.checkType == QStyleOptionMenuItem::Exclusive;
+    item.RightToLeft = option.direction == Qt::RightToLeft;
+    // The item greys a disabled icon itself, from its own colours.
     if (!option.icon.isNull())
-        item.Icon = option.icon.pixmap(QSize(16, 16), item.Enabled ? QIcon::Normal : QIcon::Disabled).toImage();
+        item.Icon = option.icon.pixmap(QSize(16, 16), QIcon::Normal).toImage();
     return item;
 }
 
@@ -456,13 +531,27 @@ void TFlatMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
     case PE_PanelMenu: {
         // The icon strip runs on through the menu's margins.
         const int frame = pixelMetric(PM_MenuPanelWidth, option, widget);
-        painter->fillRect(option->rect, ColorToQColor(colors.PaintColor, option->palette));
-        painter->fillRect(QRect(option->rect.left() + frame, option->rect.top(), FMenu.IconWidth,
-                                option->rect.height()),
-                          ColorToQColor(colors.PaintIconBackColor, option->palette));
+        const bool rtl = option->direction == Qt::RightToLeft;
+        const QRect inner = option->rect.adjusted(frame, 0, FMenu.FlatMenu ? -frame - 2 : -frame, 0);
+        if (FMenu.Gradient && IsHighColor(painter)) {
+            painter->fillRect(option->rect, ColorToQColor(colors.PaintColor, option->palette));
+            FMenu.DrawGradient(*painter, inner, colors, option->palette, rtl);
+        } else {
+            painter->fillRect(option->rect, ColorToQColor(colors.PaintColor, option->palette));
+            const int stripLeft = rtl ? inner.left() + inner.width() - FMenu.IconWidth : inner.left();
+            painter->fillRect(QRect(stripLeft, option->rect.top(), FMenu.IconWidth, option->rect.height()),
+                              ColorToQColor(colors.PaintIconBackColor, option->palette));
+        }
+        if (FMenu.FlatMenu)
+            FMenu.DrawWindowBorder(*painter, option->rect, colors, option->palette, rtl);
         return;
     }
     case PE_FrameMenu:
+        if (FMenu.FlatMenu) {
+            FMenu.DrawWindowBorder(*painter, option->rect, colors, option->palette,
+                                   option->direction == Qt::RightToLeft);
+            return;
+        }
         painter->save();
         painter->setPen(ColorToQColor(clBtnShadow, option->palette));
         painter->setBrush(Qt::NoBrush);
@@ -506,6 +595,9 @@ void TFlatMenuStyle::drawControl(ControlElement element, const QStyleOption* opt
 QSize TFlatMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                        const QWidget* widget) const
 {
+    // A flat popup is two pixels wider and higher: its shadow.
+    if (type == CT_Menu && FMenu.FlatMenu)
+        return QProxyStyle::sizeFromContents(type, option, size, widget) + QSize(2, 2);
     const auto* menuOption = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (!menuOption || (type != CT_MenuItem && type != CT_MenuBarItem))
         return QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -522,6 +614,11 @@ QSize TFlatMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* op
     // indent and leading space, and the open item's shadow at the right.
     if (type == CT_MenuBarItem)
         measured.rwidth() += 3 + metrics.horizontalAdvance(u' ') + 7;
+    // A popup item likewise: the caption's indent and leading space, and at
+    // the right the room of the sub-menu arrow, which every item of a menu
+    // keeps so that captions and arrows never meet.
+    else if (!item.Separator)
+        measured.rwidth() += 3 + metrics.horizontalAdvance(u' ') + SubMenuArrowRoom;
     return measured;
 }
 
@@ -556,7 +653,36 @@ int TFlatMenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const 
     }
 }
 
-void InstallFlatMenus(const TFlatMenu& menu)
+void TFlatMenuStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    // A flat popup shows what lies under the corners beside its shadow.
+    if (FMenu.FlatMenu && qobject_cast<QMenu*>(widget))
+        widget->installEventFilter(this);
+}
+
+void TFlatMenuStyle::unpolish(QWidget* widget)
+{
+    if (qobject_cast<QMenu*>(widget)) {
+        widget->removeEventFilter(this);
+        widget->clearMask();
+    }
+    QProxyStyle::unpolish(widget);
+}
+
+bool TFlatMenuStyle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && FMenu.FlatMenu) {
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            const QSize size = menu->size();
+            menu->setMask(QRegion(0, 0, size.width() - 2, size.height() - 2) +
+                          QRegion(2, 2, size.width() - 2, size.height() - 2));
+        }
+    }
+    return QProxyStyle::eventFilter(watched, event);
+}
+
+void InstallFlatMenus(const TFlatMenuPainter& menu)
 {
     if (dynamic_cast<TFlatMenuStyle*>(QApplication::style()))
         return;

@@ -1,7 +1,7 @@
 #pragma once
 // Flat menus: the menu bar and every popup menu of the program drawn flat,
 // with an icon strip on the left, a framed selection, framed check and radio
-// marks, and shortcuts right-aligned. TFlatMenu holds the settings and does
+// marks, and shortcuts right-aligned. TFlatMenuPainter holds the settings and does
 // the measuring and drawing of one item; TFlatMenuStyle hands Qt's menu
 // items to it, so that every menu of every window that has no style of its
 // own is drawn alike, items added at run time included.
@@ -27,9 +27,9 @@ TColor GrayColor(TColor color, int value, const QPalette& palette);
 // palette once per change of either.
 struct TFlatMenuColors
 {
-    TColor PaintColor = clNone;            // item background
-    TColor PaintIconBackColor = clNone;    // icon strip
-    TColor PaintSelectColor = clNone;      // selection fill
+    TColor PaintColor = clNone;         // item background
+    TColor PaintIconBackColor = clNone; // icon strip
+    TColor PaintSelectColor = clNone;   // selection fill
     TColor PaintSelectBorderColor = clNone;
     TColor PaintSelectFontColor = clNone;
     TColor CheckBoxFillColor = clNone;
@@ -56,14 +56,15 @@ struct TFlatMenuItem
     bool Checked = false;
     bool Radio = false;
     bool Default = false;
-    QImage Icon; // null: none
+    bool RightToLeft = false; // the menu reads from the right: every horizontal rule is mirrored
+    QImage Icon;              // null: none
 };
 
-class TFlatMenu
+class TFlatMenuPainter
 {
 public:
     // The main window's settings: a small "Arial" font, colours from the system.
-    TFlatMenu();
+    TFlatMenuPainter();
 
     int DimLevel = 30;  // percent by which the icons of items at rest are lightened
     int GrayLevel = 10; // brightness added to the greyed icons of disabled items
@@ -83,6 +84,8 @@ public:
     bool DrawSelect = true;
     bool UseSystemColors = true;
     bool UseDimColor = false;
+    bool Gradient = false; // popup items fade from the icon strip across the item
+    bool FlatMenu = false; // popup windows get a flat frame and a shadow
 
     // `highColor`: the surface has 16 bits per pixel or more.
     TFlatMenuColors DeriveColors(const QPalette& palette, bool highColor) const;
@@ -91,31 +94,39 @@ public:
     // Paints the item into `rect`, background included.
     void DrawItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item, const TFlatMenuColors& colors,
                   const QPalette& palette) const;
+    // Columns lightening from the icon strip's colour across `rect`.
+    void DrawGradient(QPainter& painter, const QRect& rect, const TFlatMenuColors& colors, const QPalette& palette,
+                      bool rightToLeft) const;
+    // A flat popup window's frame in `window`, two pixels short at the right
+    // and bottom, where its shadow lies.
+    void DrawWindowBorder(QPainter& painter, const QRect& window, const TFlatMenuColors& colors,
+                          const QPalette& palette, bool rightToLeft) const;
     // A text colour that reads on `background`.
     TColor GetTextColor(TColor background, const QPalette& palette) const;
 
 private:
     void DrawPopupItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item, const TFlatMenuColors& colors,
                        const QPalette& palette) const;
-    void DrawMenuBarItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item,
-                         const TFlatMenuColors& colors, const QPalette& palette) const;
+    void DrawMenuBarItem(QPainter& painter, const QRect& rect, const TFlatMenuItem& item, const TFlatMenuColors& colors,
+                         const QPalette& palette) const;
     void DrawItemFrame(QPainter& painter, const QRect& rect, const TFlatMenuColors& colors,
                        const QPalette& palette) const;
     void DrawCheckedItem(QPainter& painter, const QRect& area, const TFlatMenuItem& item, bool withIcon,
                          const TFlatMenuColors& colors, const QPalette& palette) const;
+    // `mirrorAxis`: left + right of a right-to-left item, 0 otherwise.
     void DrawIcon(QPainter& painter, const QRect& strip, const TFlatMenuItem& item, bool highlighted,
-                  const TFlatMenuColors& colors, const QPalette& palette) const;
+                  const TFlatMenuColors& colors, const QPalette& palette, int mirrorAxis = 0) const;
     void DrawItemText(QPainter& painter, const QRect& rect, const TFlatMenuItem& item, bool highlighted,
                       QColor background, const TFlatMenuColors& colors, const QPalette& palette) const;
 };
 
-// Qt's menus and menu bars drawn by a TFlatMenu; everything else by the base style.
+// Qt's menus and menu bars drawn by a TFlatMenuPainter; everything else by the base style.
 class TFlatMenuStyle : public QProxyStyle
 {
 public:
-    explicit TFlatMenuStyle(const TFlatMenu& menu, QStyle* base = nullptr);
+    explicit TFlatMenuStyle(const TFlatMenuPainter& menu, QStyle* base = nullptr);
 
-    const TFlatMenu& Menu() const { return FMenu; }
+    const TFlatMenuPainter& Menu() const { return FMenu; }
     // The derived colours for a palette on a surface of that depth.
     const TFlatMenuColors& Colors(const QPalette& palette, bool highColor) const;
 
@@ -130,11 +141,19 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
 
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
     // The item a style option of a menu or menu bar describes.
     static TFlatMenuItem ItemOfOption(const QStyleOptionMenuItem& option, bool onMenuBar);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    TFlatMenu FMenu;
+    TFlatMenuPainter FMenu;
     mutable TFlatMenuColors FColors;
     mutable qint64 FPaletteKey = -1;
     mutable bool FHighColor = true;
@@ -142,4 +161,4 @@ private:
 
 // Makes the flat menus the application's: a style over the current one
 // that draws only menus, and the menus' font. Does nothing when installed.
-void InstallFlatMenus(const TFlatMenu& menu = TFlatMenu());
+void InstallFlatMenus(const TFlatMenuPainter& menu = TFlatMenuPainter());

@@ -353,3 +353,27 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool 
     file.Release();
     SyncFolder(fileName);
 }
+
+QString OwnedLinkTarget(const QString& fileName)
+{
+    if (!QFileInfo(fileName).isSymLink())
+        return fileName;
+    const QString target = ResolveFileLinks(fileName);
+    const uid_t user = ::geteuid();
+    struct stat file
+    {
+    };
+    struct stat folder
+    {
+    };
+    const bool owned = target != fileName && ::lstat(QFile::encodeName(target).constData(), &file) == 0 &&
+                       S_ISREG(file.st_mode) && file.st_uid == user &&
+                       ::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &folder) == 0 &&
+                       S_ISDIR(folder.st_mode) && folder.st_uid == user;
+    if (!owned)
+        throw EFCreateError(TranslateFormat(
+            QStringLiteral("Cannot create file \"%s\". %s"),
+            {fileName, TranslateText(QStringLiteral("It is a link to something other than a file of yours in a "
+                                                    "folder of yours."))}));
+    return target;
+}

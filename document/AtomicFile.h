@@ -36,6 +36,15 @@ void RemoveLeftoverTemporaryFiles(const QString& fileName);
 // its ".old" and its lock, beside the real file, and the link stays a link.
 QString ResolveFileLinks(const QString& fileName);
 
+// Where a file of the user's own (the settings) is written when a symbolic
+// link stands in its place: the file the link leads to, but only when that
+// is a regular file the user owns, in a folder the user owns. Renaming a
+// new file over anything else would replace it: a device, a FIFO, a file of
+// another user or of the system. A name that is no link is answered as
+// given. Raises EFCreateError naming the file and the reason otherwise; the
+// target is not touched.
+QString OwnedLinkTarget(const QString& fileName);
+
 // A test seam for faults of the device: asked before each block goes to a
 // temporary file with the path, the offset in it and the block's size; it
 // answers how many of those bytes may be written. Fewer make the write fail

@@ -228,7 +228,34 @@ bool TLZR::CompressStream(TStream& source, TStream& dest)
 
 bool TLZR::DecompressStream(TStream& source, TStream& dest)
 {
+    return DecompressStream(source, dest, TExpansionLimit{0, MaxTotal});
+}
+
+namespace {
+
+// Counts what is written and keeps none of it.
+class TCountingSink : public TStream
+{
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t count) override
+    {
+        FSize += count;
+        return count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return FSize; }
+
+private:
+    int64_t FSize = 0;
+};
+
+} // namespace
+
+bool TLZR::DecompressStream(TStream& source, TStream& dest, const TExpansionLimit& limit)
+{
+    FFailure = TFailure::Malformed;
     try {
+        const int64_t packed = limit.MaxRatio > 0 ? source.Size() - source.Position() : 0;
         uint8_t header[4];
         if (!SameCount(4, source.Read(header, 4)))
             return false;
@@ -236,30 +263,49 @@ bool TLZR::DecompressStream(TStream& source, TStream& dest)
                                   static_cast<uint32_t>(header[2]) << 16 | static_cast<uint32_t>(header[3]) << 24;
         if (expected > MaxTotal)
             return false;
-        int64_t decoded = 0;
-        int n;
-        do {
-            uint8_t length[2];
-            if (!SameCount(2, source.Read(length, 2)))
-                return false;
-            const int blockLength = length[0] | length[1] << 8;
-            if (blockLength > MaxBlockSize)
-                return false;
-            if (!SameCount(blockLength, source.Read(InBuffer.get(), blockLength)))
-                return false;
-            n = Decompression(blockLength);
-            if (n < 0)
-                return false;
-            decoded += n;
-            // Past the announced total the stream is already wrong; stopping
-            // here keeps an endless run of full blocks from filling `dest`.
-            if (decoded > static_cast<int64_t>(expected))
-                return false;
-            if (!SameCount(n, dest.Write(OutBuffer.get(), n)))
-                return false;
-        } while (n == ChunkSize);
-        return SameCount(expected, decoded);
+        int64_t allowed = std::min<int64_t>(limit.MaxBytes, MaxTotal);
+        if (limit.MaxRatio > 0)
+            allowed = std::min(allowed, std::max<int64_t>(packed, 0) * limit.MaxRatio + ChunkSize);
+        if (expected > allowed) {
+            // Whether it is a stream at all decides what the caller does
+            // with the bytes; finding out costs no memory.
+            TCountingSink sink;
+            if (DecodeBlocks(source, sink, expected))
+                FFailure = TFailure::TooLarge;
+            return false;
+        }
+        if (!DecodeBlocks(source, dest, expected))
+            return false;
+        FFailure = TFailure::None;
+        return true;
     } catch (...) {
         return false;
     }
+}
+
+bool TLZR::DecodeBlocks(TStream& source, TStream& dest, uint32_t expected)
+{
+    int64_t decoded = 0;
+    int n;
+    do {
+        uint8_t length[2];
+        if (!SameCount(2, source.Read(length, 2)))
+            return false;
+        const int blockLength = length[0] | length[1] << 8;
+        if (blockLength > MaxBlockSize)
+            return false;
+        if (!SameCount(blockLength, source.Read(InBuffer.get(), blockLength)))
+            return false;
+        n = Decompression(blockLength);
+        if (n < 0)
+            return false;
+        decoded += n;
+        // Past the announced total the stream is already wrong; stopping
+        // here keeps an endless run of full blocks from filling `dest`.
+        if (decoded > static_cast<int64_t>(expected))
+            return false;
+        if (!SameCount(n, dest.Write(OutBuffer.get(), n)))
+            return false;
+    } while (n == ChunkSize);
+    return SameCount(expected, decoded);
 }

@@ -60,7 +60,42 @@ public:
     // `dest` stay there on failure.
     bool DecompressStream(TStream& source, TStream& dest);
 
+    // What a file's stream may expand to. Text compresses by its matches, at
+    // most 18 bytes for an item of 2 (under 9:1 with the control words); only
+    // runs of 16 or more equal bytes go further, up to 1000:1, and documents
+    // hold few of those: the sample document compresses 3.4:1, generated
+    // plans of 1,000 to 100,000 entries about 4:1 to 6:1. So a stream that
+    // announces more than MaxRatio times the bytes it comes in (plus one
+    // block, for small files) is made to fill memory, not to hold a plan; so
+    // is one announcing more than MaxBytes.
+    struct TExpansionLimit
+    {
+        int64_t MaxRatio;
+        int64_t MaxBytes;
+    };
+    static constexpr TExpansionLimit FileExpansion{32, MaxTotal};
+    enum class TFailure
+    {
+        None,
+        // Not a compressed stream, or a damaged one.
+        Malformed,
+        // A whole, well-formed stream that expands beyond the limit.
+        TooLarge,
+    };
+    // DecompressStream within a limit on what the stream may expand to,
+    // measured against the bytes from `source`'s position to its end. A
+    // stream announcing more is checked without keeping its bytes (it costs
+    // time, never memory) and nothing reaches `dest`; LastFailure then tells
+    // whether it was a compressed stream too large to expand or no
+    // compressed stream at all.
+    bool DecompressStream(TStream& source, TStream& dest, const TExpansionLimit& limit);
+    // Why the last DecompressStream failed; None after a success.
+    TFailure LastFailure() const { return FFailure; }
+
 private:
+    // Decodes the blocks after the header until the announced total.
+    bool DecodeBlocks(TStream& source, TStream& dest, uint32_t expected);
+
     // Codes `len` bytes (0..ChunkSize) of InBuffer into OutBuffer; returns
     // the block length.
     int Compression(int len);
@@ -75,4 +110,5 @@ private:
     std::unique_ptr<uint8_t[]> InBuffer;   // ChunkSize bytes (MaxBlockSize when reading)
     std::unique_ptr<uint8_t[]> OutBuffer;  // CodeBufferSize bytes
     std::unique_ptr<uint16_t[]> HashTable; // 4096 entries, 0xFFFF = empty
+    TFailure FFailure = TFailure::None;
 };

@@ -104,7 +104,10 @@ void LoadLanguage(const QString& name)
 {
     CloseLanguage();
     const QString fileName = name.isEmpty() ? QStringLiteral("default.lng") : name;
-    State().Storage = std::make_unique<TMemIniFile>(fileName);
+    auto storage = std::make_unique<TMemIniFile>();
+    ReadCappedIniFile(fileName, *storage,
+                      {MaxLanguageFileBytes, MaxLanguageTextLength, MaxLanguageTextLength, MaxLanguageLines});
+    State().Storage = std::move(storage);
 }
 
 void CloseLanguage()

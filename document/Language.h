@@ -7,10 +7,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 class QObject;
 
+// A language file holds a few hundred short texts (the program's own
+// translation is 18 KB); these caps are far above any translation and keep
+// a hostile file from costing the program memory and its responsiveness.
+inline constexpr int64_t MaxLanguageFileBytes = 1024 * 1024;
+inline constexpr qsizetype MaxLanguageTextLength = 1024;
+inline constexpr int64_t MaxLanguageLines = 16384;
+
 // Opens a language file ("default.lng" when `name` is empty); a missing file
-// gives an empty storage in which every lookup returns its default.
+// gives an empty storage in which every lookup returns its default. A file
+// that cannot be read, is larger than the cap (also once decompressed) or
+// holds more lines raises with a message naming it, and the built-in texts
+// are in force; texts longer than the cap are left out.
 void LoadLanguage(const QString& name);
 void CloseLanguage();
 // The translation of `key`, or `defaultValue` when there is none or it is empty.

@@ -40,6 +40,11 @@ TMainFormDocument::~TMainFormDocument()
     // absences going need not mark the tasks they meet.
     FCalendarAbsences.clear();
     FCalendar.reset();
+    // Every overlap goes with its entries: forgetting them one entry at a
+    // time would walk the overlap list once per overlapping entry.
+    FOverlapList.clear();
+    FOverlapIds.clear();
+    FOverlapIgnoreList.clear();
     delete GridStringTree1.data();
     delete GridStringTree2.data();
 }
@@ -281,11 +286,12 @@ void TMainFormDocument::ActionNewExecute(QObject* /*sender*/)
         // Nothing of the old document can come back through Undo.
         TUndoSuspendGuard quiet(*FUndoRedo);
         FUndoRedo->Clear();
-        ClearTable(tbTable);
-        ClearTable(tbExclude);
+        // The overlaps first: they go with the entries, all at once.
         FOverlapList.clear();
         FOverlapIds.clear();
         FOverlapIgnoreList.clear();
+        ClearTable(tbTable);
+        ClearTable(tbExclude);
         SetMinUnit(0);
         SetColumnWidth(8);
         SetFontSize(10);

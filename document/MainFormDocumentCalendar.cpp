@@ -645,7 +645,13 @@ bool TMainFormDocument::IsInOverlapList(const TEntryData* entry) const
 
 void TMainFormDocument::ForgetOverlapsOf(int32_t id)
 {
-    FOverlapList.erase(std::remove(FOverlapList.begin(), FOverlapList.end(), id), FOverlapList.end());
-    FOverlapIds.erase(std::remove(FOverlapIds.begin(), FOverlapIds.end(), id), FOverlapIds.end());
+    // The sorted ids hold what the list holds: an entry that overlaps
+    // nothing, as most do, costs no walk over the list, and a plan whose
+    // entries go one by one stays linear.
+    const auto it = std::lower_bound(FOverlapIds.begin(), FOverlapIds.end(), id);
+    if (it != FOverlapIds.end() && *it == id) {
+        FOverlapIds.erase(it);
+        FOverlapList.erase(std::remove(FOverlapList.begin(), FOverlapList.end(), id), FOverlapList.end());
+    }
     FOverlapIgnoreList.erase(id);
 }

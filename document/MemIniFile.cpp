@@ -1187,14 +1187,7 @@ QString TMemIniFile::ReadText() const
     // Only a regular file within the cap: settings, language files and
     // merged documents are named by users too. The bytes go as soon as they
     // are decoded, so that they never sit beside the parsed storage.
-    const QByteArray raw = ReadUserFile(FileName());
-    TBorrowedStream file(raw.constData(), raw.size());
-    // There is no signature: a compressed file is one that decompresses.
-    TMemoryStream plain;
-    if (TLZR().DecompressStream(file, plain))
-        return DecodeText(QByteArrayView(plain.Memory(), static_cast<qsizetype>(plain.Size())));
-    plain.Clear();
-    return DecodeText(raw);
+    return DecodeFileText(FileName(), ReadUserFile(FileName()), TLZR::MaxTotal);
 }
 
 void TMemIniFile::UpdateFile(bool compressed)
@@ -1217,4 +1210,49 @@ void TMemIniFile::UpdateFile(bool compressed)
         }
     }
     WriteFileAtomically(target, text, false);
+}
+
+QString DecodeFileText(const QString& fileName, const QByteArray& raw, int64_t maxBytes)
+{
+    TBorrowedStream file(raw.constData(), raw.size());
+    // There is no signature: a compressed file is one that decompresses.
+    TMemoryStream plain;
+    TLZR coder;
+    if (coder.DecompressStream(file, plain, {TLZR::FileExpansion.MaxRatio, maxBytes}))
+        return DecodeText(QByteArrayView(plain.Memory(), static_cast<qsizetype>(plain.Size())));
+    if (coder.LastFailure() == TLZR::TFailure::TooLarge) {
+        const int64_t allowed = std::min<int64_t>(maxBytes, int64_t(raw.size()) * TLZR::FileExpansion.MaxRatio +
+                                                                TLZR::ChunkSize);
+        throw EReadError(TranslateFormat(
+            QStringLiteral("Cannot read file \"%s\". %s"),
+            {fileName, TranslateFormat(QStringLiteral("It expands to more than %s bytes."), {QString::number(allowed)})}));
+    }
+    plain.Clear();
+    return DecodeText(raw);
+}
+
+void ReadCappedIniFile(const QString& fileName, TMemIniFile& ini, const TIniFileCaps& caps)
+{
+    ini.Clear();
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return;
+    TStringList lines;
+    lines.SetText(DecodeFileText(fileName, ReadUserFile(fileName, caps.MaxBytes), caps.MaxBytes));
+    if (lines.Count() > caps.MaxLines)
+        throw EReadError(TranslateFormat(
+            QStringLiteral("Cannot read file \"%s\". %s"),
+            {fileName, TranslateFormat(QStringLiteral("It has more than %s lines."), {QString::number(caps.MaxLines)})}));
+    // A line no such file could have: a name or a value longer than any.
+    const auto overlong = [&caps](const QString& line) {
+        const qsizetype equals = line.indexOf(u'=');
+        const qsizetype key = equals < 0 ? line.size() : equals;
+        const qsizetype value = equals < 0 ? 0 : line.size() - equals - 1;
+        return key > caps.MaxValueLength || (equals >= 0 && key > caps.MaxKeyLength) || value > caps.MaxValueLength;
+    };
+    TStringList kept;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (!overlong(lines[i]))
+            kept.Add(lines[i]);
+    }
+    ini.SetStrings(kept);
 }

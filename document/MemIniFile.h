@@ -19,6 +19,8 @@
 // the file on disk as it was.
 #include "platform/StringList.h"
 
+#include <QByteArray>
+
 #include <QString>
 #include <QStringView>
 
@@ -271,3 +273,26 @@ private:
     // use, by section position.
     mutable std::unordered_map<size_t, TFoldIndex> FKeyIndexes;
 };
+
+// The text of a file's bytes: when they are a compressed stream that
+// expands to no more than `maxBytes` and to no more than a few times its
+// own size (TLZR::FileExpansion), the text it expands to; when they are no
+// compressed stream, the bytes as text. A compressed stream that expands
+// beyond either limit raises EReadError naming `fileName`.
+QString DecodeFileText(const QString& fileName, const QByteArray& raw, int64_t maxBytes);
+
+// What a small file of the user's (the settings, a language file) may hold:
+// its size, also after decompression, the length of a line's name and of
+// its value, and its number of lines.
+struct TIniFileCaps
+{
+    int64_t MaxBytes;
+    qsizetype MaxKeyLength;
+    qsizetype MaxValueLength;
+    int64_t MaxLines;
+};
+// Reads such a file into `ini` (cleared first). A missing file leaves it
+// empty; one that cannot be read, is larger than the cap, expands beyond
+// it or holds more lines raises with a message naming it; a line whose
+// name or value is longer than any such file has is left out.
+void ReadCappedIniFile(const QString& fileName, TMemIniFile& ini, const TIniFileCaps& caps);

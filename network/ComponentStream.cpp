@@ -494,19 +494,25 @@ std::optional<TComponentImage> ReadComponentStream(QByteArrayView bytes, QString
 std::unique_ptr<TTOOCSEvent> CreateEventFromStream(const TEventRegistry& registry, QByteArrayView bytes,
                                                    QString* error)
 {
-    std::optional<TComponentImage> image = ReadComponentStream(bytes, error);
+    const std::optional<TComponentImage> image = ReadComponentStream(bytes, error);
     if (!image)
         return nullptr;
-    std::unique_ptr<TTOOCSEvent> event = registry.Create(image->ClassName);
+    return CreateEventFromImage(registry, *image, error);
+}
+
+std::unique_ptr<TTOOCSEvent> CreateEventFromImage(const TEventRegistry& registry, const TComponentImage& image,
+                                                  QString* error)
+{
+    std::unique_ptr<TTOOCSEvent> event = registry.Create(image.ClassName);
     if (!event) {
         if (error)
-            *error = QStringLiteral("Class not registered: ") + image->ClassName;
+            *error = QStringLiteral("Class not registered: ") + image.ClassName;
         return nullptr;
     }
-    for (TStreamedProperty& property : image->Properties) {
+    for (const TStreamedProperty& property : image.Properties) {
         if (!OfferProperty(*event, property)) {
             if (error)
-                *error = QStringLiteral("Property refused: ") + image->ClassName + QLatin1Char('.') + property.Name;
+                *error = QStringLiteral("Property refused: ") + image.ClassName + QLatin1Char('.') + property.Name;
             return nullptr;
         }
     }

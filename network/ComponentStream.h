@@ -77,6 +77,9 @@ std::optional<TComponentImage> ReadComponentStream(QByteArrayView bytes, QString
 // read (a 64-bit or date-time property whose value was written small).
 std::unique_ptr<TTOOCSEvent> CreateEventFromStream(const TEventRegistry& registry, QByteArrayView bytes,
                                                    QString* error = nullptr);
+// The same for a stream already read (or a text form read).
+std::unique_ptr<TTOOCSEvent> CreateEventFromImage(const TEventRegistry& registry, const TComponentImage& image,
+                                                  QString* error = nullptr);
 
 // The 80-bit extended float of the stream, little-endian, and back. The
 // reading side answers nothing for infinities and NaNs.

@@ -3,6 +3,9 @@
 #include "network/MainFormNetwork.h"
 
 #include "document/Language.h"
+#include "network/SimpleTCP.h"
+
+#include <QCryptographicHash>
 
 #include <limits>
 
@@ -25,9 +28,12 @@ TMainFormNetwork::TMainFormNetwork(QWidget* parent) : TMainFormViews(parent)
         ClientsChanged();
     };
     TOOCSClient1->OnConnection = [this] { TOOCSClient1Connection(); };
+    TOOCSClient1->OnError = [this](int, int, const QString& errorMessage) { TOOCSClient1Error(errorMessage); };
     // The question waits outside the socket's notification.
     TOOCSClient1->OnConnectionLost = [this] {
         FWaitingForFullState = false;
+        // What the server last sent may be replaced by its next document.
+        FAgreedState = DocumentFingerprint();
         QTimer::singleShot(0, this, [this] { TOOCSClient1ConnectionLost(); });
     };
     TOOCSClient1->OnReceiveEvent = [this](TTOOCSEvent& event) { TOOCSClient1ReceiveEvent(event); };
@@ -50,6 +56,7 @@ TMainFormNetwork::~TMainFormNetwork()
     }
     TOOCSClient1->OnConnection = nullptr;
     TOOCSClient1->OnConnectionLost = nullptr;
+    TOOCSClient1->OnError = nullptr;
     TOOCSClient1->OnReceiveEvent = nullptr;
 }
 
@@ -87,8 +94,13 @@ void TMainFormNetwork::StopServer()
 void TMainFormNetwork::ConnectToServer(const QString& host, uint16_t port)
 {
     FReconnectTimer->stop();
+    // An attempt still pending gives way to this one.
+    TOOCSClient1->SetActive(false);
     TOOCSClient1->SetHost(host);
     TOOCSClient1->SetPort(port);
+    FAgreedState = DocumentFingerprint();
+    FReportFailure = true;
+    FLastConnectError.clear();
     TOOCSClient1->SetActive(true);
 }
 
@@ -279,11 +291,91 @@ void TMainFormNetwork::TOOCSServer1ClientDisconnection(TSimpleTCPClient* client)
 
 void TMainFormNetwork::TOOCSClient1Connection()
 {
+    FReconnectTimer->stop();
+    FReportFailure = false;
+    FLastConnectError.clear();
+    if (ChangedSinceAgreed()) {
+        // Asked outside the socket's notification, with no connection
+        // waiting on the answer.
+        TOOCSClient1->SetActive(false);
+        QTimer::singleShot(0, this, [this] { AskBeforeReplacing(); });
+        return;
+    }
     // Every connection is numbered from the start, and sent the whole
     // document first.
-    FReconnectTimer->stop();
     FLastAccepted = 0;
     RequestFullState();
+}
+
+QByteArray TMainFormNetwork::DocumentFingerprint()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const std::unique_ptr<TUpdateTableEvent> state = CreateFullState();
+    for (const QString& line : state->Storage()) {
+        hash.addData(line.toUtf8());
+        hash.addData(QByteArrayView("\n"));
+    }
+    return hash.result();
+}
+
+bool TMainFormNetwork::ChangedSinceAgreed()
+{
+    // A document that is saved loses nothing when it is replaced.
+    return Modified() && DocumentFingerprint() != FAgreedState;
+}
+
+bool TMainFormNetwork::ConfirmReplaceDocument()
+{
+    return false;
+}
+
+void TMainFormNetwork::AskBeforeReplacing()
+{
+    if (TOOCSClient1->Opened() || !ChangedSinceAgreed())
+        return;
+    if (!ConfirmReplaceDocument()) {
+        WriteLog(QStringLiteral("Not connected to %1: the document has changed since.").arg(ClientAddress()));
+        DisconnectFromServer();
+        return;
+    }
+    FAgreedState = DocumentFingerprint();
+    FReportFailure = true;
+    TOOCSClient1->SetActive(true);
+}
+
+void TMainFormNetwork::TOOCSClient1Error(const QString& errorMessage)
+{
+    WriteLog(QStringLiteral("Connection to %1: %2").arg(ClientAddress(), errorMessage));
+    // Only a failed attempt is retried; a connection that broke is lost.
+    if (!TOOCSClient1->Retrying())
+        return;
+    FLastConnectError = errorMessage;
+    // A reconnection reports its failure once its wait is over.
+    if (!FReportFailure || FReconnectTimer->isActive())
+        return;
+    FReportFailure = false;
+    QTimer::singleShot(0, this, [this] { ReportConnectFailure(false); });
+}
+
+void TMainFormNetwork::ReportConnectFailure(bool givenUp)
+{
+    if (TOOCSClient1->Active())
+        return;
+    // No attempt runs while the user decides.
+    TOOCSClient1->SetActive(false);
+    const QString reason = FLastConnectError.isEmpty() ? SocketErrorText(10060) : FLastConnectError;
+    const int answer = AskUser(TranslateFormat(QStringLiteral("Cannot establish connection to server %s:\\n%s\\n"
+                                                              "Keep trying to connect?"),
+                                               {TOOCSClient1->Host(), reason}),
+                               mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel));
+    if (givenUp)
+        ConnectionGivenUp();
+    if (answer != mrOk) {
+        DisconnectFromServer();
+        return;
+    }
+    // Once more at once; the background attempts go on when it fails.
+    TOOCSClient1->SetActive(true);
 }
 
 void TMainFormNetwork::TOOCSClient1ConnectionLost()
@@ -293,6 +385,7 @@ void TMainFormNetwork::TOOCSClient1ConnectionLost()
                 mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
         return;
     // The whole document is asked for once the new connection stands.
+    FLastConnectError.clear();
     TOOCSClient1->SetActive(true);
     FReconnectTimer->start();
 }
@@ -301,9 +394,8 @@ void TMainFormNetwork::ReconnectTimerTimer()
 {
     if (TOOCSClient1->Active())
         return;
-    AskUser(TranslateFormat(QStringLiteral("Cannot establish connection to server %s"), {TOOCSClient1->Host()}),
-            mtError, MsgButton(mbOK));
-    ConnectionGivenUp();
+    FReportFailure = false;
+    ReportConnectFailure(true);
 }
 
 void TMainFormNetwork::ConnectionGivenUp()

@@ -45,7 +45,15 @@ public:
     bool StartServer(uint16_t port);
     void StopServer();
     // Starts to connect in the background; the whole document is asked for
-    // once the connection stands.
+    // once the connection stands. The caller has made sure that the
+    // document as it is now may be replaced by the server's.
+    //
+    // A failed attempt is reported with its reason, and the user chooses
+    // whether attempts go on in the background. A document changed since
+    // (the user works on while the server is away) is never replaced
+    // unasked: when a later attempt connects, the connection is closed
+    // again, ConfirmReplaceDocument asks, and only then the next attempt
+    // takes the server's document.
     void ConnectToServer(const QString& host, uint16_t port);
     void DisconnectFromServer();
     // "Allow changes from clients": unchecked, the server drops client edits.
@@ -100,6 +108,10 @@ protected:
     virtual void ClientsChanged() {}
     // Untitled after a reconnection that failed.
     virtual void ConnectionGivenUp();
+    // Whether the document, changed since the user agreed to have it
+    // replaced, may now be replaced by the server's (the window asks to save
+    // it first). This layer cannot save: it keeps the document.
+    virtual bool ConfirmReplaceDocument();
     // Logs a message that was dropped.
     void DropEvent(const QString& reason);
 
@@ -132,6 +144,15 @@ private:
     void RequestFullStateBroadcast();
     void BroadcastDueFullState();
     void ReconnectTimerTimer();
+    void TOOCSClient1Error(const QString& errorMessage);
+    // Tells why the connection could not be made and asks whether to keep
+    // trying; `givenUp` after a reconnection (the document becomes untitled).
+    void ReportConnectFailure(bool givenUp);
+    // The connection would replace a document changed since the user agreed.
+    bool ChangedSinceAgreed();
+    void AskBeforeReplacing();
+    // What the whole document holds, in short: tells a changed document.
+    QByteArray DocumentFingerprint();
 
     TTOOCSServer* TOOCSServer1 = nullptr;
     TTOOCSClient* TOOCSClient1 = nullptr;
@@ -143,5 +164,10 @@ private:
     bool FWaitingForFullState = false;
     bool FFullStateDue = false;
     int64_t FLastAccepted = 0;
+    // The document the user last agreed to have replaced by the server's.
+    QByteArray FAgreedState;
+    // The next failed attempt is reported: it is the first of a command.
+    bool FReportFailure = false;
+    QString FLastConnectError;
     int64_t FDroppedEvents = 0;
 };

@@ -79,6 +79,12 @@ void TMainFormNetwork::PerformSetNodeData(const TSetNodeDataEvent& event)
         DropEvent(QStringLiteral("column %1 of entry %2").arg(column).arg(event.ID()));
         return;
     }
+    // Every instance computes End cells from the start and the length; one
+    // sent by a client would be stored here and reach no other instance.
+    if (FPerformingFor && column == ColumnOfRole(entry->Table(), TColumnRole::End)) {
+        DropEvent(QStringLiteral("the End cell of entry %1 from a client").arg(event.ID()));
+        return;
+    }
     // The server's own steps on this entry would take back what its client did.
     if (FPerformingFor)
         FUndoRedo->ForgetEntry(entry->Id());

@@ -380,6 +380,12 @@ void TSimpleTCPClient::HandleError(QAbstractSocket::SocketError error)
     SocketError(error == QAbstractSocket::HostNotFoundError ? -1 : socket, code);
 }
 
+void TSimpleTCPClient::CloseAsLost()
+{
+    if (FConnected)
+        HandleDisconnect();
+}
+
 void TSimpleTCPClient::DoConnectionLost()
 {
     if (OnConnectionLost)

@@ -104,10 +104,15 @@ public:
     void SetAutoReconnectInterval(int milliseconds) { FRetry.setInterval(milliseconds); }
     // Whether the retry timer runs (after a failed attempt).
     bool Retrying() const { return FRetry.isActive(); }
+    void StopRetrying() { FRetry.stop(); }
 
     // Queues the bytes for sending. False, with nothing queued, when there
     // is no connection or the queue would exceed MaxQueuedBytes.
     bool SendBuffer(QByteArrayView bytes);
+    // Closes a connection whose stream cannot be read any further. A client
+    // reports it as lost, as when the peer closes it; an accepted connection
+    // leaves its server.
+    void CloseAsLost();
     qint64 BytesQueued() const;
     qint64 MaxQueuedBytes = DefaultMaxQueuedBytes;
 

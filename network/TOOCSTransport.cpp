@@ -3,6 +3,7 @@
 #include "document/LZRW1KH.h"
 #include "document/Language.h"
 #include "network/ComponentStream.h"
+#include "network/ComponentText.h"
 #include "network/MessageFraming.h"
 #include "network/SimpleTCP.h"
 
@@ -41,6 +42,8 @@ public:
             if (!FOwner.OnCreateStream)
                 throw ETOOCSException(TranslateText("Custom transfert mode is defined, but OnCreateStream not found"));
             source = FOwner.OnCreateStream(event);
+        } else if (FOwner.Mode() == TTOOCSTransfertMode::tmText) {
+            source = WriteComponentText(event);
         } else {
             source = WriteComponentStream(event);
         }
@@ -53,8 +56,12 @@ public:
     // cannot be made.
     std::unique_ptr<TTOOCSEvent> Decode(const QByteArray& message, QString& error)
     {
-        if (FOwner.Mode() != TTOOCSTransfertMode::tmCustom)
+        if (FOwner.Mode() == TTOOCSTransfertMode::tmBinary)
             return CreateEventFromStream(FRegistry, message, &error);
+        if (FOwner.Mode() == TTOOCSTransfertMode::tmText) {
+            const std::optional<TComponentImage> image = ReadComponentText(message, &error);
+            return image ? CreateEventFromImage(FRegistry, *image, &error) : nullptr;
+        }
         if (!FOwner.OnCreateEvent) {
             error = TranslateText("Custom transfert mode is defined, but OnCreateEvent not found");
             return nullptr;
@@ -392,7 +399,7 @@ void TTOOCSClient::TImpl::Read(const QByteArray& bytes)
     }
     if (!wellFormed) {
         Log(Owner.OnLog, QStringLiteral("Connection to the server closed: ") + parserError);
-        Inner.SetActive(false);
+        Inner.CloseAsLost();
     }
 }
 
@@ -438,11 +445,20 @@ bool TTOOCSClient::Active() const
 void TTOOCSClient::SetActive(bool active)
 {
     FImpl->Inner.SetActive(active);
+    // Closing also ends the attempts that follow a failed one, which run
+    // while the socket is closed.
+    if (!active)
+        FImpl->Inner.StopRetrying();
 }
 
 bool TTOOCSClient::Opened() const
 {
     return FImpl->Inner.Opened();
+}
+
+bool TTOOCSClient::Retrying() const
+{
+    return FImpl->Inner.Retrying();
 }
 
 bool TTOOCSClient::AutoReconnect() const

@@ -23,11 +23,14 @@ class TSimpleTCPClient; // one connection; on a server, one per accepted peer
 // while connected, a custom mode without its handlers.
 ORV_DECLARE_EXCEPTION(ETOOCSException, Exception);
 
-// How an event becomes bytes: the binary component stream, or the owner's
-// own conversion (OnCreateStream and OnCreateEvent).
+// How an event becomes bytes: the binary component stream, its text form
+// (network/ComponentText.h), or the owner's own conversion (OnCreateStream
+// and OnCreateEvent). Either way the bytes travel as framed, compressed
+// messages; both ends must use the same mode.
 enum class TTOOCSTransfertMode : uint8_t
 {
     tmBinary = 0,
+    tmText = 1,
     tmCustom = 2,
 };
 
@@ -138,11 +141,13 @@ public:
     uint16_t Port() const;
     void SetPort(uint16_t port);
     // True while a connection stands (reading); writing true starts to
-    // connect in the background, false closes.
+    // connect in the background, false closes and stops further attempts.
     bool Active() const;
     void SetActive(bool active);
     // Whether a connection attempt or a connection exists (the socket is open).
     bool Opened() const;
+    // Whether a failed attempt is to be retried (the retry timer runs).
+    bool Retrying() const;
     bool AutoReconnect() const;
     void SetAutoReconnect(bool value);
     int AutoReconnectInterval() const;

@@ -47,11 +47,14 @@ QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
 // byte) straight into a text allocated once, whose pages the kernel is asked
 // to back with huge pages before anything is written: a file of hundreds of
 // megabytes then opens without a page fault per 4 KB.
+// The decoder keeps a U+FEFF at the start as a character: the file's own
+// mark, when it has one, is gone already, and a text that begins with that
+// character (read from UTF-16, say) must come back with it.
 QString DecodeInto(QStringDecoder::Encoding encoding, QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     AdviseHugePages(text.data(), size_t(bytes.size()) * sizeof(QChar));
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QChar* end = decoder.appendToBuffer(text.data(), bytes);
     text.truncate(end - text.constData());
     // Many characters of several bytes each leave much of the text unused.
@@ -157,7 +160,7 @@ QString DecodeText(QByteArrayView bytes, TTextEncoding* detected)
     QString text;
     if (StartsWith(bytes, {0xEF, 0xBB, 0xBF})) {
         encoding = TTextEncoding::Utf8Bom;
-        text = QString::fromUtf8(bytes.sliced(3));
+        text = DecodeInto(QStringDecoder::Utf8, bytes.sliced(3));
     } else if (StartsWith(bytes, {0xFF, 0xFE})) {
         encoding = TTextEncoding::Utf16LE;
         text = DecodeUtf16(bytes.sliced(2), false);

@@ -19,6 +19,9 @@ packages=(
     fonts-dejavu-core fonts-liberation
     # running the program without a display
     xvfb xauth
+    # the X11 display asked directly (compositor, window frames), and the
+    # docker's test: real pointer events (XTest) under a small window manager
+    libxcb1-dev libxcb-xtest0-dev openbox
 )
 
 missing=()

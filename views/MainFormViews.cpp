@@ -97,20 +97,21 @@ void TMainFormViews::PlacePanels()
     // its own; it shows only while entries are selected.
     if (auto* outer = qobject_cast<QSplitter*>(FPageControl1 ? FPageControl1->parentWidget() : nullptr)) {
         const int index = outer->indexOf(FPageControl1);
-        auto* splitter = new QSplitter(Qt::Horizontal);
+        // Its button folds the editor to a strip and brings it back.
+        auto* splitter = new TCollapsibleSplitter(Qt::Horizontal, TSplitterNeighbour::After);
         splitter->setObjectName(QStringLiteral("Splitter2"));
+        splitter->setHandleWidth(SplitterThickness);
+        splitter->SetButtonWidth(60);
+        FSplitter2 = splitter;
         outer->insertWidget(index, splitter);
         splitter->addWidget(FPageControl1);
         splitter->addWidget(FEditorPanel);
-        // Room for a caption and a value control side by side.
-        FEditorPanel->setMinimumWidth(260);
         splitter->setStretchFactor(0, 1);
         splitter->setStretchFactor(1, 0);
         splitter->setCollapsible(0, false);
         outer->setStretchFactor(index, 2);
     }
-    // Collapsed by the splitter's button, the tables keep their tabs' strip:
-    // never less, never gone.
+    // A drag toward the window's bottom leaves the tables their tabs' strip.
     if (FSplitter1 && FSplitter1->count() > 1) {
         FSplitter1->setChildrenCollapsible(false);
         FSplitter1->widget(1)->setMinimumHeight(FSplitter1->MinSize());

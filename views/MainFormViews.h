@@ -19,6 +19,7 @@
 #include "components/ColorPickerPopup.h"
 #include "components/DateTimePopup.h"
 #include "components/ExCtrls.h"
+#include "components/ScreenDocker.h"
 #include "components/Splitter.h"
 #include "document/MainFormDocument.h"
 #include "views/FilterPopup.h"
@@ -64,6 +65,8 @@ public:
     // The splitter between the chart and the tables; its button gives the
     // chart the whole window and brings the tables back.
     TCollapsibleSplitter* Splitter1() const { return FSplitter1; }
+    // Between the tables and the property editor beside them.
+    TCollapsibleSplitter* Splitter2() const { return FSplitter2; }
     // The bar that holds the tool bar and collapses it to a strip.
     TCollapsibleToolBar* ToolBarBar() const { return FToolBarBar; }
     // Thickness of the window's splitter bars.
@@ -409,6 +412,7 @@ public:
     static constexpr TColor EditorDifferColor = 0xF0E5CC;
     QWidget* EditorPanel() const { return FEditorPanel; }
     QWidget* EditorForm() const { return FEditorForm; }
+    TScreenDocker* EditorScreenDocker() const { return FEditorScreenDocker; }
     QScrollArea* EditorScrollBox() const { return FEditorScrollBox; }
     TCanvasPanel* PropertyName() const { return FPropertyName; }
     QWidget* PropertyValue() const { return FPropertyValue; }
@@ -442,8 +446,11 @@ public:
     // The colour a value control shows its state with.
     static TColor EditorControlColor(const QWidget* control);
     // Brings a selected entry's bar to the chart's centre (its start for a
-    // bar wider than three quarters of the chart).
+    // bar wider than three quarters of the chart); a bar the user drags is
+    // only followed when it leaves the chart.
     void ScrollEntryIntoView(TEntryData* entry) override;
+    // Scrolls the least that brings a dragged bar's leaving edge back into the chart.
+    void FollowDraggedBar(const QRect& bar);
     // "Scroll Timechart while moving Task"; Shift inverts it during a move.
     virtual bool AutoScrollWhileMoving() const { return true; }
     // The table page is about to change: the editor window's size goes into
@@ -613,6 +620,7 @@ protected:
     QPointer<TCollapsibleToolBar> FSmallTimeChartBar;
     QPointer<TCollapsibleSplitter> FSplitter3;
     QPointer<TCollapsibleSplitter> FSplitter1;
+    QPointer<TCollapsibleSplitter> FSplitter2;
     QPointer<TCollapsibleToolBar> FToolBarBar;
 
     // Vertical scroll offset of the chart in pixels.
@@ -715,6 +723,7 @@ protected:
     void DateButtonClick(int column);
     QPointer<QWidget> FEditorPanel;
     QPointer<QWidget> FEditorForm;
+    TScreenDocker* FEditorScreenDocker = nullptr;
     QPointer<QStatusBar> FEditorStatusBar;
     QPointer<QScrollArea> FEditorScrollBox;
     QPointer<QWidget> FEditorContent;

@@ -92,7 +92,8 @@ public:
     {
         const QRect r = option.rect;
         const int s = r.height() - 4;
-        painter->fillRect(r, option.state & QStyle::State_Selected ? option.palette.highlight() : option.palette.base());
+        painter->fillRect(r,
+                          option.state & QStyle::State_Selected ? option.palette.highlight() : option.palette.base());
         painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                               : option.palette.text().color());
         painter->drawText(QRect(r.left() + s + 4, r.top() + 1, r.width() - s - 4, r.height() - 1),
@@ -125,6 +126,16 @@ void SetControlColor(QWidget* control, TColor color)
     control->setProperty("editorColor", QVariant::fromValue(uint(color)));
 }
 
+// Opens with room for a caption and a value control side by side; folded
+// by its splitter it gets narrower.
+class TEditorPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(QSize(260, 0)); }
+    QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
+};
+
 } // namespace
 
 // --- Construction ---------------------------------------------------------------------------------------------------
@@ -133,7 +144,7 @@ void TMainFormViews::CreatePropertyEditor()
 {
     // A row is as high as a default single-line edit, and a little more.
     FEditorRowHeight = QLineEdit().sizeHint().height() + 6;
-    FEditorPanel = new QWidget(this);
+    FEditorPanel = new TEditorPanel(this);
     FEditorPanel->setObjectName(QStringLiteral("EditorPanel"));
     FEditorPanel->hide();
     auto* panelLayout = new QVBoxLayout(FEditorPanel);
@@ -187,6 +198,8 @@ void TMainFormViews::CreatePropertyEditor()
     formLayout->addWidget(FEditorStatusBar);
     FEditorForm->resize(FEditorFormSizes[tbTable]);
     FEditorForm->hide();
+    // Snaps to the screen's edges while the user drags it.
+    FEditorScreenDocker = new TScreenDocker(FEditorForm);
 
     FDateTimePopup = new TDateTimePopup(this);
     FFilterMenu = new QMenu(TranslateText(QStringLiteral("Filter")), this);
@@ -236,13 +249,10 @@ void TMainFormViews::PageControl1Change(QObject* /*sender*/)
 
     const TWhichTable table = GetActiveTable();
     TDocumentGridTree* tree = TreeOfTable(table);
-    if (FEditorForm) {
-        const int frame = FEditorForm->frameGeometry().height() - FEditorForm->height();
-        FEditorForm->setMaximumHeight(FEditorContent->minimumHeight() + std::max(frame, 0) +
-                                      FEditorStatusBar->sizeHint().height() + 2 * FEditorScrollBox->frameWidth());
-        if (FEditorFormSizes[table].isValid())
-            FEditorForm->resize(FEditorFormSizes[table]);
-    }
+    // The window keeps the size the user gave it for this table; the rows
+    // scroll when they need more.
+    if (FEditorForm && FEditorFormSizes[table].isValid())
+        FEditorForm->resize(FEditorFormSizes[table]);
     RequestEditorVisible(tree && tree->SelectedCount() > 0);
     UpdateMultiSelectionEditor();
     for (TWhichTable each : {tbTable, tbExclude})
@@ -303,7 +313,7 @@ void TMainFormViews::RebuildColumnMenus()
             if (IsContinuationRow(row))
                 continue;
             ++tag;
-            rows->addAction(groupRows.GetSubItem(row, 0), this, [this, c, tag] { UtilizationTestCommand(c, tag); })
+            rows->addAction(groupRows.Caption(row), this, [this, c, tag] { UtilizationTestCommand(c, tag); })
                 ->setData(tag);
         }
     }
@@ -351,7 +361,7 @@ void TMainFormViews::RebuildEditorRows()
             text += QStringLiteral(" (") + format + u')';
         if (role == TColumnRole::Length) {
             text += u' ' + TranslateText(HoursMode() && table == tbTable ? QStringLiteral("(h,min)")
-                                                                          : QStringLiteral("(days)"));
+                                                                         : QStringLiteral("(days)"));
         }
         auto* label = new QLabel(FPropertyName);
         // Captions and formats come from documents: never read as markup.
@@ -417,8 +427,9 @@ void TMainFormViews::RebuildEditorRows()
             combo->setEditable(role != TColumnRole::Position);
             combo->addItems(items);
             if (role == TColumnRole::Color) {
-                combo->setItemDelegate(new TColorItemDelegate(
-                    combo, table == tbTable ? ColorsTasks() : table == tbExclude ? ColorsAbsent() : std::vector<TColor>()));
+                combo->setItemDelegate(new TColorItemDelegate(combo, table == tbTable     ? ColorsTasks()
+                                                                     : table == tbExclude ? ColorsAbsent()
+                                                                                          : std::vector<TColor>()));
             }
             combo->setCurrentIndex(-1);
             combo->setEditText(QString());
@@ -493,7 +504,8 @@ void TMainFormViews::LayoutEditorRows()
     }
 }
 
-// --- Common values of the selection ------------------------------------------------------------------------------------
+// --- Common values of the selection
+// ------------------------------------------------------------------------------------
 
 void TMainFormViews::UpdateMultiSelectionEditor()
 {
@@ -502,8 +514,8 @@ void TMainFormViews::UpdateMultiSelectionEditor()
     const TWhichTable table = GetActiveTable();
     TDocumentGridTree* tree = TreeOfTable(table);
     if (FEditorStatusBar) {
-        FEditorStatusBar->showMessage(TranslateFormat(QStringLiteral("%s items selected"),
-                                                      {QString::number(tree ? tree->SelectedCount() : 0)}));
+        FEditorStatusBar->showMessage(
+            TranslateFormat(QStringLiteral("%s items selected"), {QString::number(tree ? tree->SelectedCount() : 0)}));
     }
     const int count = GetColumnCount(table);
     QStringList values;
@@ -715,7 +727,8 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
 {
     if (IsBusy() || !IsEntryValid(entry) || !IsEntrySelected(entry) || !FTimeChart)
         return;
-    if (FDragMode == 2 || FDragMode == 3 || FDragMode == 5) {
+    const bool dragging = FDragMode == 2 || FDragMode == 3 || FDragMode == 5;
+    if (dragging) {
         const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
         if (AutoScrollWhileMoving() == shift)
             return;
@@ -728,6 +741,10 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
     const QRect bar = EntryRect(entry, FFirstRow, FChartOrigin, FChartOrigin + visibleDays, RowHeight(0), width, false);
     if (bar.isEmpty())
         return;
+    if (dragging) {
+        FollowDraggedBar(bar);
+        return;
+    }
     double date = 0;
     if (bar.width() > 3 * width / 4) {
         const int x = FDragMode == 3 ? FDragPos.x() : bar.left();
@@ -737,6 +754,29 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
     }
     const int row = FFirstRow - FTimeChart->height() / 2 + bar.top() + bar.height() / 2;
     SetScrollTarget(std::max(row, 0), date);
+}
+
+void TMainFormViews::FollowDraggedBar(const QRect& bar)
+{
+    // The user looks at the bar being dragged: the chart moves only when the
+    // bar leaves it, and then only as far as brings its leading edge back.
+    // A bar wider or higher than the chart fills it: the chart stays.
+    const int width = TimeChartWidth();
+    const int height = FTimeChart->height();
+    const int dayWidth = std::max(GetDayWidth(), 1);
+    double days = 0;
+    if (bar.left() < 0 && bar.right() < width)
+        days = std::floor(double(bar.left()) / dayWidth);
+    else if (bar.right() >= width && bar.left() > 0)
+        days = std::ceil(double(bar.right() + 1 - width) / dayWidth);
+    int pixels = 0;
+    if (bar.top() < 0 && bar.bottom() < height)
+        pixels = bar.top();
+    else if (bar.bottom() >= height && bar.top() > 0)
+        pixels = bar.bottom() + 1 - height;
+    if (days == 0 && pixels == 0)
+        return;
+    SetScrollTarget(std::max(FFirstRow + pixels, 0), FChartOrigin + days);
 }
 
 void TMainFormViews::PageControl1Changing()

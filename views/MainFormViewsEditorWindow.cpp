@@ -6,8 +6,8 @@
 #include "views/MainFormViews.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -36,6 +36,13 @@ void TMainFormViews::ChangeEditorVisibleTimerTimer()
     } else {
         FEditorPanel->setVisible(FEditorVisible);
         FEditorForm->hide();
+        // Shown for the first time, the panel gets the width it asks for;
+        // after that the width it was given or folded to.
+        if (FEditorVisible && FSplitter2 && FSplitter2->count() == 2 && FSplitter2->sizes().value(1) == 0) {
+            const int total = FSplitter2->width() - FSplitter2->handleWidth();
+            const int editor = std::min(FEditorPanel->sizeHint().width(), total / 2);
+            FSplitter2->setSizes({total - editor, editor});
+        }
     }
 }
 
@@ -71,8 +78,8 @@ QPoint TMainFormViews::DefaultEditorWindowPos() const
 {
     const QSize size = FEditorForm ? FEditorForm->frameGeometry().size() : QSize();
     // The table area while it shows, else the window's content.
-    const QWidget* area = FPageControl1 && FPageControl1->isVisible() ? static_cast<const QWidget*>(FPageControl1)
-                                                                       : centralWidget();
+    const QWidget* area =
+        FPageControl1 && FPageControl1->isVisible() ? static_cast<const QWidget*>(FPageControl1) : centralWidget();
     if (!area)
         area = this;
     const QPoint topRight = area->mapToGlobal(QPoint(area->width(), 0));
@@ -103,7 +110,8 @@ namespace {
 class TKeyPreview : public QObject
 {
 public:
-    TKeyPreview(QObject* parent, std::function<void(QKeyEvent*)> handler) : QObject(parent), FHandler(std::move(handler))
+    TKeyPreview(QObject* parent, std::function<void(QKeyEvent*)> handler)
+        : QObject(parent), FHandler(std::move(handler))
     {
     }
 
@@ -124,8 +132,8 @@ private:
 void TMainFormViews::HookWindowKeys()
 {
     auto* preview = new TKeyPreview(this, [this](QKeyEvent* event) { FormKeyDown(event->key(), event->modifiers()); });
-    for (QWidget* widget : std::initializer_list<QWidget*>{FTimeChart, FTabControl1, TreeOfTable(tbTable),
-                                                          TreeOfTable(tbExclude)}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{FTimeChart, FTabControl1, TreeOfTable(tbTable), TreeOfTable(tbExclude)}) {
         if (widget)
             widget->installEventFilter(preview);
     }

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
+#include "platform/HintShadow.h"
+
 #include <QToolTip>
 
 namespace {
@@ -54,14 +56,13 @@ void TMainFormViews::CreateLegends()
             },
             [this, table, panel](QMouseEvent* event) {
                 // Item names come from documents: the hint shows them as typed.
-                QString hint = ColorPanelHint(table, event->position().toPoint().x());
-                if (!hint.isEmpty())
-                    hint = Qt::convertFromPlainText(hint, Qt::WhiteSpaceNoWrap);
+                const QString text = ColorPanelHint(table, event->position().toPoint().x());
+                const QString hint = text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
                 if (hint != panel->toolTip()) {
                     panel->setToolTip(hint);
-                    QToolTip::hideText();
-                    if (!hint.isEmpty())
-                        QToolTip::showText(event->globalPosition().toPoint(), hint, panel);
+                    HintWindow::HideText();
+                    if (!text.isEmpty())
+                        HintWindow::ShowText(event->globalPosition().toPoint(), text, panel);
                 }
             }));
         return panel;

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTextDocument>
+#include "platform/HintShadow.h"
+
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -99,14 +101,14 @@ bool TMainFormViews::eventFilter(QObject* watched, QEvent* event)
         if (chart) {
             const auto* help = static_cast<QHelpEvent*>(event);
             if (FChartHint.isEmpty())
-                QToolTip::hideText();
+                HintWindow::HideText();
             else
             {
                 // Cell texts come from documents: shown as plain text, one
                 // line per carriage return of the hint.
                 QString lines = FChartHint;
                 lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(lines), FTimeChart);
+                HintWindow::ShowText(help->globalPos(), lines, FTimeChart);
             }
             return true;
         }
@@ -200,7 +202,7 @@ void TMainFormViews::UpdateHoverInfo()
     }
     if (hint != FChartHint) {
         FChartHint = hint;
-        QToolTip::hideText();
+        HintWindow::HideText();
     }
     if (!FDragEntry) {
         SetChartPointer(TPointerShape::Default);

@@ -29,6 +29,8 @@ constexpr TColor HeaderBandColor = 0x978762;
 constexpr TColor HeaderDarkColor = 0x706449;
 constexpr TColor OverviewTint = 0x978762;
 constexpr int OverviewTintAlpha = 100;
+// How much of a row caption's face covers the bars under it.
+constexpr double CaptionFaceOpacity = 0.55;
 
 } // namespace
 
@@ -218,7 +220,12 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
         option.rect = r;
         option.state = QStyle::State_Enabled | QStyle::State_Raised;
         option.palette = QApplication::palette();
+        // The caption lies over the first days of its row: its face lets
+        // the bars there show through, and the caption reads over them.
+        canvas.Handle()->save();
+        canvas.Handle()->setOpacity(CaptionFaceOpacity);
         style->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, canvas.Handle());
+        canvas.Handle()->restore();
         canvas.Refresh();
         canvas.Brush().Style = bsClear;
         QRect textRect = r;

@@ -9,10 +9,19 @@
 #include <QPainter>
 #include <QSplitter>
 
+namespace {
+
+// The least width of a column that is not the one filling the table.
+constexpr int DefaultColumnMinWidth = 10;
+
+} // namespace
+
 void TMainFormViews::InitTables()
 {
-    auto* splitter = new TCollapsibleSplitter(Qt::Vertical, TSplitterNeighbour::After, this);
-    splitter->setObjectName(QStringLiteral("ChartTableSplitter"));
+    // The splitter's button folds the chart above it, so that the tables
+    // take the window; the View menu's table item gives the chart all of it.
+    auto* splitter = new TCollapsibleSplitter(Qt::Vertical, TSplitterNeighbour::Before, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->setHandleWidth(SplitterThickness);
     FSplitter1 = splitter;
     FPageControl1 = new QTabWidget(splitter);
@@ -37,6 +46,23 @@ void TMainFormViews::InitTables()
                                       int& result) { GridStringTreeCompareNodes(sender, a, b, column, result); };
         tree->OnPaintText = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex,
                                    TVSTTextType) { GridStringTreePaintText(sender, canvas, node); };
+        // A selected row is drawn bold: while a column's width is fitted to
+        // its content every row is measured so, so that the width holds
+        // whichever rows are selected.
+        auto fitting = std::make_shared<bool>(false);
+        tree->OnBeforeGetMaxColumnWidth = [fitting](TVTHeader*, TColumnIndex, bool&) { *fitting = true; };
+        tree->OnAfterGetMaxColumnWidth = [fitting](TVTHeader*, TColumnIndex, int&) { *fitting = false; };
+        tree->OnMeasureTextWidth = [fitting](TBaseGridTree*, TCanvas& canvas, PGridNode, TColumnIndex,
+                                             const QString& text, int& extent) {
+            const TFontStyles style = canvas.Font().Style();
+            if (!*fitting)
+                return;
+            if (style & fsBold)
+                return;
+            canvas.Font().SetStyle(style | fsBold);
+            extent = std::max(extent, canvas.TextWidth(text));
+            canvas.Font().SetStyle(style);
+        };
         tree->OnBeforeCellPaint = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex column,
                                          TBaseGridTree::TVTCellPaintMode, const QRect& cellRect, QRect&) {
             GridStringTreeBeforeCellPaint(sender, canvas, node, column, cellRect);
@@ -149,8 +175,24 @@ void TMainFormViews::ActionNewExecute(QObject* sender)
 
 void TMainFormViews::AutoFitColumns(TWhichTable table)
 {
-    if (TDocumentGridTree* tree = TreeOfTable(table))
-        tree->Header()->AutoFitColumns(false, smaUseColumnOption, -1, -1);
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree)
+        return;
+    TVTHeader* header = tree->Header();
+    TGridTreeColumns& columns = header->Columns();
+    // Every column takes the width its content needs, the last one included ...
+    header->SetOptions(header->Options() & ~hoAutoResize);
+    for (TColumnIndex c = 0; c < columns.Count(); ++c)
+        columns.Items(c).SetMinWidth(DefaultColumnMinWidth);
+    header->AutoFitColumns(false, smaUseColumnOption, -1, -1);
+    // ... then the last one also takes what is left of the table's width,
+    // never less than its content, so that no empty band stays at the right.
+    const TColumnIndex last = columns.GetLastVisibleColumn();
+    if (last < 0)
+        return;
+    columns.Items(last).SetMinWidth(columns.Items(last).Width());
+    header->SetAutoSizeIndex(last);
+    header->SetOptions(header->Options() | hoAutoResize);
 }
 
 void TMainFormViews::AutoFitTableColumns()

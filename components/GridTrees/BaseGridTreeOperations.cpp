@@ -214,13 +214,24 @@ QRect TBaseGridTree::InvalidateNode(PGridNode node)
 {
     if (FUpdateCount > 0 || FDestroying || !node || node == FRoot || !testAttribute(Qt::WA_WState_Created))
         return QRect();
-    const QRect r = GetDisplayRect(node, NoColumn, false);
-    if (r != QRect())
-        viewport()->update(r);
     // What is repainted may read differently: the focused row's text is told again.
     if (node == FFocusedNode)
         NotifyAccessibleTextChanged(node);
-    return r;
+    // Only a row on screen has anything to repaint. It is looked for among
+    // the rows shown, from the top one on: its place counted from the first
+    // node costs a walk over every row above it, and a bulk change (every
+    // End cell of a plan written on its first paint) repaints row by row.
+    const int height = ClientHeight();
+    int top = 0;
+    for (PGridNode run = GetNodeAt(0, 0, true, top); run && top < height; run = GetNextVisibleNoInit(run, true)) {
+        if (run == node) {
+            const QRect r = CellRectAtTop(node, NoColumn, int64_t(top) - FOffsetY);
+            viewport()->update(r);
+            return r;
+        }
+        top += NodeHeight(run);
+    }
+    return QRect();
 }
 
 void TBaseGridTree::InvalidateToBottom(PGridNode node)

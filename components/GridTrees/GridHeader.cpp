@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include "platform/HintShadow.h"
+
 #include <QToolTip>
 
 #include <algorithm>
@@ -137,9 +139,9 @@ bool TVTHeaderWidget::event(QEvent* event)
         const QString hint = (FHeader->Options() & hoShowHint) ? FHeader->HintAt(help->pos(), cell) : QString();
         // Captions and hints come from documents: shown as plain text.
         if (hint.isEmpty())
-            QToolTip::hideText();
+            HintWindow::HideText();
         else
-            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(hint), this, cell);
+            HintWindow::ShowText(help->globalPos(), hint, this, cell);
         return true;
     }
     return QWidget::event(event);

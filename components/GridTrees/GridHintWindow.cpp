@@ -34,21 +34,13 @@ TGridTreeHintWindow* TGridTreeHintWindow::Existing()
     return SharedHintWindow;
 }
 
-TGridTreeHintWindow::TGridTreeHintWindow()
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                           Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint)
-{
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::NoFocus);
-}
+TGridTreeHintWindow::TGridTreeHintWindow() = default;
 
 bool TGridTreeHintWindow::CanFade()
 {
-    // Blending a window with what lies under it needs a compositor; the
-    // Wayland desktops always have one. On other platforms the hint shows at once.
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    // Blending a window with what lies under it needs a compositor, the
+    // same one that the hint's own shadow needs.
+    return DisplayBlendsWindows();
 }
 
 void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, const QString& text, const QFont& font,
@@ -90,7 +82,7 @@ void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, co
         if (screenRect.left() < desktop.left())
             screenRect.moveLeft(desktop.left());
     }
-    setGeometry(screenRect);
+    SetFaceGeometry(screenRect);
     // Placed relative to the tree's window where the platform wants a parent for pop-ups.
     if (!windowHandle())
         create();
@@ -111,7 +103,7 @@ void TGridTreeHintWindow::ActivateHint(TBaseGridTree* tree, QRect screenRect, co
         if (FAnimation == TBaseGridTree::hatFade)
             setWindowOpacity(0.0);
         else
-            setMask(QRegion(0, 0, width(), 1));
+            setMask(QRegion(FaceRect().x(), FaceRect().y(), FaceRect().width(), 1));
         tree->DoStateChange(tsInAnimation, tsCancelHintAnimation);
         FTimer.start(FrameInterval, this);
     }
@@ -163,15 +155,16 @@ void TGridTreeHintWindow::AnimationStep()
     if (FAnimation == TBaseGridTree::hatFade) {
         setWindowOpacity(double(FFrame) / FFrames);
     } else {
-        const int rows = std::max(height() * FFrame / FFrames, 1);
-        setMask(QRegion(0, 0, width(), rows));
+        const QRect face = FaceRect();
+        const int rows = std::max(face.height() * FFrame / FFrames, 1);
+        setMask(QRegion(face.x(), face.y(), face.width(), rows));
         update();
     }
 }
 
 void TGridTreeHintWindow::Render(const std::function<void(QImage&)>& ownPaint)
 {
-    FDrawBuffer = QImage(size(), QImage::Format_RGB32);
+    FDrawBuffer = QImage(FaceRect().size(), QImage::Format_RGB32);
     if (ownPaint) {
         FDrawBuffer.fill(ColorToQColor(clInfoBk));
         ownPaint(FDrawBuffer);
@@ -193,14 +186,13 @@ void TGridTreeHintWindow::Render(const std::function<void(QImage&)>& ownPaint)
     painter.drawText(textRect, FText, option);
 }
 
-void TGridTreeHintWindow::paintEvent(QPaintEvent*)
+void TGridTreeHintWindow::PaintFace(QPainter& painter, const QRect& face)
 {
-    QPainter painter(this);
     if (FAnimation == TBaseGridTree::hatSlide && FFrames > 0) {
         // Sliding down: the bottom rows of the hint show at the top edge.
-        const int rows = std::max(height() * FFrame / FFrames, 1);
-        painter.drawImage(QPoint(0, 0), FDrawBuffer, QRect(0, height() - rows, width(), rows));
+        const int rows = std::max(face.height() * FFrame / FFrames, 1);
+        painter.drawImage(face.topLeft(), FDrawBuffer, QRect(0, face.height() - rows, face.width(), rows));
     } else {
-        painter.drawImage(QPoint(0, 0), FDrawBuffer);
+        painter.drawImage(face.topLeft(), FDrawBuffer);
     }
 }

@@ -7,6 +7,7 @@
 // focused control keeps getting the keys typed meanwhile. The tree that owns
 // the current hint is held weakly; a tree that goes away ends its hint.
 #include "components/GridTrees/BaseGridTree.h"
+#include "platform/HintShadow.h"
 
 #include <QBasicTimer>
 #include <QFont>
@@ -23,7 +24,7 @@ struct TGridHintLayout
     bool RightToLeft = false;
 };
 
-class TGridTreeHintWindow : public QWidget
+class TGridTreeHintWindow : public TShadowedHintWindow
 {
 public:
     // The shared window, made on first use.
@@ -53,7 +54,7 @@ public:
 
 protected:
     TGridTreeHintWindow();
-    void paintEvent(QPaintEvent* event) override;
+    void PaintFace(QPainter& painter, const QRect& face) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:

@@ -1,9 +1,12 @@
 // The program started on a settings file that is hostile or cannot be
-// written: its window comes up within seconds, it answers other instances,
-// and SIGTERM ends it within seconds without waiting for anyone.
+// written, on a language file that cannot be used, on a compressed document
+// that would expand a thousandfold: its window comes up within seconds, it
+// answers other instances, SIGTERM ends it within seconds without waiting
+// for anyone, and the log says what was not used or not saved.
 #include "ProgramRunner.h"
 
 #include "document/MemIniFile.h"
+#include "tests/document/HostileIniSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvapp;
 
@@ -43,6 +48,28 @@ struct TConfig
     TProgramOptions Options() const { return {{{QStringLiteral("XDG_CONFIG_HOME"), Home.path()}}, 0, {}}; }
 };
 
+// The settings and data folders of the test's own, and its working folder
+// (where the log goes).
+struct TFolders
+{
+    QTemporaryDir Config;
+    QTemporaryDir Data;
+    QTemporaryDir Work;
+    QString Settings() const { return Config.path() + QStringLiteral("/Orv/Orv.ini"); }
+    QString Language(const QString& name) const
+    {
+        return Data.path() + QStringLiteral("/orv/languages/") + name + QStringLiteral(".lng");
+    }
+    QString Log() const { return Work.path() + QStringLiteral("/orv.log"); }
+    TProgramOptions Options() const
+    {
+        return {{{QStringLiteral("XDG_CONFIG_HOME"), Config.path()}, {QStringLiteral("XDG_DATA_HOME"), Data.path()}},
+                0,
+                {}};
+    }
+};
+
+
 } // namespace
 
 TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
@@ -61,10 +88,12 @@ TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
         // What the program wrote on its way out.
         std::function<void(const TMemIniFile&)> Check;
     } cases[] = {
+        // The window is made no larger than the screens; nobody changed the
+        // size, so the file keeps it as it was written.
         {"a window of 32767 by 32767 pixels", "[setup]\r\nwidth=32767\r\nheight=32767\r\n",
          [](const TMemIniFile& ini) {
-             EXPECT_LT(ini.ReadInteger(QStringLiteral("setup"), QStringLiteral("width"), 0), 32767);
-             EXPECT_LT(ini.ReadInteger(QStringLiteral("setup"), QStringLiteral("height"), 0), 32767);
+             EXPECT_EQ(ini.ReadInteger(QStringLiteral("setup"), QStringLiteral("width"), 0), 32767);
+             EXPECT_EQ(ini.ReadInteger(QStringLiteral("setup"), QStringLiteral("height"), 0), 32767);
          }},
         {"20 MB of lines", lines(20 * 1024 * 1024),
          [](const TMemIniFile& ini) {
@@ -75,9 +104,11 @@ TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
              EXPECT_EQ(ini.ReadString(QStringLiteral("view"), QStringLiteral("hiderows"), QString()),
                        QStringLiteral("1"));
          }},
+        // The over-long name is not read; the program then speaks English, the language in force.
         {"a language name of 900 KB", "[view]\r\nlanguage=" + QByteArray(900 * 1024, 'l') + "\r\n",
          [](const TMemIniFile& ini) {
-             EXPECT_EQ(ini.ReadString(QStringLiteral("view"), QStringLiteral("language"), QString()), QString());
+             EXPECT_EQ(ini.ReadString(QStringLiteral("view"), QStringLiteral("language"), QString()),
+                       QStringLiteral("English"));
          }},
     };
     TRuntimeFolder runtime;
@@ -124,4 +155,89 @@ TEST(BadSettingsStartupTest, UnwritableSettingsDoNotHoldUpSigterm)
         EXPECT_TRUE(log.contains("Could not write to orv.ini. Current setup is not saved.")) << log.toStdString();
         EXPECT_EQ(log.count('\n'), 1) << log.toStdString();
     }
+}
+
+// The settings name a language file that cannot be used: the program starts
+// with its built-in texts and logs why.
+TEST(HostileFilesStartupTest, ALanguageFileThatCannotBeUsedDoesNotStopTheStart)
+{
+    const struct
+    {
+        const char* Name;
+        std::function<bool(const QString& path)> Plant;
+    } cases[] = {
+        {"300 MB",
+         [](const QString& path) {
+             // Sparse: no disk is spent on it.
+             QFile file(path);
+             return WriteFile(path, "[translated]\r\n") && file.resize(qint64(300) << 20);
+         }},
+        {"expanding to 64 MB", [](const QString& path) { return WriteFile(path, orvdoc::CompressedRuns(2048)); }},
+        {"unreadable",
+         [](const QString& path) {
+             return WriteFile(path, "[translated]\r\nTable=Tabelle\r\n") &&
+                    QFile::setPermissions(path, QFileDevice::Permissions()) && ::geteuid() != 0;
+         }},
+    };
+    TRuntimeFolder runtime;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFolders folders;
+        const QString language = folders.Language(QStringLiteral("Hostile"));
+        if (!c.Plant(language)) {
+            // Root reads a file nobody may read: that case cannot be made here.
+            ASSERT_EQ(::geteuid(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(WriteFile(folders.Settings(), "[view]\r\nlanguage=Hostile\r\n"));
+        TProgram program(runtime, {}, folders.Work.path(), folders.Options());
+        ASSERT_TRUE(program.Started());
+        EXPECT_TRUE(program.AnswersWithin(Patience)) << "the window is up";
+        EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
+        const QByteArray log = ReadFile(folders.Log());
+        EXPECT_TRUE(log.contains(QFile::encodeName(language))) << log.toStdString();
+    }
+}
+
+// A compressed document of 1.3 MB that would expand to 1 GB is refused
+// before it is expanded: the program is up within seconds, with the usual
+// message that the file could not be read.
+TEST(HostileFilesStartupTest, ADocumentThatWouldExpandAThousandfoldIsRefusedAtOnce)
+{
+    TRuntimeFolder runtime;
+    TFolders folders;
+    const QString document = folders.Work.path() + QStringLiteral("/bomb.orv");
+    const QByteArray bomb = orvdoc::CompressedRuns(int(TLZR::MaxTotal / TLZR::ChunkSize) - 1);
+    ASSERT_LT(bomb.size(), 2 << 20);
+    ASSERT_TRUE(WriteFile(document, bomb));
+    TProgram program(runtime, {document}, folders.Work.path(), folders.Options());
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(program.AnswersWithin(Patience)) << "the window is up";
+    EXPECT_TRUE(program.AnswersWithin(Patience)) << "another instance still gets its answer";
+}
+
+// The settings file is a link to a FIFO: ending by SIGTERM leaves the FIFO a
+// FIFO, and the log says the settings were not saved, and why.
+TEST(HostileFilesStartupTest, SettingsLinkedToAFifoAreNotSavedOverIt)
+{
+    TRuntimeFolder runtime;
+    TFolders folders;
+    const QString fifo = folders.Work.path() + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folders.Settings()).absolutePath()));
+    ASSERT_TRUE(QFile::link(fifo, folders.Settings()));
+    TProgram program(runtime, {}, folders.Work.path(), folders.Options());
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(program.AnswersWithin(Patience));
+    EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(QFileInfo(folders.Settings()).isSymLink());
+    const QByteArray log = ReadFile(folders.Log());
+    EXPECT_TRUE(log.contains("Could not write to orv.ini. Current setup is not saved.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("link")) << log.toStdString();
+    EXPECT_EQ(QDir(folders.Work.path()).entryList(QDir::Files | QDir::System).size(), 2) << "the FIFO and the log";
 }

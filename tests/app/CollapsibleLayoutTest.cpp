@@ -13,6 +13,8 @@
 #include "app/MainForm.h"
 #include "components/FlatMenu.h"
 #include "components/FontComboBox.h"
+#include "components/ScreenDocker.h"
+#include "platform/Exceptions.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -80,7 +82,8 @@ protected:
     }
     // Where the chart's area begins under the overview's bar and splitter.
     int ChartAreaTop() const { return Form->Splitter3()->widget(1)->y(); }
-    int TableHeight() const { return Form->Splitter1()->NeighbourSize(); }
+    int ChartHeight() const { return Form->Splitter1()->NeighbourSize(); }
+    int TableHeight() const { return Form->Splitter1()->sizes().value(1); }
     int OverviewHeight(int rowHeight) const
     {
         return Form->SmallTimeChartCaption()->height() + Form->GetShownPositionCount() * rowHeight;
@@ -89,50 +92,103 @@ protected:
 
 } // namespace
 
-TEST_F(CollapsibleLayoutTest, TheChartsSplitterButtonGivesTheChartTheWindowAndBringsTheTablesBackAfterARestart)
+TEST_F(CollapsibleLayoutTest, TheChartsSplitterButtonFoldsTheChartSoTheTablesTakeTheWindowAndItStaysFoldedAfterARestart)
 {
     Start();
     TCollapsibleSplitter* splitter = Form->Splitter1();
     const int tables = TableHeight();
-    ASSERT_GT(tables, 100);
-    const int chart = Form->TimeChartPanel()->height();
+    const int chart = ChartHeight();
+    ASSERT_GT(chart, 200);
+    // Above the chart's rows: the overview strip, its splitter and the chart's header.
+    const int above = Form->TimeChart()->mapTo(Form->TimeChartPanel(), QPoint(0, 0)).y();
+    int maximized = 0;
+    splitter->OnMaximize = [&](TCollapsibleSplitter*) { ++maximized; };
     ClickButton(splitter);
     EXPECT_TRUE(splitter->Maximized());
-    // The tables keep only the strip of their tabs.
-    EXPECT_EQ(TableHeight(), splitter->MinSize());
-    EXPECT_EQ(Form->TimeChartPanel()->height(), chart + tables - splitter->MinSize());
-    ASSERT_TRUE(RunLoopUntil([&] { return Form->TimeChart()->height() > 300; }, 2000));
-    const QImage window = Form->grab().toImage();
-    orvtest::SaveImage(window, QStringLiteral("main-window-tables-collapsed.png"));
-    // The splitter's handle lies right above the tables' strip, at the window's bottom.
+    EXPECT_EQ(maximized, 1);
+    // The chart keeps its header and the splitter's least rows; the tables
+    // take everything else, their tabs, header and rows in full.
+    EXPECT_EQ(ChartHeight(), splitter->LeastNeighbourSize());
+    EXPECT_GE(ChartHeight(), above + splitter->MinSize());
+    EXPECT_LE(ChartHeight(), above + 2 * splitter->MinSize());
+    EXPECT_EQ(TableHeight(), tables + chart - ChartHeight());
     const QPoint handle = splitter->Handle()->mapTo(Form.get(), QPoint(0, 0));
-    EXPECT_GT(handle.y(), Form->height() - 80);
+    EXPECT_LT(handle.y(), Form->height() / 2);
+    const QImage window = Form->grab().toImage();
+    orvtest::SaveImage(window, QStringLiteral("main-window-chart-folded.png"));
     ClickButton(splitter);
     EXPECT_FALSE(splitter->Maximized());
+    EXPECT_EQ(ChartHeight(), chart);
     EXPECT_EQ(TableHeight(), tables);
 
-    // Collapsed when the program ends, collapsed when it starts again; one
-    // click brings the tables back at their usual share.
+    // Folded when the program ends, folded when it starts again; one click
+    // brings the chart back at its usual share.
     ClickButton(splitter);
-    ASSERT_EQ(TableHeight(), Form->Splitter1()->MinSize());
+    const int folded = ChartHeight();
     Restart();
     splitter = Form->Splitter1();
-    EXPECT_EQ(TableHeight(), splitter->MinSize());
+    EXPECT_EQ(ChartHeight(), folded);
     EXPECT_TRUE(splitter->Maximized());
     ClickButton(splitter);
     EXPECT_FALSE(splitter->Maximized());
     int total = 0;
     for (const int size : splitter->sizes())
         total += size;
-    EXPECT_EQ(TableHeight(), total - TMainForm::DefaultTimeChartHeight(total));
+    EXPECT_EQ(ChartHeight(), TMainForm::DefaultTimeChartHeight(total));
 
-    // A size the user dragged to comes back too.
-    orvtest::DragWithMouse(splitter->Handle(), QPoint(10, 5), QPoint(0, 40));
-    const int dragged = TableHeight();
-    EXPECT_EQ(dragged, total - TMainForm::DefaultTimeChartHeight(total) - 40);
+    // A size the user dragged to comes back too, unfolded.
+    orvtest::DragWithMouse(splitter->Handle(), QPoint(10, 5), QPoint(0, -40));
+    const int dragged = ChartHeight();
+    EXPECT_EQ(dragged, TMainForm::DefaultTimeChartHeight(total) - 40);
     Restart();
-    EXPECT_EQ(TableHeight(), dragged);
+    EXPECT_EQ(ChartHeight(), dragged);
     EXPECT_FALSE(Form->Splitter1()->Maximized());
+}
+
+TEST_F(CollapsibleLayoutTest, WithTheChartFoldedTheViewMenusTableItemStillGivesTheChartTheWholeWindow)
+{
+    Start();
+    TCollapsibleSplitter* splitter = Form->Splitter1();
+    ClickButton(splitter);
+    ASSERT_TRUE(splitter->Maximized());
+    QAction* table = Form->ViewItem(QStringLiteral("table"));
+    ASSERT_TRUE(table && table->isChecked());
+    table->trigger();
+    EXPECT_FALSE(Form->PageControl1()->isVisible());
+    // The splitter lays itself out anew once the loop runs.
+    ASSERT_TRUE(RunLoopUntil([&] { return ChartHeight() == splitter->height(); }, 2000));
+    EXPECT_FALSE(splitter->Handle()->isVisible());
+    EXPECT_GT(Form->TimeChart()->height(), 300);
+    table->trigger();
+    EXPECT_TRUE(Form->PageControl1()->isVisible());
+    ASSERT_TRUE(RunLoopUntil([&] { return splitter->Handle()->isVisible(); }, 2000));
+}
+
+TEST_F(CollapsibleLayoutTest, TheEditorsSplitterFoldsThePropertyEditorToAStripAndBringsItBack)
+{
+    Start();
+    TCollapsibleSplitter* splitter = Form->Splitter2();
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->ButtonWidth(), 60);
+    // A click on a row selects it; the editor shows beside the tables.
+    TDocumentGridTree* tree = Form->TreeOfTable(tbTable);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->GetDisplayRect(tree->GetFirst(), NoColumn, false).center());
+    QWidget* editor = Form->EditorPanel();
+    ASSERT_TRUE(RunLoopUntil([&] { return editor->isVisible(); }, 3000));
+    const int width = editor->width();
+    ASSERT_GE(width, 260);
+    const int tables = Form->PageControl1()->width();
+    EXPECT_EQ(splitter->ButtonRect().height(), 60);
+    ClickButton(splitter);
+    EXPECT_TRUE(splitter->Maximized());
+    EXPECT_EQ(editor->width(), splitter->MinSize());
+    EXPECT_EQ(Form->PageControl1()->width(), tables + width - splitter->MinSize());
+    orvtest::SaveImage(Form->grab().toImage(), QStringLiteral("main-window-editor-folded.png"));
+    ClickButton(splitter);
+    EXPECT_FALSE(splitter->Maximized());
+    EXPECT_EQ(editor->width(), width);
+    EXPECT_EQ(Form->PageControl1()->width(), tables);
 }
 
 TEST_F(CollapsibleLayoutTest, TheOverviewSplitterButtonShrinksTheStripToItsLeastRowsAndRestoresThem)
@@ -141,8 +197,7 @@ TEST_F(CollapsibleLayoutTest, TheOverviewSplitterButtonShrinksTheStripToItsLeast
     TCollapsibleSplitter* splitter = Form->Splitter3();
     // Rows of 5 pixels, dragged with the handle.
     const int start = Form->SmallTimeChartRowHeight();
-    orvtest::DragWithMouse(splitter->Handle(), QPoint(10, 5),
-                           QPoint(0, (5 - start) * Form->GetShownPositionCount()));
+    orvtest::DragWithMouse(splitter->Handle(), QPoint(10, 5), QPoint(0, (5 - start) * Form->GetShownPositionCount()));
     ASSERT_EQ(Form->SmallTimeChartRowHeight(), 5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->NeighbourSize() == OverviewHeight(5); }));
     ClickButton(splitter);
@@ -298,4 +353,21 @@ TEST_F(CollapsibleLayoutTest, TheChartFontFollowsTheFontBoxesAndTheBoxesShowTheD
     EXPECT_EQ(Form->FontSize(), 9);
     const QImage bar = Form->ToolBar1()->grab().toImage();
     orvtest::SaveImage(bar, QStringLiteral("tool-bar-font-boxes.png"));
+}
+
+TEST_F(CollapsibleLayoutTest, TheMainWindowAndTheEditorWindowEachHaveOneScreenDocker)
+{
+    Start(false);
+    TScreenDocker* docker = Form->MainScreenDocker();
+    ASSERT_NE(docker, nullptr);
+    EXPECT_EQ(docker->DockDistance(), 20);
+    EXPECT_TRUE(docker->Active());
+    TScreenDocker* editor = Form->EditorScreenDocker();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->parent(), Form->EditorForm());
+    EXPECT_EQ(editor->DockDistance(), 10);
+    EXPECT_EQ(editor->DockArea(), daWorkArea);
+    // Each window holds only the one.
+    EXPECT_THROW(TScreenDocker second(Form.get()), Exception);
+    EXPECT_THROW(TScreenDocker second(Form->EditorForm()), Exception);
 }

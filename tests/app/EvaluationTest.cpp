@@ -41,10 +41,11 @@ protected:
     QTemporaryDir Folder;
     std::unique_ptr<orvapp::TExportForm> Form;
 
-    void Open(const std::vector<TSmallTask>& tasks, const std::vector<TSmallAbsence>& absences)
+    void Open(const std::vector<TSmallTask>& tasks, const std::vector<TSmallAbsence>& absences,
+              const QStringList& resources = orvapp::SmallPlanResources)
     {
         const QString fileName = Folder.filePath(QStringLiteral("small.orv"));
-        orvapp::WriteSmallPlan(fileName, tasks, absences);
+        orvapp::WriteSmallPlan(fileName, tasks, absences, resources);
         Form = std::make_unique<orvapp::TExportForm>();
         ASSERT_TRUE(orvapp::OpenSmallPlan(*Form, fileName));
         Form->show();
@@ -132,6 +133,43 @@ TEST_F(EvaluationTest, AbsentDaysOfAGroupAreHeadedByTheirOwnResource)
               QStringLiteral("Ben\n==============================\n3.00 days Holiday\ntotal 3.00 absent days\n"));
 }
 
+// The stairs as (date, value) corners after the first point.
+std::vector<QPointF> Corners(const TChartDialog* dialog)
+{
+    const QList<QPointF> points = dialog->Stairs()->points();
+    return {points.begin(), points.end()};
+}
+
+// A name with a blank is stored in quote marks; the evaluations show it as the chart does.
+TEST_F(EvaluationTest, ResourceNamesShowWithoutTheirStoredQuoteMarks)
+{
+    Open({{0, 0, 3, QStringLiteral("4"), {}}}, {{0, 0, 2, 1}},
+         {QStringLiteral("Anna Berg"), QStringLiteral("Ben"), QStringLiteral("Clara")});
+    ASSERT_EQ(Form->GroupPositions().GetSubItem(0, 0), QStringLiteral("\"Anna Berg\""));
+    QAction* absentDays = Item({QStringLiteral("Evaluation"), QStringLiteral("Absent Days...")});
+    ASSERT_NE(absentDays, nullptr);
+    Form->UpdateCommandStates();
+    QString lines;
+    AnswerWhenModal<THolidayDialog>([&](THolidayDialog* dialog) {
+        lines = dialog->Memo1->toPlainText();
+        QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+    });
+    absentDays->trigger();
+    EXPECT_EQ(lines, QStringLiteral("Anna Berg\n==============================\n2.00 days Sick\n"
+                                    "total 2.00 absent days\n"));
+    QAction* resource = Item({QStringLiteral("Evaluation"), QStringLiteral("Utilization Test"),
+                              QStringLiteral("Amount"), QStringLiteral("Anna Berg")});
+    ASSERT_NE(resource, nullptr);
+    double highest = -1;
+    AnswerWhenModal<TChartDialog>([&](TChartDialog* dialog) {
+        for (const QPointF& corner : Corners(dialog))
+            highest = std::max(highest, corner.y());
+        QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+    });
+    resource->trigger();
+    EXPECT_EQ(highest, 4);
+}
+
 TEST_F(EvaluationTest, AbsentDaysOfAChosenYear)
 {
     Open({{1, 0, 3, QStringLiteral("1"), {}}, {1, 385, 3, QStringLiteral("1"), {}}}, {{0, 0, 2, 1}, {0, 380, 4, 0}});
@@ -156,13 +194,6 @@ TEST_F(EvaluationTest, AbsentDaysOfAChosenYear)
     EXPECT_TRUE(whole.contains(QStringLiteral("total 6.00 absent days"))) << whole.toStdString();
     EXPECT_EQ(year2027,
               QStringLiteral("Anna\n==============================\n4.00 days Holiday\ntotal 4.00 absent days\n"));
-}
-
-// The stairs as (date, value) corners after the first point.
-std::vector<QPointF> Corners(const TChartDialog* dialog)
-{
-    const QList<QPointF> points = dialog->Stairs()->points();
-    return {points.begin(), points.end()};
 }
 
 TEST_F(EvaluationTest, UtilizationCountsTheTasksInProgress)

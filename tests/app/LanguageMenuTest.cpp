@@ -121,3 +121,28 @@ TEST_F(LanguageMenuTest, DeutschTurnsMenusAndMessagesGermanAndEnglishTurnsThemBa
     EXPECT_FALSE(Item(languages, QStringLiteral("Deutsch"))->isChecked());
     EXPECT_TRUE(Item(languages, QStringLiteral("English"))->isChecked());
 }
+
+// At the first start no language was ever chosen: the program speaks its own
+// English, and the Language menu says so with a check mark.
+TEST_F(LanguageMenuTest, AtTheFirstStartTheEnglishInForceIsChecked)
+{
+    const QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    TAnsweredForm form;
+    form.SetSettingsFileName(config.path() + QStringLiteral("/Orv/Orv.ini"));
+    form.LoadSettings();
+    form.resize(800, 500);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QMenu* languages = MenuTitled(form, QStringLiteral("&Language"));
+    ASSERT_NE(languages, nullptr);
+    EXPECT_TRUE(Item(languages, QStringLiteral("English"))->isChecked());
+    EXPECT_FALSE(Item(languages, QStringLiteral("Deutsch"))->isChecked());
+    EXPECT_NE(MenuTitled(form, QStringLiteral("&File")), nullptr) << "the texts are the program's own";
+    // The language in force is what the settings keep.
+    form.SaveSettings();
+    TAnsweredForm second;
+    second.SetSettingsFileName(config.path() + QStringLiteral("/Orv/Orv.ini"));
+    second.LoadSettings();
+    EXPECT_EQ(second.Language(), QStringLiteral("English"));
+}

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,11 @@
 
 #include <memory>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -178,6 +184,84 @@ TEST_F(NetworkCommandsTest, ConnectingFromTheMenuTakesTheServersDocument)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.ClientsMenu()->actions().isEmpty(); }, Patience));
 }
 
+// A listener on 127.0.0.1 whose queue of waiting connections one filler
+// connection fills: the kernel ignores further attempts until the filler is
+// taken, so a client's connection stays pending as long as a test likes.
+class TFullListener
+{
+public:
+    TFullListener()
+    {
+        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(FListener, 0) != 0 ||
+            ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        Port = ntohs(address.sin_port);
+        FFiller = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(FFiller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            Port = 0;
+    }
+    ~TFullListener()
+    {
+        for (int handle : {FFiller, FAccepted, FListener}) {
+            if (handle >= 0)
+                ::close(handle);
+        }
+    }
+    TFullListener(const TFullListener&) = delete;
+    TFullListener& operator=(const TFullListener&) = delete;
+
+    // Takes the filler: the next attempt the client's system retries gets in.
+    void MakeRoom() { FAccepted = ::accept(FListener, nullptr, nullptr); }
+
+    uint16_t Port = 0;
+
+private:
+    int FListener = -1;
+    int FFiller = -1;
+    int FAccepted = -1;
+};
+
+// The check mark says that the connection stands, not that it is attempted.
+TEST_F(NetworkCommandsTest, ConnectWithServerIsCheckedOnlyOnceTheConnectionStands)
+{
+    TFullListener listener;
+    ASSERT_NE(listener.Port, 0);
+    TAnsweredForm& client = MakeForm(QStringLiteral("client.orv"));
+    const QString port = QString::number(listener.Port);
+    AnswerQuery(QStringLiteral("Server address"), QStringLiteral("Please enter the IP-address"),
+                QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), [port] {
+                    AnswerQuery(QStringLiteral("Server port number"),
+                                QStringLiteral("Please enter the Server's port number"), QStringLiteral("80"), port);
+                });
+    ASSERT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
+    EXPECT_FALSE(Item(client, Connect)->isChecked());
+    Idle();
+    ASSERT_TRUE(client.Client().Opened());
+    ASSERT_FALSE(client.IsClientConnected());
+    EXPECT_FALSE(Item(client, Connect)->isChecked());
+    QMenu* menu = orvapp::OpenBarMenu(client, File);
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(Item(client, Connect)->isChecked());
+    orvtest::SaveImage(menu->grab().toImage(), QStringLiteral("NetworkFileMenuConnecting.png"));
+    orvapp::CloseMenus();
+
+    listener.MakeRoom();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.IsClientConnected(); }, Patience));
+    Idle();
+    EXPECT_TRUE(Item(client, Connect)->isChecked());
+    menu = orvapp::OpenBarMenu(client, File);
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(Item(client, Connect)->isChecked());
+    orvtest::SaveImage(menu->grab().toImage(), QStringLiteral("NetworkFileMenuConnected.png"));
+    orvapp::CloseMenus();
+    EXPECT_TRUE(client.Messages.isEmpty()) << client.Messages.join(u'|').toStdString();
+}
+
 TEST_F(NetworkCommandsTest, ConnectingAsksToSaveChangesFirst)
 {
     TAnsweredForm& server = MakeServer();
@@ -193,6 +277,130 @@ TEST_F(NetworkCommandsTest, ConnectingAsksToSaveChangesFirst)
     EXPECT_TRUE(client.Messages.front().startsWith(QStringLiteral("Do you want to save changes")));
     EXPECT_FALSE(client.Client().Opened());
     EXPECT_TRUE(server.ClientsMenu()->actions().isEmpty());
+}
+
+// A port on 127.0.0.1 where nothing listens, for now.
+uint16_t FreePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
+// The user connects while the server is down and works on; the server comes
+// back. The failure was told with its reason, and the changed document is
+// not replaced before the user has had the chance to save it.
+class ServerComesBackTest : public NetworkCommandsTest
+{
+protected:
+    const QString Typed = QStringLiteral("typed while the server was away");
+    uint16_t Port = 0;
+    int Column = -1;
+    int32_t Id = 0;
+
+    TAnsweredForm& ConnectWhileDown(std::vector<int> answers)
+    {
+        Port = FreePort();
+        EXPECT_NE(Port, 0);
+        TAnsweredForm& client = MakeForm(QStringLiteral("client.orv"));
+        client.Client().SetAutoReconnectInterval(200);
+        client.Answers = std::move(answers);
+        const QString port = QString::number(Port);
+        AnswerQuery(QStringLiteral("Server address"), QStringLiteral("Please enter the IP-address"),
+                    QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), [port] {
+                        AnswerQuery(QStringLiteral("Server port number"),
+                                    QStringLiteral("Please enter the Server's port number"), QStringLiteral("80"),
+                                    port);
+                    });
+        EXPECT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !client.Messages.isEmpty(); }, Patience));
+        EXPECT_EQ(client.Messages.value(0),
+                  QStringLiteral("Cannot establish connection to server 127.0.0.1:\rConnection refused\r"
+                                 "Keep trying to connect?"));
+        // The user works on meanwhile.
+        TEntryData* entry = nullptr;
+        client.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { entry = entry ? entry : e; });
+        Column = client.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+        Id = entry->Id();
+        client.SetCellText(entry, Column, Typed, eoLocal);
+        EXPECT_TRUE(client.Modified());
+        // Attempts go on in the background without a word.
+        Idle();
+        Idle();
+        EXPECT_EQ(client.Messages.size(), 1);
+        EXPECT_FALSE(client.IsClientConnected());
+        return client;
+    }
+
+    TAnsweredForm& ServeAgain()
+    {
+        TAnsweredForm& server = MakeForm(QStringLiteral("served.orv"));
+        AnswerQuery(QStringLiteral("Server port number"), QStringLiteral("Please enter a port for the Server"),
+                    QStringLiteral("80"), QString::number(Port));
+        EXPECT_TRUE(orvapp::ClickMenuPath(server, {File, Serve}));
+        EXPECT_TRUE(server.IsServerActive());
+        return server;
+    }
+
+    QString CellOf(TMainFormDocument& form) const
+    {
+        TEntryData* entry = form.FindEntryById(Id);
+        return entry ? entry->Cells.value(Column) : QString();
+    }
+};
+
+TEST_F(ServerComesBackTest, ChangesMadeMeanwhileAreSavedBeforeTheServersDocumentReplacesThem)
+{
+    TAnsweredForm& client = ConnectWhileDown({mrOk, mrYes});
+    const QString file = client.LockedFileName();
+    ASSERT_FALSE(file.isEmpty());
+    TAnsweredForm& server = ServeAgain();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return client.IsClientConnected() && !client.WaitingForFullState() && client.LastAcceptedTransaction() > 0;
+        },
+        Patience))
+        << client.Messages.join(u'|').toStdString();
+    ASSERT_EQ(client.Messages.size(), 2);
+    EXPECT_TRUE(client.Messages[1].startsWith(QStringLiteral("Do you want to save changes")))
+        << client.Messages[1].toStdString();
+    // The server's document now, and the user's work in the file.
+    EXPECT_EQ(CellOf(client), CellOf(server));
+    EXPECT_NE(CellOf(client), Typed);
+    TMainFormNetwork saved;
+    ASSERT_TRUE(saved.ReadDocument(file));
+    EXPECT_EQ(CellOf(saved), Typed);
+}
+
+TEST_F(ServerComesBackTest, CancelKeepsTheChangedDocumentAndStopsTrying)
+{
+    TAnsweredForm& client = ConnectWhileDown({mrOk, mrCancel});
+    TAnsweredForm& server = ServeAgain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Messages.size() == 2; }, Patience));
+    EXPECT_TRUE(client.Messages[1].startsWith(QStringLiteral("Do you want to save changes")));
+    Idle();
+    Idle();
+    EXPECT_EQ(client.Messages.size(), 2);
+    EXPECT_FALSE(client.Client().Opened());
+    EXPECT_FALSE(client.Client().Retrying());
+    EXPECT_FALSE(client.IsClientConnected());
+    EXPECT_EQ(CellOf(client), Typed);
+    EXPECT_TRUE(client.Modified());
+    EXPECT_TRUE(server.ClientsMenu()->actions().isEmpty());
+    Idle();
+    EXPECT_FALSE(Item(client, Connect)->isChecked());
+}
+
+TEST_F(ServerComesBackTest, CancelOnTheFailureStopsTrying)
+{
+    TAnsweredForm& client = ConnectWhileDown({mrCancel});
+    EXPECT_FALSE(client.Client().Opened());
+    EXPECT_FALSE(client.Client().Retrying());
+    ServeAgain();
+    Idle();
+    Idle();
+    EXPECT_FALSE(client.IsClientConnected());
+    EXPECT_EQ(CellOf(client), Typed);
+    EXPECT_EQ(client.Messages.size(), 1);
 }
 
 // A client's document is the server's: no file commands, no set-up. A

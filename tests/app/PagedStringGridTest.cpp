@@ -6,6 +6,7 @@
 #include "PdfTools.h"
 #include "app/DialogPrintPreview.h"
 #include "app/PagedStringGrid.h"
+#include "common/TestSupport.h"
 
 #include <QFontMetrics>
 #include <QTemporaryDir>
@@ -142,6 +143,22 @@ TEST_F(PagedStringGridTest, ABodyShorterThanTwoLinesTakesOneRowPerPage)
     EXPECT_EQ(Preview->GetPageCount(), 3);
 }
 
+// However many rows a table has, its last row on a page ends within the
+// body, with row lines and without: the footer lines begin right below it.
+TEST_F(PagedStringGridTest, NoRowRunsPastTheBodysEnd)
+{
+    for (const bool lines : {true, false}) {
+        for (int rows = 1; rows <= 90; ++rows) {
+            SetUp();
+            const TStringGrid grid = Grid(3, rows, QStringLiteral("cell"));
+            QRect r;
+            Preview->PrintStringGrid(grid, QString(), true, lines, 1, rows, 0, r);
+            ASSERT_LE(r.bottom(), Preview->GetPrintableSize(true, true).y())
+                << rows << " rows, lines " << lines << ", " << Preview->GetPageCount() << " pages";
+        }
+    }
+}
+
 // A long table repeats its title and header band at the top of every page;
 // a table that starts too low for its header begins on the next page.
 TEST_F(PagedStringGridTest, LongTablesRepeatTitleAndHeaderOnEveryPage)
@@ -160,6 +177,8 @@ TEST_F(PagedStringGridTest, LongTablesRepeatTitleAndHeaderOnEveryPage)
     for (int page = 1; page < count; ++page) {
         EXPECT_TRUE(pages[page].contains(QStringLiteral("Orders"))) << page;
         EXPECT_TRUE(pages[page].contains(QStringLiteral("Column 2"))) << page;
+        EXPECT_TRUE(orvapp::PdfPagePng(Pdf, page + 1,
+                                       orvtest::OutputDir() + QStringLiteral("/paged-table-page%1.png").arg(page + 1)));
     }
 }
 

@@ -6,8 +6,12 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamReader>
+
+#include <vector>
 
 namespace orvapp {
 
@@ -39,6 +43,33 @@ inline bool PdfPagePng(const QString& pdf, int page, const QString& png)
                                             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                             QString::number(page), QStringLiteral("-singlefile"), pdf, prefix});
     return tool.waitForFinished(60000) && tool.exitCode() == 0 && QFileInfo::exists(prefix + QStringLiteral(".png"));
+}
+
+// A word of a page and its box in points from the page's top left.
+struct TPdfWord
+{
+    QString Text;
+    QRectF Box;
+};
+
+// The words of page `page` (from 1) with their boxes; empty when the tool failed.
+inline std::vector<TPdfWord> PdfWords(const QString& pdf, int page)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return {};
+    std::vector<TPdfWord> words;
+    QXmlStreamReader xml(tool.readAllStandardOutput());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"word")
+            continue;
+        const auto at = [&](const char* name) { return xml.attributes().value(QLatin1String(name)).toDouble(); };
+        const QRectF box(QPointF(at("xMin"), at("yMin")), QPointF(at("xMax"), at("yMax")));
+        words.push_back({xml.readElementText(), box});
+    }
+    return words;
 }
 
 // A printer that writes A4 pages to a PDF file.

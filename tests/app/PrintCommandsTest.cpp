@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrintDialog>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -149,6 +151,69 @@ TEST_F(PrintCommandsTest, TheTimechartCommandPrintsThroughThePreview)
     EXPECT_TRUE(Form->PrintSettings().PrintFooter);
 }
 
+// The chart and its title keep within the body, between the header's
+// "Stand:" line and the footer's credit and page number, whether the range
+// makes the chart tall (few days of many resources) or flat (many days):
+// the chart's coloured ink (every frame line is black or grey) lies below
+// the title, the title below the header.
+TEST_F(PrintCommandsTest, TheChartAndItsTitleKeepWithinTheBody)
+{
+    const struct
+    {
+        const char* Name;
+        int Days;
+    } cases[] = {{"tall", 3}, {"flat", 60}};
+    for (const auto& c : cases) {
+        QFile::remove(Pdf);
+        AnswerWhenModal<TPrintTimeChartDialog>([&](TPrintTimeChartDialog* d) {
+            ChooseRange(d, c.Days, 1);
+            AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) { preview->ButtonPrintAll->click(); });
+            d->ButtonOK->click();
+        });
+        Form->Answers = {mrNo};
+        Run(QStringLiteral("Print &Timechart..."));
+        const std::vector<orvapp::TPdfWord> words = orvapp::PdfWords(Pdf, 1);
+        ASSERT_FALSE(words.empty()) << c.Name;
+        double headerBottom = -1;
+        double footerTop = 1e9;
+        QRectF title;
+        for (size_t i = 0; i < words.size(); ++i) {
+            const QString& text = words[i].Text;
+            if (text == QStringLiteral("Stand:"))
+                headerBottom = words[i].Box.bottom();
+            if (text == QStringLiteral("Created") || text == QStringLiteral("Page"))
+                footerTop = std::min(footerTop, words[i].Box.top());
+            if (text == QStringLiteral("Orv") && i + 1 < words.size() && words[i + 1].Text.startsWith(u'('))
+                title = words[i].Box;
+        }
+        ASSERT_GE(headerBottom, 0) << c.Name;
+        ASSERT_LT(footerTop, 1e9) << c.Name;
+        ASSERT_FALSE(title.isNull()) << c.Name;
+        const QString png = orvtest::OutputDir() + QStringLiteral("/print-chart-%1.png").arg(QLatin1String(c.Name));
+        ASSERT_TRUE(orvapp::PdfPagePng(Pdf, 1, png)) << c.Name;
+        const QImage page(png);
+        ASSERT_FALSE(page.isNull());
+        // The rendering is at 60 dots per inch, the words in points.
+        const double scale = 60.0 / 72.0;
+        int top = page.height();
+        int bottom = -1;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor colour = page.pixelColor(x, y);
+                if (std::max({colour.red(), colour.green(), colour.blue()}) -
+                        std::min({colour.red(), colour.green(), colour.blue()}) > 24) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_GE(bottom, 0) << c.Name << ": no chart on the page";
+        EXPECT_GT(title.top(), headerBottom) << c.Name << ": the title below the header line";
+        EXPECT_LE(title.bottom() * scale, top + 1) << c.Name << ": the title above the chart";
+        EXPECT_LT(bottom, footerTop * scale) << c.Name << ": the chart above the footer lines";
+    }
+}
+
 // Cancelling the preview keeps the dialog open with its settings;
 // cancelling the dialog then leaves the document as it was.
 TEST_F(PrintCommandsTest, CancellingChangesNothing)
@@ -247,17 +312,25 @@ TEST_F(PrintCommandsTest, TheZoomToFitIsBounded)
     dialog->hide();
     Form->Printer().setResolution(1000000);
     dialog->PrintPreviewDialog1().BeginDoc();
-    const int offset = dialog->FitZoomOffset();
+    dialog->PrintPreviewDialog1().NewPage();
+    const int offset = dialog->FitZoomOffset(dialog->ChartRoom());
     EXPECT_GT(offset, 0);
     EXPECT_LT(offset, 100000);
     Form->Printer().setResolution(1200);
     dialog->PrintPreviewDialog1().BeginDoc();
-    const int fitting = dialog->FitZoomOffset();
+    dialog->PrintPreviewDialog1().NewPage();
+    const QSize room = dialog->ChartRoom();
+    const int fitting = dialog->FitZoomOffset(room);
     const QSize size = dialog->PageChartSize(fitting);
     const QSize larger = dialog->PageChartSize(fitting + 1);
-    const QPoint printable = dialog->PrintPreviewDialog1().GetPrintableSize(false, false);
-    EXPECT_TRUE(size.width() < printable.x() && size.height() < printable.y());
-    EXPECT_FALSE(larger.width() < printable.x() && larger.height() < printable.y());
+    EXPECT_TRUE(size.width() < room.width() && size.height() < room.height());
+    EXPECT_FALSE(larger.width() < room.width() && larger.height() < room.height());
+    // A room smaller than the chart at the current zoom takes the zoom down until it fits.
+    const QSize small(dialog->PageChartSize(0).width() / 3, dialog->PageChartSize(0).height() / 3);
+    const int reduced = dialog->FitZoomOffset(small);
+    EXPECT_LT(reduced, -1);
+    EXPECT_TRUE(dialog->PageChartSize(reduced).width() < small.width() &&
+                dialog->PageChartSize(reduced).height() < small.height());
 }
 
 // A long layout shows its progress, and its cancel button stops it: no
@@ -291,6 +364,66 @@ TEST_F(PrintCommandsTest, CancellingTheProgressStopsTheLayout)
     EXPECT_LT(dialog->PrintPreviewDialog1().GetPageCount(), 20);
     EXPECT_FALSE(QFile::exists(Pdf));
     dialog->hide();
+}
+
+// Notes whether a progress window showed while it lives.
+class TShowWatch : public QObject
+{
+public:
+    bool ProgressShown = false;
+    TShowWatch() { qApp->installEventFilter(this); }
+    ~TShowWatch() override { qApp->removeEventFilter(this); }
+    TShowWatch(const TShowWatch&) = delete;
+    TShowWatch& operator=(const TShowWatch&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched))
+            ProgressShown = true;
+        return false;
+    }
+};
+
+// No progress window is left over the preview once the pages are laid
+// out: it would take the clicks the preview's buttons need.
+TEST_F(PrintCommandsTest, TheProgressWindowEndsBeforeThePreviewShows)
+{
+    TPrintProgress::SetShowDelay(0);
+    for (const QString& command : {QStringLiteral("Print &Timechart..."), QStringLiteral("Print Tab&le....")}) {
+        bool previewShown = false;
+        int progressOverPreview = -1;
+        TShowWatch watch;
+        const auto answerPreview = [&](TPrintPreviewForm* preview) {
+            previewShown = true;
+            progressOverPreview = 0;
+            const QWidgetList widgets = QApplication::allWidgets();
+            for (QWidget* widget : widgets) {
+                if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible())
+                    ++progressOverPreview;
+            }
+            preview->ButtonCancel->click();
+        };
+        if (command.startsWith(QStringLiteral("Print &T"))) {
+            AnswerWhenModal<TPrintTimeChartDialog>([&](TPrintTimeChartDialog* d) {
+                ChooseRange(d, 6, 3);
+                AnswerWhenModal<TPrintPreviewForm>(answerPreview);
+                d->ButtonOK->click();
+                d->ButtonCancel->click();
+            });
+            Form->Answers = {mrNo};
+        } else {
+            AnswerWhenModal<TPrintListDialog>([&](TPrintListDialog* d) {
+                AnswerWhenModal<TPrintPreviewForm>(answerPreview);
+                d->ButtonOK->click();
+                d->ButtonCancel->click();
+            });
+        }
+        Run(command);
+        EXPECT_TRUE(watch.ProgressShown) << command.toStdString();
+        EXPECT_TRUE(previewShown) << command.toStdString();
+        EXPECT_EQ(progressOverPreview, 0) << command.toStdString();
+    }
 }
 
 // The table through "Print Table....": the captions and cells as the table
@@ -353,6 +486,33 @@ TEST_F(PrintCommandsTest, TableChoicesThatPrintNothing)
     EXPECT_GE(previewPages, 1);
     EXPECT_TRUE(openAfterPreview);
     EXPECT_TRUE(Form->PrintListDialog()->Grid().RowCount() > 1);
+}
+
+// Without a printer the pages go to a PDF file beside the document; an
+// existing file of that name is left alone, each printout taking a name no
+// file has yet.
+TEST_F(PrintCommandsTest, APrintoutWithoutAPrinterReplacesNoFile)
+{
+    Form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    Form->Printer().setOutputFileName(QString());
+    const QString existing = Folder.filePath(QStringLiteral("plan.pdf"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an earlier printout");
+    }
+    for (const QString& expected : {QStringLiteral("plan (2).pdf"), QStringLiteral("plan (3).pdf")}) {
+        AnswerWhenModal<TPrintListDialog>([&](TPrintListDialog* d) {
+            AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) { preview->ButtonPrintAll->click(); });
+            d->ButtonOK->click();
+        });
+        Run(QStringLiteral("Print Tab&le...."));
+        EXPECT_EQ(Form->Printer().outputFileName(), Folder.filePath(expected));
+        EXPECT_FALSE(orvapp::PdfPages(Folder.filePath(expected)).isEmpty()) << expected.toStdString();
+    }
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("an earlier printout"));
 }
 
 // "Setup Printer..." shows the printer dialog, which offers printing to a PDF file.

@@ -8,7 +8,9 @@
 #include "platform/Exceptions.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +37,8 @@ protected:
     void SetUp() override
     {
         orvapp::PrintToPdf(Printer, Pdf, QPageLayout::Portrait);
+        // Each test opens the preview as at the program's first print.
+        TPrintPreviewForm::LastSize() = QSize();
         Preview = std::make_unique<TPrintPreviewDialog>(Printer, &Parent);
         Preview->OnChange = [this](const QString& text) { Messages.append(text); };
     }
@@ -230,6 +234,50 @@ TEST_F(PrintPreviewTest, ThePreviewShowsThePageOnAWhiteSheet)
     EXPECT_EQ(QColor(sheet.pixel(sheet.width() / 4, sheet.height() / 4)), QColor(Qt::black));
     // Light, whether the inch grid's pale line crosses it or not.
     EXPECT_GT(qGray(sheet.pixel(sheet.width() * 3 / 4, sheet.height() * 3 / 4)), 200);
+}
+
+// The first preview opens over most of the screen's height with the sheet
+// filling it, so that a page can be read; a size the user gave the window
+// is the one the next preview opens at.
+TEST_F(PrintPreviewTest, ThePreviewOpensLargeEnoughToReadAPageThenAtTheSizeLastUsed)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    RecordPages(2, QStringLiteral("Page $PAGE_NO$ of $PAGE_COUNT$"));
+    QSize opened;
+    QRect sheet;
+    QRect buttons;
+    QRect panel;
+    AnswerWhenModal<TPrintPreviewForm>([&](TPrintPreviewForm* form) {
+        opened = form->size();
+        sheet = form->PaintBox->geometry();
+        panel = form->Panel->geometry();
+        buttons = form->ButtonPrintAll->geometry().united(form->ButtonCancel->geometry());
+        orvtest::SaveImage(form->grab().toImage(), QStringLiteral("print-preview-opened.png"));
+        form->resize(520, 640);
+        form->ButtonCancel->click();
+    });
+    Preview->EndDoc();
+    EXPECT_GE(opened.height(), room.height() * 8 / 10) << opened.width() << "x" << opened.height();
+    EXPECT_LE(opened.height(), room.height());
+    EXPECT_LE(opened.width(), room.width());
+    // The sheet fills the panel's height and keeps the paper's proportions.
+    EXPECT_GE(sheet.height(), panel.height() - 4);
+    EXPECT_NEAR(double(sheet.height()) / sheet.width(), 297.0 / 210.0, 0.02);
+    EXPECT_GT(sheet.left(), 0);
+    EXPECT_LT(sheet.right(), panel.width());
+    // The buttons stay below the sheet, inside the window.
+    EXPECT_GT(buttons.top(), panel.bottom());
+    EXPECT_LE(buttons.bottom(), opened.height());
+    EXPECT_LE(buttons.right(), opened.width());
+
+    RecordPages(1, QString());
+    QSize reopened;
+    AnswerWhenModal<TPrintPreviewForm>([&](TPrintPreviewForm* form) {
+        reopened = form->size();
+        form->ButtonCancel->click();
+    });
+    Preview->EndDoc();
+    EXPECT_EQ(reopened, QSize(520, 640));
 }
 
 } // namespace

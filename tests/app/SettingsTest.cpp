@@ -4,6 +4,7 @@
 #include "AnsweredForm.h"
 #include "ProgramRunner.h"
 #include "SamplePlan.h"
+#include "tests/document/HostileIniSupport.h"
 #include "common/TestSupport.h"
 
 #include "app/MainForm.h"
@@ -31,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvapp;
 
@@ -745,5 +748,191 @@ TEST_F(SettingsTest, OversizedFilesAreNotRead)
         const QFileInfo written(SettingsFile);
         EXPECT_EQ(written.size() < 64 * 1024, !c.Read);
         EXPECT_TRUE(ReadBytes(SettingsFile).contains("[setup]"));
+    }
+}
+
+// A language file larger than any translation is not offered; one that
+// expands beyond that, or holds more texts than any, is refused with a
+// message when chosen: the built-in texts stay, no language is checked,
+// and the window goes on. A text longer than any is left out.
+TEST_F(SettingsTest, LanguageFilesOverACapAreRefused)
+{
+    QByteArray manyLines = "[translated]\r\n";
+    for (int i = 0; i <= MaxLanguageLines; ++i)
+        manyLines += "t" + QByteArray::number(i) + "=u\r\n";
+    AddLanguage(QStringLiteral("Big"),
+                "[translated]\r\nTable=Tabelle\r\n" + QByteArray(MaxLanguageFileBytes, ';') + "\r\n");
+    // 8 MB of blanks in 2 KB.
+    AddLanguage(QStringLiteral("Bomb"), orvdoc::CompressedRuns(256));
+    AddLanguage(QStringLiteral("Lines"), manyLines);
+    AddLanguage(QStringLiteral("Long"), "[translated]\r\nTable=" + QByteArray(MaxLanguageTextLength + 1, 'x') +
+                                            "\r\nToolbar=Werkzeugleiste\r\n");
+    auto form = MakeForm();
+    QStringList offered;
+    for (const QAction* item : form->LanguageMenu()->actions())
+        offered.append(item->text());
+    EXPECT_FALSE(offered.contains(QStringLiteral("Big"))) << offered.join(u',').toStdString();
+
+    const struct
+    {
+        const char* Name;
+        const char* Reason;
+    } refused[] = {{"Bomb", "expands to more than"}, {"Lines", "more than 16384 lines"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        form->Messages.clear();
+        QAction* item = nullptr;
+        for (QAction* action : form->LanguageMenu()->actions()) {
+            if (action->text() == QLatin1String(c.Name))
+                item = action;
+        }
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        ASSERT_EQ(form->Messages.size(), 1);
+        EXPECT_TRUE(form->Messages[0].contains(QLatin1String(c.Name) + QStringLiteral(".lng")))
+            << form->Messages[0].toStdString();
+        EXPECT_TRUE(form->Messages[0].contains(QLatin1String(c.Reason))) << form->Messages[0].toStdString();
+        EXPECT_TRUE(form->Language().isEmpty());
+        EXPECT_FALSE(item->isChecked());
+        EXPECT_EQ(form->ViewItem(QStringLiteral("table"))->text(), QStringLiteral("Table"));
+    }
+
+    form->Messages.clear();
+    form->SetLanguage(QStringLiteral("Long"));
+    EXPECT_TRUE(form->Messages.isEmpty());
+    EXPECT_EQ(form->Language(), QStringLiteral("Long"));
+    EXPECT_EQ(form->ViewItem(QStringLiteral("table"))->text(), QStringLiteral("Table"));
+    EXPECT_EQ(form->ViewItem(QStringLiteral("toolbar"))->text(), QStringLiteral("Werkzeugleiste"));
+}
+
+// A settings file read and written again without a change by the user is
+// written as it was read: values the window could not use as they stood
+// (a size beyond the screens, a place off them, a port TCP cannot name) are
+// used bounded but not written back, and a second [Last files] section is
+// not merged into the first. What the user changes is written.
+TEST_F(SettingsTest, UnchangedSettingsAreWrittenAsRead)
+{
+    const QByteArray text = "[printer]\r\norientation=0\r\n\r\n"
+                            "[internet]\r\nhost=localhost\r\nport=99999\r\nserverport=80\r\n\r\n"
+                            "[setup]\r\nwidth=32767\r\nheight=32767\r\ntop=-5000\r\nleft=9000\r\n"
+                            "SmallTimeChart=1\r\neditortop=5000\r\neditorleft=5000\r\neditorwidth=32767\r\n"
+                            "editorheight=1\r\nTimeChartHeight=32767\r\n\r\n"
+                            "[Last files]\r\n0=/plans/first.orv\r\n\r\n"
+                            "[view]\r\nhiderows=0\r\nhidemultirows=0\r\ndrawlines=1\r\ndrawlines_multirow=1\r\n"
+                            "toolbar=1\r\nsmalltimechart=1\r\ntable=1\r\nstatusbar=1\r\n"
+                            "smalltimechartheight=2147483647\r\nlanguage=missing\r\n\r\n"
+                            "[edit]\r\nautoscroll=1\r\n\r\n"
+                            "[Last files]\r\n0=/plans/second.orv\r\n\r\n";
+    ASSERT_TRUE(WriteBytes(SettingsFile, text));
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        auto form = MakeForm(false);
+        form->LoadSettings();
+        EXPECT_EQ(form->size(), ScreensRoom());
+        EXPECT_EQ(form->ClientPort(), 65535);
+        EXPECT_EQ(form->LastFiles(), QStringList{QStringLiteral("/plans/first.orv")});
+        if (shown) {
+            form->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+            QTest::qWait(50);
+        }
+        form->SaveSettings();
+        EXPECT_EQ(ReadBytes(SettingsFile), text);
+    }
+
+    auto form = MakeForm(false);
+    form->LoadSettings();
+    form->resize(600, 400);
+    form->AddToLastFiles(QStringLiteral("/plans/third.orv"));
+    form->SaveSettings();
+    const TMemIniFile ini(SettingsFile);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("setup"), QStringLiteral("width"), 0), 600);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("setup"), QStringLiteral("height"), 0), 400);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("internet"), QStringLiteral("port"), 0), 99999);
+    TStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections.IndexOf(QStringLiteral("Last files")), sections.Count() - 1) << "one list, written whole";
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Last files"), QStringLiteral("0"), QString()),
+              QStringLiteral("/plans/third.orv"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Last files"), QStringLiteral("1"), QString()),
+              QStringLiteral("/plans/first.orv"));
+}
+
+// A settings file that is a link is written where it leads only when that
+// is a regular file of the user's in a folder of the user's. A link to a
+// FIFO, to another user's file or into another user's folder leaves what it
+// leads to untouched, and saving raises, so that closing says the settings
+// were not saved.
+TEST_F(SettingsTest, LinksLeadingElsewhereThanTheUsersFilesAreNotWrittenThrough)
+{
+    const QString elsewhere = Folder.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QByteArray original = "[view]\r\nhiderows=1\r\n";
+    const uid_t stranger = ::geteuid() + 4242;
+    const struct
+    {
+        const char* Name;
+        std::function<bool(const QString& target)> Plant;
+        bool Written;
+    } cases[] = {
+        {"a file of the user's", [&](const QString& target) { return WriteBytes(target, original); }, true},
+        {"a FIFO", [](const QString& target) { return ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0; },
+         false},
+        {"another user's file",
+         [&](const QString& target) {
+             return WriteBytes(target, original) && ::chown(QFile::encodeName(target).constData(), stranger, -1) == 0;
+         },
+         false},
+        {"a file in another user's folder",
+         [&](const QString& target) {
+             const QString folder = QFileInfo(target).absolutePath();
+             return QDir().mkpath(folder) && WriteBytes(target, original) &&
+                    ::chown(QFile::encodeName(folder).constData(), stranger, -1) == 0;
+         },
+         false},
+        {"nothing", [](const QString&) { return true; }, false},
+    };
+    int caseNumber = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString target = elsewhere + QStringLiteral("/%1/target").arg(caseNumber++);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+        if (!c.Plant(target)) {
+            // Giving a file away needs the right to; without it the case cannot be planted.
+            ASSERT_EQ(errno, EPERM);
+            continue;
+        }
+        QFile::remove(SettingsFile);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(SettingsFile).absolutePath()));
+        ASSERT_TRUE(QFile::link(target, SettingsFile));
+        struct stat before
+        {
+        };
+        const bool existed = ::lstat(QFile::encodeName(target).constData(), &before) == 0;
+        auto form = MakeForm(false);
+        form->LoadSettings();
+        Trigger(*form, QStringLiteral("table"));
+        if (c.Written) {
+            EXPECT_NO_THROW(form->SaveSettings());
+            EXPECT_TRUE(QFileInfo(SettingsFile).isSymLink()) << "the link stays a link";
+            EXPECT_TRUE(ReadBytes(target).contains("table=0"));
+            continue;
+        }
+        EXPECT_THROW(form->SaveSettings(), EFCreateError);
+        EXPECT_TRUE(QFileInfo(SettingsFile).isSymLink());
+        struct stat after
+        {
+        };
+        EXPECT_EQ(::lstat(QFile::encodeName(target).constData(), &after) == 0, existed);
+        if (existed) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the target is the same thing";
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            if (S_ISREG(after.st_mode)) {
+                EXPECT_EQ(ReadBytes(target), original);
+            }
+        }
+        EXPECT_TRUE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::System).size() <= 1)
+            << "no temporary file is left beside the target";
     }
 }

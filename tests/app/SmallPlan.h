@@ -45,8 +45,10 @@ inline int SmallPlanAmountColumn(const TMainFormDocument& document)
     return document.GetColumnCount(tbTable) - 1;
 }
 
+// `resources` names the three resources in place of Anna, Ben and Clara.
 inline void WriteSmallPlan(const QString& fileName, const std::vector<TSmallTask>& tasks,
-                           const std::vector<TSmallAbsence>& absences)
+                           const std::vector<TSmallAbsence>& absences,
+                           const QStringList& resources = SmallPlanResources)
 {
     TMainFormDocument document;
     document.ActionNewExecute(nullptr);
@@ -55,7 +57,7 @@ inline void WriteSmallPlan(const QString& fileName, const std::vector<TSmallTask
     document.SetColumnCaption(tbTable, amount, QStringLiteral("Amount"));
     document.SetColumnType(tbTable, amount, TColumnType::Number);
     QStringList records;
-    for (const QString& name : SmallPlanResources) {
+    for (const QString& name : resources) {
         TCommaText record;
         record.SetSubSubItem(0, 0, 0, name);
         record.SetSubItem(0, 1, StoreWorkTimes(DefaultWorkTimes()));
@@ -76,7 +78,7 @@ inline void WriteSmallPlan(const QString& fileName, const std::vector<TSmallTask
         TMainFormDocument::TBusyGuard busy(document, QString());
         for (const TSmallTask& task : tasks) {
             TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbTable);
-            entry->Cells[0] = SmallPlanResources[task.Resource];
+            entry->Cells[0] = resources[task.Resource];
             entry->Cells[1] = document.DateTimeToCellText(SmallPlanMonday() + task.StartDay);
             entry->Cells[3] = QString::number(task.Days);
             entry->Cells[5] = task.Comment;
@@ -84,7 +86,7 @@ inline void WriteSmallPlan(const QString& fileName, const std::vector<TSmallTask
         }
         for (const TSmallAbsence& absence : absences) {
             TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbExclude);
-            entry->Cells[0] = SmallPlanResources[absence.Resource];
+            entry->Cells[0] = resources[absence.Resource];
             entry->Cells[1] = document.DateTimeToCellText(SmallPlanMonday() + absence.StartDay);
             entry->Cells[3] = QString::number(absence.Days);
             entry->Cells[5] = reasons.GetSubSubItem(absence.Reason, 0, 0);

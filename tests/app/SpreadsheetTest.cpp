@@ -9,10 +9,12 @@
 #include "platform/FormatSettings.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,11 +24,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,10 +136,19 @@ std::optional<QByteArray> RunPython(const QString& python, const QString& script
     return run.Output;
 }
 
+// Every sheet's cells: texts as texts, numbers as {"number": n}, dates as
+// {"date": ISO text, "format": the cell's number format}.
 const char* const ReadWorkbookScript = R"py(
-import json, sys, openpyxl
+import datetime, json, sys, openpyxl
+def value(cell):
+    v = cell.value
+    if isinstance(v, datetime.datetime):
+        return {"date": v.isoformat(), "format": cell.number_format}
+    if v is None or isinstance(v, (bool, str)):
+        return v
+    return {"number": v}
 book = openpyxl.load_workbook(sys.argv[1])
-print(json.dumps({sheet.title: [[cell for cell in row] for row in sheet.iter_rows(values_only=True)]
+print(json.dumps({sheet.title: [[value(cell) for cell in row] for row in sheet.iter_rows()]
                   for sheet in book.worksheets}))
 )py";
 
@@ -215,16 +228,27 @@ TEST_F(SpreadsheetTest, ExportedWorkbookReadsBackInAnotherReader)
     const QJsonArray tasks = sheets.value(QStringLiteral("Orv Table")).toArray();
     ASSERT_EQ(tasks.size(), 3);
     EXPECT_EQ(tasks[0].toArray(), QJsonArray({"Position", "Start", "End", "Length", "State", "Comment", "Amount"}));
+    // Dates as dates in the short date format, the length and the amount as
+    // numbers, texts as texts; empty cells are not written.
+    const auto date = [](const char* iso) {
+        return QJsonObject{{"date", QString::fromLatin1(iso)}, {"format", "mm/dd/yyyy"}};
+    };
+    const auto number = [](double value) { return QJsonObject{{"number", value}}; };
+    const QJsonArray first = tasks[1].toArray();
+    const QJsonArray second = tasks[2].toArray();
+    EXPECT_EQ(first[0].toString(), QStringLiteral("Ben"));
+    EXPECT_EQ(first[1].toObject(), date("2026-01-05T00:00:00"));
+    EXPECT_EQ(first[2].toObject(), date("2026-01-07T00:00:00"));
+    EXPECT_EQ(first[3].toObject(), number(3));
+    EXPECT_EQ(first[5].toString(), QStringLiteral(" =A1+1"));
+    EXPECT_EQ(first[6].toObject(), number(2.5));
+    EXPECT_EQ(second[0].toString(), QStringLiteral("Clara"));
+    EXPECT_EQ(second[1].toObject(), date("2026-01-07T00:00:00"));
+    EXPECT_EQ(second[3].toObject(), number(1));
+    EXPECT_EQ(second[5].toString(), QStringLiteral("plain"));
+    EXPECT_TRUE(second[6].isNull());
     const std::vector<QStringList> rows = Rows(tbTable);
-    for (int r = 0; r < 2; ++r) {
-        const QJsonArray cells = tasks[r + 1].toArray();
-        for (int c = 0; c < 7; ++c) {
-            const QString expected = c == 5 && r == 0 ? u' ' + rows[0][5] : rows[size_t(r)][c];
-            // Empty cells are not written: openpyxl reads them as nothing.
-            EXPECT_EQ(cells[c].toString(), expected) << "row " << r << " column " << c;
-        }
-    }
-    EXPECT_EQ(tasks[1].toArray()[5].toString(), QStringLiteral(" =A1+1"));
+    EXPECT_EQ(first[4].toString(), rows[0][4]);
     EXPECT_EQ(sheets.value(QStringLiteral("Orv Table (Absent days)")).toArray().size(), 2);
     const QJsonArray info = sheets.value(QStringLiteral("Dateiinformation")).toArray();
     ASSERT_EQ(info.size(), 3);
@@ -241,16 +265,63 @@ TEST_F(SpreadsheetTest, ExportOfEmptyTablesHasTheCaptionRowsOnly)
     Open({}, {});
     Form->OpenUrlAnswer = false;
     Trigger(QStringLiteral("Spreadsheet Export"));
-    // No program to open it: the user is told, the workbook is written all the same.
+    // No program to open it: the user is told where the workbook was written.
     ASSERT_EQ(Form->Messages.size(), 1);
     EXPECT_EQ(Form->Messages.first(),
-              QStringLiteral("Error during export:\rUnable to open the spreadsheet application."));
+              QStringLiteral("Error during export:\rUnable to open the spreadsheet application.\r"
+                             "The workbook was saved as:\r") +
+                  Form->LastExportFileName());
+    EXPECT_TRUE(QFile::exists(Form->LastExportFileName()));
     const std::optional<QByteArray> output =
         RunPython(python, QString::fromUtf8(ReadWorkbookScript), {Form->LastExportFileName()});
     ASSERT_TRUE(output);
     const QJsonObject sheets = QJsonDocument::fromJson(*output).object();
     EXPECT_EQ(sheets.value(QStringLiteral("Orv Table")).toArray().size(), 1);
     EXPECT_EQ(sheets.value(QStringLiteral("Orv Table (Absent days)")).toArray().size(), 1);
+}
+
+// An export clears away the folders of exports more than a day old, and
+// nothing else: not a younger export's, not another program's folder, not
+// what a link points to.
+TEST_F(SpreadsheetTest, ExportRemovesTheFoldersOfOldExports)
+{
+    const QString temporary = Folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QByteArray savedTmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTmpdir); });
+    const QString kept = Folder.filePath(QStringLiteral("kept"));
+    ASSERT_TRUE(QDir().mkpath(kept + QStringLiteral("/inside")));
+    // Made old or young by their modification times.
+    const auto make = [&](const QString& name, int hoursOld) {
+        const QString path = temporary + u'/' + name;
+        EXPECT_TRUE(QDir().mkpath(path));
+        QFile file(path + QStringLiteral("/Orv.xlsx"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        const timespec when{std::time(nullptr) - hoursOld * 3600, 0};
+        const timespec times[2] = {when, when};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        return path;
+    };
+    const QString old = make(QStringLiteral("orv-export-AbC123"), 30);
+    const QString young = make(QStringLiteral("orv-export-yOuNg1"), 2);
+    const QString other = make(QStringLiteral("other-export-old"), 30);
+    const QString link = temporary + QStringLiteral("/orv-export-LiNk99");
+    ASSERT_TRUE(QFile::link(kept, link));
+    const timespec oldTime{std::time(nullptr) - 30 * 3600, 0};
+    const timespec linkTimes[2] = {oldTime, oldTime};
+    ::utimensat(AT_FDCWD, QFile::encodeName(link).constData(), linkTimes, AT_SYMLINK_NOFOLLOW);
+
+    Open({}, {});
+    Trigger(QStringLiteral("Spreadsheet Export"));
+    EXPECT_TRUE(Form->LastExportFileName().startsWith(temporary + QStringLiteral("/orv-export-")));
+    EXPECT_TRUE(QFile::exists(Form->LastExportFileName()));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(young));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/inside")));
 }
 
 TEST_F(SpreadsheetTest, WorkbookOfAnotherWriterImports)
@@ -304,6 +375,35 @@ TEST_F(SpreadsheetTest, RoundTripKeepsEveryText)
     }
 }
 
+// In German formats the dates read "05.01.2026" and the amount "2,5": the
+// workbook has them as a date in that format and as the number 2.5, and
+// reading it back gives the same texts.
+TEST_F(SpreadsheetTest, TypedCellsFollowTheFormatSettings)
+{
+    const QString python = PythonWithOpenpyxl();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 with openpyxl is missing (scripts/setup.sh installs python3-openpyxl)";
+    const TFormatSettingsScope german(QLocale(QLocale::German, QLocale::Germany));
+    Open({{1, 0, 3, QStringLiteral("2,5"), QStringLiteral("x")}, {2, 2, 1, QStringLiteral("1.5"), {}}}, {{0, 7, 2, 1}});
+    const std::vector<QStringList> tasks = Rows(tbTable);
+    ASSERT_EQ(tasks[0][1], QStringLiteral("05.01.2026"));
+    Trigger(QStringLiteral("Spreadsheet Export"));
+    const std::optional<QByteArray> output =
+        RunPython(python, QString::fromUtf8(ReadWorkbookScript), {Form->LastExportFileName()});
+    ASSERT_TRUE(output);
+    const QJsonArray rows = QJsonDocument::fromJson(*output).object().value(QStringLiteral("Orv Table")).toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].toArray()[1].toObject(),
+              (QJsonObject{{"date", "2026-01-05T00:00:00"}, {"format", "dd.mm.yyyy"}}));
+    EXPECT_EQ(rows[1].toArray()[6].toObject(), (QJsonObject{{"number", 2.5}}));
+    // "1.5" is no number where the decimal separator is a comma: it stays text.
+    EXPECT_EQ(rows[2].toArray()[6].toString(), QStringLiteral("1.5"));
+    Form->OpenFileAnswer = Form->LastExportFileName();
+    Form->Answers = {mrYes};
+    Trigger(QStringLiteral("Spreadsheet Import..."));
+    EXPECT_EQ(Rows(tbTable), tasks);
+}
+
 TEST_F(SpreadsheetTest, BadHeaderIsReportedAndUndoRestores)
 {
     Open({{0, 0, 1, QStringLiteral("1"), QStringLiteral("one")}, {1, 1, 2, QStringLiteral("2"), QStringLiteral("two")}},
@@ -333,6 +433,39 @@ TEST_F(SpreadsheetTest, BadHeaderIsReportedAndUndoRestores)
     undo->trigger();
     EXPECT_EQ(Rows(tbTable), tasks);
     EXPECT_EQ(Rows(tbExclude), absences);
+}
+
+// Rows without a value add no task, however far down the sheet they
+// reach; a row whose only value lies right of the table's columns neither.
+TEST_F(SpreadsheetTest, BlankRowsAddNothing)
+{
+    Open({}, {});
+    QStringList captions;
+    for (int c = 0; c < Form->GetColumnCount(tbTable); ++c)
+        captions.append(Form->GetColumnCaption(tbTable, c));
+    TWorkbookSheet sheet{QStringLiteral("Orv Table"), {captions}};
+    QStringList first(captions.size());
+    first[0] = QStringLiteral("Ben");
+    sheet.Rows.emplace_back(first);
+    QStringList farRight(40);
+    farRight[39] = QStringLiteral("beside the table");
+    sheet.Rows.emplace_back(farRight);
+    // The last row a sheet has: 1,048,576.
+    sheet.Rows.resize(1048575, TWorkbookRow(QStringList()));
+    QStringList last(captions.size());
+    last[0] = QStringLiteral("Clara");
+    last[5] = QStringLiteral("on the last row");
+    sheet.Rows.emplace_back(last);
+    const QString workbook = Folder.filePath(QStringLiteral("far-down.xlsx"));
+    WriteWorkbook(workbook, {sheet});
+    Form->OpenFileAnswer = workbook;
+    Form->Answers = {mrNo};
+    Trigger(QStringLiteral("Spreadsheet Import..."));
+    const std::vector<QStringList> tasks = Rows(tbTable);
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0][0], QStringLiteral("Ben"));
+    EXPECT_EQ(tasks[1][0], QStringLiteral("Clara"));
+    EXPECT_EQ(tasks[1][5], QStringLiteral("on the last row"));
 }
 
 // A workbook of the small plan's Tasks captions with one task row and no

@@ -3,11 +3,10 @@
 // parts outside the archive, references out of range, entity tricks).
 #include "app/XlsxReader.h"
 #include "app/XlsxWriter.h"
+#include "common/ZipArchive.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -16,32 +15,8 @@
 
 namespace {
 
-using TParts = std::vector<std::pair<QByteArray, QByteArray>>;
-
-// A zip archive in memory with these parts, deflated.
-QByteArray Zip(const TParts& parts)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    zip_source_keep(buffer);
-    for (const auto& [name, data] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
-    }
-    zip_close(archive);
-    zip_source_open(buffer);
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    QByteArray bytes(qsizetype(size), '\0');
-    zip_source_read(buffer, bytes.data(), zip_uint64_t(size));
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return bytes;
-}
+using TParts = orvtest::TZipParts;
+using orvtest::Zip;
 
 const QByteArray Rels = R"(<?xml version="1.0"?>
 <Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
@@ -158,6 +133,53 @@ TEST(XlsxReader, CellReferences)
     }
 }
 
+// Workbooks as other writers make them: folder entries in the archive, and
+// relationships that name parts through ".." and "." steps inside it.
+TEST(XlsxReader, PartNamesResolveInsideTheArchive)
+{
+    const QByteArray rels = R"(<?xml version="1.0"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml" Target="../customXml/item1.xml"/>
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="./worksheets/../worksheets/sheet1.xml"/>
+</Relationships>)";
+    TParts parts{{"xl/", {}}, {"xl/worksheets/", {}}, {"customXml/", {}}, {"xl/_rels/", {}}};
+    for (auto& part : Parts(R"(<row><c t="inlineStr"><is><t>read</t></is></c></row>)"))
+        parts.push_back(part);
+    parts.push_back({"customXml/item1.xml", "<x/>"});
+    for (auto& [name, data] : parts) {
+        if (name == "xl/_rels/workbook.xml.rels")
+            data = rels;
+    }
+    const TXlsxWorkbook book = TXlsxWorkbook::Read(Zip(parts));
+    ASSERT_EQ(book.Sheets().size(), 1u);
+    const TXlsxCell* cell = book.Sheets()[0].Cell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Text, QStringLiteral("read"));
+}
+
+// Only rows with a value are kept, however far down they lie; only the
+// columns asked for are kept, the others read past.
+TEST(XlsxReader, KeepsOnlyRowsWithValuesInTheColumnsAskedFor)
+{
+    const QByteArray rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1"><v>2</v></c>
+<c r="C1"><v>3</v></c><c r="XFD1" t="inlineStr"><is><t>far right</t></is></c></row>
+<row r="2"><c r="C2"><v>1</v></c></row><row r="3"/><row r="4"><c r="A4"/></row>
+<row r="1048576"><c r="B1048576"><v>7</v></c></row>)";
+    TXlsxLimits limits;
+    limits.KeptColumns = 2;
+    const TXlsxWorkbook book = TXlsxWorkbook::Read(Zip(Parts(rows)), limits);
+    const TXlsxSheet& sheet = book.Sheets().at(0);
+    EXPECT_EQ(sheet.RowsWithValues(), (std::vector<int>{0, 1048575}));
+    EXPECT_EQ(sheet.RowCount(), 1048576);
+    ASSERT_NE(sheet.Cell(0, 1), nullptr);
+    EXPECT_EQ(sheet.Cell(0, 1)->Value, 2);
+    EXPECT_EQ(sheet.Cell(0, 2), nullptr);
+    EXPECT_EQ(sheet.Cell(0, 16383), nullptr);
+    EXPECT_EQ(sheet.Cell(1, 2), nullptr);
+    ASSERT_NE(sheet.Cell(1048575, 1), nullptr);
+    EXPECT_EQ(sheet.Cell(1048575, 1)->Value, 7);
+}
+
 TEST(XlsxReader, HostileWorkbooksAreRefused)
 {
     TXlsxLimits small;
@@ -191,11 +213,38 @@ TEST(XlsxReader, HostileWorkbooksAreRefused)
     entities[4].second = R"(<?xml version="1.0"?><!DOCTYPE x [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;">]>
 <worksheet><sheetData><row><c t="str"><v>&b;&b;&b;</v></c></row></sheetData></worksheet>)";
 
+    // Texts and cells that together take more than the budget: shared
+    // strings, one shared string in many cells, many small cells.
+    TXlsxLimits budget = small;
+    budget.MaxKeptBytes = 20000;
+    budget.MaxCells = 100000;
+    budget.MaxSharedStrings = 100000;
+    budget.MaxRunBytes = 5000;
+    TParts longStrings = Parts("");
+    longStrings[3].second = "<sst>" + QByteArray(4, 'x').replace("x", "<si><t>" + QByteArray(3000, 's') + "</t></si>") + "</sst>";
+    QByteArray manyCopies = "<row>";
+    for (int i = 0; i < 100; ++i)
+        manyCopies += "<c t=\"s\"><v>1</v></c>";
+    TParts oneStringEverywhere = Parts(manyCopies + "</row>");
+    oneStringEverywhere[3].second = "<sst><si><t>x</t></si><si><t>" + QByteArray(2000, 'y') + "</t></si></sst>";
+    QByteArray numbers;
+    for (int r = 1; r <= 1000; ++r)
+        numbers += "<row><c><v>" + QByteArray::number(r) + "</v></c></row>";
+    TParts longText = Parts("");
+    longText[3].second = "<sst><si><t>" + QByteArray(6000, 'z') + "</t></si></sst>";
+    TParts longComment = Parts("");
+    longComment[3].second = "<sst><!--" + QByteArray(3000, '<') + QByteArray(3000, '>') + "--></sst>";
+    TParts longSection = Parts("");
+    longSection[3].second = "<sst><si><t><![CDATA[" + QByteArray(3000, '<') + QByteArray(3000, '>') + "]]></t></si></sst>";
+    TParts manyChildren = Parts("");
+    manyChildren[3].second = "<sst><si><t>" + QByteArray(6000, 'x').replace("x", "<b>tt</b>") + "</t></si></sst>";
+
     struct TCase
     {
         const char* Name;
         QByteArray Bytes;
         QString Message;
+        TXlsxLimits Limits = {};
     };
     const QString noWorkbook = QStringLiteral("The file is no spreadsheet workbook.");
     const QString tooLarge = QStringLiteral("The workbook exceeds the limits of the import.");
@@ -218,10 +267,19 @@ TEST(XlsxReader, HostileWorkbooksAreRefused)
         {"a number that is none", Zip(Parts(R"(<row><c><v>1e999</v></c></row>)")), noWorkbook},
         {"entities of a document type", Zip(entities), noWorkbook},
         {"broken XML", Zip(Parts(R"(<row><c><v>1</c></row>)")), noWorkbook},
+        {"shared strings beyond the budget", Zip(longStrings), tooLarge, budget},
+        {"a shared string in more cells than the budget holds", Zip(oneStringEverywhere), tooLarge, budget},
+        {"more cells than the budget holds", Zip(Parts(numbers)), tooLarge, budget},
+        {"a text longer than a run may be", Zip(longText), tooLarge, budget},
+        {"a comment longer than a run may be", Zip(longComment), tooLarge, budget},
+        {"a character data section longer than a run may be", Zip(longSection), tooLarge, budget},
+        {"a text of many elements beyond the budget", Zip(manyChildren), tooLarge, budget},
     };
-    for (const TCase& c : cases) {
+    for (TCase c : cases) {
+        if (c.Limits.MaxKeptBytes == TXlsxLimits{}.MaxKeptBytes)
+            c.Limits = small;
         try {
-            TXlsxWorkbook::Read(c.Bytes, small);
+            TXlsxWorkbook::Read(c.Bytes, c.Limits);
             ADD_FAILURE() << c.Name << ": read";
         } catch (const EXlsxError& e) {
             EXPECT_EQ(e.Message(), c.Message) << c.Name;

@@ -24,12 +24,15 @@ bool RunLoopUntil(F done, int timeout)
 }
 
 // The idle work that opening leaves has run: row map, date range and the
-// overlap check once its debounce is over.
+// overlap check once its debounce is over, and the chart stands still. A
+// chart sliding toward its target is work still to come: while the view
+// lies beyond the entries the date range follows it, so each step of the
+// slide asks for the range again after the idle pass has cleared it.
 template <typename Form>
 bool IdleWorkDone(Form& form)
 {
     return !form.DateRangeDirty() && !form.RowMapDirty() && !form.OverlapsDirty() &&
-           !form.OverlappingTimer().isActive();
+           !form.OverlappingTimer().isActive() && !form.SliderTimer().isActive();
 }
 
 } // namespace orvtest

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "platform/HintShadow.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -96,11 +98,8 @@ int TextInkPixels(const QString& text, const QFont& font)
 
 QWidget* VisibleToolTip()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
+    QWidget* window = HintWindow::Window();
+    return window && window->isVisible() ? window : nullptr;
 }
 
 } // namespace orvtest

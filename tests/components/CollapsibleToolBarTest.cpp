@@ -4,6 +4,7 @@
 
 #include "common/TestSupport.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -113,4 +114,109 @@ TEST(CollapsibleToolBarTest, TheTabShowsItsArrowTextureAndBevelAndTheCollapsedBa
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_GE(62 + ink.left(), 62 + 10);
     EXPECT_LE(62 + ink.left(), 62 + 12);
+}
+
+TEST(CollapsibleToolBarTest, CollapsingClearsTheAutoSizeAndExpandingGivesItBackOrTheOneSetMeanwhile)
+{
+    TWindow w;
+    w.Bar->SetAutoSize(true);
+    const int content = w.Bar->sizeHint().height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == content; }));
+    w.ClickTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }));
+    EXPECT_FALSE(w.Bar->AutoSize());
+    // Set while collapsed, it is kept for expanding and acts only then.
+    w.Bar->SetAutoSize(false);
+    w.Bar->SetHeight(50);
+    QTest::qWait(20);
+    EXPECT_EQ(w.Bar->height(), 10);
+    w.ClickTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 50; }));
+    EXPECT_FALSE(w.Bar->AutoSize());
+    w.Bar->SetAutoSize(true);
+    w.ClickTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }));
+    w.ClickTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == content; }));
+    EXPECT_TRUE(w.Bar->AutoSize());
+}
+
+TEST(CollapsibleToolBarTest, WithoutItsTabTheWholeBarIsContentAndNothingCollapsesIt)
+{
+    TWindow w;
+    w.Bar->SetShowTab(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->Client()->x() == 0; }));
+    EXPECT_EQ(w.Bar->Client()->width(), w.Bar->width());
+    EXPECT_TRUE(w.Bar->TabRect().isEmpty());
+    QTest::mouseClick(w.Bar->Client(), Qt::LeftButton, {}, QPoint(4, 20));
+    QTest::mouseClick(w.Bar, Qt::LeftButton, {}, QPoint(4, 20));
+    EXPECT_TRUE(w.Bar->Maximized());
+    EXPECT_EQ(w.Bar->height(), 41);
+    w.Bar->SetShowTab(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->Client()->x() == 14; }));
+}
+
+TEST(CollapsibleToolBarTest, ABarAlignedLeftStandsWithItsTabOnTopAndCollapsesInWidth)
+{
+    for (const TAlign align : {alLeft, alRight}) {
+        std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+        auto* layout = new QHBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* bar = new TCollapsibleToolBar;
+        auto* beside = new QWidget;
+        bar->SetAlign(align);
+        bar->SetWidth(60);
+        bar->SetCaption(QStringLiteral("Tools"));
+        auto* content = new QVBoxLayout(bar->Client());
+        content->setContentsMargins(0, 0, 0, 0);
+        content->addWidget(new QLabel(QStringLiteral("A")));
+        if (align == alLeft) {
+            layout->addWidget(bar);
+            layout->addWidget(beside, 1);
+        } else {
+            layout->addWidget(beside, 1);
+            layout->addWidget(bar);
+        }
+        window->resize(300, 200);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(bar->Vertical());
+        EXPECT_EQ(bar->width(), 60);
+        EXPECT_EQ(bar->height(), 200);
+        EXPECT_EQ(bar->TabRect(), QRect(0, 0, 60, 10));
+        EXPECT_EQ(bar->Client()->y(), 14);
+        const QRgb navy = qRgb(0, 0, 0x80);
+        QImage image = bar->grab().toImage();
+        orvtest::SaveImage(image, QStringLiteral("collapsible-bar-standing-expanded.png"));
+        // The arrow points right from 2 pixels after the tab's left end.
+        EXPECT_EQ(image.pixel(2, 2), navy);
+        EXPECT_EQ(image.pixel(2, 6), navy);
+        EXPECT_EQ(image.pixel(4, 4), navy);
+        EXPECT_NE(image.pixel(4, 2), navy);
+        // The edge line under the tab.
+        EXPECT_EQ(image.pixel(30, 9), ColorToQColor(clBtnShadow, bar->palette()).rgb());
+
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->TabRect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() == 10; }));
+        EXPECT_FALSE(bar->Client()->isVisible());
+        EXPECT_EQ(bar->Width(), 60);
+        EXPECT_EQ(bar->TabRect(), QRect(0, 0, 10, 62));
+        image = bar->grab().toImage();
+        orvtest::SaveImage(image, QStringLiteral("collapsible-bar-standing-collapsed.png"));
+        // The arrow points down: its first row is its base.
+        EXPECT_EQ(image.pixel(1, 2), navy);
+        EXPECT_EQ(image.pixel(8, 2), navy);
+        EXPECT_EQ(image.pixel(0, 61), ColorToQColor(cl3DDkShadow, bar->palette()).rgb());
+        // The caption runs down the strip below the tab.
+        const QRect ink = orvtest::InkBounds(image.copy(0, 62, 10, image.height() - 62),
+                                             bar->palette().color(QPalette::Window).rgb());
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.top(), 10);
+        EXPECT_LE(ink.top(), 12);
+        EXPECT_GT(ink.height(), ink.width());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->TabRect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() == 60; }));
+        EXPECT_TRUE(bar->Client()->isVisible());
+    }
 }

@@ -1,5 +1,9 @@
 #include "components/DateTimePopup.h"
 
+#include "common/TestSupport.h"
+#include "platform/HintShadow.h"
+#include "platform/ScopeExit.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QTableView>
@@ -19,11 +23,11 @@ TEST(DropDownPlacement, FlipsAboveOnlyWhenTheBottomPassesTheWorkArea)
         int Top, Height, WantTop;
         TfmDropDown::TDropDownPosition WantPosition;
     } cases[] = {
-        {100, 200, 100, TfmDropDown::ddpBelow},   // fits below
-        {400, 200, 400, TfmDropDown::ddpBelow},   // bottom exactly on the edge
-        {450, 200, 250, TfmDropDown::ddpAbove},   // flipped: bottom on the asked top
-        {700, 200, 400, TfmDropDown::ddpAbove},   // flipped but still too low: on the bottom
-        {-50, 100, -50, TfmDropDown::ddpBelow},   // above the screen is left alone
+        {100, 200, 100, TfmDropDown::ddpBelow}, // fits below
+        {400, 200, 400, TfmDropDown::ddpBelow}, // bottom exactly on the edge
+        {450, 200, 250, TfmDropDown::ddpAbove}, // flipped: bottom on the asked top
+        {700, 200, 400, TfmDropDown::ddpAbove}, // flipped but still too low: on the bottom
+        {-50, 100, -50, TfmDropDown::ddpBelow}, // above the screen is left alone
     };
     for (const Case& c : cases) {
         TfmDropDown::TDropDownPosition position = TfmDropDown::ddpAbove;
@@ -241,3 +245,44 @@ TEST_F(DateTimePopupTest, TheApplicationsQuitEndsThePopupAndTheApplicationLoop)
 }
 
 } // namespace
+
+TEST_F(DateTimePopupTest, ItsShadowShowsBesideItOnlyWhereTheDisplayBlendsWindows)
+{
+    struct Case
+    {
+        bool blends;
+        bool dropShadow; // the base's option; the calendar casts its shadow anyway
+        bool shadowShown;
+    };
+    const Case cases[] = {{true, false, true}, {false, true, false}};
+    for (const Case& c : cases) {
+        TShadowedHintWindow::SetDisplayBlendsWindows(c.blends);
+        auto reset = ScopeExit([] { TShadowedHintWindow::SetDisplayBlendsWindows(std::nullopt); });
+        bool seen = false;
+        QRect shadow, popup;
+        QImage image;
+        QTimer::singleShot(0, &FPopup, [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return FPopup.isVisible() && FPopup.height() == FPopup.FullHeight(); }));
+            seen = FPopup.Shadow()->isVisible();
+            shadow = FPopup.Shadow()->geometry();
+            popup = FPopup.geometry();
+            if (seen)
+                image = FPopup.Shadow()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QTest::keyClick(DaysView(), Qt::Key_Escape);
+        });
+        FPopup.DropDown(&FParent, 10, 10);
+        EXPECT_EQ(seen, c.shadowShown) << c.blends;
+        EXPECT_FALSE(FPopup.Shadow()->isVisible());
+        if (!seen)
+            continue;
+        EXPECT_EQ(shadow, popup.adjusted(0, 0, DropShadowDepth, DropShadowDepth));
+        orvtest::SaveImage(image, QStringLiteral("date-popup-shadow.png"));
+        // Dark and translucent below the popup, nothing over it.
+        EXPECT_GT(qAlpha(image.pixel(popup.width() / 2, popup.height() + 1)), 0);
+        EXPECT_LT(qAlpha(image.pixel(popup.width() / 2, popup.height() + 1)), 255);
+        EXPECT_FALSE(FPopup.Shadow()->mask().contains(QPoint(popup.width() / 2, popup.height() / 2)));
+    }
+    // The base popup casts none unless asked.
+    TfmDropDown plain;
+    EXPECT_FALSE(plain.DropShadow());
+}

@@ -48,7 +48,7 @@ QImage Surface(QSize size)
     return image;
 }
 
-QImage DrawOne(const TFlatMenu& menu, const TFlatMenuItem& item, QSize size)
+QImage DrawOne(const TFlatMenuPainter& menu, const TFlatMenuItem& item, QSize size)
 {
     QImage image = Surface(size);
     QPainter painter(&image);
@@ -93,14 +93,14 @@ TEST(FlatMenuTest, ColourHelpersLightenDarkenAndGreyByTheirRules)
 TEST(FlatMenuTest, DerivedColoursFollowTheSettingsAndTheDisplay)
 {
     const QPalette palette = ClassicPalette();
-    TFlatMenu system;
-    TFlatMenu own;
+    TFlatMenuPainter system;
+    TFlatMenuPainter own;
     own.UseSystemColors = false;
     own.Color = RGBToColor(0xF0, 0xF0, 0xE0);
     own.IconBackColor = RGBToColor(0xD0, 0xD0, 0xFF);
     own.SelectColor = RGBToColor(0x40, 0x80, 0x00);
     own.DisabledColor = RGBToColor(0x99, 0x99, 0x99);
-    TFlatMenu ownDim = own;
+    TFlatMenuPainter ownDim = own;
     ownDim.UseDimColor = true;
     const TColor white = RGBToColor(255, 255, 255);
     const TColor face = RGBToColor(0xC0, 0xC0, 0xC0);
@@ -108,7 +108,7 @@ TEST(FlatMenuTest, DerivedColoursFollowTheSettingsAndTheDisplay)
     struct Case
     {
         const char* what;
-        const TFlatMenu& menu;
+        const TFlatMenuPainter& menu;
         bool highColor;
         TColor TFlatMenuColors::*colour;
         TColor expected;
@@ -156,7 +156,7 @@ TEST(FlatMenuTest, DerivedColoursFollowTheSettingsAndTheDisplay)
 
 TEST(FlatMenuTest, ItemWidthsLeaveOutTheAccessKeyMarkAndAddTheShortcutAndTheIconStrip)
 {
-    const TFlatMenu menu;
+    const TFlatMenuPainter menu;
     const QFontMetrics metrics(menu.Font);
     const auto advance = [&](const QString& text) { return metrics.horizontalAdvance(text); };
     TFlatMenuItem plain;
@@ -210,7 +210,7 @@ TEST(FlatMenuTest, ItemHeightsComeFromTheTextHeightTheIconOrTheSeparator)
     const Case cases[] = {{10, 18}, {11, 19}, {12, 21}, {13, 23}, {14, 24}, {16, 28}};
     int found = 0;
     for (const Case& c : cases) {
-        TFlatMenu menu;
+        TFlatMenuPainter menu;
         for (int pixels = 4; pixels < 30 && QFontMetrics(menu.Font).height() != c.textHeight; ++pixels)
             menu.Font.setPixelSize(pixels);
         if (QFontMetrics(menu.Font).height() != c.textHeight)
@@ -233,7 +233,7 @@ TEST(FlatMenuTest, ItemHeightsComeFromTheTextHeightTheIconOrTheSeparator)
 
 TEST(FlatMenuTest, PopupItemsShowStripSelectionSeparatorAndMarksAtTheirPixels)
 {
-    const TFlatMenu menu;
+    const TFlatMenuPainter menu;
     const TFlatMenuColors colors = menu.DeriveColors(ClassicPalette(), true);
     const QSize size(160, 22);
     const int middle = size.height() / 2;
@@ -304,7 +304,7 @@ TEST(FlatMenuTest, PopupItemsShowStripSelectionSeparatorAndMarksAtTheirPixels)
 
 TEST(FlatMenuTest, ShortcutsAreRightAlignedTenPixelsInAndIconsAreDimmedAtRest)
 {
-    const TFlatMenu menu;
+    const TFlatMenuPainter menu;
     const TFlatMenuColors colors = menu.DeriveColors(ClassicPalette(), true);
     TFlatMenuItem item;
     item.Caption = QStringLiteral("Save");
@@ -338,7 +338,7 @@ TEST(FlatMenuTest, ShortcutsAreRightAlignedTenPixelsInAndIconsAreDimmedAtRest)
 
 TEST(FlatMenuTest, MenuBarItemsFrameTheOpenMenuAndMarkTheHotOne)
 {
-    const TFlatMenu menu;
+    const TFlatMenuPainter menu;
     const QPalette palette = ClassicPalette();
     const TFlatMenuColors colors = menu.DeriveColors(palette, true);
     const QSize size(50, 20);
@@ -374,7 +374,7 @@ namespace {
 struct TStyledMenu
 {
     std::unique_ptr<TFlatMenuStyle> Style =
-        std::make_unique<TFlatMenuStyle>(TFlatMenu(), QStyleFactory::create(QStringLiteral("Fusion")));
+        std::make_unique<TFlatMenuStyle>(TFlatMenuPainter(), QStyleFactory::create(QStringLiteral("Fusion")));
     std::unique_ptr<QMenu> Menu = std::make_unique<QMenu>();
     QMenu* Sub = nullptr;
     QAction* Disabled = nullptr;
@@ -422,7 +422,7 @@ TEST(FlatMenuTest, AShownMenuHasTheMeasuredItemsAndAHoveredDisabledItemShowsNoSe
     TStyledMenu m;
     m.Show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->isVisible(); }));
-    const TFlatMenu& flat = m.Style->Menu();
+    const TFlatMenuPainter& flat = m.Style->Menu();
     TFlatMenuItem item;
     item.Caption = QStringLiteral("Show &lines");
     EXPECT_EQ(m.Menu->actionGeometry(m.Checked).height(), flat.MeasureItem(item, QSize()).height());
@@ -470,8 +470,143 @@ TEST(FlatMenuTest, AMenuWithChecksRadioItemsIconsADisabledItemAndShortcutsIsDraw
             continue;
         const QRect r = m.Menu->actionGeometry(action);
         const QImage caption = image.copy(r.left() + 26, r.top() + 2, r.width() - 40, r.height() - 4);
-        const QRgb background = action == m.Menu->activeAction() ? Rgb(colors.PaintSelectColor) : Rgb(colors.PaintColor);
+        const QRgb background =
+            action == m.Menu->activeAction() ? Rgb(colors.PaintSelectColor) : Rgb(colors.PaintColor);
         EXPECT_FALSE(orvtest::InkBounds(caption, background).isEmpty()) << action->text().toStdString();
     }
     m.Menu->close();
+}
+
+TEST(FlatMenuTest, AHighlightedIconCastsAShadowAndADisabledOneInAMenuIsGreyedFromItsOwnColours)
+{
+    const TFlatMenuPainter menu;
+    const QPalette palette = ClassicPalette();
+    const TFlatMenuColors colors = menu.DeriveColors(palette, true);
+    TFlatMenuItem item;
+    item.Caption = QStringLiteral("Picture");
+    item.Icon = SquareIcon(16, 16, QColor(255, 0, 0));
+    item.Selected = true;
+    // Drawn one pixel up and left, its shadow two pixels down and right of that.
+    const QImage image = DrawOne(menu, item, QSize(200, 22));
+    const int x = (24 - 16) / 2 - 1 - 1;
+    const int y = 3 - 1;
+    EXPECT_EQ(image.pixel(x + 2 + 13, y + 2 + 13), Rgb(GetShadeColor(colors.PaintSelectColor, 50, palette)));
+    EXPECT_EQ(image.pixel(x + 8, y + 8), qRgb(255, 0, 0));
+
+    // A disabled item of a real menu greys the icon's own red: 95 -> 159.
+    TFlatMenuStyle style(TFlatMenuPainter(), QStyleFactory::create(QStringLiteral("Fusion")));
+    QMenu popup;
+    popup.setStyle(&style);
+    popup.setPalette(palette);
+    QAction* disabled =
+        popup.addAction(QIcon(QPixmap::fromImage(SquareIcon(16, 16, QColor(255, 0, 0)))), QStringLiteral("Disabled"));
+    disabled->setEnabled(false);
+    popup.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    const QRect r = popup.actionGeometry(disabled);
+    const QImage shown = popup.grab().toImage();
+    EXPECT_EQ(shown.pixel(r.left() + (24 - 16) / 2 - 1 + 8, r.top() + 3 + 8), qRgb(159, 159, 159));
+    popup.close();
+}
+
+TEST(FlatMenuTest, TheGradientFadesFromTheIconStripQuicklyAcrossItAndSlowlyAfter)
+{
+    TFlatMenuPainter menu;
+    const QPalette palette = ClassicPalette();
+    const TFlatMenuColors colors = menu.DeriveColors(palette, true);
+    TFlatMenuItem item;
+    item.Caption = QStringLiteral("Fading");
+    const QSize size(200, 22);
+    EXPECT_EQ(DrawOne(menu, item, size).pixel(150, 1), Rgb(colors.PaintColor));
+    menu.Gradient = true;
+    const QImage image = DrawOne(menu, item, size);
+    orvtest::SaveImage(image, QStringLiteral("flat-menu-gradient.png"));
+    // 0 at the left edge, 3 more a column inside the strip and 5 pixels after it, then 1, at most 96.
+    EXPECT_EQ(image.pixel(0, 1), Rgb(NewColor(colors.PaintIconBackColor, 0, palette)));
+    EXPECT_EQ(image.pixel(10, 1), Rgb(NewColor(colors.PaintIconBackColor, 1 + 9 * 3, palette)));
+    EXPECT_EQ(image.pixel(29, 1), Rgb(NewColor(colors.PaintIconBackColor, 1 + 28 * 3, palette)));
+    EXPECT_EQ(image.pixel(35, 1), Rgb(NewColor(colors.PaintIconBackColor, 85 + 6, palette)));
+    EXPECT_EQ(image.pixel(150, 1), Rgb(NewColor(colors.PaintIconBackColor, 96, palette)));
+
+    // Right to left, the fade starts at the right edge.
+    item.RightToLeft = true;
+    const QImage mirrored = DrawOne(menu, item, size);
+    EXPECT_EQ(mirrored.pixel(199, 1), image.pixel(0, 1));
+    EXPECT_EQ(mirrored.pixel(199 - 10, 1), image.pixel(10, 1));
+}
+
+TEST(FlatMenuTest, RightToLeftItemsMirrorTheStripTheCaptionTheShortcutAndTheArrow)
+{
+    const TFlatMenuPainter menu;
+    const QPalette palette = ClassicPalette();
+    const TFlatMenuColors colors = menu.DeriveColors(palette, true);
+    TFlatMenuItem item;
+    item.Caption = QStringLiteral("Mirror");
+    item.ShortCut = QStringLiteral("Ctrl+M");
+    item.Checked = true;
+    const QSize size(200, 22);
+    item.RightToLeft = true;
+    const QImage image = DrawOne(menu, item, size);
+    orvtest::SaveImage(image, QStringLiteral("flat-menu-right-to-left.png"));
+    // The strip with the check mark at the right.
+    EXPECT_EQ(image.pixel(199, 1), Rgb(colors.PaintIconBackColor));
+    EXPECT_EQ(image.pixel(0, 1), Rgb(colors.PaintColor));
+    EXPECT_FALSE(orvtest::InkBounds(image.copy(176, 0, 24, 22), Rgb(colors.PaintIconBackColor)).isEmpty());
+    // The caption ends 3 pixels (and its space) left of the strip; the shortcut begins 10 pixels from the left.
+    const QRect caption = orvtest::InkBounds(image.copy(100, 0, 76, 22), Rgb(colors.PaintColor));
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_LE(100 + caption.right(), 176 - 3 - QFontMetrics(menu.Font).horizontalAdvance(u' '));
+    EXPECT_GE(100 + caption.right(), 176 - 3 - QFontMetrics(menu.Font).horizontalAdvance(u' ') - 4);
+    const QRect shortcut = orvtest::InkBounds(image.copy(0, 0, 100, 22), Rgb(colors.PaintColor));
+    ASSERT_FALSE(shortcut.isEmpty());
+    // Its trailing space reads to the left of it.
+    EXPECT_GE(shortcut.left(), 10);
+    EXPECT_LE(shortcut.left(), 10 + QFontMetrics(menu.Font).horizontalAdvance(u' ') + 2);
+
+    // A sub-menu's arrow points left, at the left edge.
+    TFlatMenuItem sub;
+    sub.Caption = QStringLiteral("More");
+    sub.HasSubMenu = true;
+    sub.RightToLeft = true;
+    const QImage withArrow = DrawOne(menu, sub, size);
+    const QRect arrow = orvtest::InkBounds(withArrow.copy(0, 0, 20, 22), Rgb(colors.PaintColor));
+    ASSERT_FALSE(arrow.isEmpty());
+    EXPECT_LE(arrow.right(), 9);
+}
+
+TEST(FlatMenuTest, AFlatPopupHasAFlatFrameAndAShadowWithTheCornersBesideItLeftOpen)
+{
+    TFlatMenuPainter flat;
+    flat.FlatMenu = true;
+    TFlatMenuStyle flatStyle(flat, QStyleFactory::create(QStringLiteral("Fusion")));
+    TFlatMenuStyle plainStyle(TFlatMenuPainter(), QStyleFactory::create(QStringLiteral("Fusion")));
+    QMenu plain;
+    QMenu shadowed;
+    for (QMenu* menu : {&plain, &shadowed}) {
+        menu->setStyle(menu == &plain ? &plainStyle : &flatStyle);
+        menu->setPalette(ClassicPalette());
+        menu->addAction(QStringLiteral("&Open..."));
+        menu->addAction(QStringLiteral("&Save"));
+    }
+    plain.popup(QPoint(10, 10));
+    shadowed.popup(QPoint(200, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shadowed));
+    EXPECT_EQ(shadowed.size(), plain.size() + QSize(2, 2));
+    const TFlatMenuColors& colors = flatStyle.Colors(shadowed.palette(), true);
+    const QImage image = shadowed.grab().toImage();
+    orvtest::SaveImage(image, QStringLiteral("flat-menu-popup-shadow.png"));
+    const int w = shadowed.width();
+    const int h = shadowed.height();
+    EXPECT_EQ(image.pixel(0, h / 2), Rgb(colors.PopupBorderColor));
+    EXPECT_EQ(image.pixel(w - 3, h / 2), Rgb(colors.PopupBorderColor));
+    EXPECT_EQ(image.pixel(w / 2, h - 3), Rgb(colors.PopupBorderColor));
+    EXPECT_EQ(image.pixel(w - 1, h / 2), Rgb(colors.PopupShadowColor));
+    EXPECT_EQ(image.pixel(w / 2, h - 2), Rgb(colors.PopupShadowColor));
+    // Beside the shadow's ends the window lets what is under it show.
+    EXPECT_FALSE(shadowed.mask().contains(QPoint(w - 1, 0)));
+    EXPECT_FALSE(shadowed.mask().contains(QPoint(0, h - 1)));
+    EXPECT_TRUE(shadowed.mask().contains(QPoint(w - 1, h / 2)));
+    plain.close();
+    shadowed.close();
 }

@@ -2,9 +2,17 @@
 // chosen last at its top; the size box lists a font's sizes.
 #include "components/FontComboBox.h"
 
+#include "common/TestSupport.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,8 +34,9 @@ TEST(FontComboBoxTest, TheNameBoxListsTheSystemsFontsEachInItsOwnFace)
     TFontNameComboBox box;
     QStringList expected;
     for (const QString& family : QFontDatabase::families()) {
-        if (!QFontDatabase::isPrivateFamily(family) && !family.startsWith(u'@'))
-            expected.append(family);
+        const QString name = TFontNameComboBox::FamilyName(family);
+        if (!QFontDatabase::isPrivateFamily(family) && !family.startsWith(u'@') && !expected.contains(name))
+            expected.append(name);
     }
     expected.sort(Qt::CaseInsensitive);
     EXPECT_EQ(Names(box), expected);
@@ -93,4 +102,111 @@ TEST(FontComboBoxTest, TheSizeBoxListsAScalableFontsSizesKeepsItsTextAndTellsOnc
     box.SetFontName(QString());
     EXPECT_EQ(box.count(), 0);
     EXPECT_EQ(box.currentText(), QStringLiteral("13"));
+}
+
+// Two makers ship a family of one name: the system lists it twice, told
+// apart by the maker ("DejaVu Sans [PfEd]", "DejaVu Sans [Orvt]"); the box
+// lists it once, under its plain name, which selects it.
+TEST(FontComboBoxTest, AFamilyFromTwoMakersIsOneEntry)
+{
+    QFile original(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray font = original.readAll();
+    // The maker is the vendor tag of the font's OS/2 table, 58 bytes in.
+    const int tables = (uchar(font[4]) << 8) | uchar(font[5]);
+    int os2 = -1;
+    for (int i = 0; i < tables; ++i) {
+        const int record = 12 + 16 * i;
+        if (font.mid(record, 4) == "OS/2")
+            os2 = int((uchar(font[record + 8]) << 24) | (uchar(font[record + 9]) << 16) |
+                      (uchar(font[record + 10]) << 8) | uchar(font[record + 11]));
+    }
+    ASSERT_GT(os2, 0);
+    font.replace(os2 + 58, 4, "Orvt");
+    const int added = QFontDatabase::addApplicationFontFromData(font);
+    ASSERT_GE(added, 0);
+    QStringList makers;
+    for (const QString& family : QFontDatabase::families()) {
+        if (family.startsWith(QStringLiteral("DejaVu Sans [")))
+            makers.append(family);
+    }
+    ASSERT_GE(makers.size(), 2) << "the system tells the two makers apart";
+
+    TFontNameComboBox box;
+    const QStringList names = Names(box);
+    QRegularExpression maker(QStringLiteral("\\[.*\\]$"));
+    for (const QString& name : names)
+        EXPECT_FALSE(maker.match(name).hasMatch()) << name.toStdString();
+    EXPECT_EQ(names.count(QStringLiteral("DejaVu Sans")), 1);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "every name once";
+    box.SetFontName(QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(box.FontName(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(box.currentText(), QStringLiteral("DejaVu Sans"));
+    QFontDatabase::removeApplicationFont(added);
+}
+
+// Each item shows the glyph of its font's kind; while the list is open a
+// line closes the block of fonts chosen last, and the sample window beside
+// the box shows the highlighted font.
+TEST(FontComboBoxTest, GlyphsTheLineUnderTheFontsChosenLastAndTheSampleWindow)
+{
+    EXPECT_NE(TFontNameComboBox::KindGlyph(ftTrueTypeAnsi).toImage(), TFontNameComboBox::KindGlyph(ftRaster).toImage());
+    EXPECT_NE(TFontNameComboBox::KindGlyph(ftTrueTypeAnsi).toImage(),
+              TFontNameComboBox::KindGlyph(ftTrueTypeSymbol).toImage());
+
+    QWidget window;
+    window.resize(400, 300);
+    TFontNameComboBox box(&window);
+    box.move(20, 20);
+    box.resize(200, 24);
+    box.PreviewText = QStringLiteral("Sample");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int dejaVu = box.findText(QStringLiteral("DejaVu Sans"));
+    ASSERT_GE(dejaVu, 0);
+    EXPECT_EQ(box.itemIcon(dejaVu).pixmap(16, 16).toImage(),
+              TFontNameComboBox::KindGlyph(ftTrueTypeAnsi)
+                  .toImage()
+                  .convertToFormat(box.itemIcon(dejaVu).pixmap(16, 16).toImage().format()));
+    box.SetFontName(QStringLiteral("DejaVu Serif"));
+    box.SetFontName(QStringLiteral("DejaVu Sans Mono"));
+    ASSERT_EQ(box.UsedCount(), 2);
+
+    box.showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.view()->isVisible(); }));
+    QTest::qWait(50);
+    const QImage list = box.view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    orvtest::SaveImage(list, QStringLiteral("font-name-list.png"));
+    const QRect lastUsed = box.view()->visualRect(box.model()->index(1, 0));
+    const QRect firstBelow = box.view()->visualRect(box.model()->index(2, 0));
+    // A grey line along the bottom of the block, across the whole width,
+    // and none under the first item of the block.
+    const auto greyLine = [&](int y) {
+        int grey = 0;
+        for (int x = 0; x < list.width(); ++x)
+            grey += list.pixel(x, y) == qRgb(0x80, 0x80, 0x80) ? 1 : 0;
+        return grey;
+    };
+    EXPECT_GE(greyLine(lastUsed.bottom()), list.width() - 2) << lastUsed.bottom();
+    EXPECT_LT(greyLine(box.view()->visualRect(box.model()->index(0, 0)).bottom()), list.width() / 2);
+    EXPECT_LT(greyLine(firstBelow.bottom()), list.width() / 2);
+
+    TFormExampleFont* sample = box.PreviewWindow();
+    ASSERT_TRUE(sample->isVisible());
+    EXPECT_EQ(sample->pos(), box.mapToGlobal(QPoint(box.width(), box.height())));
+    EXPECT_EQ(sample->PanelPreview->text(), QStringLiteral("Sample"));
+    EXPECT_EQ(sample->PanelFontName->text(), box.currentText());
+    // The highlighted item is the one sampled.
+    box.view()->setCurrentIndex(box.model()->index(box.findText(QStringLiteral("DejaVu Sans")), 0));
+    EXPECT_EQ(sample->PanelFontName->text(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(sample->PanelPreview->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(sample->PanelPreview->font().pointSize(), 20);
+    orvtest::SaveImage(sample->grab().toImage(), QStringLiteral("font-sample-window.png"));
+    box.hidePopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sample->isVisible(); }));
+    EXPECT_FALSE(sample->isVisible());
+
+    // Without the glyphs the items show none.
+    box.SetShowImagesFontType(false);
+    EXPECT_TRUE(box.itemIcon(box.findText(QStringLiteral("DejaVu Sans"))).isNull());
 }

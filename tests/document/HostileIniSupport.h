@@ -1,6 +1,9 @@
 #pragma once
 // Ini files laid out to cost a reader as much as possible for their size:
 // shared by the storage's tests and its benchmarks.
+#include "document/LZRW1KH.h"
+#include "platform/Streams.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -89,6 +92,31 @@ inline int64_t WriteHostileIni(THostileLayout layout, const QString& path, int64
 inline QByteArray HostileDocumentHead()
 {
     return "[Orv]\r\nVersion=2\r\nSubVersion=3\r\n[tbTable]\r\nColCount=8\r\nRowCount=1000\r\n";
+}
+
+// A compressed stream of `blocks` full blocks of blanks, made to fill
+// memory: about 40 bytes for every 32 KB it expands to (1 GB from 1.3 MB).
+inline QByteArray CompressedRuns(int blocks)
+{
+    TMemoryStream source;
+    const QByteArray chunk(TLZR::ChunkSize, ' ');
+    source.WriteBuffer(chunk.constData(), chunk.size());
+    source.SetPosition(0);
+    TMemoryStream packed;
+    if (!TLZR().CompressStream(source, packed))
+        return QByteArray();
+    // The stream of one chunk: total, the chunk's block, then the empty one.
+    const QByteArray one(reinterpret_cast<const char*>(packed.Memory()), qsizetype(packed.Size()));
+    const qsizetype blockLength = uint8_t(one[4]) | uint8_t(one[5]) << 8;
+    const QByteArray block = one.mid(4, 2 + blockLength);
+    QByteArray stream(4, '\0');
+    const uint32_t total = uint32_t(blocks) * TLZR::ChunkSize;
+    for (int i = 0; i < 4; ++i)
+        stream[i] = char(total >> (8 * i));
+    stream.reserve(stream.size() + qsizetype(blocks) * block.size() + 3);
+    for (int i = 0; i < blocks; ++i)
+        stream += block;
+    return stream + QByteArray("\x01\x00\x80", 3);
 }
 
 } // namespace orvdoc

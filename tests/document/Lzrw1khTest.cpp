@@ -1,4 +1,5 @@
 #include "document/LZRW1KH.h"
+#include "HostileIniSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -457,5 +458,45 @@ TEST(Lzrw1khStream, ShortWritesReadErrorsAndShortSourcesGiveFalse)
         bool result = true;
         EXPECT_NO_THROW(result = TLZR().DecompressStream(source, dest));
         EXPECT_FALSE(result);
+    }
+}
+
+// A file's stream may expand to a few dozen times its size at most: one
+// that announces more is told apart from data that is no stream at all,
+// without keeping anything it expands to. Ordinary texts, big or small,
+// stay well within the limit.
+TEST(Lzrw1kh, FileStreamsExpandingBeyondTheLimitAreToldApartAndNotKept)
+{
+    const QByteArray document = DocumentText(4 << 20, 7);
+    const QByteArray bomb = orvdoc::CompressedRuns(4096);
+    const struct
+    {
+        const char* Name;
+        QByteArray Packed;
+        int64_t MaxBytes;
+        bool Ok;
+        TLZR::TFailure Failure;
+    } cases[] = {
+        {"a document's text", Compress(document), TLZR::MaxTotal, true, TLZR::TFailure::None},
+        {"a small text of blanks", Compress(Repeated(' ', 20000)), TLZR::MaxTotal, true, TLZR::TFailure::None},
+        {"128 MB from 160 KB", bomb, TLZR::MaxTotal, false, TLZR::TFailure::TooLarge},
+        {"the same, cut short", bomb.left(bomb.size() - 100), TLZR::MaxTotal, false, TLZR::TFailure::Malformed},
+        {"a document's text beyond the caller's cap", Compress(document), 1 << 20, false,
+         TLZR::TFailure::TooLarge},
+        {"plain text", document.left(100000), TLZR::MaxTotal, false, TLZR::TFailure::Malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream source;
+        Fill(source, c.Packed);
+        TMemoryStream dest;
+        TLZR coder;
+        EXPECT_EQ(coder.DecompressStream(source, dest, {TLZR::FileExpansion.MaxRatio, c.MaxBytes}), c.Ok);
+        EXPECT_EQ(coder.LastFailure(), c.Failure);
+        if (c.Ok) {
+            EXPECT_EQ(Bytes(dest), c.Name == std::string("a document's text") ? document : Repeated(' ', 20000));
+        } else if (c.Failure == TLZR::TFailure::TooLarge) {
+            EXPECT_EQ(dest.Size(), 0) << "nothing is kept of a stream that expands too far";
+        }
     }
 }

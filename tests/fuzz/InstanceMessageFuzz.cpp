@@ -2,9 +2,11 @@
 // socket, through the request reader in reads of varying sizes, and checks:
 // - the lines equal those of one plain split of the whole stream, up to
 //   the first line longer than the limit, after which nothing is delivered;
-// - no line delivered is longer than the limit;
-// - every line read as an answer either is none or encodes back to a line
-//   that reads as the same value.
+//   the limit is on the bytes on the wire, as the reader counts them
+//   (invalid UTF-8 decodes to replacement characters, which take more
+//   bytes when encoded again, so a delivered text's UTF-8 may be longer);
+// - every line's bytes read as an answer, as an asking instance reads them,
+//   either are none or encode back to a line that reads as the same value.
 // The first byte chooses the sizes of the reads.
 #include "FuzzCheck.h"
 #include "app/InstanceChannel.h"
@@ -14,10 +16,10 @@
 
 namespace {
 
-// The lines a correct reader delivers for the whole stream at once.
-QStringList PlainLines(const QByteArray& bytes, bool& invalid)
+// The lines' bytes a correct reader splits off the whole stream at once.
+QList<QByteArray> PlainLines(const QByteArray& bytes, bool& invalid)
 {
-    QStringList lines;
+    QList<QByteArray> lines;
     invalid = false;
     qsizetype start = 0;
     for (;;) {
@@ -32,7 +34,7 @@ QStringList PlainLines(const QByteArray& bytes, bool& invalid)
         QByteArray line = bytes.mid(start, end - start);
         if (line.endsWith('\r'))
             line.chop(1);
-        lines.append(QString::fromUtf8(line));
+        lines.append(line);
         start = end + 1;
     }
 }
@@ -51,14 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (qsizetype at = 0; at < bytes.size(); at += step)
         lines += reader.Feed(bytes.mid(at, step));
     bool invalid = false;
-    const QStringList expected = PlainLines(bytes, invalid);
+    const QList<QByteArray> raw = PlainLines(bytes, invalid);
     Check(reader.Invalid() == invalid);
-    Check(lines == expected);
-
-    for (const QString& line : lines) {
-        const QByteArray utf8 = line.toUtf8();
-        Check(utf8.size() <= TInstanceLineReader::MaxLineLength);
-        if (const std::optional<QJsonValue> value = DecodeInstanceAnswer(utf8)) {
+    Check(lines.size() == raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        Check(lines[i] == QString::fromUtf8(raw[i]));
+        if (const std::optional<QJsonValue> value = DecodeInstanceAnswer(raw[i])) {
             const QByteArray again = EncodeInstanceAnswer(*value);
             Check(again.endsWith('\n') && again.count('\n') == 1);
             Check(DecodeInstanceAnswer(again.chopped(1)) == value);

@@ -3,12 +3,16 @@
 // every message through a registry of test events, and checks:
 // - the messages and the verdict equal those of the whole stream in one read;
 // - the parser never holds more than one message's worth of blocks;
-// - every event built writes a stream that reads back as the same event.
+// - every event built writes a stream that reads back as the same event;
+// - every message is also read as the text form of an event: what reads
+//   writes a text that reads back to the same text, and every event, made
+//   from either form, writes a text that makes the same event again.
 // The first byte chooses the sizes of the reads.
 #include "FuzzCheck.h"
 #include "../network/TestEvents.h"
 #include "document/LZRW1KH.h"
 #include "network/ComponentStream.h"
+#include "network/ComponentText.h"
 #include "network/MessageFraming.h"
 
 #include <cstdint>
@@ -20,6 +24,16 @@ namespace {
 constexpr uint32_t MaxMessage = 1 << 20;
 
 
+// The event's text form makes the same event.
+void CheckEventText(const TEventRegistry& registry, const TTOOCSEvent& event)
+{
+    const std::optional<TComponentImage> image = ReadComponentText(WriteComponentText(event));
+    Check(image.has_value());
+    const std::unique_ptr<TTOOCSEvent> back = CreateEventFromImage(registry, *image);
+    Check(back != nullptr);
+    Check(static_cast<const TTestEvent&>(*back) == static_cast<const TTestEvent&>(event));
+}
+
 void CheckEvent(const TEventRegistry& registry, const QByteArray& message)
 {
     const std::unique_ptr<TTOOCSEvent> event = CreateEventFromStream(registry, message);
@@ -30,6 +44,21 @@ void CheckEvent(const TEventRegistry& registry, const QByteArray& message)
     Check(back != nullptr);
     Check(static_cast<TTestEvent&>(*back) == static_cast<TTestEvent&>(*event));
     Check(WriteComponentStream(*back) == again);
+    CheckEventText(registry, *event);
+}
+
+void CheckText(const TEventRegistry& registry, const QByteArray& message)
+{
+    const std::optional<TComponentImage> image = ReadComponentText(message);
+    if (!image)
+        return;
+    const QByteArray text = WriteComponentText(image->ClassName, image->Properties);
+    const std::optional<TComponentImage> again = ReadComponentText(text);
+    Check(again.has_value());
+    Check(WriteComponentText(again->ClassName, again->Properties) == text);
+    const std::unique_ptr<TTOOCSEvent> event = CreateEventFromImage(registry, *image);
+    if (event)
+        CheckEventText(registry, *event);
 }
 
 } // namespace
@@ -57,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QByteArray& message : messages) {
         Check(message.size() <= static_cast<qsizetype>(MaxMessage));
         CheckEvent(registry, message);
+        CheckText(registry, message);
     }
     return 0;
 }

@@ -1,10 +1,13 @@
 // A server and two clients as three processes on 127.0.0.1: each client
 // takes the whole document once, 200 edits made on one client reach the
 // server and the other client, and the three documents end up the same,
-// entry ids included.
+// entry ids included. And two clients that start before their server: the
+// one that changed its document meanwhile keeps it, the other joins.
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,55 @@ TEST(CollaborationProcessTest, TwoHundredEditsOfOneClientReachTheServerAndTheOth
     ASSERT_TRUE(expected.contains("=edit 199\n"));
     EXPECT_EQ(Contents(editorState), expected);
     EXPECT_EQ(Contents(watcherState), expected);
+}
+
+// Both clients find no server at first and are told why; one edits its
+// document meanwhile. When the server comes up on the port, the other takes
+// its document, while the one that edited is not replaced unasked: the
+// window cannot save here, so it keeps the edits and stops trying.
+TEST(CollaborationProcessTest, AClientThatEditedWhileTheServerWasDownKeepsItsEditsWhenTheServerComesBack)
+{
+    QTemporaryDir folder;
+    const QString document = folder.filePath(QStringLiteral("served.orv"));
+    ASSERT_TRUE(QFile::copy(SamplePlan, document));
+    QString port;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = QString::number(probe.serverPort());
+    }
+    const QString own = folder.filePath(QStringLiteral("own.orv"));
+    ASSERT_TRUE(QFile::copy(SamplePlan, own));
+    const QString retry = QStringLiteral("100");
+    THost editor({QStringLiteral("join"), port, retry, own});
+    THost waiter({QStringLiteral("join"), port, retry});
+    const QString refused = QStringLiteral(
+        "asked Cannot establish connection to server 127.0.0.1:|Connection refused|Keep trying to connect?");
+    ASSERT_EQ(editor.ReadLine(), refused);
+    ASSERT_EQ(waiter.ReadLine(), refused);
+
+    constexpr int Edits = 3;
+    editor.Send(QStringLiteral("edit %1").arg(Edits));
+    const QString editorState = folder.filePath(QStringLiteral("editor.txt"));
+    ASSERT_EQ(editor.State(editorState), 0);
+    const QByteArray edited = Contents(editorState);
+    ASSERT_TRUE(edited.contains("=edit 2\n"));
+
+    THost server({QStringLiteral("serve"), document, port});
+    ASSERT_EQ(server.ReadLine(), QStringLiteral("port ") + port);
+    EXPECT_EQ(waiter.ReadLine(), QStringLiteral("joined"));
+    EXPECT_EQ(editor.ReadLine(), QStringLiteral("keep"));
+    // Several more retry intervals: nothing connects it behind its back.
+    QTest::qWait(1000);
+    EXPECT_EQ(editor.State(editorState), 0);
+    EXPECT_EQ(Contents(editorState), edited);
+
+    const QString serverState = folder.filePath(QStringLiteral("server.txt"));
+    const QString waiterState = folder.filePath(QStringLiteral("waiter.txt"));
+    ASSERT_EQ(server.State(serverState), 0);
+    EXPECT_FALSE(Contents(serverState).contains("=edit "));
+    EXPECT_EQ(waiter.State(waiterState), 1);
+    EXPECT_EQ(Contents(waiterState), Contents(serverState));
 }
 
 } // namespace

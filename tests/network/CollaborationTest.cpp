@@ -2,12 +2,15 @@
 // sockets on 127.0.0.1: one serves the sample plan, others connect. What a
 // client sees is compared with the server's document through the whole
 // document each would send, which names every entry by its id.
+#include "NetworkTestSupport.h"
 #include "common/AnsweredUser.h"
 #include "common/EventLoop.h"
 #include "common/TextColumn.h"
 #include "document/DateRoutines.h"
 #include "network/MainFormNetwork.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -396,10 +399,77 @@ TEST_F(CollaborationTest, AReconnectionThatFindsNoServerLeavesAnUntitledDocument
 {
     TPeer& client = Join();
     Host->StopServer();
-    const QString failed = QStringLiteral("Cannot establish connection to server 127.0.0.1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Messages.contains(failed); }, Patience));
+    // The reason is told, and the user chooses whether to keep trying.
+    const QString failed =
+        QStringLiteral("Cannot establish connection to server 127.0.0.1:\rConnection refused\rKeep trying to connect?");
+    client.Answers = {mrOk, mrCancel};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Messages.contains(failed); }, Patience))
+        << client.Messages.join(u'|').toStdString();
     EXPECT_TRUE(client.Untitled());
     EXPECT_EQ(client.DocumentFileName(), QStringLiteral("New Table.orv"));
+    EXPECT_FALSE(client.Client().Opened());
+    EXPECT_FALSE(client.Client().Retrying());
+}
+
+// End cells are computed by every instance from the start and the length
+// and never sent: one that a client sends is refused and logged, like any
+// edit that does not fit, and no instance stores it.
+TEST_F(CollaborationTest, AnEndCellFromAClientIsRefusedAndLogged)
+{
+    TPeer& watcher = Join();
+    std::vector<std::unique_ptr<TTOOCSEvent>> received;
+    TTOOCSClient& raw = JoinRaw(&received);
+    const int end = Host->ColumnOfRole(tbTable, TColumnRole::End);
+    ASSERT_GE(end, 0);
+    TEntryData* entry = Tasks(*Host).front();
+    const QString start = entry->Cells[Host->ColumnOfRole(tbTable, TColumnRole::Start)];
+    ASSERT_NE(entry->Cells[end], start);
+    const std::string before = State(*Host);
+    TSetNodeDataEvent edit(entry->Id(), end, start);
+    ASSERT_TRUE(raw.SendEvent(edit));
+    // A request after it is answered: the edit was handled before.
+    TOrvGetTableEvent request;
+    ASSERT_TRUE(raw.SendEvent(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, Patience));
+    EXPECT_EQ(Host->DroppedEvents(), 1);
+    EXPECT_NE(entry->Cells[end], start);
+    EXPECT_TRUE(SameText(State(*Host), before));
+    EXPECT_EQ(Host->Log.filter(QStringLiteral("End cell")).size(), 1) << Host->Log.join(u'|').toStdString();
+    EXPECT_TRUE(SameAsHost(watcher));
+    EXPECT_TRUE(raw.Active());
+}
+
+// A server whose stream the client cannot read is as good as gone: the
+// client closes the connection and asks, as when the server closes it.
+TEST_F(CollaborationTest, AStreamTheClientCannotReadIsALostConnection)
+{
+    const QByteArray small = nettest::Frame(QByteArray(10, 'a'));
+    QByteArray shortBlocks = small;
+    shortBlocks.replace(0, 4, nettest::Le32(100));
+    struct Case
+    {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const Case cases[] = {
+        {"a message longer than the limit", nettest::Le32(TTOOCSLimits().MaxMessageSize + 1)},
+        {"a block of 65,535 bytes", nettest::Le32(10) + QByteArray("\xff\xff", 2) + nettest::Noise(65535, 7)},
+        {"blocks that do not make the declared length", shortBlocks},
+    };
+    const QString lost = QStringLiteral("Connection to 127.0.0.1 was Lost.\rTry to reconnect?");
+    for (const Case& c : cases) {
+        QTcpServer hostile;
+        ASSERT_TRUE(hostile.listen(QHostAddress::LocalHost));
+        QObject::connect(&hostile, &QTcpServer::newConnection, &hostile,
+                         [&] { hostile.nextPendingConnection()->write(c.Bytes); });
+        TPeer peer;
+        peer.Answers = {mrCancel};
+        peer.ConnectToServer(LocalHost, hostile.serverPort());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.Messages.contains(lost); }, Patience))
+            << c.Name << ": " << peer.Messages.join(u'|').toStdString();
+        EXPECT_FALSE(peer.Client().Opened()) << c.Name;
+        EXPECT_FALSE(peer.IsClientConnected()) << c.Name;
+    }
 }
 
 } // namespace

@@ -244,6 +244,12 @@ TEST(Transport, AConnectionRefusedReportsItsTextAndRetries)
     EXPECT_EQ(text, QStringLiteral("Connection refused"));
     EXPECT_FALSE(client.Client.Active());
     EXPECT_EQ(client.ConnectionsLost, 0);
+    // Closing the client ends the attempts, though no socket was open.
+    client.Client.SetActive(false);
+    EXPECT_FALSE(client.Client.Retrying());
+    const size_t errors = client.Errors.size();
+    QTest::qWait(300);
+    EXPECT_EQ(client.Errors.size(), errors);
 }
 
 TEST(Transport, AnUnregisteredClassDropsTheMessageAndKeepsTheConnection)

@@ -25,6 +25,11 @@ TEST(TextCodec, DecodesByMarkThenUtf8ThenWindows1252)
         {"utf8 without mark", QByteArray("Gr\xC3\xBC\xC3\x9F" "e"), umlauts, TTextEncoding::Utf8},
         {"utf8 with mark", QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e"), umlauts, TTextEncoding::Utf8Bom},
         {"mark alone", QByteArray("\xEF\xBB\xBF"), QString(), TTextEncoding::Utf8Bom},
+        // Only the first mark is the file's: a second is the text's own character.
+        {"utf8 mark twice", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A"), QString(QChar(0xFEFF)) + u'A',
+         TTextEncoding::Utf8Bom},
+        {"utf16 le mark twice", QByteArray("\xFF\xFE\xFF\xFEG\0", 6), QString(QChar(0xFEFF)) + u'G',
+         TTextEncoding::Utf16LE},
         {"utf16 le", QByteArray("\xFF\xFEG\0r\0\xFC\0", 8), QString::fromUtf8("Grü"), TTextEncoding::Utf16LE},
         {"utf16 be", QByteArray("\xFE\xFF\0G\0r\0\xFC", 8), QString::fromUtf8("Grü"), TTextEncoding::Utf16BE},
         {"utf16 odd byte dropped", QByteArray("\xFF\xFEG\0r", 5), QStringLiteral("G"), TTextEncoding::Utf16LE},
@@ -51,6 +56,21 @@ TEST(TextCodec, EncodesAsciiBareAndEverythingElseAsUtf8WithMark)
     EXPECT_EQ(EncodeText(QStringLiteral("[Orv]\r\n")), QByteArray("[Orv]\r\n"));
     EXPECT_EQ(EncodeText(QString()), QByteArray());
     EXPECT_EQ(EncodeText(QString::fromUtf8("ü")), QByteArray("\xEF\xBB\xBF\xC3\xBC"));
+}
+
+// A text that begins with U+FEFF (read from a UTF-16 file, whose mark came
+// first) is written with a mark of its own and then that character: reading
+// it back keeps the character.
+TEST(TextCodec, LeadingByteOrderMarkCharacterSurvivesASave)
+{
+    for (const QString& text : {QString(QChar(0xFEFF)), QString(QChar(0xFEFF)) + QStringLiteral("[Orv]\r\n"),
+                                QString(QChar(0xFEFF)) + QChar(0xFEFF) + QString::fromUtf8("ü")}) {
+        SCOPED_TRACE(text.size());
+        const QString read = DecodeText(QByteArray("\xFF\xFE") +
+                                        QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        ASSERT_EQ(read, text);
+        EXPECT_EQ(DecodeText(EncodeText(read)), text);
+    }
 }
 
 TEST(TextCodec, EncodeThenDecodeRoundTripsRandomText)

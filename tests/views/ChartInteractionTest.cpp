@@ -4,6 +4,8 @@
 
 #include "common/TestSupport.h"
 
+#include "platform/HintShadow.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QScrollBar>
@@ -665,10 +667,10 @@ TEST_F(ChartInteractionTest, TheHintShowsCellTextsAsPlainText)
     Hover(at);
     QHelpEvent help(QEvent::ToolTip, at, Chart()->mapToGlobal(at));
     QApplication::sendEvent(Chart(), &help);
-    const QString shown = QToolTip::text();
-    EXPECT_TRUE(shown.contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt;"))) << shown.toStdString();
+    const QString shown = HintWindow::Text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("<b>bold</b>"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QLatin1Char('\r')));
-    QToolTip::hideText();
+    HintWindow::HideText();
 }
 
 TEST_F(ChartInteractionTest, TheOverviewSplitterSnapsToWholeStripRows)

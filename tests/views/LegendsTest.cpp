@@ -1,6 +1,8 @@
 #include "../common/TestSupport.h"
 #include "ViewsTestSupport.h"
 
+#include "platform/HintShadow.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -193,7 +195,7 @@ TEST_F(LegendsTest, TheHintShowsAStateNamedLikeMarkupAsTyped)
     EXPECT_GE(orvtest::TextInkPixels(tip), orvtest::TextInkPixels(typed, tip->font()) * 9 / 10);
     // The panel's own hint (shown when the mouse rests) is the same text.
     EXPECT_TRUE(legend->toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
-    QToolTip::hideText();
+    HintWindow::HideText();
 }
 
 TEST_F(LegendsTest, StatusCountsNameTotalGroupAndFiltered)

@@ -6,6 +6,7 @@
 #include "document/DateRoutines.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
+#include "platform/HintShadow.h"
 #include "tests/common/EventLoop.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,26 @@ TEST(ApplicationTest, DestroyedWindowUnhooksItself)
     QEvent event(QEvent::User);
     EXPECT_NO_THROW(QCoreApplication::sendEvent(&object, &event));
     EXPECT_EQ(object.Delivered, 1);
+}
+
+// The program's hint window is in place before its first window: the first
+// tool tip a person sees there already shows in it.
+TEST(ApplicationTest, TheFirstWindowsFirstHintShowsInTheProgramsHintWindow)
+{
+    ASSERT_EQ(HintWindow::Window(), nullptr);
+    QWidget window;
+    auto* button = new QToolButton(&window);
+    button->setText(QStringLiteral("Find"));
+    button->setToolTip(QStringLiteral("Find next"));
+    window.resize(120, 60);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::mouseMove(button, QPoint(4, 4));
+    QTest::mouseMove(button, QPoint(6, 6));
+    ASSERT_TRUE(QTest::qWaitFor([] { return HintWindow::Text() == QStringLiteral("Find next"); }, 4000));
+    EXPECT_TRUE(HintWindow::Window()->isVisible());
+    HintWindow::HideText();
 }
 
 int main(int argc, char** argv)

@@ -188,3 +188,29 @@ TEST(Geometry, ExpandingNearTheBottomBringsTheNewRowsIntoViewButKeepsTheNode)
     EXPECT_EQ(nodeRect.top(), 0); // scrolled up as far as the node allows
     EXPECT_LT(tree.OffsetY(), 0);
 }
+
+TEST(Geometry, RepaintingARowTakesItsDisplayRectWhenShownAndNothingOffScreen)
+{
+    GeometryTree tree;
+    std::mt19937 rng(5);
+    tree.SetRootNodeCount(3000);
+    for (PGridNode n = tree.GetFirstNoInit(); n; n = n->NextSibling) {
+        if (rng() % 3 == 0)
+            tree.SetNodeHeight(n, static_cast<uint16_t>(5 + rng() % 30));
+    }
+    // Scrolled so that the top row is cut: rows above, on and below the screen.
+    tree.verticalScrollBar()->setValue(20000 + 7);
+    int shown = 0;
+    for (PGridNode n = tree.GetFirstNoInit(); n; n = n->NextSibling) {
+        const QRect display = tree.GetDisplayRect(n, NoColumn, false);
+        const bool onScreen = display.bottom() >= 0 && display.top() < tree.ClientHeight();
+        const QRect repainted = tree.InvalidateNode(n);
+        if (onScreen) {
+            ++shown;
+            ASSERT_EQ(repainted, display) << display.top();
+        } else {
+            ASSERT_TRUE(repainted.isEmpty()) << display.top();
+        }
+    }
+    EXPECT_GT(shown, 3);
+}

@@ -2,6 +2,8 @@
 #include "HeaderTestTree.h"
 #include "common/TestSupport.h"
 
+#include "platform/HintShadow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -620,18 +622,16 @@ TEST(Header, ColumnHintShowsAsPlainText)
     auto askHint = [widget](int x) {
         QHelpEvent help(QEvent::ToolTip, QPoint(x, HeaderY), widget->mapToGlobal(QPoint(x, HeaderY)));
         QApplication::sendEvent(widget, &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
+        return HintWindow::Text();
     };
     EXPECT_TRUE(askHint(150).isEmpty()); // hints are off by default
     header.SetOptions(header.Options() | hoShowHint);
     const QString shown = askHint(150);
-    // Markup in a hint is shown, not interpreted.
-    EXPECT_TRUE(shown.contains("&lt;b&gt;due&lt;/b&gt;")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("&amp;")) << shown.toStdString();
+    // Markup in a hint is shown as typed, not interpreted.
+    EXPECT_EQ(shown, QStringLiteral("<b>due</b> & more"));
     const QString other = askHint(50);
-    EXPECT_TRUE(other.contains("plain")) << other.toStdString();
-    EXPECT_FALSE(other.contains("due"));
-    QToolTip::hideText();
+    EXPECT_EQ(other, QStringLiteral("plain"));
+    HintWindow::HideText();
 }
 
 TEST(Header, RightClickOpensTheHeaderMenuOrTheOneTheTreeGives)

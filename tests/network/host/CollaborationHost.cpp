@@ -9,6 +9,13 @@
 // It prints "port P" once it serves and "joined" once it holds the
 // server's document. Its clock stands still, so that the instances stamp
 // the entries they change alike.
+//
+// Arguments: "serve FILE [PORT]" or "join PORT [RETRY [FILE]]", RETRY
+// being the milliseconds between attempts after a failed one and FILE the
+// document the client holds until the server's replaces it. Every question the
+// window asks is printed as "asked TEXT" (line breaks as "|") and answered
+// OK; whether a changed document may be replaced by the server's as
+// "replace" or "keep".
 #include "document/DateRoutines.h"
 #include "network/MainFormNetwork.h"
 #include "tests/common/TextColumn.h"
@@ -28,6 +35,26 @@ void Say(const QString& line)
     std::fputs((line + u'\n').toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
+
+class THostWindow : public TMainFormNetwork
+{
+public:
+    int AskUser(const QString& text, TMsgDlgType, TMsgDlgButtons) override
+    {
+        QString line = text;
+        line.replace(u'\r', u'|').replace(u'\n', u'|');
+        Say(QStringLiteral("asked ") + line);
+        return mrOk;
+    }
+
+protected:
+    bool ConfirmReplaceDocument() override
+    {
+        const bool replace = TMainFormNetwork::ConfirmReplaceDocument();
+        Say(replace ? QStringLiteral("replace") : QStringLiteral("keep"));
+        return replace;
+    }
+};
 
 void Edit(TMainFormNetwork& window, int count)
 {
@@ -63,15 +90,20 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 3)
+    if (arguments.size() < 3 || arguments.size() > 5)
         return 2;
     SetDateClock([] { return 46000.5; });
-    TMainFormNetwork window;
+    THostWindow window;
     if (arguments[1] == QStringLiteral("serve")) {
-        if (!window.ReadDocument(arguments[2]) || !window.StartServer(0))
+        const uint16_t port = arguments.size() == 4 ? uint16_t(arguments[3].toUInt()) : 0;
+        if (!window.ReadDocument(arguments[2]) || !window.StartServer(port))
             return 1;
         Say(QStringLiteral("port %1").arg(window.Server().Port()));
     } else {
+        if (arguments.size() >= 4)
+            window.Client().SetAutoReconnectInterval(arguments[3].toInt());
+        if (arguments.size() == 5 && !window.ReadDocument(arguments[4]))
+            return 1;
         window.ConnectToServer(QStringLiteral("127.0.0.1"), uint16_t(arguments[2].toUInt()));
         auto* joined = new QTimer(&window);
         QObject::connect(joined, &QTimer::timeout, &window, [&window, joined] {

@@ -1,0 +1,186 @@
+#include "components/ScreenDocker.h"
+
+#include "platform/Exceptions.h"
+#include "platform/X11Display.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimerEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// How often the frame's place is read while the window shows: often
+// enough to follow a drag by hand.
+constexpr int PollInterval = 15;
+
+bool Within(int value, int edge, int distance)
+{
+    return edge - distance <= value && value <= edge + distance;
+}
+
+} // namespace
+
+bool SnapToEdges(QRect& rect, const QRect& area, const QSize& formSize, const TDockRule& rule, TDockOffsets& offsets,
+                 const std::function<void(TScreenEdge)>& docked)
+{
+    bool horizontal = false;
+    bool vertical = false;
+    if (rule.Active) {
+        // Where the mouse would have taken the window, not where it was put.
+        rect.translate(offsets.Horizontal, offsets.Vertical);
+        const int d = rule.DockDistance;
+        // Right edges (QRect's right is inclusive): one past the last pixel.
+        const int areaRight = area.x() + area.width();
+        const int areaBottom = area.y() + area.height();
+        const auto report = [&](TScreenEdge edge) {
+            if (docked)
+                docked(edge);
+        };
+        // Left and top first: a window larger than the area ends on the
+        // right or bottom edge.
+        if ((rule.DockableTo & EdgeBit(seLeft)) && Within(rect.left(), area.left(), d)) {
+            offsets.Horizontal = rect.left() - area.left();
+            rect = QRect(area.left(), rect.top(), formSize.width(), rect.height());
+            report(seLeft);
+            horizontal = true;
+        }
+        if ((rule.DockableTo & EdgeBit(seTop)) && Within(rect.top(), area.top(), d)) {
+            offsets.Vertical = rect.top() - area.top();
+            rect = QRect(rect.left(), area.top(), rect.width(), formSize.height());
+            report(seTop);
+            vertical = true;
+        }
+        if ((rule.DockableTo & EdgeBit(seRight)) && Within(rect.x() + rect.width(), areaRight, d)) {
+            offsets.Horizontal = rect.x() + rect.width() - areaRight;
+            rect = QRect(areaRight - formSize.width(), rect.top(), formSize.width(), rect.height());
+            report(seRight);
+            horizontal = true;
+        }
+        if ((rule.DockableTo & EdgeBit(seBottom)) && Within(rect.y() + rect.height(), areaBottom, d)) {
+            offsets.Vertical = rect.y() + rect.height() - areaBottom;
+            rect = QRect(rect.left(), areaBottom - formSize.height(), rect.width(), formSize.height());
+            report(seBottom);
+            vertical = true;
+        }
+    }
+    if (!horizontal)
+        offsets.Horizontal = 0;
+    if (!vertical)
+        offsets.Vertical = 0;
+    return horizontal || vertical;
+}
+
+TScreenDocker::TScreenDocker(QObject* owner) : QObject(owner)
+{
+    auto* form = qobject_cast<QWidget*>(owner);
+    if (!form || !form->isWindow())
+        throw Exception(QStringLiteral("TScreenDocker can only be placed on a TForm."));
+    int dockers = 0;
+    for (QObject* child : owner->children())
+        dockers += dynamic_cast<TScreenDocker*>(child) ? 1 : 0;
+    if (dockers >= 2)
+        throw Exception(QStringLiteral("Only one instance of TScreenDocker is allowed per form."));
+    FForm = form;
+    form->installEventFilter(this);
+    if (form->isVisible() && CanFollowDrags())
+        FPollTimer.start(PollInterval, this);
+}
+
+TScreenDocker::~TScreenDocker()
+{
+    if (FForm)
+        FForm->removeEventFilter(this);
+}
+
+bool TScreenDocker::CanFollowDrags()
+{
+    return orvx11::OnX11();
+}
+
+QRect TScreenDocker::Area() const
+{
+    QScreen* screen = FForm ? FForm->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect();
+    return FDockArea == daScreen ? screen->geometry() : screen->availableGeometry();
+}
+
+bool TScreenDocker::WMMoving(QRect& rect)
+{
+    if (!FForm)
+        return false;
+    return SnapToEdges(rect, Area(), FForm->frameGeometry().size(), FRule, FOffsets, [this](TScreenEdge edge) {
+        if (OnDocked)
+            OnDocked(this, edge);
+    });
+}
+
+bool TScreenDocker::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's frame is only read while the window shows.
+    if (watched == FForm && CanFollowDrags()) {
+        if (event->type() == QEvent::Show)
+            FPollTimer.start(PollInterval, this);
+        else if (event->type() == QEvent::Hide)
+            FPollTimer.stop();
+    }
+    return false;
+}
+
+void TScreenDocker::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == FPollTimer.timerId())
+        Poll();
+    else
+        QObject::timerEvent(event);
+}
+
+void TScreenDocker::Poll()
+{
+    if (!FForm || !FForm->windowHandle())
+        return;
+    const std::optional<orvx11::TPointer> pointer = orvx11::QueryPointer();
+    if (!pointer)
+        return;
+    const std::optional<QRect> frame = orvx11::FrameGeometry(FForm->windowHandle());
+    if (!pointer->LeftDown) {
+        // Window managers differ in how they take a move made during their
+        // drag: at the release the window goes where the last move put it.
+        if (FDragging && frame && frame->topLeft() != FLastRect.topLeft())
+            FForm->windowHandle()->setFramePosition(FLastRect.topLeft());
+        FButtonDown = false;
+        FDragging = false;
+        return;
+    }
+    if (!frame)
+        return;
+    if (!FButtonDown) {
+        // A press somewhere: a drag of the window shows only once the
+        // window manager moves the frame.
+        FButtonDown = true;
+        FDragging = false;
+        FPressFrame = frame->topLeft();
+        FPressPointer = pointer->Position;
+        return;
+    }
+    if (!FDragging) {
+        if (frame->topLeft() == FPressFrame)
+            return;
+        FDragging = true;
+        FOffsets = {};
+        FLastRect = QRect(FPressFrame, frame->size());
+        FLastPointer = FPressPointer;
+    }
+    // The move as the mouse asks it, from where the window was put last.
+    if (pointer->Position != FLastPointer) {
+        QRect rect = FLastRect.translated(pointer->Position - FLastPointer);
+        FLastPointer = pointer->Position;
+        WMMoving(rect);
+        FLastRect = rect;
+    }
+    if (frame->topLeft() != FLastRect.topLeft())
+        FForm->windowHandle()->setFramePosition(FLastRect.topLeft());
+}

@@ -1,0 +1,249 @@
+// The screen-edge docker under a real X server with a window manager: a
+// window dragged by its title bar with real pointer events (the XTest
+// extension) lands on the screen's edge once it comes within the docker's
+// distance. A program of its own: its application speaks to that display,
+// which it starts (Xvfb) with a small window manager (openbox).
+#include "components/ScreenDocker.h"
+#include "platform/X11Display.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString DisplayProblem; // why the display could not start; empty when it runs
+QString ManagerProblem; // why the window manager is not there; empty when it runs
+
+xcb_connection_t* Connection()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t Root()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
+}
+
+// A window manager has taken the display: it names its check window on the root.
+bool WindowManagerRunning()
+{
+    xcb_connection_t* c = Connection();
+    const QByteArray name = QByteArrayLiteral("_NET_SUPPORTING_WM_CHECK");
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_property_reply_t* property =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, Root(), atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool running = property && xcb_get_property_value_length(property) > 0;
+    std::free(property);
+    std::free(atom);
+    return running;
+}
+
+// Real pointer events, as the X server gets them from a mouse.
+void FakePointer(uint8_t type, uint8_t button, const QPoint& at)
+{
+    xcb_connection_t* c = Connection();
+    if (type == XCB_MOTION_NOTIFY)
+        xcb_test_fake_input(c, type, 0, XCB_CURRENT_TIME, Root(), int16_t(at.x()), int16_t(at.y()), 0);
+    else
+        xcb_test_fake_input(c, type, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+}
+
+// Drags from `from` to `to` in small steps, giving the program time
+// between them, as a hand would.
+void DragWithTheMouse(const QPoint& from, const QPoint& to, int steps = 20)
+{
+    FakePointer(XCB_MOTION_NOTIFY, 0, from);
+    QTest::qWait(60);
+    FakePointer(XCB_BUTTON_PRESS, 1, from);
+    QTest::qWait(60);
+    for (int i = 1; i <= steps; ++i) {
+        FakePointer(XCB_MOTION_NOTIFY, 0, from + (to - from) * i / steps);
+        QTest::qWait(30);
+    }
+    QTest::qWait(60);
+    FakePointer(XCB_BUTTON_RELEASE, 1, to);
+    QTest::qWait(100);
+}
+
+class ScreenDockerX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!DisplayProblem.isEmpty())
+            GTEST_SKIP() << DisplayProblem.toStdString();
+        ASSERT_TRUE(ManagerProblem.isEmpty()) << ManagerProblem.toStdString();
+        ASSERT_TRUE(orvx11::OnX11());
+        ASSERT_TRUE(TScreenDocker::CanFollowDrags());
+    }
+
+    // Shows the window and waits until the window manager has framed it.
+    QRect ShowFramed(QWidget& form, const QPoint& at)
+    {
+        form.resize(300, 200);
+        form.move(at);
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 20000));
+        QRect frame;
+        const bool framed = QTest::qWaitFor(
+            [&] {
+                const auto geometry = orvx11::FrameGeometry(form.windowHandle());
+                if (!geometry)
+                    return false;
+                frame = *geometry;
+                return frame.top() < form.mapToGlobal(QPoint(0, 0)).y() - 5;
+            },
+            5000);
+        EXPECT_TRUE(framed) << "the window manager put no title bar around the window";
+        return frame;
+    }
+
+    // Waits until the frame's left edge is within `slack` of `left`; tells
+    // where it is when it never gets there.
+    static ::testing::AssertionResult FrameLeftBecomes(QWidget& form, int left, int slack = 0)
+    {
+        if (QTest::qWaitFor(
+                [&] {
+                    const auto now = orvx11::FrameGeometry(form.windowHandle());
+                    return now && std::abs(now->left() - left) <= slack;
+                },
+                3000))
+            return ::testing::AssertionSuccess();
+        const auto now = orvx11::FrameGeometry(form.windowHandle());
+        return ::testing::AssertionFailure() << "frame left at " << (now ? now->left() : -1) << ", not " << left;
+    }
+
+    QPoint TitleBarPoint(QWidget& form, const QRect& frame)
+    {
+        const int clientTop = form.mapToGlobal(QPoint(0, 0)).y();
+        return QPoint(frame.center().x(), (frame.top() + clientTop) / 2);
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenDockerX11Test, AWindowDraggedByItsTitleBarNearTheLeftEdgeLandsOnIt)
+{
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Docked"));
+    auto* docker = new TScreenDocker(&form);
+    docker->SetDockDistance(20);
+    std::vector<TScreenEdge> docked;
+    docker->OnDocked = [&](TScreenDocker*, TScreenEdge edge) { docked.push_back(edge); };
+    const QRect frame = ShowFramed(form, QPoint(300, 250));
+    ASSERT_FALSE(frame.isEmpty());
+    const QRect area = form.screen()->availableGeometry();
+    // Dragged so that the frame's left edge would end 12 pixels from the area's.
+    const QPoint grab = TitleBarPoint(form, frame);
+    DragWithTheMouse(grab, grab + QPoint(area.left() + 12 - frame.left(), 40));
+    ASSERT_TRUE(FrameLeftBecomes(form, area.left()));
+    EXPECT_NE(std::find(docked.begin(), docked.end(), seLeft), docked.end());
+    const auto landed = orvx11::FrameGeometry(form.windowHandle());
+    EXPECT_NEAR(landed->top(), frame.top() + 40, 2);
+
+    // A drag that ends far from every edge leaves the window where the
+    // mouse put it: it leaves the edge once the mouse is out of range.
+    const QRect start = *landed;
+    const QPoint again = TitleBarPoint(form, start);
+    DragWithTheMouse(again, again + QPoint(200, 60));
+    ASSERT_TRUE(FrameLeftBecomes(form, start.left() + 200, 2));
+    EXPECT_NEAR(orvx11::FrameGeometry(form.windowHandle())->top(), start.top() + 60, 2);
+}
+
+TEST_F(ScreenDockerX11Test, AnInactiveDockerLetsTheWindowStopNearTheEdge)
+{
+    QWidget form;
+    auto* docker = new TScreenDocker(&form);
+    docker->SetDockDistance(20);
+    docker->SetActive(false);
+    const QRect frame = ShowFramed(form, QPoint(300, 250));
+    ASSERT_FALSE(frame.isEmpty());
+    const QRect area = form.screen()->availableGeometry();
+    const QPoint grab = TitleBarPoint(form, frame);
+    DragWithTheMouse(grab, grab + QPoint(area.left() + 12 - frame.left(), 0));
+    ASSERT_TRUE(FrameLeftBecomes(form, area.left() + 12));
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    // A display of its own, whatever the environment names.
+    QProcess server;
+    server.setProgram(QStringLiteral("Xvfb"));
+    server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+    server.start();
+    QByteArray display;
+    if (!server.waitForStarted(10000)) {
+        DisplayProblem = QStringLiteral("Xvfb did not start");
+    } else {
+        while (!display.contains('\n') && server.waitForReadyRead(10000))
+            display += server.readAllStandardOutput();
+        display = display.trimmed();
+        if (display.isEmpty())
+            DisplayProblem = QStringLiteral("Xvfb named no display");
+    }
+    if (!DisplayProblem.isEmpty()) {
+        server.kill();
+        server.waitForFinished();
+        char arg0[] = "orv_docker_x11_tests";
+        char* args[] = {arg0, nullptr};
+        int count = 1;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(count, args);
+        return RUN_ALL_TESTS();
+    }
+    const QByteArray name = ":" + display;
+    qputenv("DISPLAY", name);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QProcess manager;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(name));
+    manager.setProcessEnvironment(environment);
+    manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    int result = 1;
+    {
+        QApplication app(argc, argv);
+        // The manager needs a moment to take the display.
+        if (!manager.waitForStarted(10000))
+            ManagerProblem = QStringLiteral("the window manager (openbox) did not start");
+        else if (!QTest::qWaitFor(WindowManagerRunning, 20000))
+            ManagerProblem = QStringLiteral("the window manager (openbox) did not take the display");
+        // A window mapped while the manager still starts up is never
+        // shown as exposed to the program: a first one goes before the tests.
+        {
+            QWidget first;
+            first.resize(100, 100);
+            first.show();
+            static_cast<void>(QTest::qWaitForWindowExposed(&first, 2000));
+        }
+        result = RUN_ALL_TESTS();
+    }
+    manager.terminate();
+    manager.waitForFinished(3000);
+    server.terminate();
+    server.waitForFinished(3000);
+    return result;
+}
