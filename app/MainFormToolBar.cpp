@@ -91,8 +91,13 @@ void TMainForm::CreateToolBar()
     QToolBar* bar = ToolBar1();
     if (!bar)
         return;
-    // The legends are in the bar already; everything else goes before them.
+    // The legends are in the bar already; everything else goes before them
+    // (and after the Open button, which may have come first).
     QAction* legends = bar->actions().value(0);
+    for (QAction* action : bar->actions()) {
+        if (QWidget* widget = bar->widgetForAction(action); widget && widget->objectName() == u"LegendPanel")
+            legends = action;
+    }
     const auto add = [bar, legends](QWidget* widget) { return bar->insertWidget(legends, widget); };
 
     // A tool button straight in the bar draws its picture at the bar's icon

@@ -480,6 +480,9 @@ protected:
 
     // Pointers to particular nodes; ForgetNode clears them when a node goes.
     PGridNode FFocusedNode = nullptr;
+    // The row a delete takes away, while it is being taken: its focus and
+    // selection go with it, and that is no change to tell a reader of.
+    PGridNode FLeavingNode = nullptr;
     PGridNode FRangeAnchor = nullptr;
     PGridNode FLastChangedNode = nullptr;
     PGridNode FCurrentHotNode = nullptr;

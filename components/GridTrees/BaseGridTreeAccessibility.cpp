@@ -60,7 +60,7 @@ void TBaseGridTree::NotifyAccessibleSelectionChanged(PGridNode node)
     if (FDestroying || !(QAccessible::isActive() || GridTreeAccessibleInUse(this)))
         return;
     // A row that goes is no selection change: its removal tells of itself.
-    if (node && node->Has(vsDeleting | vsClearing))
+    if (node && (node == FLeavingNode || node->Has(vsDeleting | vsClearing)))
         return;
     const int row = AccessibleRowOf(node);
     if (row < 0) {
@@ -76,7 +76,7 @@ void TBaseGridTree::NotifyAccessibleSelectionChanged(PGridNode node)
 
 void TBaseGridTree::NotifyAccessibleTextChanged(PGridNode node)
 {
-    if (!node || node->Has(vsDeleting | vsClearing))
+    if (!node || node == FLeavingNode || node->Has(vsDeleting | vsClearing))
         return;
     const int row = FDestroying ? -1 : AccessibleRowOf(node);
     if (row < 0)

@@ -5,6 +5,8 @@
 #include "components/GridTrees/GridTreeWorker.h"
 #include "platform/ScopeExit.h"
 
+#include <utility>
+
 #include <QScrollBar>
 
 #include <cstring>
@@ -453,6 +455,8 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
 {
     if (!node || node == FRoot || (FOptions->MiscOptions() & toReadOnly && !FDestroying))
         return;
+    const PGridNode outerLeaving = std::exchange(FLeavingNode, node);
+    auto leaving = ScopeExit([this, outerLeaving] { FLeavingNode = outerLeaving; });
     GridTreeAssert(!InState(tsIterating), "Deleting nodes during tree iteration leads to invalid pointers.");
     // Deleting the edited node, or a node above it, cancels the edit first:
     // no editor may be left over a freed node.

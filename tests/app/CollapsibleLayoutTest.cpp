@@ -284,7 +284,9 @@ TEST_F(CollapsibleLayoutTest, TheMainMenuAndMenusBuiltAtRunTimeAreDrawnFlat)
     EXPECT_EQ(bar.pixel(item.left() + 2, item.bottom()), rgb(colors.PaintSelectColor));
     CloseMenus();
 
-    // The Window menu's items are made while the program runs.
+    // The Window menu's items are made while the program runs, once the
+    // lookup of the running windows has answered.
+    ASSERT_TRUE(Form->StartInstanceChannel());
     QMenu* windows = Form->WindowMenu();
     ASSERT_TRUE(RunLoopUntil([&] { return !windows->actions().isEmpty(); }, 5000));
     windows->popup(QPoint(20, 20));

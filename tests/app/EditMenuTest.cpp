@@ -811,6 +811,7 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
     QTest::mousePress(chart, Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(chart, Qt::RightButton, Qt::NoModifier, at);
     ASSERT_TRUE(RunLoopUntil([&] { return clicked && form->GetEntryCount(tbTable) == tasks + 1; }, 3000));
+    orvtest::ReturnToWindow(form.get());
 
     // Going to a date moves the chart and leaves the document as it is.
     const QStringList beforeGoto = form->Messages;
@@ -823,6 +824,7 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
     QTest::keyClick(form.get(), Qt::Key_G, Qt::ControlModifier);
     ASSERT_TRUE(RunLoopUntil([&] { return form->ChartOrigin() == target; }, 5000));
     EXPECT_EQ(form->Messages, beforeGoto);
+    orvtest::ReturnToWindow(form.get());
 
     std::multiset<QStringList> rows;
     form->ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { rows.insert(entry->Cells); });

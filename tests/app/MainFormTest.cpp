@@ -213,8 +213,9 @@ TEST(MainFormTest, ASignalKeepsUnsavedChangesInTheBackupWithoutAsking)
         const QString plan = folder.path() + QStringLiteral("/plan.orv");
         const QString backup = plan + QStringLiteral(".backup");
         ASSERT_TRUE(QFile::copy(Sample, plan));
-        if (c.BackupBlocked)
+        if (c.BackupBlocked) {
             ASSERT_TRUE(QDir().mkpath(backup));
+        }
         TLoggingForm form;
         form.OpenDocument(plan);
         ASSERT_EQ(form.LockedFileName(), plan);

@@ -154,7 +154,7 @@ TEST_F(MenuWidthTest, TheLanguageWindowAndEvaluationMenusShowTheirCaptionsWhole)
     // The Window menu names this window's document once the lookup has run.
     ASSERT_TRUE(Form->StartInstanceChannel());
     QMenu* windows = Form->WindowMenu();
-    ASSERT_TRUE(RunLoopUntil([&] { return windows->actions().size() >= 3; }, 5000));
+    ASSERT_TRUE(RunLoopUntil([&] { return !windows->actions().isEmpty(); }, 5000));
     windows = OpenBarMenu(*Form, QStringLiteral("&Window"));
     ASSERT_NE(windows, nullptr);
     EXPECT_TRUE(windows->actions().last()->text().contains(QStringLiteral("workshop planning board.orv")));

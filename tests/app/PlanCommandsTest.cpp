@@ -220,8 +220,16 @@ TEST_F(PlanCommandsTest, SplitTaskHereCutsTheBarAtTheDayUnderTheMouse)
     EXPECT_DOUBLE_EQ(Form->EntryStart(parts[1]), day);
     EXPECT_EQ(Form->EntryLengthMinutes(parts[0]) + Form->EntryLengthMinutes(parts[1]), length);
 
+    orvtest::ReturnToWindow(Form.get());
     QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(CellsById(*Form), before);
+    const std::map<int, QStringList> after = CellsById(*Form);
+    for (const auto& [id, cells] : before) {
+        const auto found = after.find(id);
+        EXPECT_TRUE(found != after.end()) << "entry " << id << " missing after undo";
+        if (found != after.end())
+            EXPECT_EQ(found->second.join('|').toStdString(), cells.join('|').toStdString()) << "entry " << id;
+    }
+    EXPECT_EQ(after.size(), before.size());
 }
 
 // While overlaps are listed the bar menu offers the split disabled.

@@ -140,7 +140,7 @@ TEST_F(ToolBarTest, TheBarHoldsItsControlsInOrderBeforeTheLegends)
         if (QWidget* widget = bar->widgetForAction(action); widget && !action->isSeparator())
             order << widget->objectName();
     }
-    EXPECT_EQ(order, (QStringList{"RowSetHolder", "ZoomComboBox", "TransparenceComboBox", "FontNameComboBox1",
+    EXPECT_EQ(order, (QStringList{"ToolButtonOpen", "RowSetHolder", "ZoomComboBox", "TransparenceComboBox", "FontNameComboBox1",
                                   "FontSizeComboBox1", "UpDownColumnWidth2", "Edit2", "ToolButton17", "Clock1",
                                   "LegendPanel"}));
     struct Hint

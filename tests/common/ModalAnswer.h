@@ -28,4 +28,14 @@ void AnswerWhenModal(std::function<void(T*)> answer, int attempts = 2000)
     });
 }
 
+// The offscreen platform leaves a closed popup menu or dialog the active
+// window, where a window manager hands activation back to the window beneath
+// it; until then that window's shortcuts go unanswered. Does what the window
+// manager does, once the popup or dialog has closed.
+inline void ReturnToWindow(QWidget* window)
+{
+    if (QWidget* active = QApplication::activeWindow(); active != window && (!active || !active->isVisible()))
+        QApplication::setActiveWindow(window);
+}
+
 } // namespace orvtest

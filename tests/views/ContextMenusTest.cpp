@@ -90,7 +90,10 @@ TEST_F(ContextMenusTest, AClickOnTheSelectedRowFlashesAgain)
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, onRow);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.FlashSelectedTimer().isActive(); }, 3000));
     ASSERT_TRUE(tree.Selected(Tasks[1]->Node()));
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, onRow);
+    // The selection shows the editor, which may have moved the row.
+    const QPoint stillOnRow = tree.GetDisplayRect(Tasks[1]->Node(), NoColumn, false).center();
+    ASSERT_TRUE(tree.viewport()->rect().contains(stillOnRow));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, stillOnRow);
     EXPECT_TRUE(Views.FlashSelectedTimer().isActive());
     EXPECT_EQ(tree.SelectedCount(), 1u);
 }

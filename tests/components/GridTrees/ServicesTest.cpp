@@ -1,4 +1,5 @@
 #include "TestTree.h"
+#include "components/GridTrees/GridTreeAccessible.h"
 #include "components/GridTrees/GridTreeServices.h"
 #include "platform/Canvas.h"
 
@@ -270,12 +271,13 @@ TEST(Accessibility, TheToolkitGetsTheProvidersObjectForATree)
 {
     RecordingProvider provider;
     TestTree plain;
-    // Without a provider the toolkit's own object serves.
+    // Without a provider the tree's own object serves, with a row per child.
     EXPECT_EQ(AccessibilityFactory().CreateIAccessible(&plain), nullptr);
     EXPECT_EQ(AccessibilityFactory().CreateIAccessible(nullptr), nullptr);
     QAccessibleInterface* standard = QAccessible::queryAccessibleInterface(&plain);
     ASSERT_NE(standard, nullptr);
-    EXPECT_NE(standard->role(), QAccessible::Tree);
+    EXPECT_NE(dynamic_cast<TGridTreeAccessible*>(standard), nullptr);
+    EXPECT_EQ(standard->role(), QAccessible::Tree);
 
     {
         ProviderRegistration registration(&provider);
@@ -283,6 +285,7 @@ TEST(Accessibility, TheToolkitGetsTheProvidersObjectForATree)
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&tree);
         ASSERT_NE(iface, nullptr);
         EXPECT_EQ(iface->role(), QAccessible::Tree);
+        EXPECT_EQ(dynamic_cast<TGridTreeAccessible*>(iface), nullptr) << "the provider's object, not the tree's own";
         EXPECT_EQ(iface->object(), &tree);
         EXPECT_EQ(provider.LastTree, &tree);
         // Other widgets are not the factory's business.
