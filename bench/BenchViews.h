@@ -1,11 +1,18 @@
 #pragma once
 // Fixtures of the view-layer benchmarks: the views with the chart's range
-// settable (as the view tests have them), a table of machine rows, and rows
-// of bars on it.
+// settable (as the view tests have them), a table of machine rows, rows of
+// bars on it, and the same bars in a graphics scene as the chart's peer.
 #include "tests/views/ViewsTestSupport.h"
 #include "views/MainFormViews.h"
 
 #include <QApplication>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QScrollBar>
+
+#include <memory>
 
 namespace orvbench {
 
@@ -48,14 +55,74 @@ void AddOrderBars(TMainFormViews& v, int rows, int barsPerRow, StartOf startOf)
 // The chart's range around firstDay and barsPerRow bars of two working days
 // every third day from firstDay on each of `rows` rows (about 27 of each row
 // show at 20 pixels a day), with what the idle work derives from them:
-// ends, range, overlaps. The chart stands at firstDay.
+// ends, range, overlaps. The chart stands at firstDay with the slider at
+// rest: a slider animation still running from the plan's set-up would move
+// the chart away later, while the benchmark measures.
 inline void AddBarsEveryThirdDay(orvview::TRangeViews& v, int rows, int barsPerRow, double firstDay)
 {
     v.SetChartRange(firstDay - 14, firstDay + 400, firstDay);
     AddOrderBars(v, rows, barsPerRow, [&](int, int k) { return firstDay + k * 3; });
     v.UpdateDateRange();
     v.DetectOverlaps();
+    v.SliderTimer().stop();
     v.ScrollTimeChartToDate(firstDay);
+    v.SetScrollTarget(v.FirstRow(), firstDay);
+    v.SliderTimer().stop();
+    v.UpdateScrollBars(3);
+    QApplication::processEvents();
+    if (v.ChartOrigin() != firstDay || v.ScrollTargetDate() != firstDay)
+        qFatal("The chart stands at %f, not at the plan's first day", v.ChartOrigin());
+}
+
+// The bars of AddBarsEveryThirdDay in a graphics scene, without any cache:
+// a rectangle per bar with its text centred on it, at the chart's pixels
+// (the whole range from the plan's first date), in a shown view whose
+// viewport has the chart's size and stands where the chart stands.
+struct TBarScene
+{
+    QGraphicsScene Scene;
+    QGraphicsView View{&Scene};
+};
+
+inline std::unique_ptr<TBarScene> ShowBarScene(TMainFormViews& v, int rows, int barsPerRow, double firstDay,
+                                               QSize viewport)
+{
+    auto scene = std::make_unique<TBarScene>();
+    TBarScene& s = *scene;
+    const int dayWidth = v.GetDayWidth();
+    const int rowHeight = v.RowHeight(0);
+    const int shrink = timechart::BarShrink(rowHeight);
+    QFont font(v.ChartFontName());
+    font.setPixelSize(v.ChartFontSize(0, 0));
+    const double origin = v.FirstDate();
+    s.Scene.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    for (int row = 0; row < rows; ++row) {
+        for (int k = 0; k < barsPerRow; ++k) {
+            const int left = int((firstDay + k * 3 - origin) * dayWidth);
+            const QRectF r(left, row * rowHeight + shrink, 2 * dayWidth, rowHeight - 2 * shrink);
+            auto* bar = s.Scene.addRect(r.adjusted(0, 0, -1, -1), QPen(Qt::black), QColor(0, 0xC0, 0));
+            auto* text = new QGraphicsSimpleTextItem(QStringLiteral("Order %1").arg(row * barsPerRow + k), bar);
+            text->setFont(font);
+            const QRectF box = text->boundingRect();
+            text->setPos(r.center() - box.center());
+        }
+    }
+    s.Scene.setSceneRect(0, 0, (v.LastDate() - origin) * dayWidth, rows * rowHeight);
+    // Its scroll bars show and follow, as the chart's do.
+    s.View.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    s.View.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    s.View.setFrameShape(QFrame::NoFrame);
+    s.View.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    s.View.setBackgroundBrush(Qt::white);
+    s.View.resize(viewport.width() + s.View.verticalScrollBar()->sizeHint().width(),
+                  viewport.height() + s.View.horizontalScrollBar()->sizeHint().height());
+    s.View.show();
+    QApplication::processEvents();
+    if (s.View.viewport()->size() != viewport)
+        qFatal("The graphics view's viewport is %dx%d", s.View.viewport()->width(), s.View.viewport()->height());
+    s.View.horizontalScrollBar()->setValue(int((firstDay - origin) * dayWidth));
+    QApplication::processEvents();
+    return scene;
 }
 
 } // namespace orvbench

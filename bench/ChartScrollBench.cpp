@@ -16,10 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QGraphicsRectItem>
-#include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
-#include <QGraphicsView>
 #include <QScrollBar>
 
 #include <memory>
@@ -38,12 +34,6 @@ using TBenchViews = orvview::TRangeViews;
 double FirstDay()
 {
     return EncodeDateChecked(2026, 1, 5);
-}
-
-// Where the plan's bars start (see AddBarsEveryThirdDay).
-double BarStart(int k)
-{
-    return FirstDay() + k * 3;
 }
 
 std::unique_ptr<TBenchViews> views;
@@ -67,58 +57,15 @@ TBenchViews& Plan()
     return v;
 }
 
-// The same bars in a graphics scene: a rectangle per bar with its text
-// centred on it, at the chart's pixels (whole range from the first date).
-struct TSceneView
-{
-    QGraphicsScene Scene;
-    QGraphicsView View{&Scene};
-};
+std::unique_ptr<orvbench::TBarScene> sceneView;
 
-std::unique_ptr<TSceneView> sceneView;
-
-TSceneView& SceneView()
+orvbench::TBarScene& SceneView()
 {
     if (sceneView)
         return *sceneView;
-    sceneView = std::make_unique<TSceneView>();
+    sceneView = orvbench::ShowBarScene(Plan(), Rows, BarsPerRow, FirstDay(), QSize(ChartWidth, ChartHeight));
     qAddPostRoutine([] { sceneView.reset(); });
-    TBenchViews& v = Plan();
-    TSceneView& s = *sceneView;
-    const int rowHeight = v.RowHeight(0);
-    const int shrink = timechart::BarShrink(rowHeight);
-    QFont font(v.ChartFontName());
-    font.setPixelSize(v.ChartFontSize(0, 0));
-    const double origin = v.FirstDate();
-    s.Scene.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-    for (int row = 0; row < Rows; ++row) {
-        for (int k = 0; k < BarsPerRow; ++k) {
-            const int left = int((BarStart(k) - origin) * DayWidth);
-            const QRectF r(left, row * rowHeight + shrink, 2 * DayWidth, rowHeight - 2 * shrink);
-            auto* bar = s.Scene.addRect(r.adjusted(0, 0, -1, -1), QPen(Qt::black), QColor(0, 0xC0, 0));
-            auto* text = new QGraphicsSimpleTextItem(QStringLiteral("Order %1").arg(row * BarsPerRow + k), bar);
-            text->setFont(font);
-            const QRectF box = text->boundingRect();
-            text->setPos(r.center() - box.center());
-        }
-    }
-    s.Scene.setSceneRect(0, 0, (v.LastDate() - origin) * DayWidth, Rows * rowHeight);
-    // Its scroll bars show and follow, as the chart's do; the viewport is
-    // the chart's size.
-    s.View.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    s.View.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    s.View.setFrameShape(QFrame::NoFrame);
-    s.View.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    s.View.setBackgroundBrush(Qt::white);
-    s.View.resize(ChartWidth + s.View.verticalScrollBar()->sizeHint().width(),
-                  ChartHeight + s.View.horizontalScrollBar()->sizeHint().height());
-    s.View.show();
-    QApplication::processEvents();
-    if (s.View.viewport()->size() != QSize(ChartWidth, ChartHeight))
-        qFatal("The graphics view's viewport is %dx%d", s.View.viewport()->width(), s.View.viewport()->height());
-    s.View.horizontalScrollBar()->setValue(int((FirstDay() - origin) * DayWidth));
-    QApplication::processEvents();
-    return s;
+    return *sceneView;
 }
 
 // The steps in which the slider covers `distance`: half the rest each
@@ -166,7 +113,7 @@ BENCHMARK(BM_TimeChartScrollOneScreen)->ArgName("animated")->Arg(0)->Arg(1)->Uni
 
 void BM_GraphicsViewScrollOneScreen(benchmark::State& state)
 {
-    TSceneView& s = SceneView();
+    orvbench::TBarScene& s = SceneView();
     const std::vector<int> steps = StepsOfOneScreen(ChartWidth / DayWidth, state.range(0) != 0);
     QScrollBar* bar = s.View.horizontalScrollBar();
     bar->setValue(int((FirstDay() - Plan().FirstDate()) * DayWidth));

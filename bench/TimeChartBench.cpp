@@ -1,7 +1,9 @@
 // Painting the time chart of a large plan (10,000 bars over 200 rows) at
 // 1600 x 900: after every bar went stale, with warm bar caches, and the
 // overview strip of the whole plan; beside each, a floor that draws the same
-// rectangles and texts straight onto a QPainter.
+// rectangles and texts straight onto a QPainter. Beside the cold paint, its
+// peer: a QGraphicsView without cache of the same bars, a viewport of the
+// same size rendered into the same image.
 #include "BenchViews.h"
 #include "document/DateRoutines.h"
 
@@ -18,6 +20,7 @@ constexpr int ChartWidth = 1600;
 constexpr int ChartHeight = 900;
 constexpr int Rows = 200;
 constexpr int BarsPerRow = 50;
+const double FirstDay = EncodeDateChecked(2026, 1, 5);
 
 using TBenchViews = orvview::TRangeViews;
 
@@ -39,7 +42,7 @@ TBenchViews& Plan()
     v.SmallTimeChart()->setFixedSize(ChartWidth, Rows * 2);
     QApplication::processEvents();
 
-    orvbench::AddBarsEveryThirdDay(v, Rows, BarsPerRow, EncodeDateChecked(2026, 1, 5));
+    orvbench::AddBarsEveryThirdDay(v, Rows, BarsPerRow, FirstDay);
     return v;
 }
 
@@ -58,6 +61,9 @@ void PaintChart(TBenchViews& v)
     v.TimeChart()->PaintTo(painter);
 }
 
+// The bars that show in the chart, by their rectangles.
+int ShownBars(TBenchViews& v);
+
 void BM_TimeChartColdPaint(benchmark::State& state)
 {
     TBenchViews& v = Plan();
@@ -67,8 +73,34 @@ void BM_TimeChartColdPaint(benchmark::State& state)
         state.ResumeTiming();
         PaintChart(v);
     }
+    state.counters["bars"] = double(ShownBars(v));
 }
 BENCHMARK(BM_TimeChartColdPaint)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<orvbench::TBarScene> scene;
+
+orvbench::TBarScene& Scene()
+{
+    if (scene)
+        return *scene;
+    scene = orvbench::ShowBarScene(Plan(), Rows, BarsPerRow, FirstDay, QSize(ChartWidth, ChartHeight));
+    qAddPostRoutine([] { scene.reset(); });
+    return *scene;
+}
+
+void BM_GraphicsViewColdPaint(benchmark::State& state)
+{
+    orvbench::TBarScene& s = Scene();
+    const QRect source = s.View.viewport()->rect();
+    for (auto _ : state) {
+        QImage& image = Target(ChartWidth, ChartHeight);
+        QPainter painter(&image);
+        s.View.render(&painter, QRectF(image.rect()), source);
+    }
+    // Each bar is a rectangle and its text.
+    state.counters["bars"] = double(s.View.items(source).size() / 2);
+}
+BENCHMARK(BM_GraphicsViewColdPaint)->Unit(benchmark::kMillisecond);
 
 void BM_TimeChartWarmPaint(benchmark::State& state)
 {
@@ -101,6 +133,11 @@ std::vector<TFloorBar> VisibleBars(TBenchViews& v, bool overview)
             bars.push_back({r, v.GetRoleCellText(entry, TColumnRole::TextCenterMiddle)});
     });
     return bars;
+}
+
+int ShownBars(TBenchViews& v)
+{
+    return int(VisibleBars(v, false).size());
 }
 
 void BM_TimeChartPlainPainterFloor(benchmark::State& state)

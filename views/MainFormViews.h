@@ -39,6 +39,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class TMainFormViews : public TMainFormDocument
 {
@@ -603,6 +604,13 @@ protected:
     // Something of `r` lies in the canvas's clip; while the whole chart is
     // painted the clip is read once, not once per bar.
     bool IsVisibleOnCanvas(const TCanvas& canvas, const QRect& r) const;
+    // Everything drawn inside `r` on the canvas lands in its target image as
+    // drawn, so the pixels there can be copied out.
+    bool IsWhollyPaintable(const TCanvas& canvas, const QRect& r) const;
+    // The rectangles of the canvas's target where that holds (see FWholePaintRects).
+    static std::vector<QRect> WholePaintRects(TCanvas& canvas);
+    // The shadow along the bottom and right of a selected bar of the active table.
+    void DrawSelectionShadow(TCanvas& canvas, const TEntryData* entry, const QRect& visible);
     // Draws `rect` in the mask pen mode where the canvas allows raster
     // operations, else in the plain colour (the same on white).
     void MaskRect(TCanvas& canvas, const QRect& rect, TColor color);
@@ -635,6 +643,10 @@ protected:
     // The clip of the canvas the whole chart is being painted on.
     const TCanvas* FClipCanvas = nullptr;
     QRect FClipRect;
+    // Where everything drawn on that canvas lands in its target image, as
+    // drawn: a bar wholly inside one of these is drawn there and its cached
+    // picture copied out. Empty where the target is no plain opaque image.
+    std::vector<QRect> FWholePaintRects;
 
     // Which part of its full rectangle each entry's cached picture shows,
     // and the full rectangle's size: only the visible part of a bar is kept,

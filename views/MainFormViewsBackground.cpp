@@ -96,9 +96,12 @@ void TMainFormViews::DrawChartBackground(TCanvas& canvas, int yScroll, double fi
         }
     }
 
-    // Grid lines at month starts, Sundays or every day, as there is room.
+    // Grid lines at month starts, Sundays or every day, as there is room,
+    // as far as the clip reaches (a line costs a span per pixel).
     canvas.Pen().Color = GridColor;
     const QRect clip = canvas.ClipRect();
+    const int64_t lineTop = std::max<int64_t>(int64_t(yOffset) - 1, clip.top());
+    const int64_t lineBottom = std::min<int64_t>(int64_t(yOffset) + bodyHeight + 1, int64_t(clip.bottom()) + 1);
     double d = firstDate;
     int unit = 2;
     if (p * 7 < 15) {
@@ -110,9 +113,9 @@ void TMainFormViews::DrawChartBackground(TCanvas& canvas, int yScroll, double fi
     }
     for (; d < lastDate;) {
         const int x = Px((d - firstDate) * p) + xOffset;
-        if (x >= clip.left() && x <= clip.right()) {
-            canvas.MoveTo(x, yOffset - 1);
-            canvas.LineTo(x, yOffset + bodyHeight + 1);
+        if (x >= clip.left() && x <= clip.right() && lineBottom > lineTop) {
+            canvas.MoveTo(x, int(lineTop));
+            canvas.LineTo(x, int(lineBottom));
         }
         if (unit == 0)
             d += DaysInMonthOf(d);

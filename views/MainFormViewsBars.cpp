@@ -12,6 +12,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -75,7 +76,12 @@ void TMainFormViews::DrawBarTexts(TCanvas& canvas, QRect r, unsigned verticalFla
     const int leftWidth = leftText.isEmpty() ? 0 : canvas.TextWidth(leftText);
     const int rightWidth = rightText.isEmpty() ? 0 : canvas.TextWidth(rightText);
     const int centreWidth = centreText.isEmpty() ? 0 : canvas.TextWidth(centreText);
-    if (canvas.TextWidth(leftText + centreText + rightText) < w - 8) {
+    // Measuring text shapes it, which costs about as much as drawing it: a
+    // single text is its own whole line.
+    const int filled = int(!leftText.isEmpty()) + int(!centreText.isEmpty()) + int(!rightText.isEmpty());
+    const int lineWidth =
+        filled > 1 ? canvas.TextWidth(leftText + centreText + rightText) : leftWidth + centreWidth + rightWidth;
+    if (lineWidth < w - 8) {
         if (!leftText.isEmpty()) {
             draw(leftText, r, DT_LEFT);
             r.setLeft(r.left() + leftWidth + 4);
@@ -206,6 +212,32 @@ bool TMainFormViews::IsVisibleOnCanvas(const TCanvas& canvas, const QRect& r) co
     return timechart::IsVisibleOn(canvas, r);
 }
 
+bool TMainFormViews::IsWhollyPaintable(const TCanvas& canvas, const QRect& r) const
+{
+    if (&canvas != FClipCanvas)
+        return false;
+    return std::any_of(FWholePaintRects.begin(), FWholePaintRects.end(),
+                       [&](const QRect& area) { return area.contains(r); });
+}
+
+std::vector<QRect> TMainFormViews::WholePaintRects(TCanvas& canvas)
+{
+    // Only an opaque image drawn on without a transform (but a whole pixel
+    // ratio) holds each pixel as drawn, at a place known here.
+    const QImage* target = TargetImage(canvas);
+    const QPainter* painter = canvas.Handle();
+    if (!target || target->format() != QImage::Format_RGB32 || !painter->combinedTransform().isIdentity() ||
+        target->devicePixelRatio() != std::trunc(target->devicePixelRatio()))
+        return {};
+    const QRect image(QPoint(0, 0), target->deviceIndependentSize().toSize());
+    if (!painter->hasClipping())
+        return {image};
+    std::vector<QRect> rects;
+    for (const QRect& r : painter->clipRegion())
+        rects.push_back(r & image);
+    return rects;
+}
+
 QRect TMainFormViews::CachedBarPart(const TEntryData* entry) const
 {
     const auto it = FBarCache.find(entry);
@@ -247,22 +279,36 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
     TBarCacheKey& cached = FBarCache[entry];
     QImage* target = TargetImage(canvas);
     const qreal ratio = target ? target->devicePixelRatio() : 1.0;
+    QPainter& painter = *canvas.Handle();
+    const bool hidden = IsEntryHidden(entry);
     if (entry->BarStale || entry->Bar.deviceIndependentSize() != QSizeF(visible.size()) ||
         entry->Bar.devicePixelRatio() != ratio || cached.Full != key.Full || cached.Part != key.Part) {
         cached = key;
         entry->BarStale = false;
+        if (!hidden && IsWhollyPaintable(canvas, visible)) {
+            // Drawn where it shows and its pixels kept from there: a painter
+            // of its own for each bar's picture costs more than the bar.
+            {
+                TCanvas barCanvas(&painter);
+                barCanvas.IntersectClipRect(visible);
+                DrawEntryBar(barCanvas, entry, table, r, true, rowHeight, fontName, fontPixelSize, rowSet);
+            }
+            entry->Bar = timechart::PixelsUnder(*target, visible, QImage::Format_RGB32);
+            canvas.Refresh();
+            DrawSelectionShadow(canvas, entry, visible);
+            return;
+        }
         // At the target's pixel ratio, so that the bar's text stays sharp.
         entry->Bar = QImage(visible.size() * ratio, QImage::Format_RGB32);
         entry->Bar.setDevicePixelRatio(ratio);
-        QPainter painter(&entry->Bar);
-        painter.translate(-key.Part.topLeft());
-        TCanvas barCanvas(&painter);
+        QPainter barPainter(&entry->Bar);
+        barPainter.translate(-key.Part.topLeft());
+        TCanvas barCanvas(&barPainter);
         DrawEntryBar(barCanvas, entry, table, QRect(QPoint(0, 0), r.size()), true, rowHeight, fontName,
                      fontPixelSize, rowSet);
     }
 
-    QPainter& painter = *canvas.Handle();
-    if (target && IsEntryHidden(entry)) {
+    if (target && hidden) {
         // Blended over what lies below, with the transparency of filtered bars.
         QImage under = timechart::PixelsUnder(*target, visible);
         QImage bar = entry->Bar.convertToFormat(QImage::Format_ARGB32);
@@ -273,8 +319,15 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
     } else {
         painter.drawImage(visible.topLeft(), entry->Bar);
     }
+    canvas.Refresh();
+    DrawSelectionShadow(canvas, entry, visible);
+}
 
+void TMainFormViews::DrawSelectionShadow(TCanvas& canvas, const TEntryData* entry, const QRect& visible)
+{
+    QImage* target = TargetImage(canvas);
     if (target && entry->Table() == GetActiveTable() && IsEntrySelected(entry)) {
+        const qreal ratio = target->devicePixelRatio();
         // A shadow 8 pixels wide along the bottom and the right, darkest
         // next to the bar.
         const QRect area(visible.topLeft(), visible.size() + QSize(8, 8));
@@ -292,9 +345,9 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
             DarkenRect(shadow, side, amount);
             side.adjust(0, 1, -1, 0);
         }
-        painter.drawImage(visible.topLeft(), shadow);
+        canvas.Handle()->drawImage(visible.topLeft(), shadow);
+        canvas.Refresh();
     }
-    canvas.Refresh();
 }
 
 void TMainFormViews::DrawDragFeedback(TCanvas& canvas, TWhichTable table, TEntryData* entry, double originDate,

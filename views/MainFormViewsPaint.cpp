@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -58,11 +59,14 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     std::optional<TCalendarBatch> batch;
     const TCanvas* savedClipCanvas = FClipCanvas;
     const QRect savedClip = FClipRect;
+    std::vector<QRect> savedWholePaintRects = std::move(FWholePaintRects);
     FClipCanvas = &canvas;
     FClipRect = canvas.ClipRect();
+    FWholePaintRects = WholePaintRects(canvas);
     const TScopeExit restoreClip([&] {
         FClipCanvas = savedClipCanvas;
         FClipRect = savedClip;
+        FWholePaintRects = std::move(savedWholePaintRects);
     });
     const QRect clip = FClipRect;
     // Nothing of a row outside these can show: its free days and its bars
@@ -81,12 +85,8 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             QString Text;
         };
         std::vector<TNamedDay> named;
-        const auto drawFreeDay = [&](const TDateListItem& item) {
-            QRect r = DateRangeRect(yScroll, rowHeight, item.Start, std::trunc(item.Start + 1), firstDate, lastDate,
-                                    width, item.Row, true, false);
-            r.translate(xOffset, yOffset);
-            if (!IsVisibleOnCanvas(canvas, r))
-                return;
+        // A free day in its colour between two grid lines.
+        const auto drawFreeRect = [&](const QRect& r) {
             canvas.Pen().Mode = pmCopy;
             canvas.Pen().Color = FreeDayColor;
             canvas.Brush().Style = bsSolid;
@@ -97,11 +97,38 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             canvas.LineTo(r.left(), r.top() + r.height());
             canvas.MoveTo(r.left() + r.width(), r.top());
             canvas.LineTo(r.left() + r.width(), r.top() + r.height());
-            if (!item.Text.isEmpty())
-                named.push_back({r, item.Text});
+        };
+        // The same day of rows one below the other is drawn as one band
+        // (nothing else is drawn between them): a rectangle and two lines
+        // per day, not per row and day.
+        std::optional<QRect> band;
+        const auto drawBand = [&] {
+            if (band)
+                drawFreeRect(*band);
+            band.reset();
+        };
+        const auto drawFreeDay = [&](const TDateListItem& item) {
+            QRect r = DateRangeRect(yScroll, rowHeight, item.Start, std::trunc(item.Start + 1), firstDate, lastDate,
+                                    width, item.Row, true, false);
+            r.translate(xOffset, yOffset);
+            if (!IsVisibleOnCanvas(canvas, r))
+                return;
+            if (item.Text.isEmpty() && band && band->left() == r.left() && band->width() == r.width() &&
+                band->top() + band->height() == r.top()) {
+                band->setHeight(band->height() + r.height());
+                return;
+            }
+            drawBand();
+            if (item.Text.isEmpty()) {
+                band = r;
+                return;
+            }
+            drawFreeRect(r);
+            named.push_back({r, item.Text});
         };
         WalkFreeDays(firstDate, lastDate, shownRows.First,
                      std::min(shownRows.Last + 1, int32_t(FFreeWeekdays.size())), drawFreeDay);
+        drawBand();
 
         // Holiday names, written downward in their columns.
         if (!named.empty()) {
@@ -275,10 +302,17 @@ void TMainFormViews::TimeChartPaint(QWidget* /*sender*/)
     TCanvas* canvas = FTimeChart ? FTimeChart->Canvas() : nullptr;
     if (!canvas)
         return;
-    // The panel's own colour shows wherever the body paints nothing.
+    // The panel's own colour shows wherever the body paints nothing; the
+    // body (see DrawChartBackground) covers the rows in white.
     canvas->Brush().Style = bsSolid;
     canvas->Brush().Color = clBtnShadow;
-    canvas->FillRect(QRect(0, 0, FTimeChart->width(), FTimeChart->height()));
+    const QRect whole(0, 0, FTimeChart->width(), FTimeChart->height());
+    QRect body;
+    if (RowHeight(0) > 0 && timechart::PixelsPerDay(whole.width(), FChartOrigin, GetChartEndDate()))
+        body = QRect(0, 0, whole.width(),
+                     int(std::min<int64_t>(int64_t(RowHeight(0)) * GetShownPositionCount(), 1 << 29)));
+    for (const QRect& r : QRegion(whole).subtracted(body))
+        canvas->FillRect(r);
     DrawTimeChart(*canvas, false, FChartOrigin, GetChartEndDate(), FFirstRow, FTimeChart->width(), 0, 0, true, 0, 0);
     if (FDragMode == 2 || FDragMode == 4 || FDragMode == 7)
         DrawFocusRectNormalized(*canvas, QRect(FDragAnchor, QSize(FDragPos.x() - FDragAnchor.x(),

@@ -119,14 +119,15 @@ inline QImage* TargetImage(TCanvas& canvas)
 }
 
 // The target's pixels under a rectangle in painter coordinates, as
-// non-premultiplied ARGB32 (what blending takes) at the target's pixel
-// ratio, so that drawing it back at the rectangle's corner covers it exactly.
-inline QImage PixelsUnder(const QImage& target, const QRect& r)
+// non-premultiplied ARGB32 (what blending takes) or another format, at the
+// target's pixel ratio, so that drawing it back at the rectangle's corner
+// covers it exactly.
+inline QImage PixelsUnder(const QImage& target, const QRect& r, QImage::Format format = QImage::Format_ARGB32)
 {
     const qreal ratio = target.devicePixelRatio();
     const QRect device(QPoint(int(std::lround(r.x() * ratio)), int(std::lround(r.y() * ratio))),
                        QSize(int(std::lround(r.width() * ratio)), int(std::lround(r.height() * ratio))));
-    QImage part = target.copy(device).convertToFormat(QImage::Format_ARGB32);
+    QImage part = target.copy(device).convertToFormat(format);
     part.setDevicePixelRatio(ratio);
     return part;
 }

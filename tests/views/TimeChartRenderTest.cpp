@@ -457,6 +457,24 @@ TEST_F(TimeChartRenderTest, SelectedBarOfTheActiveTableCastsAShadowAndFlashes)
     EXPECT_EQ(PixelColor(flashed, bar.left() + 3, bar.top() + 3), clWhite);
 }
 
+TEST_F(TimeChartRenderTest, ABarRepaintedInPartIsKeptWholeForTheNextPaint)
+{
+    const QRect bar = Views.EntryRect(A, 0, Origin, Views.GetChartEndDate(), Views.RowHeight(0), ChartWidth, false);
+    const QPoint right(bar.right() - 4, bar.top() + 3);
+    Views.TreeOfTable(tbTable)->SetSelected(A->Node(), true);
+    QApplication::processEvents();
+    ASSERT_EQ(PixelColor(Grab(QStringLiteral("time-chart-before-part.png")), right.x(), right.y()), NotOverlapping);
+    // The bar turns white (the flash step of its text colour) while only its
+    // left half is repainted: its picture is still made whole.
+    Views.SetFlashIndex(4);
+    A->BarStale = true;
+    Views.TimeChart()->repaint(QRect(bar.left(), bar.top(), bar.width() / 2, bar.height()));
+    ASSERT_FALSE(A->BarStale);
+    const QImage image = Grab(QStringLiteral("time-chart-after-part.png"));
+    EXPECT_EQ(PixelColor(image, bar.left() + 3, bar.top() + 3), clWhite);
+    EXPECT_EQ(PixelColor(image, right.x(), right.y()), clWhite);
+}
+
 TEST_F(TimeChartRenderTest, GesturesThatMarkARangeShowAFocusRectangle)
 {
     struct Case
