@@ -241,9 +241,7 @@ TEST(CanvasPanelTest, ManyRectUpdatesBeforeAPaintRepaintThePanelOnceWhole)
 {
     TCanvasPanel panel;
     panel.resize(400, 200);
-    panel.OnPaint = [&](QWidget*) {
-        panel.Canvas()->FillRect(panel.rect());
-    };
+    panel.OnPaint = [&](QWidget*) { panel.Canvas()->FillRect(panel.rect()); };
     // The region each paint covers, as the paint event brings it.
     struct TRegions : QObject
     {
