@@ -27,8 +27,27 @@ void TCanvasPanel::SetCaption(const QString& caption)
     update();
 }
 
+void TCanvasPanel::UpdateRect(const QRect& rect)
+{
+    // Beyond this many rectangles one whole repaint is cheaper.
+    constexpr int MostRectUpdates = 64;
+    if (FWholeUpdatePending || rect.isEmpty())
+        return;
+    if (++FRectUpdates > MostRectUpdates) {
+        FWholeUpdatePending = true;
+        update();
+    } else {
+        update(rect);
+    }
+}
+
 void TCanvasPanel::paintEvent(QPaintEvent* event)
 {
+    // Only a paint of the whole panel settles what UpdateRect asked for.
+    if (event->region().contains(rect())) {
+        FRectUpdates = 0;
+        FWholeUpdatePending = false;
+    }
     if (!FDoubleBuffered) {
         QPainter painter(this);
         painter.setClipRegion(event->region());

@@ -46,6 +46,15 @@ public:
     // off-screen image (rendering the control into a picture or a page).
     void PaintTo(QPainter& painter);
 
+    // Repaints `rect` at the next paint, as update(rect) does; past a few
+    // dozen rectangles before a paint the whole panel is repainted instead,
+    // as a region of thousands of rectangles costs more to build than the
+    // paint it would spare.
+    void UpdateRect(const QRect& rect);
+    // Whether the next paint repaints the whole panel anyway, so that a
+    // caller can spare working out which part to update.
+    bool WholeUpdatePending() const { return FWholeUpdatePending; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -64,6 +73,8 @@ private:
     // Reused between paints when the size is unchanged; its content is
     // repainted every time, so nothing of a previous paint shows.
     QImage FBuffer;
+    int FRectUpdates = 0; // UpdateRect calls since the last whole paint
+    bool FWholeUpdatePending = false;
 };
 
 // TScrollStyle and TScrollBarStyle are the tree control's; a box stores its

@@ -536,8 +536,27 @@ void TCanvas::TextRect(const QRect& rect, int x, int y, const QString& text)
 QSize TCanvas::TextExtent(const QString& text)
 {
     UseFont();
+    if (FRememberExtents) {
+        const QFont& font = FFont.Handle();
+        auto memo = std::find_if(FExtentMemos.begin(), FExtentMemos.end(),
+                                 [&](const TExtentMemo& m) { return m.Font == font; });
+        if (memo == FExtentMemos.end()) {
+            memo = FExtentMemos.insert(FExtentMemos.end(), TExtentMemo{font, FPainter->fontMetrics().height(), {}});
+        }
+        auto width = memo->Widths.constFind(text);
+        if (width == memo->Widths.constEnd())
+            width = memo->Widths.insert(text, FPainter->fontMetrics().horizontalAdvance(text));
+        return QSize(*width, memo->Height);
+    }
     const QFontMetrics fm = FPainter->fontMetrics();
     return QSize(fm.horizontalAdvance(text), fm.height());
+}
+
+void TCanvas::SetRememberTextExtents(bool on)
+{
+    FRememberExtents = on;
+    if (!on)
+        FExtentMemos.clear();
 }
 
 int TCanvas::TextWidth(const QString& text)

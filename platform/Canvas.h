@@ -17,6 +17,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -203,6 +204,10 @@ public:
     QSize TextExtent(const QString& text);
     int TextWidth(const QString& text);
     int TextHeight(const QString& text);
+    // While on, TextExtent keeps each text's extent per font, so that a
+    // caller measuring the same few texts many times (fitting a column of
+    // thousands of rows) lays each out once. Off forgets them.
+    void SetRememberTextExtents(bool on);
 
     // Formatted text in `rect` (TDrawTextFlag values or'ed together).
     // - DT_LEFT/DT_CENTER/DT_RIGHT place each line; DT_VCENTER and DT_BOTTOM
@@ -310,6 +315,15 @@ private:
     bool FPainterBgKnown = false;
     bool FPainterBgOpaque = false;
     unsigned FPainterBgVersion = 0;
+
+    struct TExtentMemo
+    {
+        QFont Font;
+        int Height = 0;
+        QHash<QString, int> Widths;
+    };
+    bool FRememberExtents = false;
+    std::vector<TExtentMemo> FExtentMemos; // one per font measured in
 
     QPen FDotPen;              // white for XOR, black where dots are drawn plainly
     std::vector<QPoint> FDots; // reused by DrawFocusRect and RasterizeLine

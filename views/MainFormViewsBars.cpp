@@ -460,19 +460,25 @@ void TMainFormViews::InvalidateEntry(TEntryData* entry, bool withDragFeedback)
         return;
     }
     const int grow = withDragFeedback ? 8 : 0;
+    // Many entries changed at once (ends written in bulk) repaint each
+    // chart once, whole, instead of building a region of their bars.
+    if (!FSmallTimeChart->WholeUpdatePending()) {
+        const int stripRow = FSmallTimeChart->height() / GetShownPositionCount();
+        const QRect strip = EntryRect(entry, 0, FFirstDate, FLastDate, stripRow, FSmallTimeChart->width(), true);
+        if (!strip.isEmpty())
+            FSmallTimeChart->UpdateRect(strip.adjusted(0, 0, grow, grow));
+    }
+    if (FTimeChart->WholeUpdatePending())
+        return;
     const QRect deadline =
         DeadlineRect(entry, FFirstRow, FChartOrigin, GetChartEndDate(), RowHeight(0), TimeChartWidth());
     if (deadline.top() != 0 || deadline.bottom() != 0)
         FTimeChart->update(CurvedArrowRegion(FTimeChart, deadline.topLeft(), deadline.bottomRight(),
                                              GetZoom() / 100.0));
-    const int stripRow = FSmallTimeChart->height() / GetShownPositionCount();
-    const QRect strip = EntryRect(entry, 0, FFirstDate, FLastDate, stripRow, FSmallTimeChart->width(), true);
-    if (!strip.isEmpty())
-        FSmallTimeChart->update(strip.adjusted(0, 0, grow, grow));
     const QRect chart =
         EntryRect(entry, FFirstRow, FChartOrigin, GetChartEndDate(), RowHeight(0), TimeChartWidth(), false);
     if (!chart.isEmpty())
-        FTimeChart->update(chart.adjusted(0, 0, grow, grow));
+        FTimeChart->UpdateRect(chart.adjusted(0, 0, grow, grow));
     if (withDragFeedback && FDragMode == 3 && !chart.isEmpty()) {
         // The clock or the date label centred on the bar's bottom-left corner.
         const QPoint corner(chart.left(), chart.y() + chart.height());

@@ -363,6 +363,8 @@ int TBaseGridTree::GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWid
         QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
         TCanvas canvas(&scratch);
         canvas.Font().Assign(font());
+        // A long column holds the same few texts many times over.
+        canvas.SetRememberTextExtents(true);
         // The owner's margins need each cell's rectangle: the tops are summed
         // along the walk, as finding each node's top anew costs a walk of its own.
         const bool askMargins = bool(OnBeforeCellPaint);

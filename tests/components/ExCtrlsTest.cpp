@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -233,4 +235,51 @@ TEST(CanvasPanelTest, PaintingOntoAGivenPainterOrWithoutBufferRunsTheSameHandler
     const QImage grabbed = panel.grab().toImage();
     EXPECT_EQ(grabbed.pixel(20, 10) & 0xFFFFFF, 0x00FF00u);
     EXPECT_NE(seen, &page);
+}
+
+TEST(CanvasPanelTest, ManyRectUpdatesBeforeAPaintRepaintThePanelOnceWhole)
+{
+    TCanvasPanel panel;
+    panel.resize(400, 200);
+    panel.OnPaint = [&](QWidget*) { panel.Canvas()->FillRect(panel.rect()); };
+    // The region each paint covers, as the paint event brings it.
+    struct TRegions : QObject
+    {
+        std::vector<QRegion> Painted;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                Painted.push_back(static_cast<QPaintEvent*>(event)->region());
+            return QObject::eventFilter(watched, event);
+        }
+    } regions;
+    panel.installEventFilter(&regions);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }));
+
+    // A few rectangles are repainted as they are.
+    regions.Painted.clear();
+    panel.UpdateRect(QRect(10, 10, 5, 5));
+    panel.UpdateRect(QRect(100, 50, 5, 5));
+    EXPECT_FALSE(panel.WholeUpdatePending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }));
+    EXPECT_EQ(regions.Painted.front(), QRegion(10, 10, 5, 5) + QRegion(100, 50, 5, 5));
+
+    // A thousand of them, one per bar of a long plan, make one whole repaint.
+    regions.Painted.clear();
+    for (int i = 0; i < 1000; ++i)
+        panel.UpdateRect(QRect((i % 100) * 4, (i / 100) * 20, 2, 2));
+    EXPECT_TRUE(panel.WholeUpdatePending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }));
+    QTest::qWait(50);
+    ASSERT_EQ(regions.Painted.size(), 1u);
+    EXPECT_TRUE(regions.Painted.front().contains(panel.rect()));
+    EXPECT_FALSE(panel.WholeUpdatePending()) << "the whole paint settles it";
+
+    // After it, a rectangle is repainted alone again.
+    regions.Painted.clear();
+    panel.UpdateRect(QRect(20, 20, 5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }));
+    EXPECT_EQ(regions.Painted.front(), QRegion(20, 20, 5, 5));
 }
