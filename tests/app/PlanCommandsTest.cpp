@@ -226,8 +226,9 @@ TEST_F(PlanCommandsTest, SplitTaskHereCutsTheBarAtTheDayUnderTheMouse)
     for (const auto& [id, cells] : before) {
         const auto found = after.find(id);
         EXPECT_TRUE(found != after.end()) << "entry " << id << " missing after undo";
-        if (found != after.end())
+        if (found != after.end()) {
             EXPECT_EQ(found->second.join('|').toStdString(), cells.join('|').toStdString()) << "entry " << id;
+        }
     }
     EXPECT_EQ(after.size(), before.size());
 }
