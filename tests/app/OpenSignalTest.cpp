@@ -83,8 +83,9 @@ class OpenSignalTest : public ::testing::TestWithParam<int>
 
 } // namespace
 
-// Opening this plan takes half a minute and more without the answer to the
-// signal; the program must end long before that, whenever the signal comes.
+// Opening this plan takes many seconds; without an answer to the signal
+// while it is read the program runs on to its end. With the answer it ends
+// within a second or two, whenever the signal comes.
 TEST_P(OpenSignalTest, SigtermDuringTheOpenEndsTheProgramCleanly)
 {
     TRuntimeFolder runtime;
@@ -102,7 +103,7 @@ TEST_P(OpenSignalTest, SigtermDuringTheOpenEndsTheProgramCleanly)
     QElapsedTimer answer;
     answer.start();
     // A loaded machine is given room; the open itself takes far longer.
-    EXPECT_TRUE(program.EndsBySigtermWithin(10000)) << "still running after " << answer.elapsed() << " ms";
+    EXPECT_TRUE(program.EndsBySigtermWithin(5000)) << "still running after " << answer.elapsed() << " ms";
     std::cout << "[ measured ] SIGTERM " << GetParam() << " ms into the open answered in " << answer.elapsed()
               << " ms\n";
     EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
