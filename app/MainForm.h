@@ -35,6 +35,7 @@ class QPrinter;
 class TPrintPreviewDialog;
 class TPrintTimeChartDialog;
 class TPrintListDialog;
+class TProgressWindow;
 class TInstanceChannel;
 class TOrvApplication;
 class TSplashForm;
@@ -68,6 +69,8 @@ public:
     // by a session that ended abnormally, and activates another instance
     // that has the document open instead of opening it twice.
     void OpenDocument(const QString& fileName);
+    // The window was closed for good: its close went through.
+    bool Ended() const { return FEnded; }
     // Yes, No or Cancel (modal results) to the question whether to save changes.
     int AskSaveChanges();
     // Closes the window because the process was told to end (SIGTERM): as
@@ -190,6 +193,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The checks and the end work of a normal close; false cancels it.
     bool FormClose();
+    // Shows how far a long open has come; false, when a signal asks the
+    // program to end, abandons it.
+    bool OpenProgress(TOpenStage stage, int64_t done, int64_t total) override;
 
 public:
     // --- Other running instances (MainFormInstances.cpp) -------------------------------------------------
@@ -529,6 +535,15 @@ private:
     std::optional<int> FPendingTimeChartHeight;
     // The close under way was asked for by a signal.
     bool FClosingBySignal = false;
+    bool FEnded = false;
+    // A close asked for while a document was being read, done afterwards.
+    bool FCloseAfterOpen = false;
+    TProgressWindow* FOpenProgressWindow = nullptr;
+    // OpenDocument once the file and its backup are settled: reads `target`
+    // (the file or its backup) into the window.
+    void ReadIntoWindow(const QString& fileName, const QString& target);
+    // An open abandoned at a signal: the program ends as at any signal.
+    void EndOpenBySignal();
     void BuildWindowMenu(const QStringList& captions, const QStringList& sockets);
     void BringToFront();
     void CreateSetupDialogs();

@@ -2,13 +2,17 @@
 
 #include "app/InstanceChannel.h"
 #include "app/LogFile.h"
+#include "app/ProgressWindow.h"
+#include "app/TerminationSignal.h"
 #include "document/DateRoutines.h"
 #include "document/Language.h"
 #include "document/UserFile.h"
 #include "platform/Exceptions.h"
+#include "platform/ScopeExit.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +62,38 @@ void TMainForm::OpenDocument(const QString& fileName)
         if (answer == mrYes)
             target = backup;
     }
+    // A long open shows how far it has come, and a signal to end the
+    // program ends it at once: the document was only being read.
+    const TOpenProgressScope reporting(*this);
+    TProgressWindow progress(this, TProgressWindow::TKind::Uninterruptible,
+                             TranslateFormat(QStringLiteral("Open File %s..."), {target}));
+    FOpenProgressWindow = &progress;
+    // The window shows nothing of a document half read.
+    const auto restore = ScopeExit([this, updates = updatesEnabled()] {
+        FOpenProgressWindow = nullptr;
+        setUpdatesEnabled(updates);
+    });
+    setUpdatesEnabled(false);
+    try {
+        ReadIntoWindow(fileName, target);
+    } catch (const EOpenAbandoned&) {
+        EndOpenBySignal();
+        return;
+    }
+    // A signal that came while the last of the open ran ends the program now.
+    if (TTerminationSignal::Pending()) {
+        EndOpenBySignal();
+        return;
+    }
+    if (FCloseAfterOpen) {
+        FCloseAfterOpen = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
 
+void TMainForm::ReadIntoWindow(const QString& fileName, const QString& target)
+{
+    const QString backup = fileName + QStringLiteral(".backup");
     SetModified(false);
     FPendingChanges = false;
     FUntitled = false;
@@ -96,6 +131,8 @@ void TMainForm::OpenDocument(const QString& fileName)
     } catch (...) {
         failure = std::current_exception();
     }
+    if (OpenAbandoned())
+        std::rethrow_exception(failure);
 
     // The chart starts with today a third of the way in.
     const double now = DateClockNow();
@@ -131,6 +168,35 @@ void TMainForm::OpenDocument(const QString& fileName)
     UpdateCaption();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+bool TMainForm::OpenProgress(TOpenStage stage, int64_t done, int64_t total)
+{
+    if (TTerminationSignal::Pending())
+        return false;
+    if (!FOpenProgressWindow)
+        return true;
+    // One bar over the three stages, each a third; a stage that cannot
+    // tell how far it is leaves the bar where it is.
+    constexpr int64_t Share = 1 << 20;
+    if (total > 0)
+        FOpenProgressWindow->Report(int64_t(stage) * Share + std::clamp<int64_t>(done * Share / total, 0, Share),
+                                    3 * Share);
+    else
+        FOpenProgressWindow->Report(0, 0);
+    // The signal may have come while the window repainted.
+    return !TTerminationSignal::Pending();
+}
+
+void TMainForm::EndOpenBySignal()
+{
+    // What was read is dropped unseen: nothing of it is a change to keep,
+    // and nothing more is done with it before the program ends.
+    FOpening = false;
+    FOpenProgressWindow = nullptr;
+    SetModified(false);
+    TTerminationSignal::TakePending();
+    CloseBySignal();
 }
 
 void TMainForm::ActionNewExecute(QObject* sender)
@@ -205,14 +271,29 @@ void TMainForm::SetDocumentFileName(const QString& name)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (FormClose())
+    // The window is closed once the document it is opening is read.
+    if (Opening() && !FClosingBySignal) {
+        FCloseAfterOpen = true;
+        event->ignore();
+        return;
+    }
+    if (FormClose()) {
+        FEnded = true;
         event->accept();
+    }
     else
         event->ignore();
 }
 
 void TMainForm::CloseBySignal()
 {
+    // The progress window of an open lets the event loop run: the read
+    // still on the stack sees the signal at its next loop point and ends
+    // first.
+    if (FOpenProgressWindow) {
+        TTerminationSignal::KeepPending();
+        return;
+    }
     FClosingBySignal = true;
     close();
     // A close that was cancelled leaves the window to its user.

@@ -1,7 +1,7 @@
 #pragma once
 // A progress window over a long layout of print pages, with a button that
 // cancels it. It shows only when the layout takes a while.
-#include <QProgressDialog>
+#include "app/ProgressWindow.h"
 
 class TPrintPreviewDialog;
 
@@ -15,10 +15,10 @@ public:
     TPrintProgress& operator=(const TPrintProgress&) = delete;
 
     // How long a layout runs before the window shows; tests show it at once.
-    static void SetShowDelay(int milliseconds);
-    static int ShowDelay();
+    static void SetShowDelay(int milliseconds) { TProgressWindow::SetShowDelay(milliseconds); }
+    static int ShowDelay() { return TProgressWindow::ShowDelay(); }
 
 private:
     TPrintPreviewDialog& FPreview;
-    QProgressDialog FDialog;
+    TProgressWindow FWindow;
 };

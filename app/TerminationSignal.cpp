@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
@@ -13,14 +14,31 @@ namespace {
 int SignalPipe[2] = {-1, -1};
 using TSignalAction = struct sigaction;
 TSignalAction PreviousAction{};
+std::atomic<bool> SignalPending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 extern "C" void OnTerminationSignal(int)
 {
     const int saved = errno;
+    SignalPending.store(true, std::memory_order_relaxed);
     const char byte = 1;
     // Non-blocking: when the pipe is full a wake-up is already pending.
     [[maybe_unused]] const ssize_t written = ::write(SignalPipe[0], &byte, 1);
     errno = saved;
+}
+
+// Empties the pipe; true when a signal had written into it. The flag is
+// cleared first: a signal arriving meanwhile leaves a byte for the next look.
+bool TakeWakeUps()
+{
+    SignalPending.store(false, std::memory_order_relaxed);
+    if (SignalPipe[1] < 0)
+        return false;
+    char bytes[64];
+    bool received = false;
+    while (::read(SignalPipe[1], bytes, sizeof bytes) > 0)
+        received = true;
+    return received;
 }
 
 } // namespace
@@ -63,12 +81,23 @@ TTerminationSignal::~TTerminationSignal()
     SignalPipe[0] = SignalPipe[1] = -1;
 }
 
+bool TTerminationSignal::Pending()
+{
+    return SignalPending.load(std::memory_order_relaxed);
+}
+
+void TTerminationSignal::TakePending()
+{
+    static_cast<void>(TakeWakeUps());
+}
+
+void TTerminationSignal::KeepPending()
+{
+    SignalPending.store(true, std::memory_order_relaxed);
+}
+
 void TTerminationSignal::Drain()
 {
-    char bytes[64];
-    bool received = false;
-    while (::read(SignalPipe[1], bytes, sizeof bytes) > 0)
-        received = true;
-    if (received && FCallback)
+    if (TakeWakeUps() && FCallback)
         FCallback();
 }

@@ -21,6 +21,17 @@ public:
 
     bool IsInstalled() const { return FInstalled; }
 
+    // A signal came that the event loop has not answered yet. Work that runs
+    // long before the loop gets back (opening a large document) looks here
+    // at its loop points; the flag costs one load to read.
+    static bool Pending();
+    // The signal is answered outside the event loop: the pending wake-up is
+    // dropped, so the callback does not run for it a second time.
+    static void TakePending();
+    // The callback cannot answer the signal now (the work it would end is
+    // still on the stack): the signal stays pending for that work to see.
+    static void KeepPending();
+
 private:
     void Drain();
 

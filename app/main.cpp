@@ -33,8 +33,12 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         window.ApplicationEvents1Exception(QString::fromUtf8(e.what()));
     }
-    window.show();
-    const int result = app.exec();
+    // A signal during the open has ended the program already.
+    int result = 0;
+    if (!window.Ended()) {
+        window.show();
+        result = app.exec();
+    }
     window.FinishInstanceChannel();
     return result;
 }

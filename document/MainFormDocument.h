@@ -594,6 +594,42 @@ public:
         bool FActive = true;
     };
 
+    // --- Progress of a long open (MainFormDocumentProgress.cpp) ---
+    // The steps of an open, in order, as its progress shows them.
+    enum class TOpenStage
+    {
+        Reading,  // the rows of the file, one by one
+        Building, // an entry per row
+        Deriving, // the walks over every entry that derive its fields
+    };
+    // Thrown at a loop point of an abandoned open. Not a std::exception: the
+    // readers' handlers, which tell the user why a file could not be read,
+    // let it pass, since nothing went wrong with the file.
+    struct EOpenAbandoned
+    {
+    };
+    // Reports the open's progress from its loop points while a scope is
+    // open (an open, or the idle catch-up of a document): cheap, it asks the
+    // window (OpenProgress) only every so many steps. Once the window has
+    // abandoned the work, every loop point of it throws EOpenAbandoned, so
+    // that whatever the work still does ends at once.
+    void OpenStep(TOpenStage stage, int64_t done, int64_t total);
+    // The open in the scope was abandoned; nothing of it is to be kept.
+    bool OpenAbandoned() const { return FOpenAbandoned; }
+    class TOpenProgressScope
+    {
+    public:
+        explicit TOpenProgressScope(TMainFormDocument& document);
+        ~TOpenProgressScope();
+        TOpenProgressScope(const TOpenProgressScope&) = delete;
+        TOpenProgressScope& operator=(const TOpenProgressScope&) = delete;
+
+    private:
+        TMainFormDocument& FDocument;
+        bool FWasInScope;
+        bool FWasReporting;
+    };
+
     // One undo group for the changes of a user action made in its scope.
     class TUndoGroupGuard
     {
@@ -667,6 +703,9 @@ public:
     virtual void FlashSelectedTimerTimer() { FFlashSelectedTimer->stop(); }
     // The completing edit's own item list; none at this layer.
     virtual TStringList* EditorCompletionItems() { return nullptr; }
+    // How far a long open has come: `done` of `total` in `stage`. The window
+    // shows it; false abandons the open. None at this layer.
+    virtual bool OpenProgress(TOpenStage /*stage*/, int64_t /*done*/, int64_t /*total*/) { return true; }
 
 protected:
     // Prepares the undo stack and the timers; called by the constructor.
@@ -701,6 +740,12 @@ protected:
     bool FOverlapsDirty = false;
     bool FOpening = false;
     bool FModified = false;
+    // A scope of a long open is on the stack; its loop points report (not
+    // while the window it reports to runs the event loop).
+    bool FInOpenScope = false;
+    bool FReportingOpen = false;
+    bool FOpenAbandoned = false;
+    uint32_t FOpenSteps = 0;
     QTimer* FOverlappingTimer = nullptr;
     QTimer* FIdleTimer = nullptr;
     QTimer* FBackupTimer = nullptr;
@@ -1062,7 +1107,7 @@ protected:
     void ApplySetup(const TSetupImage& setup);
     // The rows of a table with `columnCount` columns, named by column
     // number or (old layout) by the given names.
-    static TRowsImage ParseRows(TWhichTable table, const TCustomIniFile& ini, int columnCount,
+    TRowsImage ParseRows(TWhichTable table, const TCustomIniFile& ini, int columnCount,
                                 const QStringList* keyNames, int64_t fileLines = -1);
     void ApplyRows(TWhichTable table, const TRowsImage& rows, bool keepIds);
     // The rows as new entries with fresh ids, each made and filled through

@@ -120,20 +120,29 @@ void TMainFormDocument::ApplicationEvents1Idle()
 
 void TMainFormDocument::IdleTimerTimer()
 {
-    if (FOpening)
+    // Nor while an open shows its progress: its catch-up is still on the stack.
+    if (FOpening || FInOpenScope)
         return;
     FIdleTimer->stop();
-    if (FRowMapDirty) {
-        RebuildRowMap();
-        FRowMapDirty = false;
-    }
-    if (FDateRangeDirty) {
-        RecomputeDateRange();
-        FDateRangeDirty = false;
-    }
-    if (FOverlapsDirty) {
-        RecomputeOverlaps();
-        FOverlapsDirty = false;
+    // The catch-up of a large document takes seconds. A signal to end the
+    // program cuts it short: what is left stays to do, and the event loop
+    // answers the signal at once.
+    try {
+        const TOpenProgressScope reporting(*this);
+        if (FRowMapDirty) {
+            RebuildRowMap();
+            FRowMapDirty = false;
+        }
+        if (FDateRangeDirty) {
+            RecomputeDateRange();
+            FDateRangeDirty = false;
+        }
+        if (FOverlapsDirty) {
+            RecomputeOverlaps();
+            FOverlapsDirty = false;
+        }
+    } catch (const EOpenAbandoned&) {
+        return;
     }
     UpdateNetworkMenuItems();
     UpdateNetworkControls(nullptr);

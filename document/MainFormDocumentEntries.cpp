@@ -140,6 +140,7 @@ void TMainFormDocument::ForEachEntry(TWhichTable table, int mode, const TEntryCa
     FEntryWalks.push_back(&walk);
     const auto end = ScopeExit([this] { FEntryWalks.pop_back(); });
     for (TEntryData* entry : entries) {
+        OpenStep(TOpenStage::Deriving, &entry - entries.data(), int64_t(entries.size()));
         if (walk.Freed.count(entry) > 0)
             continue;
         bool selected = false;

@@ -572,6 +572,7 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
     image.Rows.reserve(size_t(count));
     const double now = DateClockNow();
     for (int row = 0; row < count; ++row) {
+        OpenStep(TOpenStage::Reading, row, count);
         const QString item = RowSection(table, row);
         TRowsImage::TRow& result = image.Rows.emplace_back();
         result.Cells.resize(columnCount);
@@ -604,6 +605,7 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
 void TMainFormDocument::ApplyRows(TWhichTable table, const TRowsImage& rows, bool keepIds)
 {
     for (const TRowsImage::TRow& row : rows.Rows) {
+        OpenStep(TOpenStage::Building, &row - rows.Rows.data(), int64_t(rows.Rows.size()));
         TEntryData* entry = InsertEntry(keepIds && row.Id ? *row.Id : NextEntryId(), table);
         if (!entry)
             continue;

@@ -52,8 +52,10 @@ void TMainFormViews::InitTables()
         auto fitting = std::make_shared<bool>(false);
         tree->OnBeforeGetMaxColumnWidth = [fitting](TVTHeader*, TColumnIndex, bool&) { *fitting = true; };
         tree->OnAfterGetMaxColumnWidth = [fitting](TVTHeader*, TColumnIndex, int&) { *fitting = false; };
-        tree->OnMeasureTextWidth = [fitting](TBaseGridTree*, TCanvas& canvas, PGridNode, TColumnIndex,
-                                             const QString& text, int& extent) {
+        tree->OnMeasureTextWidth = [this, fitting](TBaseGridTree*, TCanvas& canvas, PGridNode, TColumnIndex,
+                                                   const QString& text, int& extent) {
+            // Fitting the columns of a document being opened is part of the open.
+            OpenStep(TOpenStage::Deriving, 0, 0);
             const TFontStyles style = canvas.Font().Style();
             if (!*fitting)
                 return;

@@ -1,0 +1,67 @@
+// The progress window of long work.
+#include "app/ProgressWindow.h"
+
+#include "document/Language.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+int showDelay = 500;
+// Steps of the bar: fine enough for any window width.
+constexpr int BarSteps = 1000;
+// How often uninterruptible work lets its window repaint.
+constexpr qint64 RepaintInterval = 40;
+
+} // namespace
+
+void TProgressWindow::SetShowDelay(int milliseconds)
+{
+    showDelay = std::max(0, milliseconds);
+}
+
+int TProgressWindow::ShowDelay()
+{
+    return showDelay;
+}
+
+TProgressWindow::TProgressWindow(QWidget* parent, TKind kind, const QString& label) : FKind(kind), FDialog(parent)
+{
+    if (kind == TKind::Cancellable) {
+        FDialog.setWindowModality(Qt::WindowModal);
+        FDialog.setCancelButtonText(TranslateText(QStringLiteral("Abbrechen")));
+    } else {
+        FDialog.setWindowModality(Qt::NonModal);
+        FDialog.setCancelButton(nullptr);
+    }
+    FDialog.setLabelText(label);
+    FDialog.setMinimumDuration(showDelay);
+    FDialog.setAutoClose(false);
+    FDialog.setAutoReset(false);
+    FDialog.setRange(0, BarSteps);
+    FDialog.setValue(0);
+    FSinceRepaint.start();
+}
+
+bool TProgressWindow::Report(int64_t done, int64_t total)
+{
+    const int value = total > 0 ? int(std::clamp<int64_t>(done * BarSteps / total, 0, BarSteps)) : 0;
+    if (FKind == TKind::Cancellable) {
+        if (showDelay == 0 && !FDialog.isVisible())
+            FDialog.show();
+        // A modal progress window takes the events its cancel button needs.
+        FDialog.setValue(value);
+        return !FDialog.wasCanceled();
+    }
+    if (FSinceRepaint.elapsed() < RepaintInterval)
+        return true;
+    FSinceRepaint.restart();
+    // The window's own timer shows it once the work has run long enough.
+    // Stages that cannot tell how far they are leave the bar where it is.
+    if (total > 0)
+        FDialog.setValue(std::max(value, FDialog.value()));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    return true;
+}

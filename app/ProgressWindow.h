@@ -1,0 +1,39 @@
+#pragma once
+// A progress window over long work on the UI thread. It shows only once the
+// work has run a while, so that short work never flashes a window.
+//
+// Work a user may cancel gets a button and a window-modal dialog, whose
+// progress takes every event the button needs. Work nobody may interrupt
+// (opening a document) gets no button; its window repaints from the events
+// that are not user input, a few times a second, and the rest waits for
+// the work to end: no click, key, socket or instance request reaches a
+// document half read.
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
+class TProgressWindow
+{
+public:
+    enum class TKind
+    {
+        Cancellable,
+        Uninterruptible,
+    };
+
+    TProgressWindow(QWidget* parent, TKind kind, const QString& label = QString());
+    TProgressWindow(const TProgressWindow&) = delete;
+    TProgressWindow& operator=(const TProgressWindow&) = delete;
+
+    // Shows `done` of `total`; false once the user has cancelled.
+    bool Report(int64_t done, int64_t total);
+    const QProgressDialog& Dialog() const { return FDialog; }
+
+    // How long work runs before the window shows; tests show it at once.
+    static void SetShowDelay(int milliseconds);
+    static int ShowDelay();
+
+private:
+    TKind FKind;
+    QProgressDialog FDialog;
+    QElapsedTimer FSinceRepaint;
+};
