@@ -176,10 +176,12 @@ TEST_F(CollapsibleLayoutTest, TheEditorsSplitterFoldsThePropertyEditorToAStripAn
                       tree->GetDisplayRect(tree->GetFirst(), NoColumn, false).center());
     QWidget* editor = Form->EditorPanel();
     ASSERT_TRUE(RunLoopUntil([&] { return editor->isVisible(); }, 3000));
+    // The handle takes its full height once the layout the editor asked for has run.
+    EXPECT_TRUE(RunLoopUntil([&] { return splitter->ButtonRect().height() == 60; }, 3000))
+        << splitter->ButtonRect().height();
     const int width = editor->width();
     ASSERT_GE(width, 260);
     const int tables = Form->PageControl1()->width();
-    EXPECT_EQ(splitter->ButtonRect().height(), 60);
     ClickButton(splitter);
     EXPECT_TRUE(splitter->Maximized());
     EXPECT_EQ(editor->width(), splitter->MinSize());

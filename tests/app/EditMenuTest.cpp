@@ -781,9 +781,11 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
         std::swap(earlier, later);
     EXPECT_GT(form->EntryStart(later), form->EntryEndDate(earlier));
 
-    // A bar split two days into it.
+    // A bar split two days into it, on a chart standing still.
+    ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*form); }, 10000));
     form->ScrollTimeChartToDate(form->EntrySpanFirst());
     QCoreApplication::processEvents();
+    ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*form); }, 10000));
     QWidget* chart = form->TimeChart();
     const int day = form->GetDayWidth();
     TEntryData* bar = nullptr;

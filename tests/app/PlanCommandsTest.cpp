@@ -111,9 +111,12 @@ protected:
     // A Tasks bar whose middle is in sight, at least `days` wide, and a point on it.
     TEntryData* BarInSight(int days, QPoint& grip)
     {
-        // The chart at the first entries, its bars in sight.
+        // The chart at the first entries, its bars in sight, and standing
+        // still: a slide still under way would move the bars under the mouse.
+        EXPECT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, 10000));
         Form->ScrollTimeChartToDate(Form->EntrySpanFirst());
         QCoreApplication::processEvents();
+        EXPECT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, 10000));
         TEntryData* found = nullptr;
         Form->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
             if (found || !Form->IsEntryValid(entry))

@@ -67,10 +67,14 @@ void FakePointer(uint8_t type, uint8_t button, const QPoint& at)
     xcb_flush(c);
 }
 
-// Drags from `from` to `to` in small steps, giving the program time
-// between them, as a hand would.
-void DragWithTheMouse(const QPoint& from, const QPoint& to, int steps = 20)
+// Drags the window's title bar from `from` to `to` in small steps, giving
+// the program time between them, as a hand would; and as a hand does, lets
+// go only once the window has come along and stands still. On a busy machine
+// the window manager may follow the mouse late.
+void DragWithTheMouse(QWidget& form, const QPoint& from, const QPoint& to, int steps = 20)
 {
+    const auto frame = [&form] { return orvx11::FrameGeometry(form.windowHandle()).value_or(QRect()); };
+    const QRect before = frame();
     FakePointer(XCB_MOTION_NOTIFY, 0, from);
     QTest::qWait(60);
     FakePointer(XCB_BUTTON_PRESS, 1, from);
@@ -79,7 +83,17 @@ void DragWithTheMouse(const QPoint& from, const QPoint& to, int steps = 20)
         FakePointer(XCB_MOTION_NOTIFY, 0, from + (to - from) * i / steps);
         QTest::qWait(30);
     }
-    QTest::qWait(60);
+    QRect last = frame();
+    int still = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRect now = frame();
+            still = now == last && now != before ? still + 1 : 0;
+            last = now;
+            return still >= 8;
+        },
+        5000))
+        << "the window did not follow the mouse";
     FakePointer(XCB_BUTTON_RELEASE, 1, to);
     QTest::qWait(100);
 }
@@ -154,7 +168,7 @@ TEST_F(ScreenDockerX11Test, AWindowDraggedByItsTitleBarNearTheLeftEdgeLandsOnIt)
     const QRect area = form.screen()->availableGeometry();
     // Dragged so that the frame's left edge would end 12 pixels from the area's.
     const QPoint grab = TitleBarPoint(form, frame);
-    DragWithTheMouse(grab, grab + QPoint(area.left() + 12 - frame.left(), 40));
+    DragWithTheMouse(form, grab, grab + QPoint(area.left() + 12 - frame.left(), 40));
     ASSERT_TRUE(FrameLeftBecomes(form, area.left()));
     EXPECT_NE(std::find(docked.begin(), docked.end(), seLeft), docked.end());
     const auto landed = orvx11::FrameGeometry(form.windowHandle());
@@ -164,7 +178,7 @@ TEST_F(ScreenDockerX11Test, AWindowDraggedByItsTitleBarNearTheLeftEdgeLandsOnIt)
     // mouse put it: it leaves the edge once the mouse is out of range.
     const QRect start = *landed;
     const QPoint again = TitleBarPoint(form, start);
-    DragWithTheMouse(again, again + QPoint(200, 60));
+    DragWithTheMouse(form, again, again + QPoint(200, 60));
     ASSERT_TRUE(FrameLeftBecomes(form, start.left() + 200, 2));
     EXPECT_NEAR(orvx11::FrameGeometry(form.windowHandle())->top(), start.top() + 60, 2);
 }
@@ -179,7 +193,7 @@ TEST_F(ScreenDockerX11Test, AnInactiveDockerLetsTheWindowStopNearTheEdge)
     ASSERT_FALSE(frame.isEmpty());
     const QRect area = form.screen()->availableGeometry();
     const QPoint grab = TitleBarPoint(form, frame);
-    DragWithTheMouse(grab, grab + QPoint(area.left() + 12 - frame.left(), 0));
+    DragWithTheMouse(form, grab, grab + QPoint(area.left() + 12 - frame.left(), 0));
     ASSERT_TRUE(FrameLeftBecomes(form, area.left() + 12));
 }
 
