@@ -1,4 +1,5 @@
 #include "platform/Canvas.h"
+#include "platform/TextShapes.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -74,6 +75,34 @@ int ClampPixels(double pixels)
     return pixels > MaxFontPixels ? MaxFontPixels : static_cast<int>(pixels);
 }
 
+bool WholePixelTranslation(const QTransform& transform)
+{
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::trunc(transform.dx()) &&
+           transform.dy() == std::trunc(transform.dy());
+}
+
+bool FillOpaqueRectangle(QPainter& painter, const QPen& shapePen, const QBrush& brush, const QRect& rect)
+{
+    // An opaque one-pixel outline around an opaque fill covers each pixel
+    // once, either way: five filled rectangles are a run per row each, where
+    // the outline stroked as a path costs a span per pixel and more.
+    if (shapePen.width() > 1 || shapePen.style() != Qt::SolidLine || shapePen.color().alpha() != 255 ||
+        brush.style() != Qt::SolidPattern || brush.color().alpha() != 255 || rect.width() < 2 || rect.height() < 2 ||
+        !WholePixelTranslation(painter.deviceTransform()))
+        return false;
+    const QColor pen = shapePen.color();
+    const int x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    if (w > 2 && h > 2)
+        painter.fillRect(QRect(x + 1, y + 1, w - 2, h - 2), brush.color());
+    painter.fillRect(QRect(x, y, w, 1), pen);
+    painter.fillRect(QRect(x, y + h - 1, w, 1), pen);
+    if (h > 2) {
+        painter.fillRect(QRect(x, y + 1, 1, h - 2), pen);
+        painter.fillRect(QRect(x + w - 1, y + 1, 1, h - 2), pen);
+    }
+    return true;
+}
+
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     const int64_t q = a / b;
@@ -106,9 +135,18 @@ int TFont::PointsToPixels(double points)
     return ClampPixels(std::nearbyint(points * 96.0 / 72.0));
 }
 
+// Setting what a font already holds leaves it a copy of the font it was
+// before (each setter would detach it otherwise), so that a canvas handed the
+// same font for every cell finds it set on the painter and laid out already.
+bool TFont::Holds(unsigned attribute) const
+{
+    return (FFont.resolveMask() & attribute) != 0;
+}
+
 void TFont::SetName(const QString& name)
 {
-    FFont.setFamily(name);
+    if (!Holds(QFont::FamilyResolved | QFont::FamiliesResolved) || FFont.families() != QStringList(name))
+        FFont.setFamily(name);
 }
 
 int TFont::Size() const
@@ -116,16 +154,22 @@ int TFont::Size() const
     return static_cast<int>(std::nearbyint(FFont.pixelSize() * 72.0 / 96.0));
 }
 
+void TFont::SetPixelSize(int pixels)
+{
+    if (!Holds(QFont::SizeResolved) || FFont.pixelSize() != pixels)
+        FFont.setPixelSize(pixels);
+}
+
 void TFont::SetSize(int points)
 {
     if (points != 0)
-        FFont.setPixelSize(PointsToPixels(std::abs(points)));
+        SetPixelSize(PointsToPixels(std::abs(points)));
 }
 
 void TFont::SetHeight(int height)
 {
     if (height != 0)
-        FFont.setPixelSize(ClampPixels(std::abs(height)));
+        SetPixelSize(ClampPixels(std::abs(height)));
 }
 
 TFontStyles TFont::Style() const
@@ -144,10 +188,18 @@ TFontStyles TFont::Style() const
 
 void TFont::SetStyle(TFontStyles style)
 {
-    FFont.setBold((style & fsBold) != 0);
-    FFont.setItalic((style & fsItalic) != 0);
-    FFont.setUnderline((style & fsUnderline) != 0);
-    FFont.setStrikeOut((style & fsStrikeOut) != 0);
+    const bool bold = (style & fsBold) != 0;
+    const bool italic = (style & fsItalic) != 0;
+    const bool underline = (style & fsUnderline) != 0;
+    const bool strikeOut = (style & fsStrikeOut) != 0;
+    if (!Holds(QFont::WeightResolved) || FFont.weight() != (bold ? QFont::Bold : QFont::Normal))
+        FFont.setBold(bold);
+    if (!Holds(QFont::StyleResolved) || FFont.style() != (italic ? QFont::StyleItalic : QFont::StyleNormal))
+        FFont.setItalic(italic);
+    if (!Holds(QFont::UnderlineResolved) || FFont.underline() != underline)
+        FFont.setUnderline(underline);
+    if (!Holds(QFont::StrikeOutResolved) || FFont.strikeOut() != strikeOut)
+        FFont.setStrikeOut(strikeOut);
 }
 
 // ---- TCanvas: construction and painter state ----
@@ -342,6 +394,15 @@ void TCanvas::DrawSegment(const QPoint& from, const QPoint& to)
     const bool xMajor = std::abs(dx) >= std::abs(dy);
     const bool straight = dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy);
     const bool toIsMax = xMajor ? dx > 0 : dy > 0;
+    if ((dx == 0 || dy == 0) && FRasterEngine && FDashPattern.empty() && FShapePen.style() == Qt::SolidLine &&
+        FPainterMode == QPainter::CompositionMode_SourceOver && WholePixelTranslation(FPainter->deviceTransform())) {
+        // A level or upright line is a rectangle one pixel wide: filled as
+        // one, it is a run per row rather than a span per pixel.
+        const QRect line = dy == 0 ? QRect(std::min(from.x(), to.x() + 1), from.y(), std::abs(dx), 1)
+                                   : QRect(from.x(), std::min(from.y(), to.y() + 1), 1, std::abs(dy));
+        FPainter->fillRect(line, FShapePen.color());
+        return;
+    }
     if (!straight && FRasterEngine && FPainter->deviceTransform().type() <= QTransform::TxTranslate) {
         RasterizeLine(from, to);
     } else if (toIsMax) {
@@ -475,6 +536,9 @@ void TCanvas::Rectangle(const QRect& rect)
     if (!rect.isValid())
         return;
     UseShapeState(true);
+    if (FRasterEngine && FPainterMode == QPainter::CompositionMode_SourceOver &&
+        FillOpaqueRectangle(*FPainter, FShapePen, CurrentBrush(), rect))
+        return;
     const QRect shape = ShapeRect(rect);
     const bool rasterOp = FPainterMode != QPainter::CompositionMode_SourceOver;
     if (rasterOp && FPen.Style != psClear && FBrush.Style != bsClear) {
@@ -536,6 +600,12 @@ void TCanvas::TextRect(const QRect& rect, int x, int y, const QString& text)
 QSize TCanvas::TextExtent(const QString& text)
 {
     UseFont();
+    // A trailing space counts in the measure but not in the laid-out line.
+    if (FTextShapes && CanShape(text) && !text.back().isSpace()) {
+        const TTextShapes::TShape& shape =
+            FTextShapes->Shape(FPainter->font(), FPainter->device()->logicalDpiY(), FPainter->layoutDirection(), text);
+        return QSize(qRound(shape.Advance), FPainter->fontMetrics().height());
+    }
     if (FRememberExtents) {
         const QFont& font = FFont.Handle();
         auto memo = std::find_if(FExtentMemos.begin(), FExtentMemos.end(),
@@ -589,6 +659,64 @@ QString TCanvas::ElideLines(const QString& text, int width, unsigned flags) cons
     return lines.join(QLatin1Char('\n'));
 }
 
+bool TCanvas::CanShape(const QString& text) const
+{
+    // Line breaks, tabs and length variants are rewritten before Qt lays a
+    // text out, and decorations are drawn apart from the line: such texts
+    // take the ordinary path.
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QChar(0x9c))
+            return false;
+    }
+    const QFont& font = FPainter->font();
+    return !font.underline() && !font.strikeOut() && !font.overline();
+}
+
+bool TCanvas::DrawShapedText(const QString& text, const QRect& rect, unsigned flags, int& height)
+{
+    constexpr unsigned unshaped = DT_CALCRECT | DT_END_ELLIPSIS | DT_EXPANDTABS | DT_RTLREADING | DT_WORDBREAK;
+    if (!FTextShapes || !(flags & DT_SINGLELINE) || !(flags & DT_NOPREFIX) || (flags & unshaped))
+        return false;
+    UseTextState(true);
+    // Right-aligned text with trailing spaces is placed by a measure Qt keeps to itself.
+    if (!CanShape(text) || text.back().isSpace())
+        return false;
+    const TTextShapes::TShape& shape =
+        FTextShapes->Shape(FPainter->font(), FPainter->device()->logicalDpiY(), FPainter->layoutDirection(), text);
+    // Placed as QPainter::drawText places one line: unrounded, from the
+    // rectangle's sizes, the line's natural width deciding the clip.
+    const QRectF r(rect);
+    qreal y = 0;
+    if (flags & DT_BOTTOM)
+        y = r.height() - shape.Height;
+    else if (flags & DT_VCENTER)
+        y = (r.height() - shape.Height) / 2;
+    qreal inkX = 0;
+    qreal lineX = 0;
+    if (flags & DT_RIGHT) {
+        inkX = r.width() - shape.NaturalWidth;
+        lineX = r.width() - shape.Advance;
+    } else if (flags & DT_CENTER) {
+        inkX = (r.width() - shape.NaturalWidth) / 2;
+        lineX = (r.width() - shape.Advance) / 2;
+    }
+    const QRectF bounds(r.x() + inkX, r.y() + y, shape.NaturalWidth, shape.Height);
+    const bool clip = !(flags & DT_NOCLIP) && !r.contains(bounds);
+    if (clip) {
+        FPainter->save();
+        FPainter->setClipRect(r, Qt::IntersectClip);
+    }
+    shape.Layout.lineAt(0).draw(FPainter, QPointF(r.x() + lineX, r.y() + y));
+    if (clip)
+        FPainter->restore();
+    const QRect aligned = bounds.toAlignedRect();
+    height = (flags & (DT_VCENTER | DT_BOTTOM)) ? (aligned.isNull() ? 0 : aligned.bottom() + 1 - rect.top())
+                                                : aligned.height();
+    return true;
+}
+
 int TCanvas::DrawText(const QString& text, QRect& rect, unsigned flags)
 {
     const bool singleLine = (flags & DT_SINGLELINE) != 0;
@@ -624,7 +752,9 @@ int TCanvas::DrawText(const QString& text, QRect& rect, unsigned flags)
         FPainter->setLayoutDirection(Qt::RightToLeft);
 
     int height;
-    if (flags & DT_CALCRECT) {
+    if (DrawShapedText(text, rect, flags, height)) {
+        // drawn as kept
+    } else if (flags & DT_CALCRECT) {
         UseFont();
         const QRect layout(rect.left(), rect.top(), std::max(0, rect.width()), 0);
         const QRect bounds = FPainter->boundingRect(layout, qtFlags | Qt::TextDontClip, text);

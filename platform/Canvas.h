@@ -30,6 +30,7 @@
 #include <vector>
 
 class QPaintDevice;
+class TTextShapes;
 
 // The numbers are the classic ordinals; documents may store them.
 enum TPenStyle : int
@@ -143,6 +144,9 @@ public:
     static int PointsToPixels(double points);
 
 private:
+    bool Holds(unsigned attribute) const;
+    void SetPixelSize(int pixels);
+
     QFont FFont;
 };
 
@@ -208,6 +212,11 @@ public:
     // caller measuring the same few texts many times (fitting a column of
     // thousands of rows) lays each out once. Off forgets them.
     void SetRememberTextExtents(bool on);
+    // Measures and draws single-line texts (DrawText with DT_SINGLELINE and
+    // DT_NOPREFIX, TextWidth) through `shapes`, which the caller keeps across
+    // paints, so that each text is shaped once rather than at every call; the
+    // pixels are those drawn without. nullptr shapes at every call.
+    void SetTextShapes(TTextShapes* shapes) { FTextShapes = shapes; }
 
     // Formatted text in `rect` (TDrawTextFlag values or'ed together).
     // - DT_LEFT/DT_CENTER/DT_RIGHT place each line; DT_VCENTER and DT_BOTTOM
@@ -279,6 +288,8 @@ private:
     void DrawSegment(const QPoint& from, const QPoint& to);
     void RasterizeLine(const QPoint& from, const QPoint& to);
     QString ElideLines(const QString& text, int width, unsigned flags) const;
+    bool CanShape(const QString& text) const;
+    bool DrawShapedText(const QString& text, const QRect& rect, unsigned flags, int& height);
 
     std::unique_ptr<QPainter> FOwnedPainter;
     QPainter* FPainter = nullptr;
@@ -324,6 +335,7 @@ private:
     };
     bool FRememberExtents = false;
     std::vector<TExtentMemo> FExtentMemos; // one per font measured in
+    TTextShapes* FTextShapes = nullptr;
 
     QPen FDotPen;              // white for XOR, black where dots are drawn plainly
     std::vector<QPoint> FDots; // reused by DrawFocusRect and RasterizeLine

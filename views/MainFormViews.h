@@ -22,6 +22,7 @@
 #include "components/ScreenDocker.h"
 #include "components/Splitter.h"
 #include "document/MainFormDocument.h"
+#include "platform/TextShapes.h"
 #include "views/FilterPopup.h"
 #include "views/SetupValues.h"
 #include "views/TimeChartGeometry.h"
@@ -148,9 +149,11 @@ public:
                    const QString& fontName, int fontPixelSize);
     void DrawDragFeedback(TCanvas& canvas, TWhichTable table, TEntryData* entry, double originDate, double lastDate,
                           int yScroll, int rowHeight, int width, TRowSet rowSet, int xOffset, int yOffset);
-    // Deadline arrows of every Tasks entry, in the mask pen mode.
+    // Deadline arrows of every Tasks entry (or of those given, in the tree's
+    // order), in the mask pen mode.
     void DrawDeadlineArrows(TCanvas& canvas, double originDate, double lastDate, int yScroll, int rowHeight,
-                            int width, int xOffset, int yOffset);
+                            int width, int xOffset, int yOffset,
+                            const std::vector<TEntryData*>* withDeadlines = nullptr);
     void InvalidateEntry(TEntryData* entry, bool withDragFeedback) override;
     // The fill an entry's bar has on the chart (before flashing); the
     // overview's fill when not `coloured`.
@@ -657,6 +660,9 @@ protected:
         QRect Part;
     };
     std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
+    // The bars' texts as shaped for the chart, kept while bars go stale
+    // (a zoom, a resize): redrawing a bar then costs its pixels only.
+    TTextShapes FBarTextShapes;
 
     // The widest row caption, with the font, resolution and rows it was measured for.
     struct TCaptionWidthCache

@@ -287,14 +287,18 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
         entry->BarStale = false;
         if (!hidden && IsWhollyPaintable(canvas, visible)) {
             // Drawn where it shows and its pixels kept from there: a painter
-            // of its own for each bar's picture costs more than the bar.
-            {
+            // of its own for each bar's picture costs more than the bar. A
+            // bar wholly inside the chart needs no clip of its own either.
+            if (visible == r) {
+                DrawEntryBar(canvas, entry, table, r, true, rowHeight, fontName, fontPixelSize, rowSet);
+            } else {
                 TCanvas barCanvas(&painter);
+                barCanvas.SetTextShapes(&FBarTextShapes);
                 barCanvas.IntersectClipRect(visible);
                 DrawEntryBar(barCanvas, entry, table, r, true, rowHeight, fontName, fontPixelSize, rowSet);
+                canvas.Refresh();
             }
-            entry->Bar = timechart::PixelsUnder(*target, visible, QImage::Format_RGB32);
-            canvas.Refresh();
+            timechart::KeepPixelsUnder(*target, visible, entry->Bar);
             DrawSelectionShadow(canvas, entry, visible);
             return;
         }
@@ -304,8 +308,9 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
         QPainter barPainter(&entry->Bar);
         barPainter.translate(-key.Part.topLeft());
         TCanvas barCanvas(&barPainter);
-        DrawEntryBar(barCanvas, entry, table, QRect(QPoint(0, 0), r.size()), true, rowHeight, fontName,
-                     fontPixelSize, rowSet);
+        barCanvas.SetTextShapes(&FBarTextShapes);
+        DrawEntryBar(barCanvas, entry, table, QRect(QPoint(0, 0), r.size()), true, rowHeight, fontName, fontPixelSize,
+                     rowSet);
     }
 
     if (target && hidden) {
@@ -401,7 +406,8 @@ void TMainFormViews::MaskRect(TCanvas& canvas, const QRect& rect, TColor color)
 }
 
 void TMainFormViews::DrawDeadlineArrows(TCanvas& canvas, double originDate, double lastDate, int yScroll,
-                                        int rowHeight, int width, int xOffset, int yOffset)
+                                        int rowHeight, int width, int xOffset, int yOffset,
+                                        const std::vector<TEntryData*>* withDeadlines)
 {
     TDocumentGridTree* tree = TreeOfTable(tbTable);
     if (!tree)
@@ -421,22 +427,28 @@ void TMainFormViews::DrawDeadlineArrows(TCanvas& canvas, double originDate, doub
                                                             int64_t(yOffset) - yScroll, rowHeight,
                                                             GetShownPositionCount());
     std::optional<TCalendarBatch> batch;
-    for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
-        TEntryData* entry = EntryOfNode(tree, node);
+    const auto draw = [&](TEntryData* entry) {
         if (!entry || entry->Termin == 0 || !rows.Contains(EntryRow(entry)))
-            continue;
+            return;
         if (entry->EndDateDirty && !batch)
             batch.emplace(*this);
         const QRect d = DeadlineRect(entry, yScroll, originDate, lastDate, rowHeight, width);
         if (d.top() == 0 && d.bottom() == 0)
-            continue;
+            return;
         const QPoint a = d.topLeft() + QPoint(xOffset, yOffset);
         const QPoint b = d.bottomRight() + QPoint(xOffset, yOffset);
         if (!clip.intersects(QRect(a, b).normalized().adjusted(-ArrowClipMargin, -ArrowClipMargin, ArrowClipMargin,
                                                                ArrowClipMargin)))
-            continue;
+            return;
         painter.setBrush(ColorToQColor(d.left() <= d.right() ? DeadlineLaterColor : DeadlineOverdueColor));
         DrawCurvedArrow(painter, a, b, scale, 2);
+    };
+    if (withDeadlines) {
+        for (TEntryData* entry : *withDeadlines)
+            draw(entry);
+    } else {
+        for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node))
+            draw(EntryOfNode(tree, node));
     }
     painter.restore();
     canvas.Refresh();

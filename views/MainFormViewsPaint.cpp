@@ -63,10 +63,15 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     FClipCanvas = &canvas;
     FClipRect = canvas.ClipRect();
     FWholePaintRects = WholePaintRects(canvas);
+    const bool chart = IsChartCanvas(canvas);
+    if (chart)
+        canvas.SetTextShapes(&FBarTextShapes);
     const TScopeExit restoreClip([&] {
         FClipCanvas = savedClipCanvas;
         FClipRect = savedClip;
         FWholePaintRects = std::move(savedWholePaintRects);
+        if (chart)
+            canvas.SetTextShapes(nullptr);
     });
     const QRect clip = FClipRect;
     // Nothing of a row outside these can show: its free days and its bars
@@ -176,6 +181,8 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     const TWhichTable order[2] = {active == tbTable ? tbExclude : tbTable, active};
     const TRowSet rowSet = GetRowSet();
     std::vector<TEntryData*> entries;
+    // Tasks with a deadline, met on the way: their arrows are drawn last.
+    std::vector<TEntryData*> withDeadlines;
     FEntriesLookedAt = 0;
     for (const TWhichTable table : order) {
         TDocumentGridTree* tree = TreeOfTable(table);
@@ -188,6 +195,8 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             TEntryData* entry = EntryOfNode(tree, node);
             if (!entry)
                 continue;
+            if (table == tbTable && entry->Termin != 0)
+                withDeadlines.push_back(entry);
             const int32_t row = table == tbTable ? EntryRow(entry) : UnassignedPosition;
             if (row < 0 || shownRows.Contains(row))
                 entries.push_back(entry);
@@ -220,7 +229,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
 
     if (isOverview)
         return;
-    DrawDeadlineArrows(canvas, firstDate, lastDate, yScroll, rowHeight, width, xOffset, yOffset);
+    DrawDeadlineArrows(canvas, firstDate, lastDate, yScroll, rowHeight, width, xOffset, yOffset, &withDeadlines);
     for (const TWhichTable table : order) {
         TDocumentGridTree* tree = TreeOfTable(table);
         if (!tree || FDragMode != 3)

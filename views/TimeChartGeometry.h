@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -130,6 +131,26 @@ inline QImage PixelsUnder(const QImage& target, const QRect& r, QImage::Format f
     QImage part = target.copy(device).convertToFormat(format);
     part.setDevicePixelRatio(ratio);
     return part;
+}
+
+// PixelsUnder in Format_RGB32 from a Format_RGB32 target, into `into`: its
+// pixels are overwritten where it already has the size and ratio, so a bar
+// drawn again and again keeps one picture rather than a new one each time.
+inline void KeepPixelsUnder(const QImage& target, const QRect& r, QImage& into)
+{
+    const qreal ratio = target.devicePixelRatio();
+    const QRect device(QPoint(int(std::lround(r.x() * ratio)), int(std::lround(r.y() * ratio))),
+                       QSize(int(std::lround(r.width() * ratio)), int(std::lround(r.height() * ratio))));
+    if (target.format() != QImage::Format_RGB32 || into.format() != QImage::Format_RGB32 ||
+        into.size() != device.size() || into.devicePixelRatio() != ratio || !target.rect().contains(device)) {
+        into = PixelsUnder(target, r, QImage::Format_RGB32);
+        return;
+    }
+    const size_t bytes = size_t(device.width()) * sizeof(QRgb);
+    for (int row = 0; row < device.height(); ++row) {
+        const uchar* from = target.constScanLine(device.y() + row) + size_t(device.x()) * sizeof(QRgb);
+        std::memcpy(into.scanLine(row), from, bytes);
+    }
 }
 
 } // namespace timechart

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 
 using namespace orvview;
 
@@ -473,6 +474,30 @@ TEST_F(TimeChartRenderTest, ABarRepaintedInPartIsKeptWholeForTheNextPaint)
     const QImage image = Grab(QStringLiteral("time-chart-after-part.png"));
     EXPECT_EQ(PixelColor(image, bar.left() + 3, bar.top() + 3), clWhite);
     EXPECT_EQ(PixelColor(image, right.x(), right.y()), clWhite);
+}
+
+TEST_F(TimeChartRenderTest, BarsDrawnStraightOntoTheChartLookAsTheirOwnPictures)
+{
+    // Long texts that overflow their bars, in the fixture's bars and the absence.
+    Views.SetRoleCellText(A, TColumnRole::TextCenterMiddle, QStringLiteral("Frame with a text far wider than its bar"));
+    Views.SetRoleCellText(B, TColumnRole::TextLeftTop, QStringLiteral("Weld ✓"));
+    Views.SetRoleCellText(B, TColumnRole::TextRightBottom, QStringLiteral("שלום"));
+    const auto staleAll = [&] {
+        Views.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarStale = true; });
+    };
+    // A grab paints through a pixmap: each bar drawn as a picture of its own.
+    staleAll();
+    const QImage pictures = Grab(QStringLiteral("time-chart-bar-pictures.png"));
+    // An opaque image: the bars drawn where they show, their texts kept
+    // from the paint before.
+    staleAll();
+    QImage straight(pictures.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&straight);
+        Views.TimeChart()->PaintTo(painter);
+    }
+    orvtest::SaveImage(straight, QStringLiteral("time-chart-bars-straight.png"));
+    EXPECT_EQ(straight.convertToFormat(QImage::Format_RGB32), pictures.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(TimeChartRenderTest, GesturesThatMarkARangeShowAFocusRectangle)

@@ -1,0 +1,113 @@
+#include "platform/TextShapes.h"
+
+#include <QTextLine>
+#include <QTextOption>
+
+#include <algorithm>
+
+TTextShapes::TTextShapes(size_t capacity) : FCapacity(std::max<size_t>(capacity, 1)) {}
+
+TTextShapes::~TTextShapes() = default;
+
+TTextShapes::TFontShapes* TTextShapes::Find(TGeneration& generation, const QFont& font, int dpi,
+                                            Qt::LayoutDirection direction)
+{
+    // A canvas keeps handing over the same font object; comparing fonts
+    // attribute by attribute is the slow way to find it.
+    for (TFontShapes& shapes : generation) {
+        if (shapes.Dpi == dpi && shapes.Direction == direction && shapes.Font.isCopyOf(font))
+            return &shapes;
+    }
+    for (TFontShapes& shapes : generation) {
+        if (shapes.Dpi == dpi && shapes.Direction == direction && shapes.Font == font) {
+            shapes.Font = font;
+            return &shapes;
+        }
+    }
+    return nullptr;
+}
+
+const TTextShapes::TShape& TTextShapes::Shape(const QFont& font, int dpi, Qt::LayoutDirection direction,
+                                              const QString& text)
+{
+    // A string sharing the last one's characters is that string: the copy
+    // kept here keeps them from being freed and reused.
+    if (FLastShape && text.constData() == FLastText.constData() && text.size() == FLastText.size() &&
+        FLastFont->Dpi == dpi && FLastFont->Direction == direction && FLastFont->Font.isCopyOf(font))
+        return *FLastShape;
+    TFontShapes* newer = Find(FNewer, font, dpi, direction);
+    if (newer) {
+        const auto it = newer->Texts.find(text);
+        if (it != newer->Texts.end())
+            return Remember(*newer, text, *it->second);
+    }
+    std::unique_ptr<TShape> shape;
+    if (TFontShapes* older = Find(FOlder, font, dpi, direction)) {
+        const auto it = older->Texts.find(text);
+        if (it != older->Texts.end()) {
+            shape = std::move(it->second);
+            older->Texts.erase(it);
+        }
+    }
+    if (!shape) {
+        shape = std::make_unique<TShape>();
+        QTextLayout& layout = shape->Layout;
+        layout.setText(text);
+        layout.setFont(font);
+        QTextOption option;
+        option.setTextDirection(direction);
+        layout.setTextOption(option);
+        // Without the cache the layout forgets its glyphs at endLayout and
+        // would shape the text again to draw it.
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        shape->NaturalWidth = line.naturalTextWidth();
+        shape->Advance = line.horizontalAdvance();
+        shape->Height = line.ascent() + line.descent();
+    }
+    if (FNewerSize >= FCapacity) {
+        FLastShape = nullptr;
+        FOlder = std::move(FNewer);
+        FNewer.clear();
+        FNewerSize = 0;
+        newer = nullptr;
+    }
+    if (!newer) {
+        FNewer.push_back(TFontShapes{font, dpi, direction, {}});
+        newer = &FNewer.back();
+    }
+    ++FNewerSize;
+    const auto inserted = newer->Texts.emplace(text, std::move(shape));
+    return Remember(*newer, text, *inserted.first->second);
+}
+
+const TTextShapes::TShape& TTextShapes::Remember(const TFontShapes& font, const QString& text, const TShape& shape)
+{
+    FLastText = text;
+    FLastFont = &font;
+    FLastShape = &shape;
+    return shape;
+}
+
+size_t TTextShapes::Size() const
+{
+    size_t size = 0;
+    for (const TGeneration* generation : {&FNewer, &FOlder}) {
+        for (const TFontShapes& shapes : *generation)
+            size += shapes.Texts.size();
+    }
+    return size;
+}
+
+void TTextShapes::Clear()
+{
+    FLastShape = nullptr;
+    FLastText.clear();
+    FNewer.clear();
+    FOlder.clear();
+    FNewerSize = 0;
+}
