@@ -74,39 +74,38 @@ inline void AddBarsEveryThirdDay(orvview::TRangeViews& v, int rows, int barsPerR
         qFatal("The chart stands at %f, not at the plan's first day", v.ChartOrigin());
 }
 
-// The bars of AddBarsEveryThirdDay in a graphics scene, without any cache:
-// a rectangle per bar with its text centred on it, at the chart's pixels
-// (the whole range from the plan's first date), in a shown view whose
-// viewport has the chart's size and stands where the chart stands.
+// The chart's bars in a graphics scene, without any cache: each Tasks
+// entry's rectangle as the chart lays it out (ends that follow the working
+// days, overlaps), in the chart's fill, with its text centred on it, at the
+// chart's pixels (the whole range from the plan's first date), in a shown
+// view whose viewport has the chart's size and stands where the chart
+// stands at firstDay.
 struct TBarScene
 {
     QGraphicsScene Scene;
     QGraphicsView View{&Scene};
 };
 
-inline std::unique_ptr<TBarScene> ShowBarScene(TMainFormViews& v, int rows, int barsPerRow, double firstDay,
-                                               QSize viewport)
+inline std::unique_ptr<TBarScene> ShowBarScene(TMainFormViews& v, int rows, double firstDay, QSize viewport)
 {
     auto scene = std::make_unique<TBarScene>();
     TBarScene& s = *scene;
     const int dayWidth = v.GetDayWidth();
     const int rowHeight = v.RowHeight(0);
-    const int shrink = timechart::BarShrink(rowHeight);
     QFont font(v.ChartFontName());
     font.setPixelSize(v.ChartFontSize(0, 0));
     const double origin = v.FirstDate();
+    const int width = int((v.LastDate() - origin) * dayWidth);
     s.Scene.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-    for (int row = 0; row < rows; ++row) {
-        for (int k = 0; k < barsPerRow; ++k) {
-            const int left = int((firstDay + k * 3 - origin) * dayWidth);
-            const QRectF r(left, row * rowHeight + shrink, 2 * dayWidth, rowHeight - 2 * shrink);
-            auto* bar = s.Scene.addRect(r.adjusted(0, 0, -1, -1), QPen(Qt::black), QColor(0, 0xC0, 0));
-            auto* text = new QGraphicsSimpleTextItem(QStringLiteral("Order %1").arg(row * barsPerRow + k), bar);
-            text->setFont(font);
-            const QRectF box = text->boundingRect();
-            text->setPos(r.center() - box.center());
-        }
-    }
+    v.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        const QRectF r = v.EntryRect(entry, 0, origin, v.LastDate(), rowHeight, width, false);
+        const QColor fill = ColorToQColor(v.EntryFillColor(entry, true));
+        auto* bar = s.Scene.addRect(r.adjusted(0, 0, -1, -1), QPen(Qt::black), fill);
+        auto* text = new QGraphicsSimpleTextItem(v.GetRoleCellText(entry, TColumnRole::TextCenterMiddle), bar);
+        text->setFont(font);
+        const QRectF box = text->boundingRect();
+        text->setPos(r.center() - box.center());
+    });
     s.Scene.setSceneRect(0, 0, (v.LastDate() - origin) * dayWidth, rows * rowHeight);
     // Its scroll bars show and follow, as the chart's do.
     s.View.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -63,7 +63,7 @@ orvbench::TBarScene& SceneView()
 {
     if (sceneView)
         return *sceneView;
-    sceneView = orvbench::ShowBarScene(Plan(), Rows, BarsPerRow, FirstDay(), QSize(ChartWidth, ChartHeight));
+    sceneView = orvbench::ShowBarScene(Plan(), Rows, FirstDay(), QSize(ChartWidth, ChartHeight));
     qAddPostRoutine([] { sceneView.reset(); });
     return *sceneView;
 }

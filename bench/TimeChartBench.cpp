@@ -1,5 +1,6 @@
 // Painting the time chart of a large plan (10,000 bars over 200 rows) at
-// 1600 x 900: after every bar went stale, with warm bar caches, and the
+// 1600 x 900: after every bar went stale (their shaped texts kept), with
+// nothing kept at all, with warm bar caches, and the
 // overview strip of the whole plan; beside each, a floor that draws the same
 // rectangles and texts straight onto a QPainter. Beside the cold paint, its
 // peer: a QGraphicsView without cache of the same bars, a viewport of the
@@ -77,13 +78,29 @@ void BM_TimeChartColdPaint(benchmark::State& state)
 }
 BENCHMARK(BM_TimeChartColdPaint)->Unit(benchmark::kMillisecond);
 
+// The cold paint with nothing kept from before, not even the bars' shaped
+// texts: the first paint in a font (a zoom step that changes the font's size).
+void BM_TimeChartFirstPaint(benchmark::State& state)
+{
+    TBenchViews& v = Plan();
+    for (auto _ : state) {
+        state.PauseTiming();
+        v.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarStale = true; });
+        v.BarTextShapes().Clear();
+        state.ResumeTiming();
+        PaintChart(v);
+    }
+    state.counters["bars"] = double(ShownBars(v));
+}
+BENCHMARK(BM_TimeChartFirstPaint)->Unit(benchmark::kMillisecond);
+
 std::unique_ptr<orvbench::TBarScene> scene;
 
 orvbench::TBarScene& Scene()
 {
     if (scene)
         return *scene;
-    scene = orvbench::ShowBarScene(Plan(), Rows, BarsPerRow, FirstDay, QSize(ChartWidth, ChartHeight));
+    scene = orvbench::ShowBarScene(Plan(), Rows, FirstDay, QSize(ChartWidth, ChartHeight));
     qAddPostRoutine([] { scene.reset(); });
     return *scene;
 }

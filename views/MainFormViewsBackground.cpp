@@ -7,7 +7,10 @@
 #include "document/Language.h"
 #include "document/WorkingCalendar.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <vector>
 
 using timechart::PixelsPerDay;
 using timechart::ToPixel;
@@ -31,6 +34,40 @@ int WeekdayIndex(double d)
     return TWorkingCalendar::WeekdayOf(int64_t(std::floor(d)));
 }
 
+bool FillBodyInPlace(TCanvas& canvas, const std::vector<QRect>& wholePaintRects, const QRect& body,
+                     const std::vector<int>& lines, int lineTop, int lineBottom)
+{
+    // Where the chart's pixels are those of an opaque image, drawn without a
+    // transform, the white body and its grid are written row by row: a
+    // one-pixel line through the painter is a call per row it crosses.
+    QImage* target = timechart::TargetImage(canvas);
+    if (wholePaintRects.empty() || !target || target->devicePixelRatio() != 1.0 ||
+        !target->isDetached())
+        return false;
+    const QRgb white = 0xFFFFFFFF;
+    const QRgb grid = ColorToQColor(GridColor).rgb() | 0xFF000000;
+    uchar* const bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    for (const QRect& area : wholePaintRects) {
+        const QRect fill = area & body;
+        const QRect ruled = area & QRect(QPoint(area.left(), lineTop), QPoint(area.right(), lineBottom - 1));
+        const int top = std::min(fill.isEmpty() ? INT_MAX : fill.top(), ruled.isEmpty() ? INT_MAX : ruled.top());
+        const int bottom = std::max(fill.isEmpty() ? INT_MIN : fill.bottom(), ruled.isEmpty() ? INT_MIN : ruled.bottom());
+        for (int y = top; y <= bottom; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            if (y >= fill.top() && y <= fill.bottom())
+                std::fill(row + fill.left(), row + fill.right() + 1, white);
+            if (y >= ruled.top() && y <= ruled.bottom()) {
+                for (const int x : lines) {
+                    if (x >= area.left() && x <= area.right())
+                        row[x] = grid;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void TMainFormViews::DrawChartBackground(TCanvas& canvas, int yScroll, double firstDate, double lastDate,
@@ -51,9 +88,46 @@ void TMainFormViews::DrawChartBackground(TCanvas& canvas, int yScroll, double fi
     canvas.Brush().Style = bsSolid;
     canvas.Brush().Color = clWhite;
     canvas.Pen().Color = clWhite;
-    canvas.Rectangle(QRect(xOffset, yOffset, width, bodyHeight));
+    const QRect body(xOffset, yOffset, width, bodyHeight);
+    const bool shaded = p > 24 && FHoursMode;
 
-    if (p > 24 && FHoursMode) {
+    // Grid lines at month starts, Sundays or every day, as there is room,
+    // as far as the clip reaches (a line costs a span per pixel).
+    const QRect clip = canvas.ClipRect();
+    const int64_t lineTop = std::max<int64_t>(int64_t(yOffset) - 1, clip.top());
+    const int64_t lineBottom = std::min<int64_t>(int64_t(yOffset) + bodyHeight + 1, int64_t(clip.bottom()) + 1);
+    std::vector<int> lines;
+    {
+        double d = firstDate;
+        int unit = 2;
+        if (p * 7 < 15) {
+            unit = 0;
+            d = StartOfMonth(std::trunc(firstDate));
+        } else if (p < 7) {
+            unit = 1;
+            d = StartOfWeekSunday(std::trunc(firstDate));
+        }
+        for (; d < lastDate;) {
+            const int x = Px((d - firstDate) * p) + xOffset;
+            if (x >= clip.left() && x <= clip.right() && lineBottom > lineTop)
+                lines.push_back(x);
+            if (unit == 0)
+                d += DaysInMonthOf(d);
+            else if (unit == 1)
+                d += 7;
+            else
+                d += 1;
+            // Past the visible part nothing more can show.
+            if (x > clip.right())
+                break;
+        }
+    }
+    if (!shaded && &canvas == FClipCanvas &&
+        FillBodyInPlace(canvas, FWholePaintRects, body, lines, int(lineTop), int(lineBottom)))
+        return;
+
+    canvas.Rectangle(body);
+    if (shaded) {
         const double w0 = FDayWindowBegin;
         const double length = FDayWindowEnd - w0;
         if (length > 0) {
@@ -96,36 +170,10 @@ void TMainFormViews::DrawChartBackground(TCanvas& canvas, int yScroll, double fi
         }
     }
 
-    // Grid lines at month starts, Sundays or every day, as there is room,
-    // as far as the clip reaches (a line costs a span per pixel).
     canvas.Pen().Color = GridColor;
-    const QRect clip = canvas.ClipRect();
-    const int64_t lineTop = std::max<int64_t>(int64_t(yOffset) - 1, clip.top());
-    const int64_t lineBottom = std::min<int64_t>(int64_t(yOffset) + bodyHeight + 1, int64_t(clip.bottom()) + 1);
-    double d = firstDate;
-    int unit = 2;
-    if (p * 7 < 15) {
-        unit = 0;
-        d = StartOfMonth(std::trunc(firstDate));
-    } else if (p < 7) {
-        unit = 1;
-        d = StartOfWeekSunday(std::trunc(firstDate));
-    }
-    for (; d < lastDate;) {
-        const int x = Px((d - firstDate) * p) + xOffset;
-        if (x >= clip.left() && x <= clip.right() && lineBottom > lineTop) {
-            canvas.MoveTo(x, int(lineTop));
-            canvas.LineTo(x, int(lineBottom));
-        }
-        if (unit == 0)
-            d += DaysInMonthOf(d);
-        else if (unit == 1)
-            d += 7;
-        else
-            d += 1;
-        // Past the visible part nothing more can show.
-        if (x > clip.right())
-            break;
+    for (const int x : lines) {
+        canvas.MoveTo(x, int(lineTop));
+        canvas.LineTo(x, int(lineBottom));
     }
 }
 

@@ -147,9 +147,13 @@ inline void KeepPixelsUnder(const QImage& target, const QRect& r, QImage& into)
         return;
     }
     const size_t bytes = size_t(device.width()) * sizeof(QRgb);
+    // Each scanLine() call checks whether the picture is shared: once will do.
+    uchar* to = into.bits();
+    const uchar* from = target.constBits() + size_t(device.y()) * target.bytesPerLine() + size_t(device.x()) * sizeof(QRgb);
     for (int row = 0; row < device.height(); ++row) {
-        const uchar* from = target.constScanLine(device.y() + row) + size_t(device.x()) * sizeof(QRgb);
-        std::memcpy(into.scanLine(row), from, bytes);
+        std::memcpy(to, from, bytes);
+        to += into.bytesPerLine();
+        from += target.bytesPerLine();
     }
 }
 

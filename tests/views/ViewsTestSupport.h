@@ -38,6 +38,9 @@ public:
         FLastDate = last;
         FChartOrigin = origin;
     }
+
+    // The bars' texts as shaped for the chart.
+    TTextShapes& BarTextShapes() { return FBarTextShapes; }
 };
 
 class TTestViews : public TRangeViews
