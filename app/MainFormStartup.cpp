@@ -176,12 +176,12 @@ bool TMainForm::OpenProgress(TOpenStage stage, int64_t done, int64_t total)
         return false;
     if (!FOpenProgressWindow)
         return true;
-    // One bar over the three stages, each a third; a stage that cannot
+    // One bar over the stages, each an equal part; a stage that cannot
     // tell how far it is leaves the bar where it is.
     constexpr int64_t Share = 1 << 20;
     if (total > 0)
         FOpenProgressWindow->Report(int64_t(stage) * Share + std::clamp<int64_t>(done * Share / total, 0, Share),
-                                    3 * Share);
+                                    OpenStageCount * Share);
     else
         FOpenProgressWindow->Report(0, 0);
     // The signal may have come while the window repainted.

@@ -5,6 +5,8 @@
 #include "app/MainForm.h"
 #include "app/ProgressWindow.h"
 #include "document/DateRoutines.h"
+#include "document/LockFile.h"
+#include "document/MemIniFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -104,12 +106,27 @@ TEST_P(OpenSignalTest, SigtermDuringTheOpenEndsTheProgramCleanly)
     answer.start();
     // A loaded machine is given room; the open itself takes far longer.
     EXPECT_TRUE(program.EndsBySigtermWithin(5000)) << "still running after " << answer.elapsed() << " ms";
-    std::cout << "[ measured ] SIGTERM " << GetParam() << " ms into the open answered in " << answer.elapsed()
-              << " ms\n";
+    const qint64 answered = answer.elapsed();
+    std::cout << "[ measured ] SIGTERM " << GetParam() << " ms into the open answered in " << answered << " ms\n";
     EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
     EXPECT_EQ(BytesOf(plan), before) << "the document is as it was";
     EXPECT_FALSE(QFileInfo::exists(plan + QStringLiteral(".backup")));
     EXPECT_FALSE(QFileInfo::exists(work.path() + QStringLiteral("/orv.log"))) << "nothing went wrong";
+
+    if (GetParam() == 0) {
+        // At the lock the program has the whole file still to load. The same
+        // load, run here now on the same busy machine, is the yardstick: a
+        // program that only looks at the signal once the file is loaded
+        // answers no sooner than it takes; one that looks while it loads
+        // answers in a fraction of it.
+        QElapsedTimer load;
+        load.start();
+        const TMemIniFile ini(plan);
+        const qint64 loaded = load.elapsed();
+        std::cout << "[ measured ] the file alone loads in " << loaded << " ms\n";
+        EXPECT_GT(ini.SectionCount(), 500000);
+        EXPECT_LT(answered, loaded / 2) << "the signal waited for the file to load";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WhenTheSignalComes, OpenSignalTest, ::testing::Values(0, 3000),
