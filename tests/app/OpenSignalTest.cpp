@@ -135,6 +135,68 @@ INSTANTIATE_TEST_SUITE_P(WhenTheSignalComes, OpenSignalTest, ::testing::Values(0
                                                     : std::string("SecondsIntoTheOpen");
                          });
 
+// A question asked while the program starts waits for a person; SIGTERM
+// answers it as a cancel and ends the program as at any signal, before its
+// window shows: nothing is opened or written, no lock is left behind.
+enum class TStartQuestion
+{
+    // A backup beside the document: "open the backup instead?"
+    Backup,
+    // Another holds the document's lock: "changes must be saved elsewhere",
+    // asked while the document opens.
+    LockedByOther,
+};
+
+class StartQuestionSignalTest : public ::testing::TestWithParam<TStartQuestion>
+{
+};
+
+TEST_P(StartQuestionSignalTest, SigtermAnswersTheQuestionAndEndsTheProgram)
+{
+    TRuntimeFolder runtime;
+    const QTemporaryDir work;
+    const QString plan = WritePlan(work, 100);
+    const QByteArray before = BytesOf(plan);
+    const QString backup = plan + QStringLiteral(".backup");
+    TLockFile otherLock;
+    if (GetParam() == TStartQuestion::Backup) {
+        ASSERT_TRUE(QFile::copy(plan, backup));
+    } else {
+        ASSERT_EQ(otherLock.Acquire(plan + u'~', TLockRecord{QStringLiteral("someone"), QStringLiteral("elsewhere")}),
+                  TLockFile::TResult::Locked);
+    }
+    const QByteArray lockBefore = BytesOf(plan + u'~');
+
+    TProgram program(runtime, {plan}, work.path());
+    ASSERT_TRUE(program.Started());
+    // Before its window shows, the program's event loop runs only while the
+    // question waits for its answer.
+    ASSERT_TRUE(program.AnswersWithin(30000)) << "no question waits";
+    if (GetParam() == TStartQuestion::Backup) {
+        ASSERT_FALSE(QFileInfo::exists(plan + u'~')) << "the document is not opened before the answer";
+    }
+
+    QElapsedTimer answer;
+    answer.start();
+    EXPECT_TRUE(program.EndsBySigtermWithin(10000)) << "still running after " << answer.elapsed() << " ms";
+    std::cout << "[ measured ] SIGTERM at the question answered in " << answer.elapsed() << " ms\n";
+    EXPECT_EQ(BytesOf(plan), before) << "the document is as it was";
+    EXPECT_EQ(BytesOf(plan + u'~'), lockBefore) << "the lock is the other's, or none";
+    if (GetParam() == TStartQuestion::Backup) {
+        EXPECT_EQ(BytesOf(backup), before) << "the backup is as it was";
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(backup));
+    }
+    EXPECT_FALSE(QFileInfo::exists(work.path() + QStringLiteral("/orv.log"))) << "nothing went wrong";
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, StartQuestionSignalTest,
+                         ::testing::Values(TStartQuestion::Backup, TStartQuestion::LockedByOther),
+                         [](const ::testing::TestParamInfo<TStartQuestion>& info) {
+                             return info.param == TStartQuestion::Backup ? std::string("OpenTheBackup")
+                                                                         : std::string("LockedByAnother");
+                         });
+
 // The progress of an open shows in a window of its own, named after the
 // file, and the program stays responsive while it reads: a timer still fires.
 TEST(OpenProgressTest, ALongOpenShowsItsProgress)
