@@ -553,6 +553,10 @@ public:
     bool Modified() const { return FModified; }
     void SetModified(bool value);
     bool Opening() const { return FOpening; }
+    // A document is being read into the window, from its file to its last
+    // fitted column, or the idle work catches up with one: what the window
+    // holds may be half a document.
+    bool DocumentBeingRead() const { return FOpening || FInOpenScope; }
     void SetOpening(bool value) { FOpening = value; }
     bool OverlapsDirty() const { return FOverlapsDirty; }
     QTimer& OverlappingTimer() { return *FOverlappingTimer; }
