@@ -75,8 +75,12 @@ public:
     int AskSaveChanges();
     // Closes the window because the process was told to end (SIGTERM): as
     // a close by the user, except that warnings go to the log instead of
-    // waiting for someone to acknowledge them.
+    // waiting for someone to acknowledge them. A question open at the
+    // signal is answered as a cancel first, and the signal once it has gone.
     void CloseBySignal();
+    // Answers a signal that came while a question was open, once the
+    // question's caller has gone on; nothing when there is none.
+    void AnswerPendingSignal();
     // The unsaved changes of a close by signal, written to the document's
     // backup without asking anyone; what happened goes to the log.
     void KeepChangesOnSignal();

@@ -176,12 +176,12 @@ bool TMainForm::OpenProgress(TOpenStage stage, int64_t done, int64_t total)
         return false;
     if (!FOpenProgressWindow)
         return true;
-    // One bar over the three stages, each a third; a stage that cannot
+    // One bar over the stages, each an equal part; a stage that cannot
     // tell how far it is leaves the bar where it is.
     constexpr int64_t Share = 1 << 20;
     if (total > 0)
         FOpenProgressWindow->Report(int64_t(stage) * Share + std::clamp<int64_t>(done * Share / total, 0, Share),
-                                    3 * Share);
+                                    OpenStageCount * Share);
     else
         FOpenProgressWindow->Report(0, 0);
     // The signal may have come while the window repainted.
@@ -287,6 +287,16 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::CloseBySignal()
 {
+    // A question waits for a person, who may not be there: it is answered
+    // as a cancel, and the signal is answered once its caller has gone on
+    // from that answer (a question asked at start-up, before the window
+    // shows, is answered by the start-up itself).
+    if (CancelModalWindows()) {
+        TTerminationSignal::KeepPending();
+        QMetaObject::invokeMethod(
+            this, [this] { AnswerPendingSignal(); }, Qt::QueuedConnection);
+        return;
+    }
     // The progress window of an open lets the event loop run: the read
     // still on the stack sees the signal at its next loop point and ends
     // first.
@@ -298,6 +308,15 @@ void TMainForm::CloseBySignal()
     close();
     // A close that was cancelled leaves the window to its user.
     FClosingBySignal = false;
+}
+
+void TMainForm::AnswerPendingSignal()
+{
+    // The open that was under way may have answered it already.
+    if (!TTerminationSignal::Pending() || FOpenProgressWindow)
+        return;
+    TTerminationSignal::TakePending();
+    CloseBySignal();
 }
 
 bool TMainForm::FormClose()

@@ -29,11 +29,15 @@ int main(int argc, char** argv)
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     try {
-        window.OpenCommandLineDocument(arguments);
+        // Not when a signal came while a question of the start-up was open.
+        if (!TTerminationSignal::Pending())
+            window.OpenCommandLineDocument(arguments);
     } catch (const std::exception& e) {
         window.ApplicationEvents1Exception(QString::fromUtf8(e.what()));
     }
-    // A signal during the open has ended the program already.
+    // A signal that came while a question of the start-up was open ends the
+    // program before its window shows; one during the open has ended it already.
+    window.AnswerPendingSignal();
     int result = 0;
     if (!window.Ended()) {
         window.show();

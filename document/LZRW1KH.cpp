@@ -228,7 +228,7 @@ bool TLZR::CompressStream(TStream& source, TStream& dest)
 
 bool TLZR::DecompressStream(TStream& source, TStream& dest)
 {
-    return DecompressStream(source, dest, TExpansionLimit{0, MaxTotal});
+    return DecompressStream(source, dest, TExpansionLimit{0, MaxTotal}, {});
 }
 
 namespace {
@@ -251,7 +251,7 @@ private:
 
 } // namespace
 
-bool TLZR::DecompressStream(TStream& source, TStream& dest, const TExpansionLimit& limit)
+bool TLZR::DecompressStream(TStream& source, TStream& dest, const TExpansionLimit& limit, const TReadProbe& probe)
 {
     FFailure = TFailure::Malformed;
     try {
@@ -270,24 +270,31 @@ bool TLZR::DecompressStream(TStream& source, TStream& dest, const TExpansionLimi
             // Whether it is a stream at all decides what the caller does
             // with the bytes; finding out costs no memory.
             TCountingSink sink;
-            if (DecodeBlocks(source, sink, expected))
+            if (DecodeBlocks(source, sink, expected, probe))
                 FFailure = TFailure::TooLarge;
             return false;
         }
-        if (!DecodeBlocks(source, dest, expected))
+        if (!DecodeBlocks(source, dest, expected, probe))
             return false;
         FFailure = TFailure::None;
         return true;
+    } catch (const EReadAbandoned&) {
+        throw;
     } catch (...) {
         return false;
     }
 }
 
-bool TLZR::DecodeBlocks(TStream& source, TStream& dest, uint32_t expected)
+bool TLZR::DecodeBlocks(TStream& source, TStream& dest, uint32_t expected, const TReadProbe& probe)
 {
+    // Blocks between two calls of the probe: a megabyte of plain bytes.
+    constexpr int BlocksPerProbe = 32;
     int64_t decoded = 0;
+    int blocks = 0;
     int n;
     do {
+        if (probe && ++blocks % BlocksPerProbe == 0)
+            probe(decoded, expected);
         uint8_t length[2];
         if (!SameCount(2, source.Read(length, 2)))
             return false;

@@ -18,6 +18,7 @@
 // length, offset, count and read position is checked before use, and nothing
 // is ever allocated from the stream's total field.
 #include "platform/Exceptions.h"
+#include "platform/ReadProbe.h"
 #include "platform/Streams.h"
 
 #include <cstdint>
@@ -87,14 +88,15 @@ public:
     // stream announcing more is checked without keeping its bytes (it costs
     // time, never memory) and nothing reaches `dest`; LastFailure then tells
     // whether it was a compressed stream too large to expand or no
-    // compressed stream at all.
-    bool DecompressStream(TStream& source, TStream& dest, const TExpansionLimit& limit);
+    // compressed stream at all. `probe` hears of the plain bytes every
+    // megabyte; what it raises to give the read up passes on.
+    bool DecompressStream(TStream& source, TStream& dest, const TExpansionLimit& limit, const TReadProbe& probe = {});
     // Why the last DecompressStream failed; None after a success.
     TFailure LastFailure() const { return FFailure; }
 
 private:
     // Decodes the blocks after the header until the announced total.
-    bool DecodeBlocks(TStream& source, TStream& dest, uint32_t expected);
+    bool DecodeBlocks(TStream& source, TStream& dest, uint32_t expected, const TReadProbe& probe);
 
     // Codes `len` bytes (0..ChunkSize) of InBuffer into OutBuffer; returns
     // the block length.

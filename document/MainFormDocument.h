@@ -24,6 +24,7 @@
 #include "document/UndoRedo.h"
 #include "document/WorkingCalendar.h"
 #include "platform/Colors.h"
+#include "platform/ReadProbe.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -552,6 +553,10 @@ public:
     bool Modified() const { return FModified; }
     void SetModified(bool value);
     bool Opening() const { return FOpening; }
+    // A document is being read into the window, from its file to its last
+    // fitted column, or the idle work catches up with one: what the window
+    // holds may be half a document.
+    bool DocumentBeingRead() const { return FOpening || FInOpenScope; }
     void SetOpening(bool value) { FOpening = value; }
     bool OverlapsDirty() const { return FOverlapsDirty; }
     QTimer& OverlappingTimer() { return *FOverlappingTimer; }
@@ -598,22 +603,25 @@ public:
     // The steps of an open, in order, as its progress shows them.
     enum class TOpenStage
     {
+        Loading,  // the file's text into the ini storage
         Reading,  // the rows of the file, one by one
         Building, // an entry per row
         Deriving, // the walks over every entry that derive its fields
     };
+    static constexpr int OpenStageCount = 4;
     // Thrown at a loop point of an abandoned open. Not a std::exception: the
     // readers' handlers, which tell the user why a file could not be read,
     // let it pass, since nothing went wrong with the file.
-    struct EOpenAbandoned
-    {
-    };
+    using EOpenAbandoned = EReadAbandoned;
     // Reports the open's progress from its loop points while a scope is
     // open (an open, or the idle catch-up of a document): cheap, it asks the
     // window (OpenProgress) only every so many steps. Once the window has
     // abandoned the work, every loop point of it throws EOpenAbandoned, so
     // that whatever the work still does ends at once.
     void OpenStep(TOpenStage stage, int64_t done, int64_t total);
+    // A loop point that asks the window each time: for loops whose steps
+    // are few and long (the load of the file, a megabyte at a time).
+    void OpenCheck(TOpenStage stage, int64_t done, int64_t total);
     // The open in the scope was abandoned; nothing of it is to be kept.
     bool OpenAbandoned() const { return FOpenAbandoned; }
     class TOpenProgressScope

@@ -747,7 +747,10 @@ bool TMainFormDocument::ReadDocument(const QString& fileName)
     try {
         if (!QFileInfo(fileName).isFile())
             throw EFOpenError(TranslateFormat(QStringLiteral("File %s does not exist."), {fileName}));
-        const TMemIniFile ini(fileName);
+        // The load of a large file is part of its open: it shows its
+        // progress and is given up with it.
+        const TMemIniFile ini(fileName,
+                              [this](int64_t done, int64_t total) { OpenCheck(TOpenStage::Loading, done, total); });
         const int version = ini.ReadInteger(SectionOrv, QStringLiteral("Version"), -1);
         const int subVersion = ini.ReadInteger(SectionOrv, QStringLiteral("SubVersion"), -1);
         if (version > program.Major || (version == program.Major && subVersion > program.Minor)) {

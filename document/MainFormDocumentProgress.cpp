@@ -18,6 +18,15 @@ void TMainFormDocument::OpenStep(TOpenStage stage, int64_t done, int64_t total)
         throw EOpenAbandoned();
     if (++FOpenSteps % StepsPerReport != 0)
         return;
+    OpenCheck(stage, done, total);
+}
+
+void TMainFormDocument::OpenCheck(TOpenStage stage, int64_t done, int64_t total)
+{
+    if (!FReportingOpen)
+        return;
+    if (FOpenAbandoned)
+        throw EOpenAbandoned();
     // The window lets the event loop run meanwhile: whatever that runs is
     // not part of the open, and it is never abandoned for it.
     FReportingOpen = false;

@@ -748,6 +748,11 @@ TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
     LoadValues();
 }
 
+TMemIniFile::TMemIniFile(const QString& fileName, const TReadProbe& probe) : TCustomIniFile(fileName)
+{
+    LoadValues(probe);
+}
+
 TMemIniFile::~TMemIniFile() = default;
 
 // --- Sections, read or owned -----------------------------------------------
@@ -1053,13 +1058,17 @@ TLineKind KindOf(QStringView line)
 }
 
 // Calls `visit(start, line)` for each line of `text`; lines end at CRLF, LF
-// or a lone CR.
-template <typename TVisit> void ForEachTextLine(const QString& text, TVisit&& visit)
+// or a lone CR. `probe` hears of the characters passed every many lines.
+template <typename TVisit> void ForEachTextLine(const QString& text, TVisit&& visit, const TReadProbe& probe = {})
 {
+    constexpr uint32_t LinesPerProbe = 1 << 16;
     const QChar* const begin = text.constData();
     const QChar* const end = begin + text.size();
     const QChar* p = begin;
+    uint32_t lines = 0;
     while (p < end) {
+        if (probe && ++lines % LinesPerProbe == 0)
+            probe(p - begin, end - begin);
         const QChar* const start = p;
         while (p < end && *p != u'\r' && *p != u'\n')
             ++p;
@@ -1124,7 +1133,7 @@ void TMemIniFile::SetStrings(const TStringList& list)
     }
 }
 
-void TMemIniFile::Parse(QString text)
+void TMemIniFile::Parse(QString text, const TReadProbe& probe)
 {
     Clear();
     // A text ends at its first NUL, as the classic texts did.
@@ -1138,20 +1147,22 @@ void TMemIniFile::Parse(QString text)
     // Count first, so that every list is allocated once and at its size.
     size_t sections = 0;
     size_t lines = 0;
-    ForEachTextLine(text, [&](uint32_t, QStringView line) {
+    // Of the probe, the count takes the first third, the index the rest.
+    const auto count = [&](uint32_t, QStringView line) {
         const TLineKind kind = KindOf(line);
         if (kind == TLineKind::Header)
             ++sections;
         else if (kind == TLineKind::Content && sections > 0)
             ++lines;
-    });
+    };
+    ForEachTextLine(text, count, ProbePart(probe, 0, 100, 300));
     FText = std::move(text);
     FSections.reserve(sections);
     FLineStarts.reserve(lines);
     AdviseHugePages(FSections.data(), FSections.capacity() * sizeof(TSectionSlot));
     AdviseHugePages(FLineStarts.data(), FLineStarts.capacity() * sizeof(uint32_t));
     const auto nameAt = [this](int p) { return SectionName(static_cast<size_t>(p)); };
-    ForEachTextLine(FText, [&](uint32_t start, QStringView line) {
+    const auto index = [&](uint32_t start, QStringView line) {
         switch (KindOf(line)) {
         case TLineKind::Header: {
             FSections.push_back(TSectionSlot{start + 1, static_cast<uint32_t>(line.size() - 2),
@@ -1169,25 +1180,33 @@ void TMemIniFile::Parse(QString text)
         case TLineKind::Skipped:
             break;
         }
-    });
+    };
+    ForEachTextLine(FText, index, ProbePart(probe, 100, 300, 300));
 }
 
 void TMemIniFile::LoadValues()
 {
-    const QFileInfo info(FileName());
-    if (FileName().isEmpty() || !info.exists()) {
+    LoadValues(TReadProbe());
+}
+
+void TMemIniFile::LoadValues(const TReadProbe& probe)
+{
+    if (FileName().isEmpty() || !QFileInfo::exists(FileName())) {
         Clear();
         return;
     }
-    Parse(ReadText());
+    // Of a load, indexing the text takes most, reading the file least.
+    constexpr int64_t Scale = 1000;
+    Parse(ReadText(ProbePart(probe, 0, 400, Scale)), ProbePart(probe, 400, Scale, Scale));
 }
 
-QString TMemIniFile::ReadText() const
+QString TMemIniFile::ReadText(const TReadProbe& probe) const
 {
     // Only a regular file within the cap: settings, language files and
     // merged documents are named by users too. The bytes go as soon as they
     // are decoded, so that they never sit beside the parsed storage.
-    return DecodeFileText(FileName(), ReadUserFile(FileName()), TLZR::MaxTotal);
+    const QByteArray raw = ReadUserFile(FileName(), MaxUserFileBytes, ProbePart(probe, 0, 100, 400));
+    return DecodeFileText(FileName(), raw, TLZR::MaxTotal, ProbePart(probe, 100, 400, 400));
 }
 
 void TMemIniFile::UpdateFile(bool compressed)
@@ -1212,14 +1231,16 @@ void TMemIniFile::UpdateFile(bool compressed)
     WriteFileAtomically(target, text, false);
 }
 
-QString DecodeFileText(const QString& fileName, const QByteArray& raw, int64_t maxBytes)
+QString DecodeFileText(const QString& fileName, const QByteArray& raw, int64_t maxBytes, const TReadProbe& probe)
 {
     TBorrowedStream file(raw.constData(), raw.size());
     // There is no signature: a compressed file is one that decompresses.
     TMemoryStream plain;
     TLZR coder;
-    if (coder.DecompressStream(file, plain, {TLZR::FileExpansion.MaxRatio, maxBytes}))
-        return DecodeText(QByteArrayView(plain.Memory(), static_cast<qsizetype>(plain.Size())));
+    // Expanding takes the first half of the probe, decoding the rest.
+    if (coder.DecompressStream(file, plain, {TLZR::FileExpansion.MaxRatio, maxBytes}, ProbePart(probe, 0, 500, 1000)))
+        return DecodeText(QByteArrayView(plain.Memory(), static_cast<qsizetype>(plain.Size())), nullptr,
+                          ProbePart(probe, 500, 1000, 1000));
     if (coder.LastFailure() == TLZR::TFailure::TooLarge) {
         const int64_t allowed = std::min<int64_t>(maxBytes, int64_t(raw.size()) * TLZR::FileExpansion.MaxRatio +
                                                                 TLZR::ChunkSize);
@@ -1228,7 +1249,7 @@ QString DecodeFileText(const QString& fileName, const QByteArray& raw, int64_t m
             {fileName, TranslateFormat(QStringLiteral("It expands to more than %s bytes."), {QString::number(allowed)})}));
     }
     plain.Clear();
-    return DecodeText(raw);
+    return DecodeText(raw, nullptr, ProbePart(probe, 500, 1000, 1000));
 }
 
 void ReadCappedIniFile(const QString& fileName, TMemIniFile& ini, const TIniFileCaps& caps)

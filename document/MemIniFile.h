@@ -17,6 +17,7 @@
 // stay byte-identical with older files), else as UTF-8 with a mark, every
 // line ending in CRLF, and always atomically: a failed save raises and leaves
 // the file on disk as it was.
+#include "platform/ReadProbe.h"
 #include "platform/StringList.h"
 
 #include <QByteArray>
@@ -119,6 +120,10 @@ public:
     // that lives only in memory. A file that exists but cannot be read raises
     // the stream's error.
     explicit TMemIniFile(const QString& fileName = QString());
+    // Loads a file that may take a while: `probe` hears of the load every
+    // so often (one scale over reading, expanding and indexing the text)
+    // and may give it up.
+    TMemIniFile(const QString& fileName, const TReadProbe& probe);
     ~TMemIniFile() override;
 
     // The first line named `ident` of the first section named `section`: the
@@ -258,9 +263,10 @@ private:
     size_t AppendSection(const QString& name);
     void RebuildSectionIndex();
     // The decoded text of FileName.
-    QString ReadText() const;
+    QString ReadText(const TReadProbe& probe = {}) const;
     // Replaces the contents by those of an ini text.
-    void Parse(QString text);
+    void Parse(QString text, const TReadProbe& probe = {});
+    void LoadValues(const TReadProbe& probe);
 
     // The text of the last load, up to its first NUL.
     QString FText;
@@ -278,8 +284,9 @@ private:
 // expands to no more than `maxBytes` and to no more than a few times its
 // own size (TLZR::FileExpansion), the text it expands to; when they are no
 // compressed stream, the bytes as text. A compressed stream that expands
-// beyond either limit raises EReadError naming `fileName`.
-QString DecodeFileText(const QString& fileName, const QByteArray& raw, int64_t maxBytes);
+// beyond either limit raises EReadError naming `fileName`. `probe` hears of
+// the expansion.
+QString DecodeFileText(const QString& fileName, const QByteArray& raw, int64_t maxBytes, const TReadProbe& probe = {});
 
 // What a small file of the user's (the settings, a language file) may hold:
 // its size, also after decompression, the length of a line's name and of

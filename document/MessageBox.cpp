@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -236,4 +237,24 @@ int MessageDlgPosHelp(const QString& msg, TMsgDlgType type, TMsgDlgButtons butto
 int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
 {
     return MessageDlgPosHelp(msg, type, buttons, helpContext, -1, -1, QString());
+}
+
+bool CancelModalWindows()
+{
+    bool found = false;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog || !dialog->isVisible() || dialog->windowModality() == Qt::NonModal)
+            continue;
+        found = true;
+        // Straight to the result: a dialog's own reject may ask something
+        // first, and a message box without a Cancel button ignores Escape.
+        if (auto* progress = qobject_cast<QProgressDialog*>(dialog))
+            progress->cancel();
+        else if (dynamic_cast<TMessageForm*>(dialog))
+            dialog->done(mrCancel);
+        else
+            dialog->done(QDialog::Rejected);
+    }
+    return found;
 }

@@ -88,3 +88,9 @@ TMessageForm* CreateMessageDialog(const QString& msg, TMsgDlgType type, TMsgDlgB
 int MessageDlgPosHelp(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, int x, int y,
                       const QString& helpFileName);
 int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+
+// Answers every modal window that is open as a person cancelling it would:
+// a message box with mrCancel, a progress window with its cancel, any other
+// dialog rejected. Each window's caller goes on once its own loop ends.
+// True when there was one.
+bool CancelModalWindows();

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr qsizetype ReadSlice = qsizetype(4) << 20;
+
 QString Reason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -47,7 +49,7 @@ QString UserFileKindProblem(const QString& fileName)
     return QString();
 }
 
-QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes)
+QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes, const TReadProbe& probe)
 {
     // Not waiting in open: a FIFO without a writer would block it.
     const int handle = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -80,7 +82,8 @@ QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes)
                 raiseTooLarge();
             bytes.resize(qsizetype(std::min<int64_t>(int64_t(done) * 2, maxBytes + 1)));
         }
-        const ssize_t count = ::read(handle, bytes.data() + done, size_t(bytes.size() - done));
+        // In slices, so that the probe hears of a large file while it is read.
+        const ssize_t count = ::read(handle, bytes.data() + done, size_t(std::min(bytes.size() - done, ReadSlice)));
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -88,6 +91,8 @@ QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes)
         if (count == 0)
             break;
         done += count;
+        if (probe)
+            probe(done, info.st_size);
     }
     bytes.truncate(done);
     return bytes;

@@ -4,6 +4,7 @@
 // wait for a writer for ever, a device such as /dev/zero never ends, and a
 // folder is no file; each is refused with a message that says why.
 #include "platform/Exceptions.h"
+#include "platform/ReadProbe.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,5 +23,6 @@ QString UserFileKindProblem(const QString& fileName);
 
 // The whole file. Raises EFOpenError when it cannot be opened or is no
 // regular file, EReadError when it is larger than `maxBytes` or a read
-// fails; the messages are translated and name the file.
-QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes = MaxUserFileBytes);
+// fails; the messages are translated and name the file. `probe` hears of
+// the bytes read every few megabytes.
+QByteArray ReadUserFile(const QString& fileName, int64_t maxBytes = MaxUserFileBytes, const TReadProbe& probe = {});

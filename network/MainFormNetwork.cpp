@@ -4,8 +4,11 @@
 
 #include "document/Language.h"
 #include "network/SimpleTCP.h"
+#include "platform/ScopeExit.h"
 
 #include <QCryptographicHash>
+
+#include <algorithm>
 
 #include <limits>
 
@@ -14,7 +17,10 @@ TMainFormNetwork::TMainFormNetwork(QWidget* parent) : TMainFormViews(parent)
     TOOCSServer1 = new TTOOCSServer(EventRegistry(), this);
     TOOCSClient1 = new TTOOCSClient(EventRegistry(), this);
     TOOCSServer1->OnReceiveEvent = [this](TSimpleTCPClient* client, TTOOCSEvent& event) {
-        TOOCSServer1ReceiveEvent(client, event);
+        if (Holding())
+            Hold(client, [this, client, copy = CopyOf(event)] { TOOCSServer1ReceiveEvent(client, *copy); });
+        else
+            TOOCSServer1ReceiveEvent(client, event);
     };
     TOOCSServer1->OnSendEvent = [this](TSimpleTCPClient* client, TTOOCSEvent& event) {
         TOOCSServer1SendEvent(client, event);
@@ -24,23 +30,46 @@ TMainFormNetwork::TMainFormNetwork(QWidget* parent) : TMainFormViews(parent)
     // A socket error of the server shows nothing: the menu of clients follows.
     TOOCSServer1->OnError = [this](int, int, const QString&) { ClientsChanged(); };
     TOOCSServer1->OnStop = [this] {
+        // The connections are gone, and what they sent goes with them.
+        std::erase_if(FHeldWork, [](const THeldWork& work) { return work.From != nullptr; });
         FConnections.clear();
         ClientsChanged();
     };
-    TOOCSClient1->OnConnection = [this] { TOOCSClient1Connection(); };
+    TOOCSClient1->OnConnection = [this] {
+        if (Holding())
+            Hold(nullptr, [this] { TOOCSClient1Connection(); });
+        else
+            TOOCSClient1Connection();
+    };
     TOOCSClient1->OnError = [this](int, int, const QString& errorMessage) { TOOCSClient1Error(errorMessage); };
     // The question waits outside the socket's notification.
     TOOCSClient1->OnConnectionLost = [this] {
-        FWaitingForFullState = false;
-        // What the server last sent may be replaced by its next document.
-        FAgreedState = DocumentFingerprint();
-        QTimer::singleShot(0, this, [this] { TOOCSClient1ConnectionLost(); });
+        // After the messages that came before it.
+        const auto lost = [this] {
+            FWaitingForFullState = false;
+            // What the server last sent may be replaced by its next document.
+            FAgreedState = DocumentFingerprint();
+            QTimer::singleShot(0, this, [this] { TOOCSClient1ConnectionLost(); });
+        };
+        if (Holding())
+            Hold(nullptr, lost);
+        else
+            lost();
     };
-    TOOCSClient1->OnReceiveEvent = [this](TTOOCSEvent& event) { TOOCSClient1ReceiveEvent(event); };
+    TOOCSClient1->OnReceiveEvent = [this](TTOOCSEvent& event) {
+        if (Holding())
+            Hold(nullptr, [this, copy = CopyOf(event)] { TOOCSClient1ReceiveEvent(*copy); });
+        else
+            TOOCSClient1ReceiveEvent(event);
+    };
     FReconnectTimer = new QTimer(this);
     FReconnectTimer->setSingleShot(true);
     FReconnectTimer->setInterval(ReconnectWaitMilliseconds);
     connect(FReconnectTimer, &QTimer::timeout, this, [this] { ReconnectTimerTimer(); });
+    FHeldTimer = new QTimer(this);
+    FHeldTimer->setSingleShot(true);
+    FHeldTimer->setInterval(50);
+    connect(FHeldTimer, &QTimer::timeout, this, [this] { RunHeldWork(); });
 }
 
 TMainFormNetwork::~TMainFormNetwork()
@@ -264,7 +293,11 @@ void TMainFormNetwork::RequestFullStateBroadcast()
 
 void TMainFormNetwork::BroadcastDueFullState()
 {
-    if (IsBusy() || Opening()) {
+    if (Holding()) {
+        Hold(nullptr, [this] { BroadcastDueFullState(); });
+        return;
+    }
+    if (IsBusy()) {
         QTimer::singleShot(50, this, [this] { BroadcastDueFullState(); });
         return;
     }
@@ -285,6 +318,15 @@ void TMainFormNetwork::TOOCSServer1ClientConnection(TSimpleTCPClient* client)
 
 void TMainFormNetwork::TOOCSServer1ClientDisconnection(TSimpleTCPClient* client)
 {
+    // What a connection sent while a document was read goes with it: its
+    // edits were made on the document being replaced, and nothing can be
+    // sent back to it.
+    const auto gone = std::remove_if(FHeldWork.begin(), FHeldWork.end(),
+                                     [client](const THeldWork& work) { return work.From == client; });
+    if (gone != FHeldWork.end())
+        DropEvent(QStringLiteral("%1 messages of a connection that closed while a document was read")
+                      .arg(FHeldWork.end() - gone));
+    FHeldWork.erase(gone, FHeldWork.end());
     FConnections.erase(client);
     ClientsChanged();
 }
@@ -331,6 +373,10 @@ bool TMainFormNetwork::ConfirmReplaceDocument()
 
 void TMainFormNetwork::AskBeforeReplacing()
 {
+    if (Holding()) {
+        Hold(nullptr, [this] { AskBeforeReplacing(); });
+        return;
+    }
     if (TOOCSClient1->Opened() || !ChangedSinceAgreed())
         return;
     if (!ConfirmReplaceDocument()) {
@@ -359,6 +405,10 @@ void TMainFormNetwork::TOOCSClient1Error(const QString& errorMessage)
 
 void TMainFormNetwork::ReportConnectFailure(bool givenUp)
 {
+    if (Holding()) {
+        Hold(nullptr, [this, givenUp] { ReportConnectFailure(givenUp); });
+        return;
+    }
     if (TOOCSClient1->Active())
         return;
     // No attempt runs while the user decides.
@@ -380,6 +430,10 @@ void TMainFormNetwork::ReportConnectFailure(bool givenUp)
 
 void TMainFormNetwork::TOOCSClient1ConnectionLost()
 {
+    if (Holding()) {
+        Hold(nullptr, [this] { TOOCSClient1ConnectionLost(); });
+        return;
+    }
     const QString host = TOOCSClient1->Host();
     if (AskUser(TranslateFormat(QStringLiteral("Connection to %s was Lost.\\nTry to reconnect?"), {host}),
                 mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
@@ -408,4 +462,40 @@ void TMainFormNetwork::DropEvent(const QString& reason)
 {
     ++FDroppedEvents;
     WriteLog(QStringLiteral("Network message dropped: ") + reason);
+}
+
+// --- Waiting for a document being read ------------------------------------------------------------------------
+
+void TMainFormNetwork::Hold(TSimpleTCPClient* from, std::function<void()> work)
+{
+    FHeldWork.push_back(THeldWork{from, std::move(work)});
+    if (!FHeldTimer->isActive())
+        FHeldTimer->start();
+}
+
+void TMainFormNetwork::RunHeldWork()
+{
+    if (FRunningHeldWork)
+        return;
+    // Each piece may ask the user or start another read: the next waits
+    // for whatever that leaves behind.
+    FRunningHeldWork = true;
+    {
+        const auto done = ScopeExit([this] { FRunningHeldWork = false; });
+        while (!FHeldWork.empty() && !DocumentBeingRead()) {
+            const THeldWork work = std::move(FHeldWork.front());
+            FHeldWork.pop_front();
+            work.Work();
+        }
+    }
+    if (!FHeldWork.empty() && !FHeldTimer->isActive())
+        FHeldTimer->start();
+}
+
+std::shared_ptr<TTOOCSEvent> TMainFormNetwork::CopyOf(const TTOOCSEvent& event)
+{
+    std::shared_ptr<TTOOCSEvent> copy = EventRegistry().Create(event.ClassName());
+    for (const TStreamedProperty& property : event.Properties())
+        copy->SetProperty(property);
+    return copy;
 }

@@ -22,6 +22,8 @@
 
 #include <QTimer>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -154,9 +156,30 @@ private:
     // What the whole document holds, in short: tells a changed document.
     QByteArray DocumentFingerprint();
 
+    // Work of the network that reads or changes the document (a message
+    // received, a connection made or lost, a question about it) waits while
+    // a document is being read: a question of the open, or its progress,
+    // lets the event loop run, and the document is half read then. The work
+    // runs in the order it came once the open has ended or been given up.
+    struct THeldWork
+    {
+        // The connection whose message it is, on a server; none else.
+        TSimpleTCPClient* From = nullptr;
+        std::function<void()> Work;
+    };
+    // While held work runs, what comes meanwhile runs at once.
+    bool Holding() const { return DocumentBeingRead() || (!FHeldWork.empty() && !FRunningHeldWork); }
+    void Hold(TSimpleTCPClient* from, std::function<void()> work);
+    void RunHeldWork();
+    // The transport frees a received event once its handler returns.
+    static std::shared_ptr<TTOOCSEvent> CopyOf(const TTOOCSEvent& event);
+
     TTOOCSServer* TOOCSServer1 = nullptr;
     TTOOCSClient* TOOCSClient1 = nullptr;
     QTimer* FReconnectTimer = nullptr;
+    QTimer* FHeldTimer = nullptr;
+    std::deque<THeldWork> FHeldWork;
+    bool FRunningHeldWork = false;
     std::unordered_map<TSimpleTCPClient*, TConnection> FConnections;
     // The connection whose message is being performed; none for a client.
     TSimpleTCPClient* FPerformingFor = nullptr;

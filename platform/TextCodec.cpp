@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -29,7 +30,16 @@ bool StartsWith(QByteArrayView bytes, std::initializer_list<uint8_t> mark)
     return true;
 }
 
-QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
+// Bytes decoded between two calls of a decode's probe.
+constexpr qsizetype DecodeSlice = qsizetype(4) << 20;
+
+void ProbeSlice(const TReadProbe& probe, qsizetype done, qsizetype total)
+{
+    if (probe && (done % DecodeSlice == 0 || done == total))
+        probe(done, total);
+}
+
+QString DecodeUtf16(QByteArrayView bytes, bool bigEndian, const TReadProbe& probe)
 {
     const qsizetype units = bytes.size() / 2; // an odd last byte is dropped
     QString text(units, Qt::Uninitialized);
@@ -39,6 +49,7 @@ QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
     for (qsizetype i = 0; i < units; ++i) {
         const uint8_t a = in[2 * i], b = in[2 * i + 1];
         out[i] = static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+        ProbeSlice(probe, i + 1, units);
     }
     return text;
 }
@@ -50,12 +61,19 @@ QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
 // The decoder keeps a U+FEFF at the start as a character: the file's own
 // mark, when it has one, is gone already, and a text that begins with that
 // character (read from UTF-16, say) must come back with it.
-QString DecodeInto(QStringDecoder::Encoding encoding, QByteArrayView bytes)
+// The bytes go in slices, for the probe; the decoder carries a character
+// cut by a slice's end over to the next.
+QString DecodeInto(QStringDecoder::Encoding encoding, QByteArrayView bytes, const TReadProbe& probe)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     AdviseHugePages(text.data(), size_t(bytes.size()) * sizeof(QChar));
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
+    QChar* end = text.data();
+    for (qsizetype at = 0; at < bytes.size(); at += DecodeSlice) {
+        const qsizetype slice = std::min(DecodeSlice, bytes.size() - at);
+        end = decoder.appendToBuffer(end, bytes.sliced(at, slice));
+        ProbeSlice(probe, at + slice, bytes.size());
+    }
     text.truncate(end - text.constData());
     // Many characters of several bytes each leave much of the text unused.
     if (text.size() < bytes.size() - bytes.size() / 8)
@@ -122,13 +140,14 @@ bool IsValidUtf8(QByteArrayView bytes)
     return true;
 }
 
-QString DecodeWindows1252(QByteArrayView bytes)
+QString DecodeWindows1252(QByteArrayView bytes, const TReadProbe& probe)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     auto* out = reinterpret_cast<char16_t*>(text.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const uint8_t b = static_cast<uint8_t>(bytes[i]);
         out[i] = (b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : char16_t(b);
+        ProbeSlice(probe, i + 1, bytes.size());
     }
     return text;
 }
@@ -154,28 +173,28 @@ QByteArray EncodeWindows1252(const QString& text)
     return bytes;
 }
 
-QString DecodeText(QByteArrayView bytes, TTextEncoding* detected)
+QString DecodeText(QByteArrayView bytes, TTextEncoding* detected, const TReadProbe& probe)
 {
     TTextEncoding encoding;
     QString text;
     if (StartsWith(bytes, {0xEF, 0xBB, 0xBF})) {
         encoding = TTextEncoding::Utf8Bom;
-        text = DecodeInto(QStringDecoder::Utf8, bytes.sliced(3));
+        text = DecodeInto(QStringDecoder::Utf8, bytes.sliced(3), probe);
     } else if (StartsWith(bytes, {0xFF, 0xFE})) {
         encoding = TTextEncoding::Utf16LE;
-        text = DecodeUtf16(bytes.sliced(2), false);
+        text = DecodeUtf16(bytes.sliced(2), false, probe);
     } else if (StartsWith(bytes, {0xFE, 0xFF})) {
         encoding = TTextEncoding::Utf16BE;
-        text = DecodeUtf16(bytes.sliced(2), true);
+        text = DecodeUtf16(bytes.sliced(2), true, probe);
     } else if (IsAscii(bytes)) {
         encoding = TTextEncoding::Ascii;
-        text = DecodeInto(QStringDecoder::Latin1, bytes);
+        text = DecodeInto(QStringDecoder::Latin1, bytes, probe);
     } else if (IsValidUtf8(bytes)) {
         encoding = TTextEncoding::Utf8;
-        text = DecodeInto(QStringDecoder::Utf8, bytes);
+        text = DecodeInto(QStringDecoder::Utf8, bytes, probe);
     } else {
         encoding = TTextEncoding::Windows1252;
-        text = DecodeWindows1252(bytes);
+        text = DecodeWindows1252(bytes, probe);
     }
     if (detected)
         *detected = encoding;

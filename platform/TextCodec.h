@@ -5,6 +5,8 @@
 // Windows-1252 (older files). Writing: pure ASCII stays ASCII without a mark,
 // so files that need nothing more stay byte-identical with older ones;
 // anything else is UTF-8 with a mark.
+#include "platform/ReadProbe.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -24,7 +26,8 @@ bool IsAscii(QByteArrayView bytes);
 bool IsAscii(const QString& text);
 
 // Decodes file bytes by the rules above; `detected` tells which rule applied.
-QString DecodeText(QByteArrayView bytes, TTextEncoding* detected = nullptr);
+// `probe` hears of the bytes decoded every few megabytes.
+QString DecodeText(QByteArrayView bytes, TTextEncoding* detected = nullptr, const TReadProbe& probe = {});
 
 // Encodes text for a file by the rules above.
 QByteArray EncodeText(const QString& text);
@@ -32,5 +35,5 @@ QByteArray EncodeText(const QString& text);
 // Windows-1252: bytes 0x80-0x9F map through the code page's table (its five
 // unassigned bytes map to the C1 controls of the same value), the rest as
 // Latin-1. Encoding replaces characters the code page lacks with '?'.
-QString DecodeWindows1252(QByteArrayView bytes);
+QString DecodeWindows1252(QByteArrayView bytes, const TReadProbe& probe = {});
 QByteArray EncodeWindows1252(const QString& text);

@@ -5,6 +5,8 @@
 #include "app/MainForm.h"
 #include "app/ProgressWindow.h"
 #include "document/DateRoutines.h"
+#include "document/LockFile.h"
+#include "document/MemIniFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -104,18 +106,95 @@ TEST_P(OpenSignalTest, SigtermDuringTheOpenEndsTheProgramCleanly)
     answer.start();
     // A loaded machine is given room; the open itself takes far longer.
     EXPECT_TRUE(program.EndsBySigtermWithin(5000)) << "still running after " << answer.elapsed() << " ms";
-    std::cout << "[ measured ] SIGTERM " << GetParam() << " ms into the open answered in " << answer.elapsed()
-              << " ms\n";
+    const qint64 answered = answer.elapsed();
+    std::cout << "[ measured ] SIGTERM " << GetParam() << " ms into the open answered in " << answered << " ms\n";
     EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
     EXPECT_EQ(BytesOf(plan), before) << "the document is as it was";
     EXPECT_FALSE(QFileInfo::exists(plan + QStringLiteral(".backup")));
     EXPECT_FALSE(QFileInfo::exists(work.path() + QStringLiteral("/orv.log"))) << "nothing went wrong";
+
+    if (GetParam() == 0) {
+        // At the lock the program has the whole file still to load. The same
+        // load, run here now on the same busy machine, is the yardstick: a
+        // program that only looks at the signal once the file is loaded
+        // answers no sooner than it takes; one that looks while it loads
+        // answers in a fraction of it.
+        QElapsedTimer load;
+        load.start();
+        const TMemIniFile ini(plan);
+        const qint64 loaded = load.elapsed();
+        std::cout << "[ measured ] the file alone loads in " << loaded << " ms\n";
+        EXPECT_GT(ini.SectionCount(), 500000);
+        EXPECT_LT(answered, loaded / 2) << "the signal waited for the file to load";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WhenTheSignalComes, OpenSignalTest, ::testing::Values(0, 3000),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 0 ? std::string("WhileTheFileIsRead")
                                                     : std::string("SecondsIntoTheOpen");
+                         });
+
+// A question asked while the program starts waits for a person; SIGTERM
+// answers it as a cancel and ends the program as at any signal, before its
+// window shows: nothing is opened or written, no lock is left behind.
+enum class TStartQuestion
+{
+    // A backup beside the document: "open the backup instead?"
+    Backup,
+    // Another holds the document's lock: "changes must be saved elsewhere",
+    // asked while the document opens.
+    LockedByOther,
+};
+
+class StartQuestionSignalTest : public ::testing::TestWithParam<TStartQuestion>
+{
+};
+
+TEST_P(StartQuestionSignalTest, SigtermAnswersTheQuestionAndEndsTheProgram)
+{
+    TRuntimeFolder runtime;
+    const QTemporaryDir work;
+    const QString plan = WritePlan(work, 100);
+    const QByteArray before = BytesOf(plan);
+    const QString backup = plan + QStringLiteral(".backup");
+    TLockFile otherLock;
+    if (GetParam() == TStartQuestion::Backup) {
+        ASSERT_TRUE(QFile::copy(plan, backup));
+    } else {
+        ASSERT_EQ(otherLock.Acquire(plan + u'~', TLockRecord{QStringLiteral("someone"), QStringLiteral("elsewhere")}),
+                  TLockFile::TResult::Locked);
+    }
+    const QByteArray lockBefore = BytesOf(plan + u'~');
+
+    TProgram program(runtime, {plan}, work.path());
+    ASSERT_TRUE(program.Started());
+    // Before its window shows, the program's event loop runs only while the
+    // question waits for its answer.
+    ASSERT_TRUE(program.AnswersWithin(30000)) << "no question waits";
+    if (GetParam() == TStartQuestion::Backup) {
+        ASSERT_FALSE(QFileInfo::exists(plan + u'~')) << "the document is not opened before the answer";
+    }
+
+    QElapsedTimer answer;
+    answer.start();
+    EXPECT_TRUE(program.EndsBySigtermWithin(10000)) << "still running after " << answer.elapsed() << " ms";
+    std::cout << "[ measured ] SIGTERM at the question answered in " << answer.elapsed() << " ms\n";
+    EXPECT_EQ(BytesOf(plan), before) << "the document is as it was";
+    EXPECT_EQ(BytesOf(plan + u'~'), lockBefore) << "the lock is the other's, or none";
+    if (GetParam() == TStartQuestion::Backup) {
+        EXPECT_EQ(BytesOf(backup), before) << "the backup is as it was";
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(backup));
+    }
+    EXPECT_FALSE(QFileInfo::exists(work.path() + QStringLiteral("/orv.log"))) << "nothing went wrong";
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, StartQuestionSignalTest,
+                         ::testing::Values(TStartQuestion::Backup, TStartQuestion::LockedByOther),
+                         [](const ::testing::TestParamInfo<TStartQuestion>& info) {
+                             return info.param == TStartQuestion::Backup ? std::string("OpenTheBackup")
+                                                                         : std::string("LockedByAnother");
                          });
 
 // The progress of an open shows in a window of its own, named after the

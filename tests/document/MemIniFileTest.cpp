@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -624,6 +626,53 @@ TEST(MemIniFileFile, SavesPlainOrCompressedAndLoadsEitherForm)
             EXPECT_EQ(Dump(back),
                       QString::fromUtf8(
                           QByteArray(content.plainBytes).replace("\xEF\xBB\xBF", "").replace("\r\n", "|").chopped(1)));
+        }
+    }
+}
+
+// A large file tells its probe how far its load has come, in one rising
+// scale over reading, expanding, decoding and indexing, and a probe that
+// raises gives the load up at that point, whichever step it is in: the
+// raise is not taken for a damaged file.
+TEST(MemIniFileFile, ALargeLoadHearsOfItsProgressAndIsGivenUpWhereverItIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray text = "\xEF\xBB\xBF";
+    for (int i = 0; i < 200000; ++i)
+        text +=
+            "[Section" + QByteArray::number(i) + "]\r\nText=Gr\xC3\xBC\xC3\x9F\x65 " + QByteArray::number(i) + "\r\n";
+    ASSERT_GT(text.size(), qsizetype(6) << 20);
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        const QString path = dir.filePath(QStringLiteral("large.orv"));
+        WriteFile(path, compressed ? Compressed(text) : text);
+
+        std::vector<std::pair<int64_t, int64_t>> calls;
+        {
+            const TMemIniFile ini(path, [&](int64_t done, int64_t total) { calls.emplace_back(done, total); });
+            EXPECT_EQ(ini.SectionCount(), 200000);
+            EXPECT_EQ(ini.ReadString("Section199999", "Text", Default),
+                      QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\x65 199999"));
+        }
+        ASSERT_GE(calls.size(), 8u);
+        for (size_t i = 1; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].second, calls[0].second);
+            EXPECT_GE(calls[i].first, calls[i - 1].first) << "call " << i;
+        }
+        EXPECT_GT(calls.back().first, calls.back().second * 9 / 10);
+
+        // Given up at the first call, at one in each step's range, at the last.
+        for (const size_t at :
+             {size_t(0), calls.size() / 4, calls.size() / 2, calls.size() * 3 / 4, calls.size() - 1}) {
+            SCOPED_TRACE(testing::Message() << "given up at call " << at << " of " << calls.size());
+            size_t call = 0;
+            EXPECT_THROW(TMemIniFile(path,
+                                     [&](int64_t, int64_t) {
+                                         if (call++ == at)
+                                             throw EReadAbandoned();
+                                     }),
+                         EReadAbandoned);
         }
     }
 }
