@@ -14,6 +14,7 @@
 #include "common/ModalAnswer.h"
 #include "common/TestSupport.h"
 #include "document/DateRoutines.h"
+#include "platform/Canvas.h"
 #include "platform/Colors.h"
 #include "platform/FormatSettings.h"
 
@@ -414,6 +415,46 @@ TEST_F(PrintCommandsTest, LowQualityPagesOfASplitRangeKeepTheScaleOfTheUncutChar
     EXPECT_NEAR(split.width(), uncut.width(), 2 + uncut.width() / 5)
         << "uncut " << uncut.width() << " x " << uncut.height() << ", split " << split.width() << " x "
         << split.height();
+}
+
+// A chart that does not fit the page even at the smallest zoom is cut at the
+// body's edges: at low quality too, the cut page shows the rows it holds at
+// the scale of the uncut chart, the top of the uncut one pixel for pixel,
+// and nothing of the rows below squeezed in.
+TEST_F(PrintCommandsTest, ALowQualityChartCutAtTheBodysEdgeKeepsTheScaleOfTheUncutChart)
+{
+    TPrintTimeChartDialog* dialog = Form->PrintTimeChartDialog();
+    dialog->show();
+    ChooseRange(dialog, 12, 1);
+    Form->Answers = {mrYes};
+    AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) { preview->ButtonPrintAll->click(); });
+    dialog->ButtonOK->click();
+    ASSERT_TRUE(dialog->LowQuality());
+    const double first = EncodeDateChecked(RangeStart.year(), RangeStart.month(), RangeStart.day());
+    const QSize whole = dialog->PageChartSize(0);
+    ASSERT_GT(whole.height(), 100);
+    const auto page = [&](const QRect& rect) {
+        QImage image(whole, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TCanvas canvas(&image);
+        dialog->PrintChartPage(canvas, rect, 0, first, first + 12);
+        return image;
+    };
+    const QImage uncut = page(QRect(QPoint(0, 0), whole));
+    const int cutAt = whole.height() / 2;
+    const QImage cut = page(QRect(0, 0, whole.width(), cutAt));
+    orvtest::SaveImage(uncut, QStringLiteral("print-chart-low-whole.png"));
+    orvtest::SaveImage(cut, QStringLiteral("print-chart-low-cut.png"));
+    int differing = 0;
+    for (int y = 0; y < cutAt; ++y) {
+        for (int x = 0; x < whole.width(); ++x)
+            differing += cut.pixel(x, y) != uncut.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << "of " << whole.width() * cutAt << " pixels above the cut";
+    EXPECT_FALSE(
+        orvtest::InkBounds(uncut.copy(0, cutAt, whole.width(), whole.height() - cutAt), qRgb(255, 255, 255)).isEmpty());
+    EXPECT_TRUE(
+        orvtest::InkBounds(cut.copy(0, cutAt, whole.width(), whole.height() - cutAt), qRgb(255, 255, 255)).isEmpty());
 }
 
 // The zoom grows until the chart fills the page, but not without end: on a
