@@ -305,10 +305,21 @@ void TPrintTimeChartDialog::PrintChartPage(TCanvas& canvas, const QRect& rect, i
                                            double last)
 {
     const bool showToday = heutehervorheben->isChecked();
-    const int64_t width = int64_t(FForm.GetDayWidth()) * static_cast<int64_t>(std::trunc(last - first));
-    const int64_t height = int64_t(FForm.RowHeight(0)) * FForm.GetShownPositionCount() + FForm.BaseRowHeight(0);
-    const bool bitmapFits = width > 0 && height > 0 && width <= MaxBitmapSide && height <= MaxBitmapSide &&
-                            width * height <= MaxBitmapPixels;
+    // At low quality the chart is painted at screen size and enlarged onto
+    // the page evenly, by the ratio of the rows' height on the page to theirs
+    // on the screen. The picture is the page's rectangle at that ratio, so
+    // the painter spreads the page's days over it as it spreads them over the
+    // rectangle at default quality: a page that holds part of the range, or
+    // a chart cut at the body's edges, keeps the letters and lines of the
+    // uncut chart instead of stretching them.
+    const int64_t rows = FForm.GetShownPositionCount();
+    const int64_t screenHeight = int64_t(FForm.RowHeight(0)) * rows + FForm.BaseRowHeight(0);
+    const int64_t pageHeight = int64_t(FForm.RowHeight(zoomOffset)) * rows + FForm.BaseRowHeight(zoomOffset);
+    const double scale = double(pageHeight) / double(std::max<int64_t>(screenHeight, 1));
+    const double width = std::nearbyint(rect.width() / scale);
+    const double height = std::min(double(screenHeight), std::nearbyint(rect.height() / scale));
+    const bool bitmapFits = width >= 1 && height >= 1 && width <= double(MaxBitmapSide) &&
+                            height <= double(MaxBitmapSide) && width * height <= double(MaxBitmapPixels);
     if (FLowQuality && bitmapFits) {
         QImage bitmap(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
         bitmap.fill(Qt::white);

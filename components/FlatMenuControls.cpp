@@ -217,30 +217,27 @@ void TFlatMenu::SetActive(bool value)
         GManager->UpdateActiveFlatMenu(nullptr);
 }
 
-void TFlatMenu::SetFlatControls(TFlatControls value)
+template <typename Set> void TFlatMenu::ChangeRestyledSet(Set& field, Set value)
 {
     if (!FActive || !FForm) {
-        FFlatControls = value;
+        field = value;
         return;
     }
     FActive = false;
     ActivateComponents(FForm, false, true);
-    FFlatControls = value;
+    field = value;
     FActive = true;
     ActivateComponents(FForm, true, true);
 }
 
+void TFlatMenu::SetFlatControls(TFlatControls value)
+{
+    ChangeRestyledSet(FFlatControls, value);
+}
+
 void TFlatMenu::SetFlatContainers(TFlatContainers value)
 {
-    if (!FActive || !FForm) {
-        FFlatContainers = value;
-        return;
-    }
-    FActive = false;
-    ActivateComponents(FForm, false, true);
-    FFlatContainers = value;
-    FActive = true;
-    ActivateComponents(FForm, true, true);
+    ChangeRestyledSet(FFlatContainers, value);
 }
 
 void TFlatMenu::SetDisableSubclassing(bool value)

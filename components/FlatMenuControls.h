@@ -147,6 +147,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Sets one of the sets that say which controls are restyled: an active
+    // component lets go of its controls and restyles them by the new set.
+    template <typename Set> void ChangeRestyledSet(Set& field, Set value);
     QColor C(TColor color) const;
     QColor ParentColor(const QWidget* control) const;
     void PaintCombo(TControlSubClass& sub, QPainter& p);

@@ -324,13 +324,22 @@ QString ResolveFileLinks(const QString& fileName)
     QString path = fileName;
     for (int depth = 0; depth < MaxLinks; ++depth) {
         const QFileInfo info(path);
-        if (!info.isSymLink())
+        if (!info.isSymLink() || !IsTrustedLink(path))
             return path;
         path = info.symLinkTarget();
         if (path.isEmpty())
             break;
     }
     return fileName;
+}
+
+bool IsTrustedLink(const QString& fileName)
+{
+    struct stat link
+    {
+    };
+    return ::lstat(QFile::encodeName(fileName).constData(), &link) == 0 && S_ISLNK(link.st_mode) &&
+           (link.st_uid == ::geteuid() || link.st_uid == 0);
 }
 
 TWriteProbe SetWriteProbe(TWriteProbe probe)

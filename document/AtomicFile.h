@@ -34,7 +34,14 @@ void RemoveLeftoverTemporaryFiles(const QString& fileName);
 // is followed to the file it names, which need not exist yet; any other name
 // is answered as given. A document opened through a link is saved, and keeps
 // its ".old" and its lock, beside the real file, and the link stays a link.
+// Only trusted links are followed (IsTrustedLink): the chain stops at a link
+// of another user, whose own name is answered.
 QString ResolveFileLinks(const QString& fileName);
+
+// Whether `fileName` is a symbolic link of the user's own or of the system
+// (root). A link another user put in a shared folder could lead a save onto
+// any file the user may write; it is never written through.
+bool IsTrustedLink(const QString& fileName);
 
 // Where a file of the user's own (the settings) is written when a symbolic
 // link stands in its place: the file the link leads to, but only when that

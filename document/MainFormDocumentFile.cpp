@@ -869,6 +869,14 @@ bool TMainFormDocument::SaveDocument(const QString& name)
 {
     // Through a link the real file is replaced, not the link.
     const QString fileName = ResolveFileLinks(name);
+    // A link left unfollowed is another user's: saving must neither write
+    // where it leads nor replace it.
+    if (QFileInfo(fileName).isSymLink() && !IsTrustedLink(fileName)) {
+        AskUser(TranslateFormat(QStringLiteral("File %s could not be saved:\\n%s"),
+                                {fileName, TranslateText(QStringLiteral("It is a link of another user."))}),
+                mtError, MsgButton(mbOK));
+        return false;
+    }
     switch (SetLockFile(fileName)) {
     case TLockFile::TResult::Locked:
         break;

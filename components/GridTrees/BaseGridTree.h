@@ -364,6 +364,8 @@ protected:
     // The row of a node among the shown rows, as assistive technology counts
     // them; -1 for none or while accessibility is inactive.
     int AccessibleRowOf(PGridNode node);
+    // The row's name and value may have changed: a reader asks it again.
+    void NotifyAccessibleNameAndValue(int row);
     // Hands one notice to Qt's accessibility (which drops it while inactive).
     virtual void UpdateAccessibility(QAccessibleEvent& event);
     // Sorting hooks run after structure changes when the auto-sort option is on.

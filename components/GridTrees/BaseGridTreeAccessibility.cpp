@@ -25,6 +25,16 @@ int TBaseGridTree::AccessibleRowOf(PGridNode node)
     return -1;
 }
 
+void TBaseGridTree::NotifyAccessibleNameAndValue(int row)
+{
+    QAccessibleEvent name(this, QAccessible::NameChanged);
+    name.setChild(row);
+    UpdateAccessibility(name);
+    QAccessibleValueChangeEvent value(this, QVariant());
+    value.setChild(row);
+    UpdateAccessibility(value);
+}
+
 void TBaseGridTree::NotifyAccessibleFocusChanged()
 {
     if (FDestroying)
@@ -34,12 +44,7 @@ void TBaseGridTree::NotifyAccessibleFocusChanged()
     QAccessibleEvent location(this, QAccessible::LocationChanged);
     location.setChild(row);
     UpdateAccessibility(location);
-    QAccessibleEvent name(this, QAccessible::NameChanged);
-    name.setChild(row);
-    UpdateAccessibility(name);
-    QAccessibleValueChangeEvent value(this, QVariant());
-    value.setChild(row);
-    UpdateAccessibility(value);
+    NotifyAccessibleNameAndValue(row);
     QAccessible::State changedState;
     changedState.focused = true;
     changedState.selected = true;
@@ -81,12 +86,7 @@ void TBaseGridTree::NotifyAccessibleTextChanged(PGridNode node)
     const int row = FDestroying ? -1 : AccessibleRowOf(node);
     if (row < 0)
         return;
-    QAccessibleEvent name(this, QAccessible::NameChanged);
-    name.setChild(row);
-    UpdateAccessibility(name);
-    QAccessibleValueChangeEvent value(this, QVariant());
-    value.setChild(row);
-    UpdateAccessibility(value);
+    NotifyAccessibleNameAndValue(row);
 }
 
 void TBaseGridTree::NotifyAccessibleExpandedChanged()

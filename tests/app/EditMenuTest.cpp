@@ -3,11 +3,12 @@
 // items clicked with the mouse, bars dragged on the chart.
 #include "AnsweredForm.h"
 #include "MenuClicks.h"
+#include "PlanStart.h"
 #include "SamplePlan.h"
 #include "app/DialogGoto.h"
+#include "app/MainForm.h"
 #include "app/PrintDates.h"
 #include "common/ModalAnswer.h"
-#include "app/MainForm.h"
 #include "common/TestSupport.h"
 #include "document/DateRoutines.h"
 
@@ -40,6 +41,7 @@ using orvapp::CloseMenus;
 using orvapp::MenuItem;
 using orvapp::OpenBarMenu;
 using orvapp::PlainCaption;
+using orvapp::StartWithPlan;
 using orvtest::RunLoopUntil;
 
 // The window, with what the row menu offered each time it opened.
@@ -624,6 +626,25 @@ std::set<QString> ChangedKeys(const QStringList& before, const QStringList& afte
     return keys;
 }
 
+// The first valid task whose bar on the chart passes `fits`, with the bar's
+// rectangle in `where`; nullptr when none does.
+TEntryData* BarThatFits(TMenuForm& form, const std::function<bool(const QRect&)>& fits, QRect& where)
+{
+    const QWidget* chart = form.TimeChart();
+    TEntryData* bar = nullptr;
+    form.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        if (bar || !form.IsEntryValid(entry))
+            return;
+        const QRect r = form.EntryRect(entry, form.FirstRow(), form.ChartOrigin(), form.GetChartEndDate(),
+                                       form.RowHeight(0), chart->width(), false);
+        if (fits(r)) {
+            bar = entry;
+            where = r;
+        }
+    });
+    return bar;
+}
+
 } // namespace
 
 TEST(EditMenuSessionTest, DragUndoRedoEditSaveAndReopenKeepExactlyTheEdits)
@@ -636,41 +657,24 @@ TEST(EditMenuSessionTest, DragUndoRedoEditSaveAndReopenKeepExactlyTheEdits)
     ASSERT_FALSE(original.isEmpty());
 
     auto form = std::make_unique<TMenuForm>();
-    // As the program starts: idle work hooked, the document opened before the loop runs.
-    form->HookIdleWork();
-    form->OpenCommandLineDocument({plan});
-    form->resize(1200, 760);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(RunLoopUntil(
-        [&] {
-            int valid = 0;
-            form->ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
-            return valid == 35 && form->FirstDate() <= form->EntrySpanFirst();
-        },
-        5000));
+    ASSERT_NO_FATAL_FAILURE(StartWithPlan(*form, plan, [&] { return form->FirstDate() <= form->EntrySpanFirst(); }));
     form->ScrollTimeChartToDate(form->EntrySpanFirst());
     QCoreApplication::processEvents();
 
     // A bar in sight that stays in sight three days later.
     QWidget* chart = form->TimeChart();
     const int day = form->GetDayWidth();
-    TEntryData* bar = nullptr;
-    QPoint grip;
-    form->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-        if (bar || !form->IsEntryValid(entry))
-            return;
-        const QRect r = form->EntryRect(entry, form->FirstRow(), form->ChartOrigin(), form->GetChartEndDate(),
-                                        form->RowHeight(0), chart->width(), false);
-        const QPoint p = r.center();
-        if (r.width() > 3 * form->GetEdgeGrabWidth() && chart->rect().adjusted(60, 10, -60, -10).contains(p) &&
-            chart->rect().adjusted(60, 10, -60, -10).contains(p + QPoint(3 * day, 0))) {
-            bar = entry;
-            grip = p;
-        }
-    });
+    const QRect inner = chart->rect().adjusted(60, 10, -60, -10);
+    QRect barRect;
+    TEntryData* bar = BarThatFits(
+        *form,
+        [&](const QRect& r) {
+            return r.width() > 3 * form->GetEdgeGrabWidth() && inner.contains(r.center()) &&
+                   inner.contains(r.center() + QPoint(3 * day, 0));
+        },
+        barRect);
     ASSERT_NE(bar, nullptr);
+    const QPoint grip = barRect.center();
     const int startColumn = form->ColumnOfRole(tbTable, TColumnRole::Start);
     const int endColumn = form->ColumnOfRole(tbTable, TColumnRole::End);
     const int comment = form->ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
@@ -756,19 +760,7 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
 
     auto form = std::make_unique<TMenuForm>();
     form->RealMenus = true;
-    form->HookIdleWork();
-    form->OpenCommandLineDocument({plan});
-    form->resize(1200, 760);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(RunLoopUntil(
-        [&] {
-            int valid = 0;
-            form->ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
-            return valid == 35 && form->HasOverlapList();
-        },
-        5000));
+    ASSERT_NO_FATAL_FAILURE(StartWithPlan(*form, plan, [&] { return form->HasOverlapList(); }));
     const std::vector<TEntryData*> overlapping = form->OverlapEntries();
     ASSERT_EQ(overlapping.size(), 2u);
 
@@ -788,18 +780,11 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
     ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*form); }, 10000));
     QWidget* chart = form->TimeChart();
     const int day = form->GetDayWidth();
-    TEntryData* bar = nullptr;
     QRect barRect;
-    form->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-        if (bar || !form->IsEntryValid(entry))
-            return;
-        const QRect r = form->EntryRect(entry, form->FirstRow(), form->ChartOrigin(), form->GetChartEndDate(),
-                                        form->RowHeight(0), chart->width(), false);
-        if (r.width() >= 4 * day && chart->rect().adjusted(20, 10, -20, -10).contains(r)) {
-            bar = entry;
-            barRect = r;
-        }
-    });
+    TEntryData* bar = BarThatFits(
+        *form,
+        [&](const QRect& r) { return r.width() >= 4 * day && chart->rect().adjusted(20, 10, -20, -10).contains(r); },
+        barRect);
     ASSERT_NE(bar, nullptr);
     const QStringList barCells = bar->Cells;
     const QPoint at(barRect.left() + 2 * day + day / 2, barRect.center().y());

@@ -1,6 +1,7 @@
 // The language files shipped with the program, chosen in the Language menu
 // of the window as a user does.
 #include "AnsweredForm.h"
+#include "MenuClicks.h"
 #include "ProgramRunner.h"
 #include "common/TestSupport.h"
 #include "document/Language.h"
@@ -28,24 +29,16 @@ QStringList MenuTitles(const QMainWindow& window)
     return titles;
 }
 
+// The Language menu shows each translation's captions letter for letter,
+// access-key marks included.
 QMenu* MenuTitled(const QMainWindow& window, const QString& title)
 {
-    for (QAction* top : window.menuBar()->actions()) {
-        if (top->menu() && top->text() == title)
-            return top->menu();
-    }
-    return nullptr;
+    return BarMenu(window, title, TCaptionMatch::Exact);
 }
 
 QAction* Item(const QMenu* menu, const QString& text)
 {
-    if (!menu)
-        return nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
+    return MenuItem(menu, text, TCaptionMatch::Exact);
 }
 
 // The languages shipped beside the built program, as the installed program

@@ -2,6 +2,7 @@
 // this process.
 #include "app/MainForm.h"
 #include "AnsweredForm.h"
+#include "MenuClicks.h"
 #include "ProgramRunner.h"
 #include "app/InstanceChannel.h"
 #include "common/TestSupport.h"
@@ -400,24 +401,6 @@ TEST(MainFormTest, LanguageMenuListsLanguageFiles)
     CloseLanguage();
 }
 
-namespace {
-
-// The action of a menu of the window's menu bar, found by the texts a user reads.
-QAction* MenuAction(const QMainWindow& window, const QString& menuTitle, const QString& itemText)
-{
-    for (QAction* top : window.menuBar()->actions()) {
-        if (!top->menu() || top->menu()->title() != menuTitle)
-            continue;
-        for (QAction* item : top->menu()->actions()) {
-            if (item->text() == itemText)
-                return item;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // A folder, a FIFO or a device named as the document is reported as what it
 // is, whether it comes from the command line or from the Open command, and
 // the open document stays as it was: same name, entries, lock and state.
@@ -449,7 +432,8 @@ TEST(MainFormTest, OpeningWhatIsNoRegularFileSaysWhatItIsAndKeepsTheDocument)
         const QString caption = form.windowTitle();
         const int tasks = form.TreeOfTable(tbTable)->RootNodeCount();
         ASSERT_GT(tasks, 0);
-        QAction* open = MenuAction(form, QStringLiteral("&File"), QStringLiteral("&Open..."));
+        QAction* open = MenuItem(BarMenu(form, QStringLiteral("&File"), TCaptionMatch::Exact),
+                                 QStringLiteral("&Open..."), TCaptionMatch::Exact);
         ASSERT_NE(open, nullptr);
         for (const auto& c : cases) {
             SCOPED_TRACE((commandLine ? "command line " : "Open command ") + c.Path.toStdString());

@@ -23,22 +23,49 @@ inline QString PlainCaption(const QString& text)
     return plain;
 }
 
-// The item of a menu by its caption; nullptr when there is none.
-inline QAction* MenuItem(const QMenu* menu, const QString& caption)
+// How a caption is compared: as a person reads it, without the mark of its
+// access key; or letter for letter, where the mark itself is what is checked.
+enum class TCaptionMatch
 {
+    AsRead,
+    Exact
+};
+
+inline bool SameCaption(const QString& text, const QString& caption, TCaptionMatch match)
+{
+    return match == TCaptionMatch::Exact ? text == caption : PlainCaption(text) == PlainCaption(caption);
+}
+
+// The item of a menu by its caption; nullptr when there is none (or no menu).
+inline QAction* MenuItem(const QMenu* menu, const QString& caption, TCaptionMatch match = TCaptionMatch::AsRead)
+{
+    if (!menu)
+        return nullptr;
     for (QAction* item : menu->actions()) {
-        if (PlainCaption(item->text()) == PlainCaption(caption))
+        if (SameCaption(item->text(), caption, match))
             return item;
     }
     return nullptr;
 }
 
 // The menu of the window's menu bar by its title; nullptr when there is none.
-inline QMenu* BarMenu(const QMainWindow& window, const QString& title)
+inline QMenu* BarMenu(const QMainWindow& window, const QString& title, TCaptionMatch match = TCaptionMatch::AsRead)
 {
     for (QAction* item : window.menuBar()->actions()) {
-        if (item->menu() && PlainCaption(item->text()) == PlainCaption(title))
+        if (item->menu() && SameCaption(item->text(), title, match))
             return item->menu();
+    }
+    return nullptr;
+}
+
+// The item with the caption in whichever menu of the bar holds it; nullptr
+// when none does.
+inline QAction* BarMenuItem(const QMainWindow& window, const QString& caption,
+                            TCaptionMatch match = TCaptionMatch::AsRead)
+{
+    for (QAction* top : window.menuBar()->actions()) {
+        if (QAction* item = MenuItem(top->menu(), caption, match))
+            return item;
     }
     return nullptr;
 }

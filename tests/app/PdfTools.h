@@ -34,12 +34,12 @@ inline QStringList PdfPages(const QString& pdf)
     return pages;
 }
 
-// Page `page` rendered at 60 dots per inch as `png`; false when the tool failed.
-inline bool PdfPagePng(const QString& pdf, int page, const QString& png)
+// Page `page` rendered at `dotsPerInch` as `png`; false when the tool failed.
+inline bool PdfPagePng(const QString& pdf, int page, const QString& png, int dotsPerInch = 60)
 {
     const QString prefix = QFileInfo(png).absolutePath() + u'/' + QFileInfo(png).completeBaseName();
     QProcess tool;
-    tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+    tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dotsPerInch),
                                             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                             QString::number(page), QStringLiteral("-singlefile"), pdf, prefix});
     return tool.waitForFinished(60000) && tool.exitCode() == 0 && QFileInfo::exists(prefix + QStringLiteral(".png"));

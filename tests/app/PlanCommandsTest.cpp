@@ -4,6 +4,7 @@
 // tab, the tool bar's recent files and the un-archive dialog.
 #include "AnsweredForm.h"
 #include "MenuClicks.h"
+#include "PlanStart.h"
 #include "SamplePlan.h"
 #include "app/DialogGoto.h"
 #include "app/DialogUnArchiv.h"
@@ -75,7 +76,8 @@ protected:
         Plan = orvapp::CopySample(Folder, QStringLiteral("plan.orv"));
         QFile::setPermissions(Plan, QFile::ReadOwner | QFile::WriteOwner);
         Form = std::make_unique<orvapp::TAnsweredForm>();
-        Open(*Form, Plan);
+        // As the program starts with the document; then the overlaps known.
+        orvapp::StartWithPlan(*Form, Plan, [this] { return Form->HasOverlapList(); });
     }
 
     void TearDown() override
@@ -85,25 +87,6 @@ protected:
             Form->SetModified(false);
             Form->close();
         }
-    }
-
-    // As the program starts with a document: idle work hooked, the document
-    // opened before the loop runs, the window shown; then the overlaps known.
-    static void Open(orvapp::TAnsweredForm& form, const QString& plan)
-    {
-        form.HookIdleWork();
-        form.OpenCommandLineDocument({plan});
-        form.resize(1200, 760);
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        QApplication::setActiveWindow(&form);
-        ASSERT_TRUE(RunLoopUntil(
-            [&] {
-                int valid = 0;
-                form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
-                return valid == 35 && form.HasOverlapList();
-            },
-            5000));
     }
 
     QWidget* Chart() const { return Form->TimeChart(); }

@@ -14,6 +14,8 @@
 #include "common/ModalAnswer.h"
 #include "common/TestSupport.h"
 #include "document/DateRoutines.h"
+#include "platform/Canvas.h"
+#include "platform/Colors.h"
 #include "platform/FormatSettings.h"
 
 #include <QCheckBox>
@@ -300,6 +302,159 @@ TEST_F(PrintCommandsTest, LowQualityFallsBackForPicturesTooLarge)
         EXPECT_EQ(pages[0].contains(QStringLiteral("cw ")), c.TextOnPage) << c.Name;
         EXPECT_TRUE(pages[0].contains(QStringLiteral("Stand: 01.12.2026 12:00:00"))) << c.Name;
     }
+}
+
+namespace {
+
+// The first label of the calendar's day band on the picture of a page: the
+// box of the white letters in the band, from the chart's left edge to the
+// first gap as wide as the band is high. The day band is the third of the
+// calendar's bands, below the months' (light) and the weeks' (dark), found
+// down the chart's left edge; empty when there is no such band.
+QRect FirstDayLabel(const QImage& page)
+{
+    const auto near = [](QRgb pixel, const QColor& colour) {
+        return std::abs(qRed(pixel) - colour.red()) < 24 && std::abs(qGreen(pixel) - colour.green()) < 24 &&
+               std::abs(qBlue(pixel) - colour.blue()) < 24;
+    };
+    const QColor light = ColorToQColor(0x978762);
+    const QColor dark = ColorToQColor(0x706449);
+    int left = -1;
+    for (int x = 0; x < page.width() && left < 0; ++x) {
+        for (int y = 0; y < page.height() / 4 && left < 0; ++y) {
+            if (near(page.pixel(x, y), light))
+                left = x;
+        }
+    }
+    if (left < 0)
+        return {};
+    // Down the chart's left part, row by row, what most of a row shows
+    // (letters and ticks take a small part): light, dark, light.
+    const int edge = left + 2;
+    const int span = std::min(60, page.width() - edge);
+    int band = 0;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < page.height() && bottom < 0; ++y) {
+        int lights = 0;
+        int darks = 0;
+        for (int x = edge; x < edge + span; ++x) {
+            lights += near(page.pixel(x, y), light) ? 1 : 0;
+            darks += near(page.pixel(x, y), dark) ? 1 : 0;
+        }
+        const int kind = lights > darks && lights > span / 4 ? 1 : darks > lights && darks > span / 4 ? 2 : 0;
+        if ((band == 0 && kind == 1) || (band == 1 && kind == 2) || (band == 2 && kind == 1)) {
+            ++band;
+            if (band == 3)
+                top = y;
+        } else if (band == 3 && kind != 1) {
+            bottom = y - 1;
+        }
+    }
+    // The band's edge rows blend into the white lines between the bands.
+    top += 2;
+    bottom -= 2;
+    if (top < 0 || bottom < top)
+        return {};
+    const auto white = [](QRgb pixel) { return std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 200; };
+    QRect label;
+    int gap = 0;
+    for (int x = edge; x < page.width() && gap <= bottom - top; ++x) {
+        bool band = false;
+        QRect letters;
+        for (int y = top; y <= bottom; ++y) {
+            band = band || near(page.pixel(x, y), light);
+            if (white(page.pixel(x, y)))
+                letters |= QRect(x, y, 1, 1);
+        }
+        // Past the chart's right edge: the page's white is no letter.
+        if (!band)
+            break;
+        gap = letters.isNull() ? gap + (label.isNull() ? 0 : 1) : 0;
+        label |= letters;
+    }
+    return label;
+}
+
+} // namespace
+
+// A low-quality page is the chart painted at screen size and enlarged
+// evenly. A page that holds part of the range (the range split over pages)
+// shows the chart at the scale of the uncut one: its letters as wide as on
+// the page of the whole range, not stretched across the page as wide as
+// the days became.
+TEST_F(PrintCommandsTest, LowQualityPagesOfASplitRangeKeepTheScaleOfTheUncutChart)
+{
+    const struct
+    {
+        const char* Name;
+        int Pages;
+    } cases[] = {{"uncut", 1}, {"split", 3}};
+    TPrintTimeChartDialog* dialog = Form->PrintTimeChartDialog();
+    std::vector<QRect> labels;
+    for (const auto& c : cases) {
+        QFile::remove(Pdf);
+        dialog->show();
+        ChooseRange(dialog, 12, c.Pages);
+        Form->Answers = {mrYes};
+        AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) { preview->ButtonPrintAll->click(); });
+        dialog->ButtonOK->click();
+        ASSERT_TRUE(dialog->LowQuality());
+        const QString png = orvtest::OutputDir() + QStringLiteral("/print-chart-low-%1.png").arg(QLatin1String(c.Name));
+        ASSERT_TRUE(orvapp::PdfPagePng(Pdf, 1, png, 200)) << c.Name;
+        const QImage page(png);
+        ASSERT_FALSE(page.isNull()) << c.Name;
+        labels.push_back(FirstDayLabel(page));
+        ASSERT_FALSE(labels.back().isEmpty()) << c.Name << ": no day label found";
+    }
+    const QRect& uncut = labels[0];
+    const QRect& split = labels[1];
+    // Both show the first day's number: as high and as wide, give or take
+    // the smoothing of an enlarged picture.
+    EXPECT_NEAR(split.height(), uncut.height(), 2 + uncut.height() / 5);
+    EXPECT_NEAR(split.width(), uncut.width(), 2 + uncut.width() / 5)
+        << "uncut " << uncut.width() << " x " << uncut.height() << ", split " << split.width() << " x "
+        << split.height();
+}
+
+// A chart that does not fit the page even at the smallest zoom is cut at the
+// body's edges: at low quality too, the cut page shows the rows it holds at
+// the scale of the uncut chart, the top of the uncut one pixel for pixel,
+// and nothing of the rows below squeezed in.
+TEST_F(PrintCommandsTest, ALowQualityChartCutAtTheBodysEdgeKeepsTheScaleOfTheUncutChart)
+{
+    TPrintTimeChartDialog* dialog = Form->PrintTimeChartDialog();
+    dialog->show();
+    ChooseRange(dialog, 12, 1);
+    Form->Answers = {mrYes};
+    AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) { preview->ButtonPrintAll->click(); });
+    dialog->ButtonOK->click();
+    ASSERT_TRUE(dialog->LowQuality());
+    const double first = EncodeDateChecked(RangeStart.year(), RangeStart.month(), RangeStart.day());
+    const QSize whole = dialog->PageChartSize(0);
+    ASSERT_GT(whole.height(), 100);
+    const auto page = [&](const QRect& rect) {
+        QImage image(whole, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TCanvas canvas(&image);
+        dialog->PrintChartPage(canvas, rect, 0, first, first + 12);
+        return image;
+    };
+    const QImage uncut = page(QRect(QPoint(0, 0), whole));
+    const int cutAt = whole.height() / 2;
+    const QImage cut = page(QRect(0, 0, whole.width(), cutAt));
+    orvtest::SaveImage(uncut, QStringLiteral("print-chart-low-whole.png"));
+    orvtest::SaveImage(cut, QStringLiteral("print-chart-low-cut.png"));
+    int differing = 0;
+    for (int y = 0; y < cutAt; ++y) {
+        for (int x = 0; x < whole.width(); ++x)
+            differing += cut.pixel(x, y) != uncut.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << "of " << whole.width() * cutAt << " pixels above the cut";
+    EXPECT_FALSE(
+        orvtest::InkBounds(uncut.copy(0, cutAt, whole.width(), whole.height() - cutAt), qRgb(255, 255, 255)).isEmpty());
+    EXPECT_TRUE(
+        orvtest::InkBounds(cut.copy(0, cutAt, whole.width(), whole.height() - cutAt), qRgb(255, 255, 255)).isEmpty());
 }
 
 // The zoom grows until the chart fills the page, but not without end: on a

@@ -2,6 +2,7 @@
 // chart scrolled and a bar dragged with the mouse, the editor in a window of
 // its own, a selected table row, the captions at the chart's left edge and
 // the tool bar's font boxes.
+#include "MenuClicks.h"
 #include "SamplePlan.h"
 #include "app/MainForm.h"
 #include "common/EventLoop.h"
@@ -40,19 +41,6 @@ namespace {
 std::string Day(double date)
 {
     return QDate(1899, 12, 30).addDays(qint64(std::floor(date))).toString(Qt::ISODate).toStdString();
-}
-
-QAction* MenuItem(const QMainWindow& window, const QString& text)
-{
-    for (QAction* top : window.menuBar()->actions()) {
-        if (!top->menu())
-            continue;
-        for (QAction* item : top->menu()->actions()) {
-            if (item->text() == text)
-                return item;
-        }
-    }
-    return nullptr;
 }
 
 class SamplePlanWindowTest : public ::testing::Test
@@ -163,7 +151,7 @@ TEST_F(SamplePlanWindowTest, TheEditorWindowOpensAtItsFullSizeWithEveryRowInView
     ASSERT_NE(first, nullptr);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->GetDisplayRect(first, 1, false).center());
     ASSERT_TRUE(tree->Selected(first));
-    QAction* asWindow = MenuItem(*Form, QStringLiteral("Editor as Window"));
+    QAction* asWindow = orvapp::BarMenuItem(*Form, QStringLiteral("Editor as Window"), orvapp::TCaptionMatch::Exact);
     ASSERT_NE(asWindow, nullptr);
     asWindow->trigger();
     QWidget* window = Form->EditorForm();

@@ -21,9 +21,11 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -282,22 +284,61 @@ TEST(FlatMenuControlsTest, AGrayedCheckBoxShowsAGreyBoxAndAGreyMark)
     EXPECT_GE(marks, 10);
 }
 
+// A double click as the mouse makes it on the form's window: press, release,
+// and a second press soon after at the same point, which the window system
+// makes a double click; the second press is held until `held` has looked.
+// (QTest's own clicks never pair up: its clock moves on after each release.)
+void DoubleClickOn(QWidget* control, QPoint at, const std::function<void()>& held)
+{
+    QWindow* window = control->window()->windowHandle();
+    const QPoint local = control->mapTo(control->window(), at);
+    int time = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    const auto send = [&](QEvent::Type type) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        qt_handleMouseEvent(window, local, window->mapToGlobal(local), buttons, Qt::LeftButton, type, Qt::NoModifier,
+                            time);
+        time += 20;
+        QApplication::processEvents();
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    send(QEvent::MouseButtonPress);
+    held();
+    send(QEvent::MouseButtonRelease);
+    QTest::lastMouseTimestamp = time + QTest::mouseDoubleClickInterval;
+}
+
+// A double click on a button or a check box is a second press: each press
+// with its release is a click, and while the second is held the control
+// shows pressed, as under the first.
 TEST(FlatMenuControlsTest, ADoubleClickOnAButtonOrCheckBoxIsASecondPress)
 {
     TRestyledForm f;
     f.Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.Check) && f.Restyled(f.Speed); }));
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{f.Button, f.Speed, f.Check}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.Check) && f.Restyled(f.Button) && f.Restyled(f.Speed); }));
+    ASSERT_NE(f.Form->windowHandle(), nullptr);
+    const QRgb pressed = Rgb(f.C(f.Flat->Colors().CheckBoxFillSelectedColor));
+    const struct
+    {
+        QAbstractButton* Button;
+        QPoint Face; // a point the pressed look fills
+    } cases[] = {{f.Check, QPoint(4, 12)}, {f.Button, QPoint(6, 5)}, {f.Speed, QPoint(6, 5)}};
+    for (const auto& c : cases) {
+        const std::string name = c.Button->text().toStdString();
         int clicks = 0;
-        const auto seen = QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
-        const QPoint at(10, button->height() / 2);
-        QTest::mouseClick(button, Qt::LeftButton, {}, at);
-        QTest::mouseDClick(button, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(button, Qt::LeftButton, {}, at);
+        const auto seen = QObject::connect(c.Button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+        QRgb underSecondPress = 0;
+        DoubleClickOn(c.Button, QPoint(10, c.Button->height() / 2), [&] {
+            const QImage image = f.Grab();
+            underSecondPress = f.At(image, c.Button, c.Face);
+            orvtest::SaveImage(c.Button->grab().toImage(),
+                               QStringLiteral("restyle-double-click-%1.png").arg(c.Button->text().toLower()));
+        });
         QObject::disconnect(seen);
-        EXPECT_EQ(clicks, 2) << button->text().toStdString();
+        EXPECT_EQ(clicks, 2) << name;
+        EXPECT_EQ(underSecondPress, pressed) << name << ": the second press shows pressed";
     }
-    EXPECT_FALSE(f.Check->isChecked());
+    EXPECT_FALSE(f.Check->isChecked()) << "checked by the first click, unchecked by the second";
 }
 
 TEST(FlatMenuControlsTest, TheSetsChooseWhatIsRestyled)

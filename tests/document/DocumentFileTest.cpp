@@ -771,6 +771,61 @@ TEST_F(DocumentFileTest, DocumentOpenedThroughALinkIsSavedBesideTheRealFile)
     EXPECT_EQ(opened.LastFiles, (QStringList{real, real}));
 }
 
+// Another user who can write the folder of a document (a shared folder)
+// swaps it for a link to a file of the user's: the next save would replace
+// that file with the document. A link of another user is neither written
+// through nor replaced, whether the document's name is that link or a link
+// of the user's own that leads to it; the user is told, and nothing else in
+// the folder changes.
+TEST_F(DocumentFileTest, ALinkOfAnotherUserIsNeverSavedThrough)
+{
+    const struct
+    {
+        const char* Name;
+        bool OwnLinkFirst;
+    } cases[] = {{"planted link", false}, {"own link to a planted link", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+        WriteBytes(notes, "the user's own notes");
+        const QString plan = folder.filePath(QStringLiteral("plan.orv"));
+        TFileDocument document;
+        BuildSampleDocument(document, 3);
+        ASSERT_TRUE(document.SaveDocument(plan));
+        document.SetDocumentFileName(plan);
+        document.SetUntitled(false);
+
+        ASSERT_TRUE(QFile::remove(plan));
+        const QString planted = c.OwnLinkFirst ? folder.filePath(QStringLiteral("planted.orv")) : plan;
+        ASSERT_EQ(symlink(QFile::encodeName(notes).constData(), QFile::encodeName(planted).constData()), 0);
+        if (lchown(QFile::encodeName(planted).constData(), 65534, 65534) != 0) {
+            GTEST_SKIP() << "giving a link to another user takes the right to change owners";
+        }
+        if (c.OwnLinkFirst) {
+            ASSERT_EQ(symlink(QFile::encodeName(planted).constData(), QFile::encodeName(plan).constData()), 0);
+        }
+        const QStringList before =
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+
+        document.SetCellText(document.FindEntryById(1), 5, QStringLiteral("changed"), eoLocal);
+        document.ActionSaveExecute(nullptr);
+
+        EXPECT_EQ(ReadBytes(notes), QByteArray("the user's own notes"));
+        EXPECT_TRUE(QFileInfo(planted).isSymLink());
+        EXPECT_TRUE(QFileInfo(plan).isSymLink());
+        EXPECT_EQ(QDir(folder.path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                  before);
+        EXPECT_TRUE(document.Modified());
+        EXPECT_EQ(
+            document.Messages,
+            QStringList{QStringLiteral("File %1 could not be saved:\rIt is a link of another user.").arg(planted)});
+    }
+}
+
 TEST_F(DocumentFileTest, SaveAsAsksBeforeOverwriting)
 {
     BuildSampleDocument(Document, 2);
