@@ -6,7 +6,11 @@
 // - plans shaped like the document fixture of the tests (its columns,
 //   colours, holidays and settings) with 100 one-row resources, each taking
 //   one new start per day over 120 or 1,500 days, every fourth entry without
-//   an End, its dates written with or without month names.
+//   an End, its dates written and read in the format of a locale: the
+//   program's own default (month first, numbers), the C locale (month
+//   names), German (numbers and dots), US English (M/d/yy, years widened to
+//   four digits), Japanese (year first) and Korean (year first, a blank
+//   after each dot and one at the end).
 // Beside each, in the same run, the floors: reading the same file into the
 // ini storage alone, which every opening does first, and a minimal window
 // (a menu bar and a table view over that ini storage) shown until it has
@@ -31,21 +35,27 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <iterator>
 #include <map>
 #include <tuple>
 
 namespace {
 
-// The date formats a plan's file is written in, and read back in.
-TFormatSettings DateFormat(bool monthNames)
+// The date formats a plan's file is written in, and read back in, by the
+// index of the benchmarks' "locale" argument.
+const char* const DateLocales[] = {"default", "C", "de_DE", "en_US", "ja_JP", "ko_KR"};
+
+TFormatSettings DateFormat(int locale)
 {
+    if (locale == 0)
+        return TFormatSettings{};
     // The C locale's short dates name their months ("5 Jan 2026").
-    return monthNames ? TFormatSettings::FromLocale(QLocale::c()) : TFormatSettings{};
+    return TFormatSettings::FromLocale(QLocale(QString::fromLatin1(DateLocales[locale])));
 }
 
-void WriteFixtureShapedPlan(int entries, int days, bool monthNames, const QString& fileName)
+void WriteFixtureShapedPlan(int entries, int days, int locale, const QString& fileName)
 {
-    const TFormatSettingsScope format(DateFormat(monthNames));
+    const TFormatSettingsScope format(DateFormat(locale));
     TMainFormDocument document;
     orvdoc::BuildSampleDocument(document, 0);
     // The fixture's first resource stays, since its group names it.
@@ -74,14 +84,14 @@ void WriteFixtureShapedPlan(int entries, int days, bool monthNames, const QStrin
     document.WriteDocument(fileName);
 }
 
-QString FixtureShapedPlanFile(int entries, int days, bool monthNames)
+QString FixtureShapedPlanFile(int entries, int days, int locale)
 {
-    static std::map<std::tuple<int, int, bool>, QString> files;
-    QString& file = files[{entries, days, monthNames}];
+    static std::map<std::tuple<int, int, int>, QString> files;
+    QString& file = files[{entries, days, locale}];
     if (file.isEmpty()) {
         file = orvbench::BenchFolder().filePath(
-            QStringLiteral("fixture-%1-%2-%3.orv").arg(entries).arg(days).arg(monthNames ? "names" : "numbers"));
-        WriteFixtureShapedPlan(entries, days, monthNames, file);
+            QStringLiteral("fixture-%1-%2-%3.orv").arg(entries).arg(days).arg(QLatin1String(DateLocales[locale])));
+        WriteFixtureShapedPlan(entries, days, locale, file);
     }
     return file;
 }
@@ -206,23 +216,28 @@ BENCHMARK(BM_OpenPlanInMainWindow)->Arg(5000)->Arg(50000)->Arg(500000)->Iteratio
 BENCHMARK(BM_OpenPlanIniFloor)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPlanMinimalWindow)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The fixture-shaped plans: entries, days, month names (1) or numbers (0).
-// The plan is opened with the date format it was written in.
+// The fixture-shaped plans: entries, days, the locale of their dates (an
+// index into DateLocales, named in the label). The plan is opened with the
+// date format it was written in.
 template <void (*Open)(benchmark::State&, const QString&)>
 void FixtureShaped(benchmark::State& state)
 {
-    const bool monthNames = state.range(2) != 0;
-    const QString file = FixtureShapedPlanFile(int(state.range(0)), int(state.range(1)), monthNames);
-    const TFormatSettingsScope format(DateFormat(monthNames));
+    const int locale = int(state.range(2));
+    const QString file = FixtureShapedPlanFile(int(state.range(0)), int(state.range(1)), locale);
+    const TFormatSettingsScope format(DateFormat(locale));
+    state.SetLabel(DateLocales[locale]);
     Open(state, file);
 }
 void FixtureShapes(benchmark::internal::Benchmark* bench)
 {
-    for (int entries : {50000, 500000})
-        for (int days : {120, 1500})
-            for (int monthNames : {0, 1})
-                bench->Args({entries, days, monthNames});
-    bench->ArgNames({"entries", "days", "monthnames"})->Iterations(1)->Unit(benchmark::kMillisecond);
+    for (int entries : {5000, 50000, 500000}) {
+        // The wide range in the default format and with month names.
+        for (int locale : {0, 1})
+            bench->Args({entries, 1500, locale});
+        for (int locale = 0; locale < int(std::size(DateLocales)); ++locale)
+            bench->Args({entries, 120, locale});
+    }
+    bench->ArgNames({"entries", "days", "locale"})->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(FixtureShaped<OpenInMainWindow>)->Name("BM_OpenFixturePlanInMainWindow")->Apply(FixtureShapes);
 BENCHMARK(FixtureShaped<IniFloor>)->Name("BM_OpenFixturePlanIniFloor")->Apply(FixtureShapes);

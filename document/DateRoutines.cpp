@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QTime>
 
 #include <algorithm>
@@ -579,6 +580,28 @@ TDateOrder GetDateOrder(const QString& format)
         }
     }
     return TDateOrder::doMDY;
+}
+
+QString ShortDateText(int64_t day)
+{
+    struct TMemo
+    {
+        QString Format;
+        QHash<int64_t, QString> Texts;
+    };
+    thread_local TMemo memo;
+    const QString& format = FormatSettings().ShortDateFormat;
+    // Dates spread over more days than any plan has are not all kept.
+    constexpr qsizetype MaxKeptDays = 1 << 16;
+    if (memo.Format != format || memo.Texts.size() >= MaxKeptDays) {
+        memo.Format = format;
+        memo.Texts.clear();
+    }
+    const auto found = memo.Texts.constFind(day);
+    if (found != memo.Texts.constEnd())
+        return *found;
+    static const QDate epoch(1899, 12, 30);
+    return *memo.Texts.insert(day, epoch.addDays(day).toString(format));
 }
 
 double StrToDateFlexible(const QString& text)

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 
 // The English month names, January first, and weekday names, Sunday first:
@@ -88,6 +89,11 @@ QString ReplaceChar(const QString& text, QChar oldChar, QChar newChar);
 // The first of the letters D, E, M, Y (any case) in `format` decides; none
 // gives month-day-year.
 TDateOrder GetDateOrder(const QString& format);
+// The day `day` (days since 30 December 1899) in the short date format in
+// force. Remembered per day and format: a plan's cells repeat a few hundred
+// days, and formatting a date through its pattern costs more than all else
+// of writing its cell.
+QString ShortDateText(int64_t day);
 // Reads what a user typed as a date, tolerantly, with the date settings in
 // force; 0 when the text is empty or no date. Never raises.
 double StrToDateFlexible(const QString& text);

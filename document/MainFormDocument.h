@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -402,6 +403,15 @@ protected:
     mutable TStringList FDefaultItems;
     const TPositionLookup* FPositionLookup = nullptr;
     mutable std::unique_ptr<TPositionLookup> FKeptPositionLookup;
+    // The first item index of each caption of a pull-down column, kept while
+    // the column's items are the ones it was built from: every entry's colour
+    // cell is looked up whenever its fields are derived.
+    struct TItemLookup
+    {
+        QStringList Items;
+        QHash<QString, int> FirstIndex;
+    };
+    mutable std::map<std::pair<int, int>, TItemLookup> FKeptItemLookups;
 
     TPositionList FGroupPositionsUnfiltered;
     TPositionList FGroupPositions;
@@ -503,6 +513,8 @@ public:
     // Tasks looked at by the walks that mark tasks meeting a changed absence,
     // since the document was made: what many changed absences cost.
     int64_t TaskMarkVisits() const { return FTaskMarkVisits; }
+    // Ends computed from the calendar since the document was made.
+    int64_t EndComputations() const { return FEndComputations; }
 
     // Conversions between cells and values, with the format settings in force.
     // Raises "Invalid Date" for a text that is no date.
@@ -939,6 +951,7 @@ protected:
     int FTaskMarkBatchDepth = 0;
     std::vector<TTaskMark> FPendingTaskMarks;
     int64_t FTaskMarkVisits = 0;
+    int64_t FEndComputations = 0;
     void ApplyPendingTaskMarks();
     // The days each absence has in the calendar: whole days first to last,
     // on these positions (NoPosition for every one).

@@ -43,14 +43,16 @@ void TMainFormDocument::UpdateDateRange()
     // Validity depends on the range (dates far outside it are not drawn) and
     // the range on the valid tasks. When the range moves, validity is derived
     // again, and while that changes which entries are valid the range follows
-    // with every end recomputed: a document read before any range existed
-    // starts out with nothing valid at all.
+    // with the ends that this changes: a document read before any range
+    // existed starts out with nothing valid at all. Only absences whose
+    // validity changed move ends, and the calendar marks the tasks they meet;
+    // every other end stays as computed, so that a plan spanning decades
+    // (several passes) costs a walk per pass, not every end again.
     for (int pass = 0; pass < MaxDateRangePasses; ++pass) {
         const double first = FFirstDate;
         const double last = FLastDate;
         if (!FitDateRangeToEntries() || !RederiveEntriesCrossingWindow(first, last))
             break;
-        MarkAllEntriesStale();
     }
     RebuildFreeDays(FFirstDate, FLastDate);
     MarkAllEntriesStale();
@@ -430,6 +432,7 @@ std::optional<double> TMainFormDocument::CalculateEntryEnd(const TEntryData* ent
 {
     if (!entry || entry->Start == 0)
         return std::nullopt;
+    ++FEndComputations;
     try {
         const std::optional<int64_t> minutes = ComputeEndMinutes(entry, Calendar());
         if (minutes)

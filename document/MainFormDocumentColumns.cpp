@@ -202,12 +202,24 @@ int TMainFormDocument::ItemIndexOfCell(const TEntryData* entry, int column) cons
             return UnassignedPosition;
         return PositionItemIndex(text);
     }
-    const TCommaText items = TCommaText::CreateFromStrings(GetColumnItems(entry->FTable, column));
-    for (int i = 0; i < items.Count(); ++i) {
-        if (items.GetSubSubItem(i, 0, 0) == text)
-            return i;
+    const TStringList& items = GetColumnItems(entry->FTable, column);
+    TItemLookup& lookup = FKeptItemLookups[{int(entry->FTable), column}];
+    bool same = lookup.Items.size() == items.Count();
+    for (int i = 0; same && i < items.Count(); ++i)
+        same = lookup.Items[i] == items[i];
+    if (!same) {
+        lookup.Items.clear();
+        lookup.FirstIndex.clear();
+        const TCommaText records = TCommaText::CreateFromStrings(items);
+        for (int i = 0; i < records.Count(); ++i) {
+            lookup.Items.append(items[i]);
+            // The first item of a caption answers, as a search from the top would.
+            const QString caption = records.GetSubSubItem(i, 0, 0);
+            if (!lookup.FirstIndex.contains(caption))
+                lookup.FirstIndex.insert(caption, i);
+        }
     }
-    return -1;
+    return lookup.FirstIndex.value(text, -1);
 }
 
 int TMainFormDocument::ItemIndexOfRole(const TEntryData* entry, TColumnRole role) const

@@ -518,8 +518,7 @@ QString TMainFormDocument::DateTimeToCellText(double date) const
         minutes -= 1440;
         whole += date < 0 ? -1 : 1;
     }
-    static const QDate epoch(1899, 12, 30);
-    QString text = epoch.addDays(static_cast<qint64>(whole)).toString(FormatSettings().ShortDateFormat);
+    QString text = ShortDateText(static_cast<int64_t>(whole));
     if (FHoursMode && minutes != 0) {
         const QString format = QStringLiteral("hh") + FormatSettings().TimeSeparator + QStringLiteral("mm");
         text += QLatin1Char(' ') + QTime(int(minutes / 60), int(minutes % 60)).toString(format);

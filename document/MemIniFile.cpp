@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -172,9 +173,39 @@ int ExpandYear(int year, int digits)
     return expanded;
 }
 
+// The text a short date format writes after its last field, quotes removed
+// and blanks trimmed: "г." of "d.MM.yyyy 'г'.". Kept per format, as
+// every stamp of a document is read with the same one.
+const QString& DateSuffixOf(const QString& format)
+{
+    thread_local std::optional<QString> source;
+    thread_local QString suffix;
+    if (source && *source == format)
+        return suffix;
+    source = format;
+    qsizetype last = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] == u'\'')
+            quoted = !quoted;
+        else if (!quoted && (format[i] == u'd' || format[i] == u'M' || format[i] == u'y'))
+            last = i;
+    }
+    suffix.clear();
+    for (qsizetype i = last + 1; i < format.size(); ++i) {
+        if (format[i] != u'\'')
+            suffix += format[i];
+        else if (i + 1 < format.size() && format[i + 1] == u'\'')
+            suffix += format[++i];
+    }
+    suffix = suffix.trimmed();
+    return suffix;
+}
+
 // Three numbers separated by the date separator (blanks allowed around it),
 // in the short date format's order; a trailing separator is allowed, as some
-// locales end their dates with one.
+// locales end their dates with one, and so is the text the format writes
+// after its last field ("5.01.2026 г.").
 bool ScanDate(TScanner& scanner, int64_t& days)
 {
     const QChar separator = FormatSettings().DateSeparator;
@@ -192,6 +223,12 @@ bool ScanDate(TScanner& scanner, int64_t& days)
             return false;
     }
     scanner.Char(separator);
+    if (const QString& suffix = DateSuffixOf(FormatSettings().ShortDateFormat); !suffix.isEmpty()) {
+        const qsizetype afterNumbers = scanner.Position();
+        scanner.SkipBlanks();
+        if (!scanner.Word(suffix))
+            scanner.SetPosition(afterNumbers);
+    }
     int year;
     int month;
     int day;

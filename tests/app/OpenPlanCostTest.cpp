@@ -1,7 +1,10 @@
 // What opening a plan costs must grow with the plan, not with its absences
 // times its tasks: each changed absence marks the tasks it meets, and a
-// plan opens with every absence changed. Counted, not timed: the tasks the
-// marking walks look at while the window opens the plan and does its idle work.
+// plan opens with every absence changed. Nor with the years it spans: the
+// date range is fitted again for each twenty years of a plan, and each of
+// those passes must not compute every end again. Counted, not timed: the
+// tasks the marking walks look at, and the ends computed, while the window
+// opens the plan and does its idle work.
 #include "app/MainForm.h"
 #include "common/EventLoop.h"
 #include "common/GeneratedPlan.h"
@@ -18,15 +21,18 @@ struct TOpened
     int Tasks = 0;
     int Absences = 0;
     int64_t Visits = 0;
+    int64_t Ends = 0;
+    double FirstDate = 0;
+    double LastDate = 0;
 };
 
-TOpened OpenAtStartUp(int entries)
+TOpened OpenAtStartUp(int entries, int resources = 20)
 {
     const QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("plan.orv"));
     orvtest::TPlanShape shape;
     shape.Entries = entries;
-    shape.Resources = 20;
+    shape.Resources = resources;
     shape.AbsenceEvery = 4;
     orvtest::WriteGeneratedPlan(shape, file);
 
@@ -37,7 +43,12 @@ TOpened OpenAtStartUp(int entries)
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_TRUE(orvtest::RunLoopUntil([&] { return orvtest::IdleWorkDone(form); }, 60000));
-    return {form.GetEntryCount(tbTable), form.GetEntryCount(tbExclude), form.TaskMarkVisits()};
+    return {form.GetEntryCount(tbTable),
+            form.GetEntryCount(tbExclude),
+            form.TaskMarkVisits(),
+            form.EndComputations(),
+            form.FirstDate(),
+            form.LastDate()};
 }
 
 } // namespace
@@ -55,4 +66,24 @@ TEST(OpenPlanCostTest, MarkingTasksForAbsencesGrowsWithThePlanNotWithItsSquare)
     // hundreds (absences times tasks grows 64-fold for an 8-fold plan).
     EXPECT_LE(large.Visits, 20 * int64_t(large.Tasks)) << large.Visits << " visits of " << large.Tasks << " tasks";
     EXPECT_LE(large.Visits, 12 * small.Visits) << small.Visits << " then " << large.Visits;
+}
+
+TEST(OpenPlanCostTest, EndsAreComputedAsOftenForAPlanOfDecadesAsForOneOfYears)
+{
+    // One resource: 1,800 entries one after the other span some 15 years,
+    // 7,200 some 60: the range is fitted in two passes, then in four.
+    const TOpened years = OpenAtStartUp(1800, 1);
+    const TOpened decades = OpenAtStartUp(7200, 1);
+    ASSERT_EQ(years.Tasks + years.Absences, 1800);
+    ASSERT_EQ(decades.Tasks + decades.Absences, 7200);
+    ASSERT_GT(years.LastDate - years.FirstDate, 14 * 365);
+    ASSERT_LT(years.LastDate - years.FirstDate, 20 * 365);
+    // The range reaches the last entry: no pass was left out.
+    ASSERT_GT(decades.LastDate - decades.FirstDate, 59 * 365);
+    const double perEntryOfYears = double(years.Ends) / 1800;
+    const double perEntryOfDecades = double(decades.Ends) / 7200;
+    EXPECT_GE(perEntryOfYears, 1);
+    // A further pass that computed the ends again would add a half per entry
+    // (the tasks' ends; absences are computed as the calendar takes them in).
+    EXPECT_LT(perEntryOfDecades, perEntryOfYears + 0.25) << years.Ends << " then " << decades.Ends;
 }

@@ -685,4 +685,27 @@ TEST(StrToDateFlexibleTest, ShortDateTextsRoundTrip)
     }
 }
 
+// A day's short date text is the format's text of that day, whichever format
+// came before it, and reads back as that day: numbers with dots, month
+// first with the year widened, a month name, year first, year first with
+// blanks and a closing dot, and a word after the year.
+TEST(ShortDateTextTest, FollowsTheFormatInForceAndReadsBack)
+{
+    TPinnedClock clock(PinnedNow());
+    for (const char* name : {"C", "de_DE", "en_US", "ja_JP", "ko_KR", "bg_BG", "C"}) {
+        TFormatSettingsScope settings{QLocale(QString::fromLatin1(name))};
+        const QString format = FormatSettings().ShortDateFormat;
+        SCOPED_TRACE(std::string(name) + " " + format.toStdString());
+        for (QDate date(1990, 1, 1); date <= QDate(2100, 12, 31); date = date.addDays(1)) {
+            const int64_t day = DayZero.daysTo(date);
+            const QString text = ShortDateText(day);
+            if (text != date.toString(format) || StrToDateFlexible(text) != static_cast<double>(day)) {
+                ADD_FAILURE() << text.toStdString() << " for " << date.toString(Qt::ISODate).toStdString()
+                              << " reads as " << Show(StrToDateFlexible(text));
+                break;
+            }
+        }
+    }
+}
+
 } // namespace

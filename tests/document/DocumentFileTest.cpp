@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -139,6 +140,51 @@ TEST_P(DocumentFileRoundTripTest, LargeDocumentReadsBackEqualAndSavesIdentically
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, DocumentFileRoundTripTest, ::testing::Bool());
+
+// Dates written in the short date format of a locale read back as the dates
+// written, cells and stamps of the last change alike: formats with the day,
+// the month or the year first, with dots, slashes, blanks, a month name and
+// a word after the year. One writer, as the program has one format per run:
+// what it remembers of one format must not leak into the next.
+TEST_F(DocumentFileTest, DatesReadBackInTheFormatOfEveryLocale)
+{
+    for (const char* name : {"C", "de_DE", "en_US", "fr_FR", "ja_JP", "ko_KR", "bg_BG", "C"}) {
+        SCOPED_TRACE(name);
+        const TFormatSettingsScope format(QLocale(QString::fromLatin1(name)));
+        BuildSampleDocument(Document, 0);
+        const int termin = Document.ColumnOfRole(tbTable, TColumnRole::Termin);
+        ASSERT_GE(termin, 0);
+        constexpr int Entries = 400;
+        for (int i = 0; i < Entries; ++i) {
+            TEntryData* entry = Document.InsertEntry(Document.NextEntryId(), tbTable);
+            // 1990 to 2099, a hundred days apart.
+            const double start = 32900 + i * 100;
+            entry->Cells[0] = QStringLiteral("Halle 1");
+            entry->Cells[1] = Document.DateTimeToCellText(start);
+            entry->Cells[2] = Document.DateTimeToCellText(start + 3);
+            entry->Cells[3] = QStringLiteral("3");
+            entry->Cells[termin] = Document.DateTimeToCellText(start + 10);
+            entry->LastChanged = start + (i % 1440) / 1440.0;
+        }
+        const QString file = Path("locale.orv");
+        ASSERT_TRUE(Document.SaveDocument(file));
+
+        TFileDocument reader;
+        ASSERT_TRUE(reader.ReadDocument(file));
+        ASSERT_EQ(reader.GetEntryCount(tbTable), Entries);
+        int i = 0;
+        reader.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+            const double start = 32900 + i * 100;
+            const auto date = [&](int column) { return reader.CellTextToDateTime(entry->Cells[column]); };
+            EXPECT_EQ(date(1), start) << entry->Cells[1].toStdString();
+            EXPECT_EQ(date(2), start + 3) << entry->Cells[2].toStdString();
+            EXPECT_EQ(date(termin), start + 10) << entry->Cells[termin].toStdString();
+            EXPECT_EQ(std::llround(entry->LastChanged * 1440), std::llround(start * 1440) + i % 1440);
+            ++i;
+        });
+        EXPECT_EQ(i, Entries);
+    }
+}
 
 // The archived sections are found among all the file's sections, each name
 // once: a name repeated thousands of times in a damaged file is not read
