@@ -15,6 +15,10 @@ namespace {
 // How often the frame's place is read while the window shows: often
 // enough to follow a drag by hand.
 constexpr int PollInterval = 15;
+// How long after a drag's release the frame is kept where it was put: long
+// enough for a window manager on a busy machine to take the release, short
+// enough that a move the user makes next is not undone.
+constexpr int SettleTime = 1500;
 
 bool Within(int value, int edge, int distance)
 {
@@ -149,12 +153,22 @@ void TScreenDocker::Poll()
     if (!pointer->LeftDown) {
         // Window managers differ in how they take a move made during their
         // drag: at the release the window goes where the last move put it.
-        if (FDragging && frame && frame->topLeft() != FLastRect.topLeft())
-            FForm->windowHandle()->setFramePosition(FLastRect.topLeft());
+        // The manager may take the release after this program saw it, and
+        // end its move where the mouse left the frame: the frame is put
+        // back for a while, each time it is found elsewhere.
+        if (FDragging)
+            FSettling.start();
         FButtonDown = false;
         FDragging = false;
+        if (FSettling.isValid()) {
+            if (FSettling.elapsed() > SettleTime)
+                FSettling.invalidate();
+            else if (frame && frame->topLeft() != FLastRect.topLeft())
+                FForm->windowHandle()->setFramePosition(FLastRect.topLeft());
+        }
         return;
     }
+    FSettling.invalidate();
     if (!frame)
         return;
     if (!FButtonDown) {

@@ -7,6 +7,7 @@
 // within DockDistance. A Wayland client can neither read nor set its
 // window's place: there the docker does nothing.
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -108,4 +109,9 @@ private:
     QPoint FPressPointer;
     QRect FLastRect;
     QPoint FLastPointer;
+    // Since the button went up at the end of a drag. The window manager
+    // takes the release in its own time, and may then put the frame where
+    // the mouse left it: until the frame has stood where it was put for a
+    // while, it is put back.
+    QElapsedTimer FSettling;
 };

@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -27,6 +28,7 @@ namespace {
 
 QString DisplayProblem; // why the display could not start; empty when it runs
 QString ManagerProblem; // why the window manager is not there; empty when it runs
+qint64 ManagerPid = 0;
 
 xcb_connection_t* Connection()
 {
@@ -67,11 +69,22 @@ void FakePointer(uint8_t type, uint8_t button, const QPoint& at)
     xcb_flush(c);
 }
 
+// How the window manager hears of the release that ends a drag.
+enum class TRelease
+{
+    Promptly,
+    // Late, as on a busy machine: the manager is held while the button
+    // goes up and while the program sees that it is up, and takes the
+    // release only afterwards.
+    Late,
+};
+
 // Drags the window's title bar from `from` to `to` in small steps, giving
 // the program time between them, as a hand would; and as a hand does, lets
 // go only once the window has come along and stands still. On a busy machine
 // the window manager may follow the mouse late.
-void DragWithTheMouse(QWidget& form, const QPoint& from, const QPoint& to, int steps = 20)
+void DragWithTheMouse(QWidget& form, const QPoint& from, const QPoint& to, int steps = 20,
+                      TRelease release = TRelease::Promptly)
 {
     const auto frame = [&form] { return orvx11::FrameGeometry(form.windowHandle()).value_or(QRect()); };
     const QRect before = frame();
@@ -94,6 +107,15 @@ void DragWithTheMouse(QWidget& form, const QPoint& from, const QPoint& to, int s
         },
         5000))
         << "the window did not follow the mouse";
+    if (release == TRelease::Late) {
+        ASSERT_EQ(::kill(pid_t(ManagerPid), SIGSTOP), 0);
+        FakePointer(XCB_BUTTON_RELEASE, 1, to);
+        QTest::qWait(200);
+        ASSERT_EQ(::kill(pid_t(ManagerPid), SIGCONT), 0);
+        // Time for the manager to finish the move it was making.
+        QTest::qWait(400);
+        return;
+    }
     FakePointer(XCB_BUTTON_RELEASE, 1, to);
     QTest::qWait(100);
 }
@@ -183,6 +205,25 @@ TEST_F(ScreenDockerX11Test, AWindowDraggedByItsTitleBarNearTheLeftEdgeLandsOnIt)
     EXPECT_NEAR(orvx11::FrameGeometry(form.windowHandle())->top(), start.top() + 60, 2);
 }
 
+// The manager ends its own move once it takes the release, and puts the
+// frame where the mouse left it; when it does so after the program saw the
+// button go up, the window must still end on the edge.
+TEST_F(ScreenDockerX11Test, AWindowStaysDockedWhenTheManagerTakesTheReleaseLate)
+{
+    QWidget form;
+    auto* docker = new TScreenDocker(&form);
+    docker->SetDockDistance(20);
+    const QRect frame = ShowFramed(form, QPoint(300, 250));
+    ASSERT_FALSE(frame.isEmpty());
+    const QRect area = form.screen()->availableGeometry();
+    const QPoint grab = TitleBarPoint(form, frame);
+    DragWithTheMouse(form, grab, grab + QPoint(area.left() + 12 - frame.left(), 40), 20, TRelease::Late);
+    ASSERT_TRUE(FrameLeftBecomes(form, area.left()));
+    // And it stays there.
+    QTest::qWait(300);
+    ASSERT_TRUE(FrameLeftBecomes(form, area.left()));
+}
+
 TEST_F(ScreenDockerX11Test, AnInactiveDockerLetsTheWindowStopNearTheEdge)
 {
     QWidget form;
@@ -237,6 +278,7 @@ int main(int argc, char** argv)
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(name));
     manager.setProcessEnvironment(environment);
     manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ManagerPid = manager.processId();
     int result = 1;
     {
         QApplication app(argc, argv);
