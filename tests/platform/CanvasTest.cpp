@@ -1231,6 +1231,11 @@ TEST(Canvas, RememberedExtentsAndAssignedFontsMeasureAsPlainOnes)
         EXPECT_EQ(remembering.Font().Handle(), plain.Font().Handle()) << "step " << i;
         EXPECT_EQ(remembering.Font().Style(), step.Style) << "step " << i;
     }
+    // A new font is the application's, its size converted to pixels, even
+    // though nothing was assigned before it.
+    const QFont application = QGuiApplication::font();
+    ASSERT_GT(application.pointSizeF(), 0);
+    EXPECT_EQ(TFont().Handle().pixelSize(), TFont::PointsToPixels(application.pointSizeF()));
     // The steps do tell the fonts apart.
     QImage other = NewImage(4, 4);
     TCanvas plain(&other);
