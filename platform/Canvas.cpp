@@ -125,9 +125,16 @@ TFont::TFont(const QFont& font)
 
 void TFont::Assign(const QFont& font)
 {
+    if (FAssignedKnown && font == FAssignedFrom && font.resolveMask() == FAssignedFrom.resolveMask()) {
+        FFont = FAssigned;
+        return;
+    }
     FFont = font;
     if (font.pixelSize() <= 0)
         FFont.setPixelSize(PointsToPixels(font.pointSizeF() > 0 ? font.pointSizeF() : 8.0));
+    FAssignedFrom = font;
+    FAssigned = FFont;
+    FAssignedKnown = true;
 }
 
 int TFont::PointsToPixels(double points)
@@ -599,7 +606,9 @@ void TCanvas::TextRect(const QRect& rect, int x, int y, const QString& text)
 
 QSize TCanvas::TextExtent(const QString& text)
 {
-    UseFont();
+    // The shapes ask the painter's font whether a text can be shaped.
+    if (FTextShapes)
+        UseFont();
     // A trailing space counts in the measure but not in the laid-out line.
     if (FTextShapes && CanShape(text) && !text.back().isSpace()) {
         const TTextShapes::TShape& shape =
@@ -607,17 +616,24 @@ QSize TCanvas::TextExtent(const QString& text)
         return QSize(qRound(shape.Advance), FPainter->fontMetrics().height());
     }
     if (FRememberExtents) {
+        // A text measured before in this font needs no font on the painter:
+        // setting it costs more than the lookup when the font changes by cell.
         const QFont& font = FFont.Handle();
         auto memo = std::find_if(FExtentMemos.begin(), FExtentMemos.end(),
                                  [&](const TExtentMemo& m) { return m.Font == font; });
+        if (memo != FExtentMemos.end()) {
+            const auto width = memo->Widths.constFind(text);
+            if (width != memo->Widths.constEnd())
+                return QSize(*width, memo->Height);
+        }
+        UseFont();
         if (memo == FExtentMemos.end()) {
             memo = FExtentMemos.insert(FExtentMemos.end(), TExtentMemo{font, FPainter->fontMetrics().height(), {}});
         }
-        auto width = memo->Widths.constFind(text);
-        if (width == memo->Widths.constEnd())
-            width = memo->Widths.insert(text, FPainter->fontMetrics().horizontalAdvance(text));
+        const auto width = memo->Widths.insert(text, FPainter->fontMetrics().horizontalAdvance(text));
         return QSize(*width, memo->Height);
     }
+    UseFont();
     const QFontMetrics fm = FPainter->fontMetrics();
     return QSize(fm.horizontalAdvance(text), fm.height());
 }

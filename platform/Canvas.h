@@ -148,6 +148,11 @@ private:
     void SetPixelSize(int pixels);
 
     QFont FFont;
+    // The last font assigned and what it became: a canvas handed the same
+    // font for every cell converts it once and shares it after.
+    bool FAssignedKnown = false;
+    QFont FAssignedFrom;
+    QFont FAssigned;
 };
 
 class TCanvas

@@ -66,7 +66,12 @@ void TMainFormViews::InitTables()
             canvas.Font().SetStyle(style);
         };
         tree->OnBeforeCellPaint = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex column,
-                                         TBaseGridTree::TVTCellPaintMode, const QRect& cellRect, QRect&) {
+                                         TBaseGridTree::TVTCellPaintMode mode, const QRect& cellRect, QRect&) {
+            // The cell's background leaves its content where it is: asked
+            // for the content's margin, as a column fit asks of every row,
+            // there is nothing to paint.
+            if (mode == TBaseGridTree::cpmGetContentMargin)
+                return;
             GridStringTreeBeforeCellPaint(sender, canvas, node, column, cellRect);
         };
         tree->OnAfterCellPaint = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex,

@@ -1187,4 +1187,64 @@ TEST(Canvas, TestSceneLooksRight)
     EXPECT_EQ(At(image, 17, 116), Rgb(clBtnFace));
 }
 
+// A column fit measures with remembered extents while each cell assigns the
+// tree's font and restyles it: every measure must be the one a plain canvas
+// takes in the same font, whichever font came before it.
+TEST(Canvas, RememberedExtentsAndAssignedFontsMeasureAsPlainOnes)
+{
+    QFont points(QStringLiteral("DejaVu Sans"));
+    points.setPointSize(10);
+    QFont pixels(QStringLiteral("DejaVu Sans"));
+    pixels.setPixelSize(17);
+    QFont serif(QStringLiteral("DejaVu Serif"));
+    serif.setPointSize(10);
+    struct TStep
+    {
+        const QFont* Font;
+        TFontStyles Style;
+        QString Text;
+    };
+    const QString wide = QStringLiteral("Halle 1 WWW");
+    const QString narrow = QStringLiteral("iii 05.01.2026");
+    const std::vector<TStep> steps{
+        {&points, {}, wide},       {&points, fsBold, wide},
+        {&points, {}, wide},       {&points, fsItalic, narrow},
+        {&pixels, {}, wide},       {&points, {}, narrow},
+        {&pixels, fsBold, narrow}, {&serif, {}, wide},
+        {&points, fsBold, wide},   {&serif, fsBold | fsItalic, wide},
+        {&points, {}, wide},       {&pixels, {}, wide},
+    };
+    QImage image = NewImage(4, 4);
+    TCanvas remembering(&image);
+    remembering.SetRememberTextExtents(true);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const TStep& step = steps[i];
+        remembering.Font().Assign(*step.Font);
+        remembering.Font().SetStyle(step.Style);
+        const QSize remembered = remembering.TextExtent(step.Text);
+
+        QImage other = NewImage(4, 4);
+        TCanvas plain(&other);
+        plain.Font().Assign(*step.Font);
+        plain.Font().SetStyle(step.Style);
+        EXPECT_EQ(remembered, plain.TextExtent(step.Text)) << "step " << i;
+        EXPECT_EQ(remembering.Font().Handle(), plain.Font().Handle()) << "step " << i;
+        EXPECT_EQ(remembering.Font().Style(), step.Style) << "step " << i;
+    }
+    // A new font is the application's, its size converted to pixels, even
+    // though nothing was assigned before it.
+    const QFont application = QGuiApplication::font();
+    ASSERT_GT(application.pointSizeF(), 0);
+    EXPECT_EQ(TFont().Handle().pixelSize(), TFont::PointsToPixels(application.pointSizeF()));
+    // The steps do tell the fonts apart.
+    QImage other = NewImage(4, 4);
+    TCanvas plain(&other);
+    plain.Font().Assign(points);
+    const int normal = plain.TextWidth(wide);
+    plain.Font().SetStyle(fsBold);
+    EXPECT_NE(plain.TextWidth(wide), normal);
+    plain.Font().Assign(pixels);
+    EXPECT_NE(plain.TextWidth(wide), normal);
+}
+
 } // namespace
