@@ -104,6 +104,9 @@ public:
     // The mapped normal top-level window of process `pid`, if there is one.
     std::optional<TMainWindow> MainWindowOf(qint64 pid)
     {
+        // Errors of requests on windows that went away come as events; nobody waits for them.
+        while (xcb_generic_event_t* event = xcb_poll_for_event(FConnection))
+            std::free(event);
         auto tree = Owned(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, FRoot), nullptr));
         if (!tree)
             return std::nullopt;
@@ -262,6 +265,8 @@ public:
         const qint64 pid = FProcess.processId();
         bool mapped = false;
         while (FClock.elapsed() < timeout) {
+            if (!screen.Connected())
+                return QStringLiteral("the connection to the private display broke");
             if (const std::optional<TScreen::TMainWindow> window = screen.MainWindowOf(pid)) {
                 const double now = double(FClock.nsecsElapsed()) / 1e9;
                 if (!mapped) {
