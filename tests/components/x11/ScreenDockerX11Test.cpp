@@ -5,6 +5,7 @@
 // which it starts (Xvfb) with a small window manager (openbox).
 #include "components/ScreenDocker.h"
 #include "platform/X11Display.h"
+#include "tests/common/PrivateXServer.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -243,26 +244,9 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    // A display of its own, whatever the environment names.
-    QProcess server;
-    server.setProgram(QStringLiteral("Xvfb"));
-    server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
-    server.start();
-    QByteArray display;
-    if (!server.waitForStarted(10000)) {
-        DisplayProblem = QStringLiteral("Xvfb did not start");
-    } else {
-        while (!display.contains('\n') && server.waitForReadyRead(10000))
-            display += server.readAllStandardOutput();
-        display = display.trimmed();
-        if (display.isEmpty())
-            DisplayProblem = QStringLiteral("Xvfb named no display");
-    }
+    const orvtest::TPrivateXServer server;
+    DisplayProblem = server.Problem();
     if (!DisplayProblem.isEmpty()) {
-        server.kill();
-        server.waitForFinished();
         char arg0[] = "orv_docker_x11_tests";
         char* args[] = {arg0, nullptr};
         int count = 1;
@@ -270,7 +254,7 @@ int main(int argc, char** argv)
         QApplication app(count, args);
         return RUN_ALL_TESTS();
     }
-    const QByteArray name = ":" + display;
+    const QByteArray name = server.DisplayName();
     qputenv("DISPLAY", name);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QProcess manager;
@@ -299,7 +283,5 @@ int main(int argc, char** argv)
     }
     manager.terminate();
     manager.waitForFinished(3000);
-    server.terminate();
-    server.waitForFinished(3000);
     return result;
 }
