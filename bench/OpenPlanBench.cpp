@@ -20,24 +20,20 @@
 #include "platform/FormatSettings.h"
 #include "tests/common/EventLoop.h"
 #include "tests/common/PaintCounter.h"
-#include "tests/document/DocumentFileTestSupport.h"
+#include "LocalePlanFiles.h"
+#include "MinimalWindow.h"
 #include "PlanFiles.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTableModel>
 #include <QEventLoop>
 #include <QFile>
-#include <QHeaderView>
 #include <QMainWindow>
-#include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <iterator>
-#include <map>
-#include <tuple>
 
 namespace {
 
@@ -47,53 +43,12 @@ const char* const DateLocales[] = {"default", "C", "de_DE", "en_US", "ja_JP", "k
 
 TFormatSettings DateFormat(int locale)
 {
-    if (locale == 0)
-        return TFormatSettings{};
-    // The C locale's short dates name their months ("5 Jan 2026").
-    return TFormatSettings::FromLocale(QLocale(QString::fromLatin1(DateLocales[locale])));
-}
-
-void WriteFixtureShapedPlan(int entries, int days, int locale, const QString& fileName)
-{
-    const TFormatSettingsScope format(DateFormat(locale));
-    TMainFormDocument document;
-    orvdoc::BuildSampleDocument(document, 0);
-    // The fixture's first resource stays, since its group names it.
-    QStringList captions{QStringLiteral("Halle 1")};
-    for (int r = 1; r < 100; ++r)
-        captions.append(QStringLiteral("Resource %1").arg(r));
-    orvdoc::SetPositions(document, orvdoc::OneRowPositions(captions));
-    const QStringList& texts = orvdoc::AwkwardTexts();
-    const double firstDay = EncodeDateChecked(2026, 1, 5);
-    TUndoSuspendGuard quiet(document.UndoRedo());
-    TMainFormDocument::TBusyGuard busy(document, QString());
-    for (int i = 0; i < entries; ++i) {
-        TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbTable);
-        const int length = 1 + i % 3;
-        const double start = firstDay + (i / 100) % days;
-        entry->Cells[0] = captions[i % 100];
-        entry->Cells[1] = document.DateTimeToCellText(start);
-        entry->Cells[2] = i % 4 == 3 ? QString() : document.DateTimeToCellText(start + length);
-        entry->Cells[3] = QString::number(length);
-        for (int column = 4; column < entry->Cells.size() - 1; ++column)
-            entry->Cells[column] = texts[(i + column) % texts.size()] + QString::number(i % (column * 3));
-        if (i % 5 == 0)
-            entry->Cells[7] = document.DateTimeToCellText(start + length + 7);
-        entry->LastChanged = firstDay - 30 + (i % 1440) / 1440.0;
-    }
-    document.WriteDocument(fileName);
+    return orvbench::DateFormatOf(QString::fromLatin1(DateLocales[locale]));
 }
 
 QString FixtureShapedPlanFile(int entries, int days, int locale)
 {
-    static std::map<std::tuple<int, int, int>, QString> files;
-    QString& file = files[{entries, days, locale}];
-    if (file.isEmpty()) {
-        file = orvbench::BenchFolder().filePath(
-            QStringLiteral("fixture-%1-%2-%3.orv").arg(entries).arg(days).arg(QLatin1String(DateLocales[locale])));
-        WriteFixtureShapedPlan(entries, days, locale, file);
-    }
-    return file;
+    return orvbench::FixtureShapedPlanFile(entries, days, QString::fromLatin1(DateLocales[locale]));
 }
 
 // Runs a waiting loop until `painted` tells that the wanted paint has come.
@@ -149,44 +104,13 @@ void IniFloor(benchmark::State& state, const QString& file)
     state.counters["bytes"] = double(QFile(file).size());
 }
 
-// A table over the rows of a plan's Tasks section as the ini storage holds
-// them, cells read when shown.
-class TIniRowsModel : public QAbstractTableModel
-{
-public:
-    explicit TIniRowsModel(const TMemIniFile& ini)
-        : FIni(ini), FRows(ini.ReadInteger(QStringLiteral("tbTable"), QStringLiteral("RowCount"), 0)),
-          FColumns(ini.ReadInteger(QStringLiteral("tbTable"), QStringLiteral("ColCount"), 0))
-    {
-    }
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FRows; }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FColumns; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        return FIni.ReadString(QStringLiteral("tbTableItem%1").arg(index.row()), QString::number(index.column()),
-                               QString());
-    }
-
-private:
-    const TMemIniFile& FIni;
-    int FRows;
-    int FColumns;
-};
-
 void MinimalWindow(benchmark::State& state, const QString& file)
 {
     for (auto _ : state) {
         const TMemIniFile ini(file);
-        TIniRowsModel model(ini);
+        orvbench::TIniRowsModel model(ini);
         QMainWindow window;
-        window.menuBar()->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Open"));
-        auto* table = new QTableView(&window);
-        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        table->setModel(&model);
-        window.setCentralWidget(table);
-        window.resize(1200, 800);
+        QTableView* table = orvbench::BuildMinimalWindow(window, model);
         orvtest::TPaintCounter counter;
         table->viewport()->installEventFilter(&counter);
         window.show();
