@@ -189,6 +189,10 @@ void TMainFormViews::GridStringTreeFreeNode(TBaseGridTree* sender, PGridNode nod
         std::erase(selected, entry);
     if (FDragEntry == entry)
         FDragEntry = nullptr;
+    if (FHoverEntry == entry) {
+        FHoverEntry = nullptr;
+        FHoverInputs.reset();
+    }
     TMainFormDocument::GridStringTreeFreeNode(sender, node);
 }
 

@@ -317,6 +317,8 @@ public:
     TPointerShape ChartPointer() const { return FChartPointer; }
     TPointerShape ScreenPointer() const { return FScreenPointer; }
     const QString& ChartHint() const { return FChartHint; }
+    // How often the hover test walked the entries.
+    int64_t HoverWalks() const { return FHoverWalks; }
     // The table a marked range goes to: the dialog's choice, nothing when
     // cancelled. The window shows the new-entry dialog; without one the
     // range goes to the suggested table.
@@ -717,6 +719,29 @@ protected:
     void FinishRangeGesture(int mode);
     TEntryData* FDragEntry = nullptr;
     int FHoverRow = -1;
+    // The hover test runs each time the program goes idle and walks every
+    // entry. What it found holds while the pointer, the chart's place and
+    // scale, the active table and everything drawn on the chart stay as they
+    // were: those it was found from, and what it found.
+    struct THoverInputs
+    {
+        QPoint Pos;
+        int FirstRow = 0;
+        double Origin = 0;
+        double LastDate = 0;
+        int RowHeight = 0;
+        int Width = 0;
+        int ActiveTable = 0;
+        int64_t ChartChanges = 0;
+        bool operator==(const THoverInputs&) const = default;
+    };
+    std::optional<THoverInputs> FHoverInputs;
+    TEntryData* FHoverEntry = nullptr;
+    int FHoverRowFound = -1;
+    QString FHoverHint;
+    // Counts each invalidation and paint of the charts.
+    int64_t FChartChanges = 0;
+    int64_t FHoverWalks = 0;
     double FGrabOffset = 0;
     QPoint FPressPos;
     QString FChartHint;

@@ -456,6 +456,7 @@ void TMainFormViews::DrawDeadlineArrows(TCanvas& canvas, double originDate, doub
 
 void TMainFormViews::InvalidateEntry(TEntryData* entry, bool withDragFeedback)
 {
+    ++FChartChanges;
     if (IsBusy() || !entry || !entry->Node() || !entry->Tree() || !FTimeChart || !FSmallTimeChart)
         return;
     // A hidden table has no row to repaint; finding a row's place costs a

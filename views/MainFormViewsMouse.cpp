@@ -142,7 +142,14 @@ void TMainFormViews::UpdateHoverInfo()
     const int rowHeight = RowHeight(0);
     const int width = TimeChartWidth();
     const double lastDate = GetChartEndDate();
-    if (FDragMode == 0) {
+    const THoverInputs inputs{FDragPos,      FFirstRow, FChartOrigin, lastDate, rowHeight, width,
+                              int(GetActiveTable()), FChartChanges};
+    if (FDragMode == 0 && FHoverInputs == inputs) {
+        FDragEntry = FHoverEntry;
+        FHoverRow = FHoverRowFound;
+        hint = FHoverHint;
+    } else if (FDragMode == 0) {
+        ++FHoverWalks;
         FDragEntry = nullptr;
         // A task can only be hit on its own row or, without a resource, on
         // any row; an absence may span the rows of its resource.
@@ -199,6 +206,13 @@ void TMainFormViews::UpdateHoverInfo()
                 }
             }
         }
+        FHoverInputs = inputs;
+        FHoverEntry = FDragEntry;
+        FHoverRowFound = FHoverRow;
+        FHoverHint = hint;
+    } else {
+        // A gesture moves and changes what lies under the pointer.
+        FHoverInputs.reset();
     }
     if (hint != FChartHint) {
         FChartHint = hint;

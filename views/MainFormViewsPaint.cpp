@@ -308,6 +308,7 @@ QString TMainFormViews::FadeOutStatusText() const
 
 void TMainFormViews::TimeChartPaint(QWidget* /*sender*/)
 {
+    ++FChartChanges;
     TCanvas* canvas = FTimeChart ? FTimeChart->Canvas() : nullptr;
     if (!canvas)
         return;

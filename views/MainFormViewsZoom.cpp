@@ -10,6 +10,7 @@
 
 void TMainFormViews::InvalidateTimeCharts(bool withCaptions)
 {
+    ++FChartChanges;
     for (TCanvasPanel* panel : {FTimeChart.data(), FSmallTimeChart.data()}) {
         if (panel)
             panel->update();

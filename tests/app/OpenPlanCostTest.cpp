@@ -20,6 +20,8 @@ struct TOpened
 {
     int Tasks = 0;
     int Absences = 0;
+    // Tasks on a row of the chart: all of them, or the plan measures nothing.
+    int OnRows = 0;
     int64_t Visits = 0;
     int64_t Ends = 0;
     double FirstDate = 0;
@@ -45,6 +47,7 @@ TOpened OpenAtStartUp(int entries, int resources = 20)
     EXPECT_TRUE(orvtest::RunLoopUntil([&] { return orvtest::IdleWorkDone(form); }, 60000));
     return {form.GetEntryCount(tbTable),
             form.GetEntryCount(tbExclude),
+            form.GetGroupEntryCount(tbTable),
             form.TaskMarkVisits(),
             form.EndComputations(),
             form.FirstDate(),
@@ -60,6 +63,8 @@ TEST(OpenPlanCostTest, MarkingTasksForAbsencesGrowsWithThePlanNotWithItsSquare)
     ASSERT_EQ(small.Tasks + small.Absences, 400);
     ASSERT_EQ(large.Tasks + large.Absences, 3200);
     ASSERT_GT(large.Absences, 700);
+    ASSERT_EQ(small.OnRows, small.Tasks);
+    ASSERT_EQ(large.OnRows, large.Tasks);
     // Absences are there to mark tasks: the walks do look at tasks.
     EXPECT_GT(small.Visits, 0);
     // A few walks over all tasks at most; one walk per absence would be
@@ -76,6 +81,8 @@ TEST(OpenPlanCostTest, EndsAreComputedAsOftenForAPlanOfDecadesAsForOneOfYears)
     const TOpened decades = OpenAtStartUp(7200, 1);
     ASSERT_EQ(years.Tasks + years.Absences, 1800);
     ASSERT_EQ(decades.Tasks + decades.Absences, 7200);
+    ASSERT_EQ(years.OnRows, years.Tasks);
+    ASSERT_EQ(decades.OnRows, decades.Tasks);
     ASSERT_GT(years.LastDate - years.FirstDate, 14 * 365);
     ASSERT_LT(years.LastDate - years.FirstDate, 20 * 365);
     // The range reaches the last entry: no pass was left out.

@@ -24,6 +24,7 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 
@@ -144,6 +145,57 @@ TEST_F(SamplePlanWindowTest, TheFirstDragMovesTheBarAndNotTheChart)
 
 // "Editor as Window" opens the editor at its full size, every row of the
 // sample's Tasks table in view without scrolling.
+// The program goes idle many times a second and tests what lies under the
+// pointer each time; while the pointer rests on a bar and nothing changes,
+// the entries are not walked again, but another user's edit of the bar is
+// seen at once.
+TEST_F(SamplePlanWindowTest, APointerRestingOnABarIsTestedAgainOnlyWhenTheChartChanges)
+{
+    TEntryData* entry = BarInView(Form->TimeChart()->width() / 5);
+    ASSERT_NE(entry, nullptr) << Day(Form->ChartOrigin());
+    const QRect r = BarRect(entry);
+    const QPoint on(r.left() + 10, r.center().y());
+    QMouseEvent hover(QEvent::MouseMove, on, Form->TimeChart()->mapToGlobal(on), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Form->TimeChart(), &hover);
+    Settle();
+    ASSERT_EQ(Form->DragEntry(), entry);
+    EXPECT_EQ(Form->ChartPointer(), TMainForm::TPointerShape::Open);
+
+    // The program wakes for events that change nothing on the chart (a
+    // clock's tick, a poll), each time going idle again.
+    const int64_t walks = Form->HoverWalks();
+    int ticks = 0;
+    // A waiting loop, as the program's: it goes idle before each wait.
+    RunLoopUntil([&] { return ++ticks < 0; }, 1000);
+    ASSERT_GT(ticks, 20);
+    EXPECT_LE(Form->HoverWalks() - walks, 2) << "walks in " << ticks << " ticks while the pointer rested";
+
+    // A text column the bar's hint lists, none of the columns of its dates.
+    int column = -1;
+    for (int c = 0; c < Form->GetColumnCount(tbTable) && column < 0; ++c)
+        if (Form->GetColumnType(tbTable, c) == TColumnType::Text &&
+            Form->RoleOfColumn(tbTable, c) >= TColumnRole::TextLeftTop &&
+            Form->RoleOfColumn(tbTable, c) <= TColumnRole::TextRightBottom)
+            column = c;
+    if (column < 0)
+        for (int c = 0; c < Form->GetColumnCount(tbTable) && column < 0; ++c)
+            if (Form->GetColumnType(tbTable, c) == TColumnType::Text &&
+                Form->RoleOfColumn(tbTable, c) == TColumnRole::None)
+                column = c;
+    ASSERT_GE(column, 0);
+    Form->SetCellText(entry, column, QStringLiteral("Edited elsewhere"), eoNetwork);
+    ASSERT_TRUE(RunLoopUntil([&] { return Form->ChartHint().contains(QStringLiteral("Edited elsewhere")); }, 3000))
+        << Form->ChartHint().toStdString();
+
+    // The bar moves away from under the resting pointer.
+    const int start = Form->ColumnOfRole(tbTable, TColumnRole::Start);
+    Form->SetCellText(entry, start, Form->DateTimeToCellText(Form->EntryStart(entry) + 60), eoNetwork);
+    ASSERT_TRUE(RunLoopUntil([&] { return Form->DragEntry() == nullptr; }, 3000));
+    EXPECT_EQ(Form->ChartPointer(), TMainForm::TPointerShape::Default);
+    EXPECT_TRUE(Form->ChartHint().isEmpty()) << Form->ChartHint().toStdString();
+}
+
 TEST_F(SamplePlanWindowTest, TheEditorWindowOpensAtItsFullSizeWithEveryRowInView)
 {
     TDocumentGridTree* tree = Form->TreeOfTable(tbTable);

@@ -71,7 +71,9 @@ inline void WriteGeneratedPlan(const TPlanShape& shape, const QString& fileName)
         std::vector<double> nextStart(size_t(shape.Resources), firstDay);
         for (int i = 0; i < shape.Entries; ++i) {
             const int r = i % shape.Resources;
-            const QString position = TCommaText::CreateFromCommaText(records[r]).GetSubSubItem(0, 0, 0);
+            // The resource's name as its record holds it (a record is one item,
+            // not a comma text of its own: read as one, "Resource 1" would be two).
+            const QString position = QStringLiteral("Resource %1").arg(r);
             double& start = nextStart[size_t(r)];
             if (i % shape.AbsenceEvery == shape.AbsenceEvery - 1) {
                 TEntryData* absence = document.InsertEntry(document.NextEntryId(), tbExclude);
