@@ -30,7 +30,7 @@ public:
     {
         QTextLayout Layout;
         qreal NaturalWidth = 0; // the inked line, trailing spaces left out
-        qreal Advance = 0;      // how far the line reaches, as placed by alignment
+        qreal Advance = 0;      // how far the pen moves along the line: its measured width, as alignment places it
         qreal Height = 0;       // ascent + descent, unrounded
     };
     const TShape& Shape(const QFont& font, int dpi, Qt::LayoutDirection direction, const QString& text);
