@@ -142,8 +142,8 @@ void TMainFormViews::UpdateHoverInfo()
     const int rowHeight = RowHeight(0);
     const int width = TimeChartWidth();
     const double lastDate = GetChartEndDate();
-    const THoverInputs inputs{FDragPos,      FFirstRow, FChartOrigin, lastDate, rowHeight, width,
-                              int(GetActiveTable()), FChartChanges};
+    const THoverInputs inputs{FDragPos,  FFirstRow, FChartOrigin,          lastDate,
+                              rowHeight, width,     int(GetActiveTable()), FChartChanges};
     if (FDragMode == 0 && FHoverInputs == inputs) {
         FDragEntry = FHoverEntry;
         FHoverRow = FHoverRowFound;
