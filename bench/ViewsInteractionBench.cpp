@@ -57,17 +57,33 @@ TBenchViews& Plan()
 
 // --- Hover ------------------------------------------------------------------------------------------------
 
-// A point on no bar: the test walks every entry of both tables.
+// A point on no bar after the chart changed: the test walks every entry of
+// both tables.
 void BM_HoverTestMiss(benchmark::State& state)
 {
     TBenchViews& v = Plan();
     v.SetDragPoints(QPoint(1590, 890), QPoint(1590, 890));
     for (auto _ : state) {
+        v.InvalidateTimeCharts(false);
         v.UpdateHoverInfo();
         benchmark::DoNotOptimize(v.DragEntry());
     }
 }
 BENCHMARK(BM_HoverTestMiss)->Unit(benchmark::kMillisecond);
+
+// The same point while nothing changed, as each time the program goes idle
+// with the pointer resting.
+void BM_HoverTestResting(benchmark::State& state)
+{
+    TBenchViews& v = Plan();
+    v.SetDragPoints(QPoint(1590, 890), QPoint(1590, 890));
+    v.UpdateHoverInfo();
+    for (auto _ : state) {
+        v.UpdateHoverInfo();
+        benchmark::DoNotOptimize(v.DragEntry());
+    }
+}
+BENCHMARK(BM_HoverTestResting)->Unit(benchmark::kMicrosecond);
 
 // Floor: the same rectangles, computed once, hit-tested from an array.
 void BM_HoverTestFloor(benchmark::State& state)
