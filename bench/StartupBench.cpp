@@ -431,15 +431,20 @@ void ThinShapes(benchmark::internal::Benchmark* bench)
 }
 void FixtureShapes(benchmark::internal::Benchmark* bench)
 {
+    // A range of 120 days and a wide one of 1,500, dates with month names and in numbers.
     for (int entries : {5000, 50000})
-        for (int locale : {0, 1})
-            bench->Args({entries, 120, locale});
+        for (int days : {120, 1500})
+            for (int locale : {0, 1})
+                bench->Args({entries, days, locale});
     bench->ArgNames({"entries", "days", "locale"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 // Half a million entries take minutes: only when the filter names them.
 void LargeShapes(benchmark::internal::Benchmark* bench)
 {
-    bench->Args({500000, 120, 0})->ArgNames({"entries", "days", "locale"});
+    for (int days : {120, 1500})
+        for (int locale : {0, 1})
+            bench->Args({500000, days, locale});
+    bench->ArgNames({"entries", "days", "locale"});
     bench->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
