@@ -3,9 +3,12 @@
 #include "app/OrvApplication.h"
 #include "app/TerminationSignal.h"
 #include "platform/FormatSettings.h"
+#include "platform/HugePages.h"
 
 int main(int argc, char** argv)
 {
+    // Before the big buffers of a document come.
+    TuneHeapForBigDocuments();
     TOrvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orv"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));

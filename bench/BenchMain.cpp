@@ -1,5 +1,7 @@
 // Benchmarks that paint or lay out text need a QGuiApplication; run offscreen
 // unless the caller chose a platform.
+#include "platform/HugePages.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -8,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    // The heap as the program sets it up.
+    TuneHeapForBigDocuments();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -4,6 +4,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr uintptr_t HugePage = uintptr_t(2) << 20;
@@ -24,5 +28,17 @@ void AdviseHugePages(void* data, size_t bytes) noexcept
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void TuneHeapForBigDocuments() noexcept
+{
+#if defined(__GLIBC__)
+    // The mapping threshold as the allocator would raise it for itself, to
+    // the most it ever would; the trim threshold twice that, as it would go.
+    constexpr int MapAbove = 32 << 20;
+    (void)::mallopt(M_MMAP_THRESHOLD, MapAbove);
+    (void)::mallopt(M_TRIM_THRESHOLD, 2 * MapAbove);
+    (void)::mallopt(M_TOP_PAD, 16 << 20);
 #endif
 }

@@ -12,3 +12,14 @@
 // with huge pages. Meant for memory just allocated and not yet written;
 // small buffers and systems that refuse are left as they are. Never fails.
 void AdviseHugePages(void* data, size_t bytes) noexcept;
+
+// Sets the heap up for opening big documents, once at start-up before
+// anything is allocated: blocks of up to 32 MB come from the heap rather
+// than from mappings of their own, freed memory up to 64 MB stays in the
+// process, and the heap grows 16 MB at a time. Left to itself the allocator
+// maps each block above 128 KB afresh, and every page of it faults again,
+// for each of the many large buffers a document passes through while it is
+// read, laid out and shown; it would raise its thresholds only after the
+// first such blocks went back. Never fails; does nothing where the C
+// library has no such settings.
+void TuneHeapForBigDocuments() noexcept;
