@@ -14,12 +14,15 @@
 // Beside each, in the same run, the floors: reading the same file into the
 // ini storage alone, which every opening does first, and a minimal window
 // (a menu bar and a table view over that ini storage) shown until it has
-// painted.
+// painted; and between floor and window, the document read alone (file
+// bytes to entries in the tables and their derived fields, no window), so
+// that the reading's share of an opening shows on its own.
 #include "app/MainForm.h"
 #include "document/MemIniFile.h"
 #include "platform/FormatSettings.h"
 #include "tests/common/EventLoop.h"
 #include "tests/common/PaintCounter.h"
+#include "tests/document/DocumentTestSupport.h"
 #include "LocalePlanFiles.h"
 #include "MinimalWindow.h"
 #include "PlanFiles.h"
@@ -104,6 +107,20 @@ void IniFloor(benchmark::State& state, const QString& file)
     state.counters["bytes"] = double(QFile(file).size());
 }
 
+void ReadDocumentAlone(benchmark::State& state, const QString& file)
+{
+    for (auto _ : state) {
+        auto document = std::make_unique<orvdoc::TRecordingDocument>();
+        if (!document->ReadDocument(file))
+            state.SkipWithError("the plan did not read");
+        state.PauseTiming();
+        state.counters["entries"] = document->GetEntryCount(tbTable) + document->GetEntryCount(tbExclude);
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = double(QFile(file).size());
+}
+
 void MinimalWindow(benchmark::State& state, const QString& file)
 {
     for (auto _ : state) {
@@ -137,7 +154,12 @@ void BM_OpenPlanMinimalWindow(benchmark::State& state)
     MinimalWindow(state, orvtest::GeneratedPlanFile(int(state.range(0))));
 }
 BENCHMARK(BM_OpenPlanInMainWindow)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_OpenPlanReadDocument(benchmark::State& state)
+{
+    ReadDocumentAlone(state, orvtest::GeneratedPlanFile(int(state.range(0))));
+}
 BENCHMARK(BM_OpenPlanIniFloor)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPlanReadDocument)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPlanMinimalWindow)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The fixture-shaped plans: entries, days, the locale of their dates (an
@@ -165,6 +187,7 @@ void FixtureShapes(benchmark::internal::Benchmark* bench)
 }
 BENCHMARK(FixtureShaped<OpenInMainWindow>)->Name("BM_OpenFixturePlanInMainWindow")->Apply(FixtureShapes);
 BENCHMARK(FixtureShaped<IniFloor>)->Name("BM_OpenFixturePlanIniFloor")->Apply(FixtureShapes);
+BENCHMARK(FixtureShaped<ReadDocumentAlone>)->Name("BM_OpenFixturePlanReadDocument")->Apply(FixtureShapes);
 BENCHMARK(FixtureShaped<MinimalWindow>)->Name("BM_OpenFixturePlanMinimalWindow")->Apply(FixtureShapes);
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "document/FileLayout.h"
 #include "document/Helper.h"
 #include "document/Holidays.h"
+#include "document/IniValueText.h"
 #include "document/LZRW1KH.h"
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
@@ -561,41 +562,79 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
     // The columns each line name fills; a name may fill several (columns
     // of the same caption), and the first line of a name wins.
     QHash<QString, std::vector<int>> columnsOfName;
-    const auto keyOf = [](QStringView name) { return name.toString().toCaseFolded(); };
     for (int column = 0; column < columnCount; ++column) {
         const QString name =
             keyNames ? (column < keyNames->size() ? keyNames->at(column) : QString()) : QString::number(column);
         if (!name.isEmpty())
-            columnsOfName[keyOf(name)].push_back(column);
+            columnsOfName[name.toCaseFolded()].push_back(column);
     }
+    // A line's name is folded into one buffer: names of ASCII letters fold
+    // by themselves, so that a line costs no text of its own but its cell.
+    QString folded;
+    const auto columnsOf = [&](QStringView name) -> const std::vector<int>* {
+        folded.resize(name.size());
+        QChar* out = folded.data();
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char16_t c = name[i].unicode();
+            if (c >= 0x80) {
+                folded = name.toString().toCaseFolded();
+                break;
+            }
+            out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        }
+        const auto it = columnsOfName.constFind(folded);
+        return it == columnsOfName.constEnd() ? nullptr : &*it;
+    };
+    // The stamp and the id are named as ReadString finds names: the first
+    // line whose name equals ignoring case.
+    const auto named = [](QStringView name, const QString& key) {
+        return name.size() == key.size() && name.compare(key, Qt::CaseInsensitive) == 0;
+    };
     TRowsImage image;
     image.Rows.reserve(size_t(count));
     const double now = DateClockNow();
+    constexpr int32_t noId = std::numeric_limits<int32_t>::min();
+    std::vector<bool> filled(static_cast<size_t>(columnCount));
     for (int row = 0; row < count; ++row) {
         OpenStep(TOpenStage::Reading, row, count);
         const QString item = RowSection(table, row);
         TRowsImage::TRow& result = image.Rows.emplace_back();
         result.Cells.resize(columnCount);
-        std::vector<bool> filled(static_cast<size_t>(columnCount), false);
-        // The lines are looked at where the storage keeps them: a row
-        // section of millions of lines is never copied.
+        std::fill(filled.begin(), filled.end(), false);
+        bool stamped = false;
+        bool identified = false;
+        int32_t id = noId;
+        result.LastChanged = now;
+        // One walk over the row's lines finds its cells, its stamp and its
+        // id; the lines are looked at where the storage keeps them, so a
+        // row section of millions of lines is never copied.
         ini.ForEachSectionLine(item, [&](QStringView line) {
             const qsizetype separator = line.indexOf(u'=');
             if (separator < 0)
                 return;
-            const auto it = columnsOfName.constFind(keyOf(line.left(separator)));
-            if (it == columnsOfName.constEnd())
+            const QStringView name = line.left(separator);
+            const QStringView value = line.mid(separator + 1);
+            if (!stamped && named(name, KeyLastChanged)) {
+                stamped = true;
+                double stamp;
+                if (TryIniTextToDateTime(value, stamp))
+                    result.LastChanged = stamp;
+            }
+            if (!identified && named(name, KeyId)) {
+                identified = true;
+                if (!TryIniTextToInteger(value, id))
+                    id = noId;
+            }
+            const std::vector<int>* columns = columnsOf(name);
+            if (!columns)
                 return;
-            for (const int column : *it) {
+            for (const int column : *columns) {
                 if (!filled[column]) {
                     filled[column] = true;
-                    result.Cells[column] = line.mid(separator + 1).toString();
+                    result.Cells[column] = value.toString();
                 }
             }
         });
-        result.LastChanged = ini.ReadDateTime(item, KeyLastChanged, now);
-        const int32_t noId = std::numeric_limits<int32_t>::min();
-        const int32_t id = ini.ReadInteger(item, KeyId, noId);
         if (id != noId)
             result.Id = id;
     }

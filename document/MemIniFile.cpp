@@ -2,6 +2,7 @@
 
 #include "document/AtomicFile.h"
 #include "document/DateRoutines.h"
+#include "document/IniValueText.h"
 #include "document/LZRW1KH.h"
 #include "document/Language.h"
 #include "document/UserFile.h"
@@ -12,6 +13,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QHash>
 #include <QTime>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -295,30 +298,101 @@ bool ScanTime(TScanner& scanner, int64_t& ms)
     return true;
 }
 
+// The day of a date text with a month name, as StrToDateFlexible reads it,
+// or 0. A plan's stamps repeat few dates, so the days read are kept while
+// all the reading depends on stays the same: the date settings, and the
+// clock's year and month (for a missing or two-digit year, a missing month).
+double NamedMonthDay(QStringView date)
+{
+    struct TMemo
+    {
+        QString Format;
+        QChar Separator;
+        QStringList Months;
+        int Year = 0;
+        int Month = 0;
+        QHash<QString, double> Days;
+    };
+    thread_local TMemo memo;
+    // A clock outside the calendar gives no year: the reader decides alone.
+    const double now = DateClockNow();
+    if (!(now > FirstDay - 1 && now < LastDay + 1))
+        return StrToDateFlexible(date.toString());
+    int year;
+    int month;
+    int day;
+    DecodeDateYMD(now, year, month, day);
+    const TFormatSettings& settings = FormatSettings();
+    // Dates spread over more days than any plan's stamps are not all kept.
+    constexpr qsizetype MaxKeptDates = 1 << 12;
+    if (memo.Year != year || memo.Month != month || memo.Separator != settings.DateSeparator ||
+        memo.Format != settings.ShortDateFormat || memo.Months != settings.ShortMonthNames ||
+        memo.Days.size() >= MaxKeptDates) {
+        memo.Year = year;
+        memo.Month = month;
+        memo.Separator = settings.DateSeparator;
+        memo.Format = settings.ShortDateFormat;
+        memo.Months = settings.ShortMonthNames;
+        memo.Days.clear();
+    }
+    // Looked up in place; only a new date is copied.
+    const auto found = memo.Days.constFind(QString::fromRawData(date.data(), date.size()));
+    if (found != memo.Days.constEnd())
+        return *found;
+    const QString text = date.toString();
+    return *memo.Days.insert(text, StrToDateFlexible(text));
+}
+
 // A date whose month is a name ("12 Dec 2026"), as a short date format
 // with "MMM" writes it, optionally followed by a time. The date is read the
 // way date cells are, so a stamp written under one format reads under
 // another; a text without a month name is left to the numeric reader.
 bool ScanNamedMonthDateTime(QStringView text, bool withTime, int64_t& days, int64_t& ms)
 {
-    const QStringList words = text.toString().split(u' ', Qt::SkipEmptyParts);
+    // The words are set apart by blanks; the date is the words before the
+    // first that holds the time separator, joined by single blanks.
     const QChar timeSeparator = FormatSettings().TimeSeparator;
-    qsizetype dateWords = 0;
-    while (dateWords < words.size() && !words[dateWords].contains(timeSeparator))
-        ++dateWords;
-    if (dateWords == 0 || (dateWords < words.size() && !withTime))
+    const qsizetype n = text.size();
+    qsizetype dateStart = -1;
+    qsizetype dateEnd = -1;
+    qsizetype timeStart = -1;
+    bool singleBlanks = true;
+    for (qsizetype at = 0;;) {
+        while (at < n && text[at] == u' ')
+            ++at;
+        if (at == n)
+            break;
+        const qsizetype start = at;
+        while (at < n && text[at] != u' ')
+            ++at;
+        if (text.mid(start, at - start).contains(timeSeparator)) {
+            timeStart = start;
+            break;
+        }
+        if (dateStart < 0)
+            dateStart = start;
+        else if (start - dateEnd != 1)
+            singleBlanks = false;
+        dateEnd = at;
+    }
+    if (dateStart < 0 || (timeStart >= 0 && !withTime))
         return false;
-    const QString date = words.mid(0, dateWords).join(u' ');
+    QStringView date = text.mid(dateStart, dateEnd - dateStart);
+    QString joined;
+    if (!singleBlanks) {
+        joined = date.toString().split(u' ', Qt::SkipEmptyParts).join(u' ');
+        date = joined;
+    }
     if (std::none_of(date.cbegin(), date.cend(), [](QChar c) { return c.isLetter(); }))
         return false;
-    const double day = StrToDateFlexible(date);
+    const double day = NamedMonthDay(date);
     if (day == 0 || day < FirstDay || day > LastDay)
         return false;
     days = static_cast<int64_t>(day);
     ms = 0;
-    if (dateWords == words.size())
+    if (timeStart < 0)
         return true;
-    TScanner scanner(QStringView(text).mid(text.indexOf(words[dateWords])));
+    TScanner scanner(text.mid(timeStart));
     if (!ScanTime(scanner, ms))
         return false;
     scanner.SkipBlanks();
@@ -539,13 +613,25 @@ QString FloatToStr(double value)
 
 // --- TCustomIniFile --------------------------------------------------------
 
+bool TryIniTextToInteger(QStringView text, int32_t& value)
+{
+    if (text.size() >= 3 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+        QString hex = QStringLiteral("$");
+        hex += text.mid(2);
+        return TryStrToInt(hex, value);
+    }
+    return TryStrToInt(text, value);
+}
+
+bool TryIniTextToDateTime(QStringView text, double& value)
+{
+    return !text.isEmpty() && TryStrToDateTime(text, value);
+}
+
 int32_t TCustomIniFile::ReadInteger(const QString& section, const QString& ident, int32_t defaultValue) const
 {
-    QString text = ReadString(section, ident, QString());
-    if (text.size() >= 3 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
-        text.replace(0, 2, QStringLiteral("$"));
     int32_t value;
-    return TryStrToInt(text, value) ? value : defaultValue;
+    return TryIniTextToInteger(ReadString(section, ident, QString()), value) ? value : defaultValue;
 }
 
 void TCustomIniFile::WriteInteger(const QString& section, const QString& ident, int32_t value)
@@ -572,9 +658,8 @@ double TCustomIniFile::ReadDate(const QString& section, const QString& ident, do
 
 double TCustomIniFile::ReadDateTime(const QString& section, const QString& ident, double defaultValue) const
 {
-    const QString text = ReadString(section, ident, QString());
     double value;
-    return !text.isEmpty() && TryStrToDateTime(text, value) ? value : defaultValue;
+    return TryIniTextToDateTime(ReadString(section, ident, QString()), value) ? value : defaultValue;
 }
 
 double TCustomIniFile::ReadFloat(const QString& section, const QString& ident, double defaultValue) const
@@ -1268,23 +1353,71 @@ void TMemIniFile::UpdateFile(bool compressed)
     WriteFileAtomically(target, text, false);
 }
 
+namespace {
+
+// The plain bytes of a compressed file, taken as the decoder writes them:
+// appended, never zero-filled first, the capacity growing by half again
+// (a reallocation that large blocks make without copying).
+class TPlainBytesSink : public TStream
+{
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        if (count <= 0 || count > std::numeric_limits<qsizetype>::max() - FBytes.size())
+            return 0;
+        FBytes.append(static_cast<const char*>(buffer), static_cast<qsizetype>(count));
+        return count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return FBytes.size(); }
+
+    // Room for `bytes` at once, its pages backed by huge ones where the
+    // kernel agrees; untouched room costs address space, not memory.
+    void Reserve(int64_t bytes)
+    {
+        FBytes.reserve(static_cast<qsizetype>(bytes));
+        AdviseHugePages(FBytes.data(), static_cast<size_t>(FBytes.capacity()));
+    }
+    QByteArrayView Bytes() const { return FBytes; }
+    void Clear() { FBytes = QByteArray(); }
+
+private:
+    QByteArray FBytes;
+};
+
+} // namespace
+
 QString DecodeFileText(const QString& fileName, const QByteArray& raw, int64_t maxBytes, const TReadProbe& probe)
 {
+    // What a compressed stream of these bytes may expand to: the decoder
+    // refuses more (see TLZR::FileExpansion).
+    const int64_t allowed = std::min<int64_t>(
+        {maxBytes, int64_t(TLZR::MaxTotal), int64_t(raw.size()) * TLZR::FileExpansion.MaxRatio + TLZR::ChunkSize});
     TBorrowedStream file(raw.constData(), raw.size());
     // There is no signature: a compressed file is one that decompresses.
-    TMemoryStream plain;
+    TPlainBytesSink plain;
+    // The stream tells its plain size first: within the limit, the room for
+    // it is taken at once rather than grown into.
+    if (raw.size() >= 4) {
+        const auto* header = reinterpret_cast<const uint8_t*>(raw.constData());
+        const int64_t total =
+            int64_t(header[0]) | int64_t(header[1]) << 8 | int64_t(header[2]) << 16 | int64_t(header[3]) << 24;
+        if (total <= allowed)
+            plain.Reserve(total);
+    }
     TLZR coder;
     // Expanding takes the first half of the probe, decoding the rest.
     if (coder.DecompressStream(file, plain, {TLZR::FileExpansion.MaxRatio, maxBytes}, ProbePart(probe, 0, 500, 1000)))
-        return DecodeText(QByteArrayView(plain.Memory(), static_cast<qsizetype>(plain.Size())), nullptr,
-                          ProbePart(probe, 500, 1000, 1000));
+        return DecodeText(plain.Bytes(), nullptr, ProbePart(probe, 500, 1000, 1000));
     if (coder.LastFailure() == TLZR::TFailure::TooLarge) {
-        const int64_t allowed = std::min<int64_t>(maxBytes, int64_t(raw.size()) * TLZR::FileExpansion.MaxRatio +
-                                                                TLZR::ChunkSize);
         throw EReadError(TranslateFormat(
             QStringLiteral("Cannot read file \"%s\". %s"),
-            {fileName, TranslateFormat(QStringLiteral("It expands to more than %s bytes."), {QString::number(allowed)})}));
+            {fileName,
+             TranslateFormat(QStringLiteral("It expands to more than %s bytes."),
+                             {QString::number(std::min<int64_t>(
+                                 maxBytes, int64_t(raw.size()) * TLZR::FileExpansion.MaxRatio + TLZR::ChunkSize))})}));
     }
+    // What a failed expansion left goes before the text is decoded.
     plain.Clear();
     return DecodeText(raw, nullptr, ProbePart(probe, 500, 1000, 1000));
 }

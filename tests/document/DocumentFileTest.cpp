@@ -322,6 +322,75 @@ INSTANTIATE_TEST_SUITE_P(Versions, DocumentFileOldLayoutTest,
                                            TOldFileCase{"version-2.1.orv", "Holiday", "Nein", true, false, false},
                                            TOldFileCase{"without-orv.orv", "Holiday", "Nein", false, true, true}));
 
+// A row's lines are read in one walk: each cell, the stamp and the id come
+// from the first line whose name equals theirs ignoring case, the rest of
+// the row's lines being left as they are.
+TEST_F(DocumentFileTest, EachRowLineIsFoundByTheFirstLineOfItsNameIgnoringCase)
+{
+    const struct
+    {
+        const char* Name;
+        const char* Lines; // of the first task's section, CRLF-separated
+        const char* Cell0;
+        const char* Cell5;
+        double LastChanged; // the clock's 45500.5 when the row has no stamp it can read
+    } cases[] = {
+        {"as written", "0=Halle 1\r\n5=Note\r\n__lastchanged__=07/01/2024 06:00:00", "Halle 1", "Note", 45474.25},
+        {"names in upper case", "0=Halle 1\r\n5=Note\r\n__LASTCHANGED__=07/01/2024", "Halle 1", "Note", 45474},
+        {"the first of two lines wins",
+         "0=first\r\n0=second\r\n__lastchanged__=07/01/2024\r\n__LastChanged__=07/02/2024", "first", "", 45474},
+        {"a stamp that is no date", "0=x\r\n__lastchanged__=yesterday\r\n__lastchanged__=07/02/2024", "x", "", 45500.5},
+        {"an empty stamp", "__lastchanged__=\r\n5=late", "", "late", 45500.5},
+        {"no stamp", "0=a=b\r\n5==", "a=b", "=", 45500.5},
+        {"lines without a name", "__lastchanged__\r\n0\r\n=07/02/2024", "", "", 45500.5},
+        {"names that only look alike",
+         " 0=blank\r\n00=zero\r\n5 =x\r\n\xEF\xBC\x90=wide\r\n__lastchanged__ =07/02/2024", "", "", 45500.5},
+    };
+    BuildSampleDocument(Document, 1);
+    Document.SetSaveCompressed(false);
+    ASSERT_TRUE(Document.SaveDocument(Path("rows.orv")));
+    const QByteArray saved = ReadBytes(Path("rows.orv"));
+    const qsizetype first = saved.indexOf("[tbTableItem0]\r\n");
+    ASSERT_GE(first, 0);
+    const qsizetype body = first + qsizetype(strlen("[tbTableItem0]\r\n"));
+    const qsizetype end = saved.indexOf("\r\n\r\n", body);
+    ASSERT_GT(end, body);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray bytes = saved;
+        bytes.replace(body, end - body, c.Lines);
+        WriteBytes(Path("row.orv"), bytes);
+        TFileDocument reader;
+        ASSERT_TRUE(reader.ReadDocument(Path("row.orv")));
+        const TEntryData* entry = nullptr;
+        reader.ForEachEntry(tbTable, esAll, [&entry](TEntryData* e) {
+            if (!entry)
+                entry = e;
+        });
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->Cells[0], QString::fromUtf8(c.Cell0));
+        EXPECT_EQ(entry->Cells[5], QString::fromUtf8(c.Cell5));
+        EXPECT_EQ(entry->LastChanged, c.LastChanged);
+    }
+}
+
+// Files before version 2.3 name their cells by column caption; a caption
+// beyond ASCII matches as its case-folded form does.
+TEST_F(DocumentFileTest, OldCellNamesBeyondAsciiMatchIgnoringCase)
+{
+    QByteArray bytes = ReadBytes(Fixture("version-2.2.orv"));
+    // Windows-1252: "St\xE4tus" as the caption, "ST\xC4TUS" in the rows.
+    ASSERT_TRUE(bytes.contains("Caption4=Status\r\n"));
+    bytes.replace("Caption4=Status\r\n", "Caption4=St\xE4tus\r\n");
+    bytes.replace("Status=offen\r\n", "ST\xC4TUS=offen\r\n");
+    bytes.replace("Status=fertig\r\n", "st\xE4tus=fertig\r\nST\xC4TUS=not this\r\n");
+    WriteBytes(Path("old.orv"), bytes);
+    ASSERT_TRUE(Document.ReadDocument(Path("old.orv")));
+    QStringList states;
+    Document.ForEachEntry(tbTable, esAll, [&states](TEntryData* entry) { states.append(entry->Cells[4]); });
+    EXPECT_EQ(states, (QStringList{QStringLiteral("offen"), QStringLiteral("fertig")}));
+}
+
 // --- Newer versions and damaged files ----------------------------------------------------------------------------
 
 TEST_F(DocumentFileTest, NewerVersionAsksAndCancelKeepsTheDocument)

@@ -1,5 +1,6 @@
 #include "document/MemIniFile.h"
 
+#include "document/DateRoutines.h"
 #include "document/LZRW1KH.h"
 #include "platform/FormatSettings.h"
 #include "HostileIniSupport.h"
@@ -574,6 +575,58 @@ TEST(MemIniFile, ReadsDatesAndTimesOrGivesTheDefault)
         TMemIniFile ini;
         ini.WriteString("S", "d", QString::fromUtf8(c.text));
         EXPECT_NEAR((ini.*c.read)("S", "d", 99), c.expected, 1e-9);
+    }
+}
+
+// Dates with month names are remembered once read, as a plan's stamps
+// repeat few dates; what their reading depends on (the month names, the
+// date format, the clock's year and month) changes between the reads here,
+// in this order, and each read must come out as it would alone.
+TEST(MemIniFile, DatesWithMonthNamesReadTheSameWhenReadAgainUnderOtherSettings)
+{
+    const double sevenOClock = 7.0 / 24;
+    const double summer2026 = EncodeDateChecked(2026, 6, 15) + 0.5;
+    // The month names alone differ.
+    TFormatSettings germanNames = MonthNames();
+    germanNames.ShortMonthNames = German().ShortMonthNames;
+    const struct
+    {
+        const char* Name;
+        TFormatSettings Settings;
+        double Now;
+        const char* Text;
+        double Expected; // 99 = the default
+    } reads[] = {
+        {"de names", German(), summer2026, "3 Mai 2024 07:00:00", EncodeDateChecked(2024, 5, 3) + sevenOClock},
+        // "Mai" names no English month: the letters go, "3//2024" is read month first.
+        {"en names", English(), summer2026, "3 Mai 2024 07:00:00", EncodeDateChecked(2024, 3, 20) + sevenOClock},
+        {"de names again", German(), summer2026, "3 Mai 2024 07:00:00", EncodeDateChecked(2024, 5, 3) + sevenOClock},
+        {"German names alone", germanNames, summer2026, "3 Mai 2024 07:00:00",
+         EncodeDateChecked(2024, 5, 3) + sevenOClock},
+        {"C names alone", MonthNames(), summer2026, "3 Mai 2024 07:00:00", 99},
+        {"two-digit year", MonthNames(), summer2026, "3 Apr 24 07:00:00", April3 + sevenOClock},
+        {"two-digit year a century on", MonthNames(), EncodeDateChecked(2150, 6, 15), "3 Apr 24 07:00:00",
+         EncodeDateChecked(2124, 4, 3) + sevenOClock},
+        {"no year", MonthNames(), summer2026, "3 Apr 07:00:00", EncodeDateChecked(2026, 4, 3) + sevenOClock},
+        {"no year, a year on", MonthNames(), EncodeDateChecked(2027, 1, 2), "3 Apr 07:00:00",
+         EncodeDateChecked(2027, 4, 3) + sevenOClock},
+        {"no month", MonthNames(), summer2026, "Apr", 99},
+        {"blanks between the words", MonthNames(), summer2026, "3  Apr   2024   07:00:00", April3 + sevenOClock},
+        {"blanks around", MonthNames(), summer2026, "  3 Apr 2024  ", April3},
+        {"single blanks after many", MonthNames(), summer2026, "3 Apr 2024 07:00:00", April3 + sevenOClock},
+        {"a bad time", MonthNames(), summer2026, "3 Apr 2024 7:x", 99},
+        {"a time alone", MonthNames(), summer2026, "07:00:00", sevenOClock},
+        {"the time first", MonthNames(), summer2026, "07:00:00 3 Apr 2024", 99},
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.Name);
+        TFormatSettingsScope scope(read.Settings);
+        const TDateClock saved = SetDateClock([now = read.Now] { return now; });
+        TMemIniFile ini;
+        ini.WriteString("S", "d", QString::fromUtf8(read.Text));
+        const double value = ini.ReadDateTime("S", "d", 99);
+        SetDateClock(saved);
+        EXPECT_NEAR(value, read.Expected, 1e-9);
     }
 }
 
