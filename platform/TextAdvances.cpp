@@ -107,14 +107,74 @@ void ExcludeCovered(TTableReader& table, int64_t coverage, TGlyphSet& glyphs)
     }
 }
 
-// A contextual lookup starts at its first input glyph; format 3 lists the
-// input coverages after the backtrack ones (all of them are excluded).
+// The index of `glyph` in a coverage table, or -1.
+int CoverageIndex(TTableReader& table, int64_t coverage, uint16_t glyph)
+{
+    const uint16_t format = table.U16(coverage);
+    const uint16_t count = table.U16(coverage + 2);
+    for (int i = 0; i < count && !table.Bad(); ++i) {
+        if (format == 1) {
+            if (table.U16(coverage + 4 + 2 * int64_t(i)) == glyph)
+                return i;
+        } else if (format == 2) {
+            const int64_t range = coverage + 4 + 6 * int64_t(i);
+            const uint16_t first = table.U16(range);
+            if (glyph >= first && glyph <= table.U16(range + 2))
+                return table.U16(range + 4) + (glyph - first);
+        } else {
+            table.SetBad();
+        }
+    }
+    return -1;
+}
+
+// The class a class definition gives `glyph` (0 for glyphs it does not list).
+uint16_t ClassOf(TTableReader& table, int64_t classDef, uint16_t glyph)
+{
+    const uint16_t format = table.U16(classDef);
+    if (format == 1) {
+        const uint16_t first = table.U16(classDef + 2);
+        if (glyph >= first && glyph - first < table.U16(classDef + 4))
+            return table.U16(classDef + 6 + 2 * int64_t(glyph - first));
+    } else if (format == 2) {
+        const uint16_t count = table.U16(classDef + 2);
+        for (int i = 0; i < count && !table.Bad(); ++i) {
+            const int64_t range = classDef + 4 + 6 * int64_t(i);
+            if (glyph >= table.U16(range) && glyph <= table.U16(range + 2))
+                return table.U16(range + 4);
+        }
+    } else {
+        table.SetBad();
+    }
+    return 0;
+}
+
+// Whether a rule's sequence (glyphs, or classes of `classDef`) can be met by
+// a text of candidate glyphs: each element needs a candidate glyph.
+bool SequenceCanOccur(TTableReader& table, int64_t sequence, int count, int64_t classDef, const TGlyphSet& glyphs)
+{
+    for (int i = 0; i < count && !table.Bad(); ++i) {
+        const uint16_t item = table.U16(sequence + 2 * int64_t(i));
+        const auto& candidates = glyphs.Glyphs();
+        const bool met = classDef < 0 ? glyphs.Contains(item)
+                                      : std::any_of(candidates.begin(), candidates.end(), [&](uint16_t glyph) {
+                                            return ClassOf(table, classDef, glyph) == item;
+                                        });
+        if (!met)
+            return false;
+    }
+    return true;
+}
+
+// A contextual lookup starts at its first input glyph, and only where the
+// rest of one of its rules follows (and precedes). A candidate glyph starting
+// a rule that texts of candidate glyphs can meet is excluded; rules needing
+// some other glyph (a combining mark after an i, say) never apply to them.
+// Format 3 excludes its input coverages whenever its coverages can all be met.
 void ExcludeContextStarts(TTableReader& table, int64_t subtable, bool chained, TGlyphSet& glyphs)
 {
     const uint16_t format = table.U16(subtable);
-    if (format == 1 || format == 2) {
-        ExcludeCovered(table, subtable + table.U16(subtable + 2), glyphs);
-    } else if (format == 3) {
+    if (format == 3) {
         int64_t inputs = subtable + 2;
         if (chained)
             inputs += 2 + 2 * int64_t(table.U16(subtable + 2));
@@ -123,8 +183,49 @@ void ExcludeContextStarts(TTableReader& table, int64_t subtable, bool chained, T
         const int64_t offsets = chained ? inputs + 2 : inputs + 4;
         for (int i = 0; i < count && !table.Bad(); ++i)
             ExcludeCovered(table, subtable + table.U16(offsets + 2 * int64_t(i)), glyphs);
-    } else {
+        return;
+    }
+    if (format != 1 && format != 2) {
         table.SetBad();
+        return;
+    }
+    const int64_t coverage = subtable + table.U16(subtable + 2);
+    // Format 2 reads classes: chained ones for backtrack, input and lookahead.
+    const bool classes = format == 2;
+    const int64_t inputClasses = !classes ? -1 : subtable + table.U16(subtable + (chained ? 6 : 4));
+    const int64_t backtrackClasses = classes && chained ? subtable + table.U16(subtable + 4) : inputClasses;
+    const int64_t lookaheadClasses = classes && chained ? subtable + table.U16(subtable + 8) : inputClasses;
+    const int64_t sets = subtable + (classes ? (chained ? 10 : 6) : 4);
+    const uint16_t setCount = table.U16(sets);
+    for (const uint16_t glyph : glyphs.Glyphs()) {
+        const int index = CoverageIndex(table, coverage, glyph);
+        if (index < 0)
+            continue;
+        const int setIndex = classes ? ClassOf(table, inputClasses, glyph) : index;
+        const uint16_t setOffset = setIndex < setCount ? table.U16(sets + 2 + 2 * int64_t(setIndex)) : 0;
+        if (setOffset == 0)
+            continue;
+        const int64_t set = subtable + setOffset;
+        const uint16_t rules = table.U16(set);
+        for (int r = 0; r < rules && !table.Bad(); ++r) {
+            const int64_t rule = set + table.U16(set + 2 + 2 * int64_t(r));
+            bool canOccur;
+            if (chained) {
+                const uint16_t backtrack = table.U16(rule);
+                const int64_t input = rule + 2 + 2 * int64_t(backtrack);
+                const uint16_t inputCount = table.U16(input);
+                const int64_t lookahead = input + 2 + 2 * std::max(int64_t(inputCount) - 1, int64_t(0));
+                canOccur = SequenceCanOccur(table, rule + 2, backtrack, backtrackClasses, glyphs) &&
+                           SequenceCanOccur(table, input + 2, inputCount - 1, inputClasses, glyphs) &&
+                           SequenceCanOccur(table, lookahead + 2, table.U16(lookahead), lookaheadClasses, glyphs);
+            } else {
+                canOccur = SequenceCanOccur(table, rule + 4, table.U16(rule) - 1, inputClasses, glyphs);
+            }
+            if (canOccur) {
+                glyphs.Exclude(glyph);
+                break;
+            }
+        }
     }
 }
 

@@ -37,6 +37,10 @@ const TFontCase FontCases[] = {
     {"Arial", 14, fsBold},
     {"DejaVu Serif", 10, 0},
     {"Times New Roman", 11, fsBold},
+    {"Liberation Mono", 10, 0},
+    // Fonts of other makers, where installed (else fontconfig's stand-in).
+    {"C059", 11, 0},
+    {"URW Gothic", 12, fsBold},
 };
 
 // Texts the sum may take, and texts it must leave to shaping.
@@ -152,7 +156,9 @@ QFont DeviceFont(const char* family, int pixels, bool bold, const QImage& device
 TEST(TextAdvances, SumsPlainLatinTextsAndShapesTheRest)
 {
     const QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
-    const char* const summed[] = {"Order 4711", "Resource 12", "12.05.2026", "AV To Wa", "Größe", " x "};
+    // An i starts a contextual substitution before combining marks only, so
+    // it is summed too.
+    const char* const summed[] = {"Order 4711", "Resource 12", "12.05.2026", "AV To Wa", "Größe", " x ", "Kij jij"};
     const char* const shaped[] = {"e\u0301",   "مرحبا",   "שלום",     "計画",   "\U0001F600",
                                   "Tab\there", "\u00a0x", "a\u00adb", "mixed ✓"};
     for (const char* family : {"DejaVu Sans", "Arial"}) {
