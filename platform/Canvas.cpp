@@ -639,13 +639,14 @@ QSize TCanvas::TextExtent(const QString& text)
                 return QSize(*width, memo->Height);
         }
         UseFont();
-        // A text summed without shaping costs less than keeping it.
-        if (const std::optional<QSize> summed = SummedExtent(*FPainter, text))
-            return *summed;
         if (memo == FExtentMemos.end()) {
             memo = FExtentMemos.insert(FExtentMemos.end(), TExtentMemo{font, FPainter->fontMetrics().height(), {}});
         }
-        const auto width = memo->Widths.insert(text, FPainter->fontMetrics().horizontalAdvance(text));
+        // Summed or shaped, the text is kept: finding it again spares setting
+        // the font on the painter, which costs more than the sum.
+        const std::optional<QSize> summed = SummedExtent(*FPainter, text);
+        const int measured = summed ? summed->width() : FPainter->fontMetrics().horizontalAdvance(text);
+        const auto width = memo->Widths.insert(text, measured);
         return QSize(*width, memo->Height);
     }
     UseFont();
