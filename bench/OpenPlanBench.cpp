@@ -20,6 +20,7 @@
 #include "app/MainForm.h"
 #include "document/MemIniFile.h"
 #include "platform/FormatSettings.h"
+#include "platform/TextAdvances.h"
 #include "tests/common/EventLoop.h"
 #include "tests/common/PaintCounter.h"
 #include "tests/document/DocumentTestSupport.h"
@@ -186,6 +187,28 @@ void FixtureShapes(benchmark::internal::Benchmark* bench)
     bench->ArgNames({"entries", "days", "locale"})->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(FixtureShaped<OpenInMainWindow>)->Name("BM_OpenFixturePlanInMainWindow")->Apply(FixtureShapes);
+
+// The same openings with every text the tables measure shaped, as before
+// widths were summed from per-character figures.
+void OpenShapingEveryText(benchmark::State& state, const QString& file)
+{
+    TTextAdvances::SetEnabled(false);
+    OpenInMainWindow(state, file);
+    TTextAdvances::SetEnabled(true);
+}
+void BM_OpenPlanInMainWindowShapingEveryText(benchmark::State& state)
+{
+    OpenShapingEveryText(state, orvtest::GeneratedPlanFile(int(state.range(0))));
+}
+BENCHMARK(BM_OpenPlanInMainWindowShapingEveryText)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Arg(500000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FixtureShaped<OpenShapingEveryText>)
+    ->Name("BM_OpenFixturePlanInMainWindowShapingEveryText")
+    ->Apply(FixtureShapes);
 BENCHMARK(FixtureShaped<IniFloor>)->Name("BM_OpenFixturePlanIniFloor")->Apply(FixtureShapes);
 BENCHMARK(FixtureShaped<ReadDocumentAlone>)->Name("BM_OpenFixturePlanReadDocument")->Apply(FixtureShapes);
 BENCHMARK(FixtureShaped<MinimalWindow>)->Name("BM_OpenFixturePlanMinimalWindow")->Apply(FixtureShapes);

@@ -1,4 +1,5 @@
 #include "platform/Canvas.h"
+#include "platform/TextAdvances.h"
 #include "platform/TextShapes.h"
 
 #include <QFontMetrics>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -604,6 +606,16 @@ void TCanvas::TextRect(const QRect& rect, int x, int y, const QString& text)
     FPainter->restore();
 }
 
+namespace {
+
+// The painter's font is set: its extent without shaping, where the font allows.
+std::optional<QSize> SummedExtent(QPainter& painter, const QString& text)
+{
+    return TTextAdvances::Extent(painter.font(), painter.device()->logicalDpiY(), text);
+}
+
+} // namespace
+
 QSize TCanvas::TextExtent(const QString& text)
 {
     // The shapes ask the painter's font whether a text can be shaped.
@@ -630,10 +642,16 @@ QSize TCanvas::TextExtent(const QString& text)
         if (memo == FExtentMemos.end()) {
             memo = FExtentMemos.insert(FExtentMemos.end(), TExtentMemo{font, FPainter->fontMetrics().height(), {}});
         }
-        const auto width = memo->Widths.insert(text, FPainter->fontMetrics().horizontalAdvance(text));
+        // Summed or shaped, the text is kept: finding it again spares setting
+        // the font on the painter, which costs more than the sum.
+        const std::optional<QSize> summed = SummedExtent(*FPainter, text);
+        const int measured = summed ? summed->width() : FPainter->fontMetrics().horizontalAdvance(text);
+        const auto width = memo->Widths.insert(text, measured);
         return QSize(*width, memo->Height);
     }
     UseFont();
+    if (const std::optional<QSize> summed = SummedExtent(*FPainter, text))
+        return *summed;
     const QFontMetrics fm = FPainter->fontMetrics();
     return QSize(fm.horizontalAdvance(text), fm.height());
 }

@@ -4,6 +4,8 @@
 #include "AnsweredForm.h"
 #include "app/MainForm.h"
 #include "common/TestSupport.h"
+#include "platform/Canvas.h"
+#include "platform/TextAdvances.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -359,26 +362,49 @@ TEST_F(DocumentCommandsTest, ClearAllFiltersShowsEveryEntryAgain)
     EXPECT_FALSE(form.ActionClearAllFiltersUpdate());
 }
 
-// After an open every column shows its widest text whole; after New the
-// columns fit the empty table's captions again.
+// After an open every column shows its widest text whole, in the table's
+// font and in bold (a selected row is drawn bold), to the pixel the widths
+// of shaped texts give (texts summed from per-character figures included);
+// after New the columns fit the empty table's captions again.
 TEST_F(DocumentCommandsTest, OpenAndNewFitTheTableColumnsToTheirTexts)
 {
     TCommandForm form;
     TDocumentGridTree* tree = form.TreeOfTable(tbTable);
     form.OpenDocument(Plan);
     ASSERT_GT(form.GetTableTotal(tbTable), 0);
-    const QFontMetrics metrics(tree->font());
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    TCanvas canvas(&device);
+    canvas.Font().Assign(tree->font());
+    const QFont font(canvas.Font().Handle(), &device);
+    QFont boldFont(font);
+    boldFont.setBold(true);
+    const QFontMetrics metrics(font);
+    const QFontMetrics bold(boldFont);
     int checked = 0;
+    int summed = 0;
     for (int column = 0; column < form.GetColumnCount(tbTable); ++column) {
         int widest = 0;
-        for (PGridNode node = tree->GetFirst(); node; node = tree->GetNext(node))
-            widest = std::max(widest, metrics.horizontalAdvance(tree->Text(node, column)));
+        int widestBold = 0;
+        for (PGridNode node = tree->GetFirst(); node; node = tree->GetNext(node)) {
+            const QString text = tree->Text(node, column);
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+            widestBold = std::max(widestBold, bold.horizontalAdvance(text));
+            summed += TTextAdvances::Extent(font, device.logicalDpiY(), text).has_value();
+        }
         if (widest == 0)
             continue;
         ++checked;
-        EXPECT_GE(tree->Header()->Columns().Items(column).Width(), widest) << "column " << column;
+        const int width = tree->Header()->Columns().Items(column).Width();
+        EXPECT_GE(width, widest) << "column " << column;
+        EXPECT_GE(width, widestBold) << "column " << column;
+        TTextAdvances::SetEnabled(false);
+        const int shapedFit = tree->GetMaxColumnWidth(column, false);
+        TTextAdvances::SetEnabled(true);
+        EXPECT_EQ(width, shapedFit) << "column " << column;
     }
     EXPECT_GT(checked, 3);
+    // The fit summed texts rather than shaping them all.
+    EXPECT_GT(summed, 0);
 
     form.ActionNewExecute(nullptr);
     const int startColumn = form.ColumnOfRole(tbTable, TColumnRole::Start);

@@ -1,0 +1,37 @@
+#pragma once
+// Widths of short Latin texts summed from per-character figures instead of
+// shaping each text, giving exactly what QFontMetrics::horizontalAdvance
+// gives. Fitting a column measures every row, many with a text of their own,
+// and shaping a text costs some microseconds where a sum costs nanoseconds.
+//
+// A sum is exact only when the font's glyphs interact no further than one
+// neighbour to the next (kerning pairs), so the font's substitution and
+// positioning tables are read once per font: a character whose glyph starts a
+// substitution (ligatures, contextual forms), a contextual or cursive
+// positioning, a mark attachment, or a pair adjustment that moves the second
+// glyph, is left to shaping, as is every character outside Latin-1, every
+// mark, control and format character, and every font with tables the check
+// does not read (morphing, tracking, Graphite). The per-character figures are
+// themselves measured by Qt's shaping, in the script the text is shaped in
+// (a text with a Latin letter is shaped as Latin, one of digits and signs
+// only as common script), so hinting, rounding and kerning values are Qt's
+// own.
+#include <QFont>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class TTextAdvances
+{
+public:
+    // QFontMetrics(font).horizontalAdvance(text) and height(), or nothing
+    // when the text must be shaped. `font` as a painter holds it, bound to a
+    // device of `dpi` logical dots per inch. Figures are kept per thread and
+    // font.
+    static std::optional<QSize> Extent(const QFont& font, int dpi, const QString& text);
+
+    // Off, every text is left to shaping (to compare both ways).
+    static void SetEnabled(bool on);
+    static bool Enabled();
+};
