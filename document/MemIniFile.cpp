@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -1425,13 +1426,18 @@ QString DecodeFileText(const QString& fileName, const QByteArray& raw, int64_t m
     // There is no signature: a compressed file is one that decompresses.
     TPlainBytesSink plain;
     // The stream tells its plain size first: within the limit, the room for
-    // it is taken at once rather than grown into.
+    // it is taken at once rather than grown into. A hostile total costs no
+    // more than the limit's address space, and only until the decoder
+    // refuses the blocks; room the system will not give is grown into.
     if (raw.size() >= 4) {
         const auto* header = reinterpret_cast<const uint8_t*>(raw.constData());
         const int64_t total =
             int64_t(header[0]) | int64_t(header[1]) << 8 | int64_t(header[2]) << 16 | int64_t(header[3]) << 24;
-        if (total <= allowed)
-            plain.Reserve(total);
+        try {
+            if (total <= allowed)
+                plain.Reserve(total);
+        } catch (const std::bad_alloc&) {
+        }
     }
     TLZR coder;
     // Expanding takes the first half of the probe, decoding the rest.
