@@ -17,14 +17,47 @@
 #include <QTime>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The end of the line that starts at `p`: the first CR or LF from there,
+// or `end`. Eight characters are compared at once where the machine can:
+// a plan's lines are short, but there are millions, and every load looks
+// for their ends twice and every read once more.
+const QChar* LineEnd(const QChar* p, const QChar* end)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    while (end - p >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned breaks = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf))));
+        if (breaks != 0)
+            return p + std::countr_zero(breaks) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end && *p != u'\r' && *p != u'\n')
+        ++p;
+    return p;
+}
+
+} // namespace
 
 namespace {
 
@@ -921,10 +954,7 @@ QStringView TMemIniFile::TextLine(uint32_t start) const
 {
     const QChar* const begin = FText.constData() + start;
     const QChar* const end = FText.constData() + FText.size();
-    const QChar* p = begin;
-    while (p < end && *p != u'\r' && *p != u'\n')
-        ++p;
-    return QStringView(begin, p - begin);
+    return QStringView(begin, LineEnd(begin, end) - begin);
 }
 
 QStringView TMemIniFile::LineOf(size_t section, int line) const
@@ -1192,8 +1222,7 @@ template <typename TVisit> void ForEachTextLine(const QString& text, TVisit&& vi
         if (probe && ++lines % LinesPerProbe == 0)
             probe(p - begin, end - begin);
         const QChar* const start = p;
-        while (p < end && *p != u'\r' && *p != u'\n')
-            ++p;
+        p = LineEnd(p, end);
         visit(static_cast<uint32_t>(start - begin), QStringView(start, p - start));
         if (p < end && *p == u'\r')
             ++p;
@@ -1397,13 +1426,18 @@ QString DecodeFileText(const QString& fileName, const QByteArray& raw, int64_t m
     // There is no signature: a compressed file is one that decompresses.
     TPlainBytesSink plain;
     // The stream tells its plain size first: within the limit, the room for
-    // it is taken at once rather than grown into.
+    // it is taken at once rather than grown into. A hostile total costs no
+    // more than the limit's address space, and only until the decoder
+    // refuses the blocks; room the system will not give is grown into.
     if (raw.size() >= 4) {
         const auto* header = reinterpret_cast<const uint8_t*>(raw.constData());
         const int64_t total =
             int64_t(header[0]) | int64_t(header[1]) << 8 | int64_t(header[2]) << 16 | int64_t(header[3]) << 24;
-        if (total <= allowed)
-            plain.Reserve(total);
+        try {
+            if (total <= allowed)
+                plain.Reserve(total);
+        } catch (const std::bad_alloc&) {
+        }
     }
     TLZR coder;
     // Expanding takes the first half of the probe, decoding the rest.

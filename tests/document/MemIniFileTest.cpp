@@ -785,6 +785,38 @@ TEST(MemIniFileFile, DecodesEveryEncodingAndLineEnding)
     }
 }
 
+// Line ends are looked for several characters at a time: a line of any
+// length ends at its break wherever the break falls among them, and a
+// character whose code merely holds a CR's or an LF's byte ends nothing.
+TEST(MemIniFileFile, LinesOfEveryLengthEndAtTheirBreakAndNowhereElse)
+{
+    // U+0D0A, U+0A0D and U+010D hold the bytes of CR and LF.
+    const QString look = QString::fromUtf8("ab\xE0\xB4\x8A\xE0\xA8\x8D\xC4\x8D");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.ini"));
+    for (const char* lineBreak : {"\r\n", "\n", "\r"}) {
+        QString text = QStringLiteral("[S]") + QLatin1String(lineBreak);
+        QString expected = QStringLiteral("[S]|");
+        for (int length = 0; length < 20; ++length) {
+            QString value;
+            for (int i = 0; i < length; ++i)
+                value += look[(i + length) % look.size()];
+            const QString line = QStringLiteral("k%1=").arg(length) + value;
+            text += line + QLatin1String(lineBreak);
+            expected += line + u'|';
+        }
+        for (const bool compressed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << QByteArray(lineBreak).toHex().constData()
+                                            << (compressed ? ", compressed" : ", plain"));
+            const QByteArray bytes = "\xEF\xBB\xBF" + text.toUtf8();
+            WriteFile(path, compressed ? Compressed(bytes) : bytes);
+            TMemIniFile ini(path);
+            EXPECT_EQ(Dump(ini), expected);
+            EXPECT_EQ(ini.ReadString("S", "k19", Default).size(), 19);
+        }
+    }
+}
+
 TEST(MemIniFileFile, MissingFileGivesAnEmptyStorageAndAFolderRaises)
 {
     QTemporaryDir dir;
