@@ -536,7 +536,7 @@ private:
                 return;
         }
         std::array<uint16_t, CharCount> glyphOf{};
-        TGlyphSet glyphs;
+        std::vector<uint16_t> glyphs;
         for (int code = 0x20; code < CharCount; ++code) {
             const QChar c(code);
             if (!Candidate(c) || !raw.supportsCharacter(c))
@@ -545,14 +545,14 @@ private:
             if (indexes.size() != 1 || indexes[0] == 0 || indexes[0] > 0xffff)
                 continue;
             glyphOf[code] = uint16_t(indexes[0]);
-            glyphs.Add(glyphOf[code]);
+            glyphs.push_back(glyphOf[code]);
         }
-        if (!ExcludeNonBaseGlyphs(raw.fontTable("GDEF"), glyphs) ||
-            !ExcludeLookupStarts(raw.fontTable("GSUB"), false, glyphs) ||
-            !ExcludeLookupStarts(raw.fontTable("GPOS"), true, glyphs) || !KerningIsPairwise(raw.fontTable("kern")))
+        const auto summable = TTextAdvances::GlyphsMeetingOnlyNeighbours(
+            raw.fontTable("GDEF"), raw.fontTable("GSUB"), raw.fontTable("GPOS"), raw.fontTable("kern"), glyphs);
+        if (!summable)
             return;
         for (int code = 0x20; code < CharCount; ++code) {
-            if (glyphOf[code] == 0 || glyphs.Excluded(glyphOf[code]))
+            if (glyphOf[code] == 0 || std::find(summable->begin(), summable->end(), glyphOf[code]) == summable->end())
                 continue;
             FKinds[code] = QChar(code).script() == QChar::Script_Latin ? TKind::Latin : TKind::Common;
         }
@@ -719,4 +719,22 @@ void TTextAdvances::SetEnabled(bool on)
 bool TTextAdvances::Enabled()
 {
     return FastPathOn;
+}
+
+std::optional<std::vector<uint16_t>>
+TTextAdvances::GlyphsMeetingOnlyNeighbours(const QByteArray& gdef, const QByteArray& gsub, const QByteArray& gpos,
+                                           const QByteArray& kern, const std::vector<uint16_t>& glyphs)
+{
+    TGlyphSet set;
+    for (const uint16_t glyph : glyphs)
+        set.Add(glyph);
+    if (!ExcludeNonBaseGlyphs(gdef, set) || !ExcludeLookupStarts(gsub, false, set) ||
+        !ExcludeLookupStarts(gpos, true, set) || !KerningIsPairwise(kern))
+        return std::nullopt;
+    std::vector<uint16_t> summable;
+    for (const uint16_t glyph : glyphs) {
+        if (!set.Excluded(glyph))
+            summable.push_back(glyph);
+    }
+    return summable;
 }

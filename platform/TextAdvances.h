@@ -20,7 +20,9 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class TTextAdvances
 {
@@ -34,4 +36,13 @@ public:
     // Off, every text is left to shaping (to compare both ways).
     static void SetEnabled(bool on);
     static bool Enabled();
+
+    // The check of a font's own tables ("GDEF", "GSUB", "GPOS" and "kern"
+    // as the font file holds them, empty where it has none): of `glyphs`,
+    // those no table makes interact beyond their neighbours, or nothing when
+    // a table cannot be read. Font files come from wherever fonts are
+    // installed, so every offset and count in them is checked.
+    static std::optional<std::vector<uint16_t>>
+    GlyphsMeetingOnlyNeighbours(const QByteArray& gdef, const QByteArray& gsub, const QByteArray& gpos,
+                                const QByteArray& kern, const std::vector<uint16_t>& glyphs);
 };

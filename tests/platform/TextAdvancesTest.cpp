@@ -10,7 +10,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -199,3 +201,48 @@ TEST(TextAdvances, SpacedFontsAndTheSwitchLeaveTextsToShaping)
 }
 
 } // namespace
+
+// Font files are read as found where fonts are installed: a table cut short
+// or with bytes changed anywhere is read within its bounds, and what it
+// answers names only glyphs it was asked about. (The sanitizer build catches
+// a read outside a table; the fuzz target font_tables goes further.)
+TEST(TextAdvances, DamagedFontTablesAreReadWithinTheirBounds)
+{
+    std::vector<uint16_t> glyphs;
+    for (uint16_t glyph = 1; glyph <= 600; ++glyph)
+        glyphs.push_back(glyph);
+    const auto subset = [&](const std::optional<std::vector<uint16_t>>& found) {
+        return !found || std::includes(glyphs.begin(), glyphs.end(), found->begin(), found->end());
+    };
+    std::mt19937 random(7);
+    int answered = 0;
+    for (const char* family : {"DejaVu Sans", "Arial"}) {
+        const QRawFont raw = QRawFont::fromFont(QFont(QString::fromLatin1(family), 10));
+        ASSERT_TRUE(raw.isValid()) << family;
+        const QByteArray whole[4] = {raw.fontTable("GDEF"), raw.fontTable("GSUB"), raw.fontTable("GPOS"),
+                                     raw.fontTable("kern")};
+        const auto wholeAnswer =
+            TTextAdvances::GlyphsMeetingOnlyNeighbours(whole[0], whole[1], whole[2], whole[3], glyphs);
+        ASSERT_TRUE(wholeAnswer.has_value()) << family << ": its own tables are readable";
+        EXPECT_FALSE(wholeAnswer->empty()) << family;
+        for (int damaged = 0; damaged < 4; ++damaged) {
+            const QByteArray& table = whole[damaged];
+            for (int round = 0; round < 60 && !table.isEmpty(); ++round) {
+                QByteArray tables[4] = {whole[0], whole[1], whole[2], whole[3]};
+                QByteArray& bytes = tables[damaged];
+                if (round % 2 == 0) {
+                    bytes.truncate(qsizetype(random() % uint32_t(bytes.size())));
+                } else {
+                    for (int flips = 0; flips < 8; ++flips)
+                        bytes[qsizetype(random() % uint32_t(bytes.size()))] = char(random());
+                }
+                const auto found =
+                    TTextAdvances::GlyphsMeetingOnlyNeighbours(tables[0], tables[1], tables[2], tables[3], glyphs);
+                EXPECT_TRUE(subset(found)) << family << " table " << damaged << " round " << round;
+                answered += found.has_value();
+            }
+        }
+    }
+    // Damage that leaves a table readable is answered too.
+    EXPECT_GT(answered, 0);
+}
