@@ -84,7 +84,7 @@ void WritePlan(const QString& fileName, bool hoursMode)
     const int unit = hoursMode ? 8 : 1;
     const QString halle = QStringLiteral("Halle 1");
     const QString saege = QStringLiteral("S\u00E4ge");
-    const std::vector<TRow> rows{
+    std::vector<TRow> rows{
         // Over Christmas Eve, both Christmas days and the weekend.
         {tbTable, halle, Day(2026, 12, 23) + at, 3 * unit, {}, document.DateTimeToCellText(Day(2026, 12, 28))},
         // Over Epiphany, its End cell wrong.
@@ -102,6 +102,11 @@ void WritePlan(const QString& fileName, bool hoursMode)
         // Beyond every window.
         {tbTable, halle, Day(2090, 1, 2) + at, 1 * unit, {}, QString()},
     };
+    if (hoursMode) {
+        // Two on one day, at other times of it.
+        rows.push_back({tbTable, saege, Day(2026, 1, 13) + 12.5 / 24, 3, {}, QString()});
+        rows.push_back({tbTable, saege, Day(2026, 1, 13) + 10.25 / 24, 1, {}, QString()});
+    }
     {
         TUndoSuspendGuard quiet(document.UndoRedo());
         TMainFormDocument::TBusyGuard busy(document, QString());
