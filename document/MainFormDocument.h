@@ -174,6 +174,10 @@ public:
     void UpdateEntryFields(TEntryData* entry);
     // UpdateEntryFields over both tables, then a repaint of the charts.
     void UpdateAllEntryFields();
+    // Entries whose fields were derived from their cells, and date texts
+    // parsed for them, since the document was made: what deriving costs.
+    int64_t EntryDerivations() const { return FEntryDerivations; }
+    int64_t DateTextParses() const { return FDateTextParses; }
 
     // --- Positions, rows and groups (MainFormDocumentRows.cpp) -----------------------------------------
     // The position items of all resources or of the current group's members;
@@ -710,6 +714,12 @@ public:
     virtual void UpdateNetworkMenuItems() {}
 
     // --- Hooks of the calendar, the views and the file -------------------------------------------------
+    // The busy state's catch-up is running. A group tab change made by it
+    // comes before the entries' fields are derived: it leaves the date range
+    // and the overlaps to the catch-up, which computes them once the fields
+    // are there.
+    bool CatchingUp() const { return FCatchingUp; }
+    void LeaveRangeAndOverlapsToCatchUp() { FCatchUpComputes = true; }
     // The chart's date range, recomputed now.
     virtual void RecomputeDateRange() { UpdateDateRange(); }
     // The overlap list, recomputed now.
@@ -952,6 +962,48 @@ protected:
     std::vector<TTaskMark> FPendingTaskMarks;
     int64_t FTaskMarkVisits = 0;
     int64_t FEndComputations = 0;
+    int64_t FEntryDerivations = 0;
+    mutable int64_t FDateTextParses = 0;
+    // See CatchingUp. While the catch-up computes the range and overlaps,
+    // every end it writes is one those computations read.
+    bool FCatchingUp = false;
+    bool FCatchUpComputes = false;
+    // The range is being fitted to the tasks' ends: an end written meanwhile
+    // is one the fit reads.
+    bool FFittingDateRange = false;
+    // The last UpdateDateRange ended on a range its passes no longer moved.
+    bool FDateRangeSettled = true;
+    void CatchUpRangeAndOverlaps();
+    // Every bar laid out anew, ends kept: the range moved, nothing an end
+    // depends on did.
+    void RelayoutAllEntries();
+    // A cell's date (as CellTextToDateTime), or none for a text that is no
+    // date; while a TDateTextMemo is in force, each distinct text is parsed once.
+    std::optional<double> ReadCellDate(const QString& text) const;
+
+public:
+    // Date texts read for a walk that derives many entries, each distinct
+    // text parsed once: a plan's date cells repeat a few hundred days. The
+    // outermost memo is in force; the texts mean what they meant when it began.
+    class TDateTextMemo
+    {
+    public:
+        explicit TDateTextMemo(TMainFormDocument& document);
+        ~TDateTextMemo();
+        TDateTextMemo(const TDateTextMemo&) = delete;
+        TDateTextMemo& operator=(const TDateTextMemo&) = delete;
+
+    private:
+        friend class TMainFormDocument;
+        TMainFormDocument& FDocument;
+        bool FInForce = false;
+        QHash<QString, std::optional<double>> FDates;
+    };
+
+private:
+    TDateTextMemo* FDateTextMemo = nullptr;
+
+protected:
     void ApplyPendingTaskMarks();
     // The days each absence has in the calendar: whole days first to last,
     // on these positions (NoPosition for every one).

@@ -3,6 +3,7 @@
 #include "document/MainFormDocument.h"
 
 #include "platform/Exceptions.h"
+#include "platform/ScopeExit.h"
 
 #include <QGuiApplication>
 
@@ -50,14 +51,38 @@ void TMainFormDocument::EndBusy()
         return;
     // Requests made meanwhile were dropped: one full catch-up covers them.
     MarkAllEntriesStale();
-    TabControl1Change(nullptr);
-    RequestDateRangeUpdate(true);
-    RequestOverlapCheck(true);
-    UpdateAllEntryFields();
+    {
+        // Every entry's dates are read here, most of them twice (when the
+        // fields are derived and again when an end written for them is).
+        const TDateTextMemo dates(*this);
+        FCatchingUp = true;
+        FCatchUpComputes = false;
+        const auto caughtUp = ScopeExit([this] { FCatchingUp = false; });
+        TabControl1Change(nullptr);
+        RequestDateRangeUpdate(true);
+        RequestOverlapCheck(true);
+        UpdateAllEntryFields();
+        if (FCatchUpComputes)
+            CatchUpRangeAndOverlaps();
+    }
     UpdateScrollBars(3);
     UpdateStatusCounts();
     PageControl1Change(nullptr);
     ScrollTimeChartToDate(FChartOrigin);
+}
+
+void TMainFormDocument::CatchUpRangeAndOverlaps()
+{
+    // What the group tab change computes at once, now that the fields it
+    // needs are derived: each end is computed and written once, by the
+    // range, and the overlap check reads them as they are. That check
+    // answers the deferred one just requested, so the window settles without
+    // waiting out its debounce. The range stays requested: fitted again once
+    // the window shows the chart at its size, which a range spans at least.
+    FOverlapsDirty = false;
+    FOverlappingTimer->stop();
+    RecomputeDateRange();
+    RecomputeOverlaps();
 }
 
 bool TMainFormDocument::TryEndBusy() noexcept

@@ -55,7 +55,19 @@ void TMainFormDocument::UpdateDateRange()
             break;
     }
     RebuildFreeDays(FFirstDate, FLastDate);
-    MarkAllEntriesStale();
+    // The catch-up has just computed every end from the cells and the
+    // calendar as they are (the calendar does not depend on the range), and
+    // nothing has changed since: computing each again would give it again.
+    if (FCatchingUp)
+        RelayoutAllEntries();
+    else
+        MarkAllEntriesStale();
+}
+
+void TMainFormDocument::RelayoutAllEntries()
+{
+    ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarStale = true; });
+    InvalidateTimeCharts(true);
 }
 
 bool TMainFormDocument::RederiveEntriesCrossingWindow(double first, double last)
@@ -87,6 +99,8 @@ bool TMainFormDocument::FitDateRangeToEntries()
     bool any = false;
     {
         TCalendarBatch batch(*this);
+        FFittingDateRange = true;
+        const auto fitted = ScopeExit([this] { FFittingDateRange = false; });
         ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
             // The end first: writing it is what makes a new entry valid.
             const double end = EntryEndDate(entry);

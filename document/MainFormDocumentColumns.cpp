@@ -364,20 +364,19 @@ void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
     // calendar computes one from this start.
     bool startRead = false;
     bool endRead = false;
+    ++FEntryDerivations;
     // A start that is no date is none: no end is computed from the one before.
     entry->Start = 0;
     if (!startText.isEmpty()) {
-        try {
-            entry->Start = CellTextToDateTime(startText);
+        if (const std::optional<double> start = ReadCellDate(startText)) {
+            entry->Start = *start;
             startRead = true;
-        } catch (...) {
         }
     }
     if (!endText.isEmpty()) {
-        try {
-            entry->End = CellTextToDateTime(endText);
+        if (const std::optional<double> end = ReadCellDate(endText)) {
+            entry->End = *end;
             endRead = true;
-        } catch (...) {
         }
     }
     const bool datesRead = startRead && endRead;
@@ -395,12 +394,8 @@ void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
     entry->Termin = 0;
     const QString terminText = GetRoleCellText(entry, TColumnRole::Termin);
     if (!terminText.isEmpty()) {
-        try {
-            const double termin = CellTextToDateTime(terminText);
-            entry->Termin = IsDateInWindow(termin) ? termin : 0;
-        } catch (...) {
-            entry->Termin = 0;
-        }
+        if (const std::optional<double> termin = ReadCellDate(terminText))
+            entry->Termin = IsDateInWindow(*termin) ? *termin : 0;
     }
     AbsenceChanged(entry);
 }
@@ -413,6 +408,7 @@ void TMainFormDocument::UpdateAllEntryFields()
     const TPositionLookup* previous = FPositionLookup;
     FPositionLookup = &lookup;
     const auto end = ScopeExit([this, previous] { FPositionLookup = previous; });
+    const TDateTextMemo dates(*this);
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { UpdateEntryFields(entry); });
     InvalidateTimeCharts(false);
 }

@@ -163,9 +163,13 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
         SetEndDateDirty(entry, true);
     if ((role >= TColumnRole::Position && role <= TColumnRole::Color) || role == TColumnRole::LengthWithWeekend)
         UpdateEntryFields(entry);
-    if (role == TColumnRole::Start || role == TColumnRole::End || role == TColumnRole::Termin)
+    // An end written while the range is fitted is one the fit reads, and one
+    // written while the catch-up computes is one its overlap check reads.
+    const bool endRead = role == TColumnRole::End && FFittingDateRange;
+    const bool endChecked = role == TColumnRole::End && FCatchingUp && FCatchUpComputes;
+    if (role == TColumnRole::Start || role == TColumnRole::Termin || (role == TColumnRole::End && !endRead))
         RequestDateRangeUpdate(true);
-    if (role == TColumnRole::Position || role == TColumnRole::Start || role == TColumnRole::End)
+    if (role == TColumnRole::Position || role == TColumnRole::Start || (role == TColumnRole::End && !endChecked))
         RequestOverlapCheck(true);
     if (role == TColumnRole::Position)
         RequestRowMapRebuild(true);
@@ -506,6 +510,45 @@ double TMainFormDocument::CellTextToDateTime(const QString& text) const
     if (FHoursMode && !ReadTimeOfDay(text, time))
         time = 0;
     return std::trunc(date) + time;
+}
+
+std::optional<double> TMainFormDocument::ReadCellDate(const QString& text) const
+{
+    const auto parse = [&]() -> std::optional<double> {
+        ++FDateTextParses;
+        // As CellTextToDateTime, without raising for a text that is no date.
+        const double date = StrToDateFlexible(text);
+        if (date == 0)
+            return std::nullopt;
+        double time = 0;
+        if (FHoursMode && !ReadTimeOfDay(text, time))
+            time = 0;
+        return std::trunc(date) + time;
+    };
+    if (!FDateTextMemo)
+        return parse();
+    QHash<QString, std::optional<double>>& dates = FDateTextMemo->FDates;
+    const auto found = dates.constFind(text);
+    if (found != dates.constEnd())
+        return *found;
+    // Texts spread over more dates than any plan has are not all kept.
+    constexpr qsizetype MaxKeptTexts = 1 << 16;
+    if (dates.size() >= MaxKeptTexts)
+        dates.clear();
+    return *dates.insert(text, parse());
+}
+
+TMainFormDocument::TDateTextMemo::TDateTextMemo(TMainFormDocument& document)
+    : FDocument(document), FInForce(!document.FDateTextMemo)
+{
+    if (FInForce)
+        FDocument.FDateTextMemo = this;
+}
+
+TMainFormDocument::TDateTextMemo::~TDateTextMemo()
+{
+    if (FInForce)
+        FDocument.FDateTextMemo = nullptr;
 }
 
 QString TMainFormDocument::DateTimeToCellText(double date) const

@@ -69,8 +69,13 @@ void TMainFormViews::TabControl1Change(QObject* sender)
     ShowColumnFilterStates(tbExclude);
     UpdateSmallTimeChartHeight();
     UpdateScrollBars(2);
-    RecomputeDateRange();
-    RecomputeOverlaps();
+    // The busy state's catch-up derives the entries' fields only after this.
+    if (CatchingUp()) {
+        LeaveRangeAndOverlapsToCatchUp();
+    } else {
+        RecomputeDateRange();
+        RecomputeOverlaps();
+    }
     // The editor's resource list follows the group; "*" is not offered here.
     const int column = ColumnOfRole(GetActiveTable(), TColumnRole::Position);
     if (auto* combo = qobject_cast<QComboBox*>(EditorControl(QStringLiteral("__edit"), column))) {

@@ -2,9 +2,11 @@
 // times its tasks: each changed absence marks the tasks it meets, and a
 // plan opens with every absence changed. Nor with the years it spans: the
 // date range is fitted again for each twenty years of a plan, and each of
-// those passes must not compute every end again. Counted, not timed: the
-// tasks the marking walks look at, and the ends computed, while the window
-// opens the plan and does its idle work.
+// those passes must not compute every end again. Nor with the steps that
+// need an entry's fields: each entry is derived from its cells once, and
+// each date text parsed once. Counted, not timed: the tasks the marking walks look at, the
+// ends computed, the entries derived and the date texts parsed, while the
+// window opens the plan and does its idle work.
 #include "app/MainForm.h"
 #include "common/EventLoop.h"
 #include "common/GeneratedPlan.h"
@@ -24,6 +26,8 @@ struct TOpened
     int OnRows = 0;
     int64_t Visits = 0;
     int64_t Ends = 0;
+    int64_t Derivations = 0;
+    int64_t Parses = 0;
     double FirstDate = 0;
     double LastDate = 0;
 };
@@ -50,6 +54,8 @@ TOpened OpenAtStartUp(int entries, int resources = 20)
             form.GetGroupEntryCount(tbTable),
             form.TaskMarkVisits(),
             form.EndComputations(),
+            form.EntryDerivations(),
+            form.DateTextParses(),
             form.FirstDate(),
             form.LastDate()};
 }
@@ -93,4 +99,19 @@ TEST(OpenPlanCostTest, EndsAreComputedAsOftenForAPlanOfDecadesAsForOneOfYears)
     // A further pass that computed the ends again would add a half per entry
     // (the tasks' ends; absences are computed as the calendar takes them in).
     EXPECT_LT(perEntryOfDecades, perEntryOfYears + 0.25) << years.Ends << " then " << decades.Ends;
+}
+
+TEST(OpenPlanCostTest, EachEntryIsDerivedOnceAndEachDateTextReadOnce)
+{
+    const TOpened opened = OpenAtStartUp(3200);
+    const int64_t entries = opened.Tasks + opened.Absences;
+    ASSERT_EQ(entries, 3200);
+    ASSERT_EQ(opened.OnRows, opened.Tasks);
+    // Every entry at least once, or nothing was derived at all.
+    EXPECT_GE(opened.Derivations, entries);
+    // A second round over the entries would double it.
+    EXPECT_LT(opened.Derivations, entries + entries / 10) << opened.Derivations << " derivations";
+    // The plan's dates repeat a few hundred days: each text is read once,
+    // not once for each cell that holds it.
+    EXPECT_LT(opened.Parses, entries / 4) << opened.Parses << " date texts parsed";
 }

@@ -106,7 +106,8 @@ TEST(ApplicationTest, MainWindowLogsExceptionsOfTheEventLoop)
 }
 
 // The idle work runs from the event loop once it has nothing else to do:
-// after opening, the chart's range and the overlaps follow without a word.
+// after opening, the chart's range is fitted again to the window's chart
+// without a word (the open itself has found the overlaps).
 TEST(ApplicationTest, IdleWorkRunsFromTheEventLoop)
 {
     QTemporaryDir folder;
@@ -115,8 +116,8 @@ TEST(ApplicationTest, IdleWorkRunsFromTheEventLoop)
     TMainForm window;
     window.HookApplicationEvents(*App);
     window.OpenDocument(plan);
-    ASSERT_TRUE(window.OverlapEntries().empty()) << "nothing runs before the event loop does";
-    EXPECT_TRUE(RunLoopUntil([&] { return window.OverlapEntries().size() == 2; }, 10000));
+    ASSERT_TRUE(window.DateRangeDirty()) << "nothing runs before the event loop does";
+    EXPECT_TRUE(RunLoopUntil([&] { return !window.DateRangeDirty() && window.OverlapEntries().size() == 2; }, 10000));
     EXPECT_LE(window.FirstDate(), window.EntrySpanFirst());
     EXPECT_GE(window.LastDate(), window.EntrySpanLast());
 }
