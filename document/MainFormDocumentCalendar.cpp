@@ -48,6 +48,8 @@ void TMainFormDocument::UpdateDateRange()
     // validity changed move ends, and the calendar marks the tasks they meet;
     // every other end stays as computed, so that a plan spanning decades
     // (several passes) costs a walk per pass, not every end again.
+    const double firstBefore = FFirstDate;
+    const double lastBefore = FLastDate;
     for (int pass = 0; pass < MaxDateRangePasses; ++pass) {
         const double first = FFirstDate;
         const double last = FLastDate;
@@ -58,7 +60,9 @@ void TMainFormDocument::UpdateDateRange()
     // The catch-up has just computed every end from the cells and the
     // calendar as they are (the calendar does not depend on the range), and
     // nothing has changed since: computing each again would give it again.
-    if (FCatchingUp)
+    // Nor does a fit that left the range where it was change any end: the
+    // window's later fit of an opened plan finds the range it had.
+    if (FCatchingUp || (FFirstDate == firstBefore && FLastDate == lastBefore))
         RelayoutAllEntries();
     else
         MarkAllEntriesStale();

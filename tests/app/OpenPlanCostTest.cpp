@@ -49,6 +49,11 @@ TOpened OpenAtStartUp(int entries, int resources = 20)
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_TRUE(orvtest::RunLoopUntil([&] { return orvtest::IdleWorkDone(form); }, 60000));
+    // An end marked stale is computed when its bar is drawn, and which bars
+    // were drawn by now depends on the machine's pace: the overview strip,
+    // drawn once more, shows every bar, so every end left to compute is
+    // counted, whatever painted before.
+    form.SmallTimeChart()->grab();
     return {form.GetEntryCount(tbTable),
             form.GetEntryCount(tbExclude),
             form.GetGroupEntryCount(tbTable),
@@ -93,12 +98,19 @@ TEST(OpenPlanCostTest, EndsAreComputedAsOftenForAPlanOfDecadesAsForOneOfYears)
     ASSERT_LT(years.LastDate - years.FirstDate, 20 * 365);
     // The range reaches the last entry: no pass was left out.
     ASSERT_GT(decades.LastDate - decades.FirstDate, 59 * 365);
-    const double perEntryOfYears = double(years.Ends) / 1800;
-    const double perEntryOfDecades = double(decades.Ends) / 7200;
-    EXPECT_GE(perEntryOfYears, 1);
-    // A further pass that computed the ends again would add a half per entry
-    // (the tasks' ends; absences are computed as the calendar takes them in).
-    EXPECT_LT(perEntryOfDecades, perEntryOfYears + 0.25) << years.Ends << " then " << decades.Ends;
+    // Every task's end is computed (absences are computed as the calendar
+    // takes them in, and not counted here).
+    EXPECT_GE(years.Ends, years.Tasks);
+    const double perTaskOfYears = double(years.Ends) / years.Tasks;
+    const double perTaskOfDecades = double(decades.Ends) / decades.Tasks;
+    // Once each: the window's own fit once it shows, finding the range the
+    // open fitted, leaves every end as it was.
+    EXPECT_LT(perTaskOfYears, 1.5) << years.Ends << " ends of " << years.Tasks << " tasks";
+    // A further pass that computed the ends again would add one per task.
+    // Bars drawn while the plan opens compute some ends that a later pass
+    // marks again (the absences it makes valid mark the tasks they meet):
+    // how many depends on the machine's pace, a few tenths per task.
+    EXPECT_LT(perTaskOfDecades, perTaskOfYears + 0.75) << years.Ends << " then " << decades.Ends;
 }
 
 TEST(OpenPlanCostTest, EachEntryIsDerivedOnceAndEachDateTextReadOnce)
