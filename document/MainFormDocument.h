@@ -971,8 +971,6 @@ protected:
     // The range is being fitted to the tasks' ends: an end written meanwhile
     // is one the fit reads.
     bool FFittingDateRange = false;
-    // The last UpdateDateRange ended on a range its passes no longer moved.
-    bool FDateRangeSettled = true;
     void CatchUpRangeAndOverlaps();
     // Every bar laid out anew, ends kept: the range moved, nothing an end
     // depends on did.
