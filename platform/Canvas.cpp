@@ -742,7 +742,7 @@ bool TCanvas::DrawShapedText(const QString& text, const QRect& rect, unsigned fl
         FPainter->save();
         FPainter->setClipRect(r, Qt::IntersectClip);
     }
-    shape.Layout.lineAt(0).draw(FPainter, QPointF(r.x() + lineX, r.y() + y));
+    shape.Draw(*FPainter, QPointF(r.x() + lineX, r.y() + y));
     if (clip)
         FPainter->restore();
     const QRect aligned = bounds.toAlignedRect();

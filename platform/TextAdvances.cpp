@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -230,6 +232,9 @@ void ExcludeContextStarts(TTableReader& table, int64_t subtable, bool chained, T
 }
 
 constexpr uint16_t IgnoreBaseGlyphs = 0x0002;
+// Value record fields that move a glyph off its pen position: x and y
+// placement and their device adjustments.
+constexpr uint16_t PlacementFormats = 0x0001 | 0x0002 | 0x0010 | 0x0020;
 
 void ExcludeSubstitutionStarts(TTableReader& table, uint16_t type, int64_t subtable, TGlyphSet& glyphs)
 {
@@ -255,18 +260,24 @@ void ExcludeSubstitutionStarts(TTableReader& table, uint16_t type, int64_t subta
 void ExcludePositioningStarts(TTableReader& table, uint16_t type, uint16_t flags, int64_t subtable, TGlyphSet& glyphs)
 {
     switch (type) {
-    case 1: // a glyph's own adjustment, the same wherever it stands
+    case 1:
+        // A glyph's own adjustment, the same wherever it stands. One that
+        // places the glyph off its pen position leaves widths alone but not
+        // where the glyph is drawn.
+        if (table.U16(subtable + 4) & PlacementFormats)
+            ExcludeCovered(table, subtable + table.U16(subtable + 2), glyphs);
         break;
     case 2: {
-        // A pair that moves only its first glyph keeps the sum one of
-        // neighbours; one moving the second, or one skipping base glyphs to
-        // find it, reaches further.
+        // A pair that widens only its first glyph keeps the sum one of
+        // neighbours; one moving the second, placing the first off its pen
+        // position, or skipping base glyphs to find the second, reaches
+        // further.
         const uint16_t format = table.U16(subtable);
         if (format != 1 && format != 2) {
             table.SetBad();
             break;
         }
-        if (table.U16(subtable + 6) != 0 || (flags & IgnoreBaseGlyphs))
+        if ((table.U16(subtable + 4) & PlacementFormats) || table.U16(subtable + 6) != 0 || (flags & IgnoreBaseGlyphs))
             ExcludeCovered(table, subtable + table.U16(subtable + 2), glyphs);
         break;
     }
@@ -491,6 +502,8 @@ public:
         Analyse();
         if (FUsable)
             FUsable = Verified();
+        if (FUsable)
+            VerifyLines();
     }
 
     const QFont Font;
@@ -498,6 +511,53 @@ public:
     const int Height;
 
     int Width(const QString& text)
+    {
+        const int script = Script(text);
+        if (script < 0)
+            return -1;
+        const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+        int64_t width = First(script, chars[0]);
+        for (qsizetype i = 1; i < text.size(); ++i)
+            width += Step(script, chars[i - 1], chars[i]);
+        // Qt rounds its 1/64 pixels half up.
+        return int((width + 32) >> 6);
+    }
+
+    // The glyphs of `text` where Qt's layout places them. A glyph stands
+    // where the text up to and with it ends, less its own advance: what
+    // a pair adds lands on its first glyph's advance (or is split between
+    // the second's advance and its offset, which comes to the same place).
+    std::optional<TTextAdvances::TLine> Line(const QString& text)
+    {
+        // Trailing blanks are left out of a line's natural width.
+        const int script = Script(text);
+        if (script < 0 || !FLines[script].Usable || text.back() == QLatin1Char(' '))
+            return std::nullopt;
+        const TLineFont& font = FLines[script];
+        const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+        QList<quint32> glyphs(text.size());
+        QList<QPointF> positions(text.size());
+        int64_t width = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const int64_t own = First(script, chars[i]);
+            width += i == 0 ? own : Step(script, chars[i - 1], chars[i]);
+            glyphs[i] = FGlyphOf[chars[i]];
+            positions[i] = QPointF(qreal(width - own) / 64, font.Ascent);
+        }
+        TTextAdvances::TLine line;
+        line.Glyphs.setRawFont(font.Raw);
+        line.Glyphs.setGlyphIndexes(glyphs);
+        line.Glyphs.setPositions(positions);
+        line.Advance = qreal(width) / 64;
+        line.NaturalWidth = qreal(width + Overhang(chars[text.size() - 1])) / 64;
+        line.Ascent = font.Ascent;
+        line.Descent = font.Descent;
+        return line;
+    }
+
+private:
+    // The script a summable text is shaped in (0 common, 1 Latin), or -1.
+    int Script(const QString& text) const
     {
         if (!FUsable || text.isEmpty() || text.size() > MaxLength)
             return -1;
@@ -510,16 +570,9 @@ public:
         }
         if (latin && FProbe.isNull())
             return -1;
-        const int script = latin ? 1 : 0;
-        const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
-        int64_t width = First(script, chars[0]);
-        for (qsizetype i = 1; i < text.size(); ++i)
-            width += Step(script, chars[i - 1], chars[i]);
-        // Qt rounds its 1/64 pixels half up.
-        return int((width + 32) >> 6);
+        return latin ? 1 : 0;
     }
 
-private:
     int64_t Measure(const QString& text) const { return std::llround(FMetrics.horizontalAdvance(text) * 64); }
 
     void Analyse()
@@ -535,7 +588,7 @@ private:
             if (!raw.fontTable(tag).isEmpty())
                 return;
         }
-        std::array<uint16_t, CharCount> glyphOf{};
+        std::array<uint16_t, CharCount>& glyphOf = FGlyphOf;
         std::vector<uint16_t> glyphs;
         for (int code = 0x20; code < CharCount; ++code) {
             const QChar c(code);
@@ -612,6 +665,66 @@ private:
         return true;
     }
 
+    // Lines are drawn with the font Qt's own layout draws with, and only
+    // where the glyphs and places Qt lays out for samples are exactly those
+    // summed, per script a text can be shaped in.
+    void VerifyLines()
+    {
+        static const char* const samples[] = {
+            "Order 4711 AV To Wa Yo LT",         "Resource 12 \xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f",
+            "(State 2), [x]: 7/8 = 0,875 % Kij", "  two  blanks",
+            "12.05.2026 - 31.12.1999",           "4711 (2) = 0,875 %"};
+        for (const char* sample : samples) {
+            const QString text = QString::fromUtf8(sample);
+            const int script = Script(text);
+            if (script < 0)
+                continue;
+            TLineFont& font = FLines[script];
+            if (font.Checked && !font.Usable)
+                continue;
+            QTextLayout layout(text, Font);
+            layout.setCacheEnabled(true);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            if (!font.Checked) {
+                font.Checked = true;
+                if (runs.size() != 1)
+                    continue;
+                font.Raw = runs[0].rawFont();
+                font.Ascent = line.ascent();
+                font.Descent = line.descent();
+                font.Usable = true;
+            }
+            const std::optional<TTextAdvances::TLine> summed = Line(text);
+            font.Usable = summed && runs.size() == 1 && runs[0].rawFont() == font.Raw &&
+                          runs[0].glyphIndexes() == summed->Glyphs.glyphIndexes() &&
+                          runs[0].positions() == summed->Glyphs.positions() && line.ascent() == font.Ascent &&
+                          line.descent() == font.Descent && line.naturalTextWidth() == summed->NaturalWidth &&
+                          line.horizontalAdvance() == summed->Advance;
+        }
+    }
+
+    // How far the ink of a line's last glyph reaches past its advance: Qt's
+    // layout counts it into the line's natural width. A glyph's own figure,
+    // whatever precedes it.
+    int64_t Overhang(char16_t c)
+    {
+        int32_t& overhang = FOverhangs[c];
+        if (overhang == Unknown) {
+            QTextLayout layout(QString(QChar(c)), Font);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(0x01000000);
+            layout.endLayout();
+            overhang = int32_t(std::llround((line.naturalTextWidth() - line.horizontalAdvance()) * 64));
+        }
+        return overhang;
+    }
+
     int64_t First(int script, char16_t c)
     {
         int32_t& first = FFirst[script][c];
@@ -656,8 +769,19 @@ private:
         return measured;
     }
 
+    struct TLineFont
+    {
+        bool Checked = false;
+        bool Usable = false;
+        QRawFont Raw;
+        qreal Ascent = 0;
+        qreal Descent = 0;
+    };
+
     QFontMetricsF FMetrics;
     bool FUsable = false;
+    std::array<uint16_t, CharCount> FGlyphOf{};
+    std::array<TLineFont, 2> FLines;
     QChar FProbe;
     std::array<TKind, CharCount> FKinds;
     // [0] common script, [1] Latin
@@ -668,6 +792,11 @@ private:
         return first;
     }();
     std::array<std::array<std::unique_ptr<int32_t[]>, CharCount>, 2> FSteps;
+    std::array<int32_t, CharCount> FOverhangs = [] {
+        std::array<int32_t, CharCount> overhangs;
+        overhangs.fill(Unknown);
+        return overhangs;
+    }();
     std::array<int32_t, CharCount> FProbeLeads = [] {
         std::array<int32_t, CharCount> leads;
         leads.fill(Unknown);
@@ -697,18 +826,30 @@ struct TFontRegistry
     }
 };
 
+TFontRegistry& Registry()
+{
+    thread_local TFontRegistry registry;
+    return registry;
+}
+
 } // namespace
 
 std::optional<QSize> TTextAdvances::Extent(const QFont& font, int dpi, const QString& text)
 {
     if (!FastPathOn || text.isEmpty() || text.size() > MaxLength)
         return std::nullopt;
-    thread_local TFontRegistry registry;
-    TFontAdvances& advances = registry.Find(font, dpi);
+    TFontAdvances& advances = Registry().Find(font, dpi);
     const int width = advances.Width(text);
     if (width < 0)
         return std::nullopt;
     return QSize(width, advances.Height);
+}
+
+std::optional<TTextAdvances::TLine> TTextAdvances::Line(const QFont& font, int dpi, const QString& text)
+{
+    if (!FastPathOn || text.isEmpty() || text.size() > MaxLength)
+        return std::nullopt;
+    return Registry().Find(font, dpi).Line(text);
 }
 
 void TTextAdvances::SetEnabled(bool on)

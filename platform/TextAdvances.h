@@ -17,6 +17,7 @@
 // only as common script), so hinting, rounding and kerning values are Qt's
 // own.
 #include <QFont>
+#include <QGlyphRun>
 #include <QSize>
 #include <QString>
 
@@ -32,6 +33,20 @@ public:
     // device of `dpi` logical dots per inch. Figures are kept per thread and
     // font.
     static std::optional<QSize> Extent(const QFont& font, int dpi, const QString& text);
+
+    // `text` as Qt's layout sets it on one line, left to right, in `font`:
+    // its glyphs placed by the same sums, positions from the line's top left
+    // (the baseline at `Ascent`), drawn with the font Qt's layout draws
+    // with; or nothing when the text must be shaped.
+    struct TLine
+    {
+        QGlyphRun Glyphs;
+        qreal Advance = 0;      // how far the pen moves
+        qreal NaturalWidth = 0; // as far as the last glyph's ink reaches, when that is further
+        qreal Ascent = 0;
+        qreal Descent = 0;
+    };
+    static std::optional<TLine> Line(const QFont& font, int dpi, const QString& text);
 
     // Off, every text is left to shaping (to compare both ways).
     static void SetEnabled(bool on);

@@ -1,9 +1,14 @@
 #include "platform/TextShapes.h"
+#include "platform/TextAdvances.h"
+
+#include <QPainter>
 
 #include <QTextLine>
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 TTextShapes::TTextShapes(size_t capacity) : FCapacity(std::max<size_t>(capacity, 1)) {}
 
@@ -49,9 +54,21 @@ const TTextShapes::TShape& TTextShapes::Shape(const QFont& font, int dpi, Qt::La
             older->Texts.erase(it);
         }
     }
+    // Summed texts hold no right-to-left letter, so a direction left to their
+    // letters sets them left to right too.
+    if (!shape && direction != Qt::RightToLeft) {
+        if (std::optional<TTextAdvances::TLine> line = TTextAdvances::Line(font, dpi, text)) {
+            shape = std::make_unique<TShape>();
+            shape->Glyphs = std::move(line->Glyphs);
+            shape->NaturalWidth = line->NaturalWidth;
+            shape->Advance = line->Advance;
+            shape->Height = line->Ascent + line->Descent;
+        }
+    }
     if (!shape) {
         shape = std::make_unique<TShape>();
-        QTextLayout& layout = shape->Layout;
+        shape->Layout = std::make_unique<QTextLayout>();
+        QTextLayout& layout = *shape->Layout;
         layout.setText(text);
         layout.setFont(font);
         QTextOption option;
@@ -110,4 +127,17 @@ void TTextShapes::Clear()
     FNewer.clear();
     FOlder.clear();
     FNewerSize = 0;
+}
+
+void TTextShapes::TShape::Draw(QPainter& painter, const QPointF& topLeft) const
+{
+    if (Layout) {
+        Layout->lineAt(0).draw(&painter, topLeft);
+        return;
+    }
+    // Qt's layout puts the line's origin on its 1/64 pixel grid, cutting
+    // toward zero, and then adds whole advances; glyphs placed from anywhere
+    // else would land a fraction of a pixel off.
+    const auto onGrid = [](qreal v) { return std::trunc(v * 64) / 64; };
+    painter.drawGlyphRun(QPointF(onGrid(topLeft.x()), onGrid(topLeft.y())), Glyphs);
 }

@@ -9,12 +9,15 @@
 // and the older is dropped, so what is kept stays bounded while the texts in
 // use stay shaped.
 #include <QFont>
+#include <QGlyphRun>
 #include <QString>
 #include <QTextLayout>
 
 #include <deque>
 #include <memory>
 #include <unordered_map>
+
+class QPainter;
 
 class TTextShapes
 {
@@ -26,12 +29,18 @@ public:
 
     // `text` laid out on one line as QPainter::drawText lays out a single
     // line: `font` as the painter holds it, no wrapping, the line at (0, 0).
+    // A plain Latin text in a font whose tables allow it is set from summed
+    // advances (TTextAdvances::Line), sparing the shaping; the rest is shaped.
     struct TShape
     {
-        QTextLayout Layout;
+        std::unique_ptr<QTextLayout> Layout; // shaped, or
+        QGlyphRun Glyphs;                    // summed
         qreal NaturalWidth = 0; // the inked line, trailing spaces left out
         qreal Advance = 0;      // how far the pen moves along the line: its measured width, as alignment places it
         qreal Height = 0;       // ascent + descent, unrounded
+
+        // The line with its top left at `topLeft`, in the painter's pen.
+        void Draw(QPainter& painter, const QPointF& topLeft) const;
     };
     const TShape& Shape(const QFont& font, int dpi, Qt::LayoutDirection direction, const QString& text);
 

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <random>
+
 namespace {
 
 struct TRendered
@@ -17,6 +19,8 @@ struct TRendered
     QImage Image;
     int Height = 0;
     int Width = 0;
+    QFont Font; // as the painter held it
+    Qt::LayoutDirection Direction = Qt::LayoutDirectionAuto;
 };
 
 TRendered Render(const QString& text, QRect rect, unsigned flags, TTextShapes* shapes, Qt::LayoutDirection direction,
@@ -54,7 +58,7 @@ TEST(TextShapes, KeptShapesDrawTheSamePixelsAsShapingEveryTime)
     const QRect rects[] = {QRect(10, 10, 220, 24), QRect(10, 10, 37, 17), QRect(11, 9, 61, 15)};
     TTextShapes shapes;
     int compared = 0;
-    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft, Qt::LayoutDirectionAuto}) {
         for (const TFontStyles style : {TFontStyles(0), TFontStyles(fsBold)}) {
             for (const QString& text : texts) {
                 for (const unsigned h : horizontal) {
@@ -84,8 +88,109 @@ TEST(TextShapes, KeptShapesDrawTheSamePixelsAsShapingEveryTime)
     }
     // Every text but the one ending in a space was drawn from a kept shape,
     // once per font and direction.
-    EXPECT_EQ(shapes.Size(), size_t(2 * 2 * (std::size(texts) - 1)));
+    EXPECT_EQ(shapes.Size(), size_t(3 * 2 * (std::size(texts) - 1)));
     EXPECT_GT(compared, 0);
+}
+
+// Plain Latin texts are set from summed advances, not shaped: in the fonts
+// plans are shown in, at the sizes zooming passes through, their glyphs land
+// on exactly the pixels Qt's own drawText puts them on, aligned every way in
+// rectangles of odd and even sizes (fractional line origins), clipped and
+// not, on a painter moved by whole pixels.
+TEST(TextShapes, SummedLinesDrawTheSamePixelsAsShapedOnes)
+{
+    struct TFontCase
+    {
+        const char* Family;
+        int Pixels;
+        TFontStyles Style;
+    };
+    const TFontCase fonts[] = {
+        {"DejaVu Sans", 9, 0},
+        {"DejaVu Sans", 11, 0},
+        {"DejaVu Sans", 13, fsBold},
+        {"DejaVu Sans", 12, fsBold},
+        {"DejaVu Sans", 15, fsItalic},
+        {"Arial", 10, 0},
+        {"Arial", 12, 0},
+        {"Arial", 13, fsBold},
+        {"Arial", 16, 0},
+        {"DejaVu Serif", 13, 0},
+        {"Times New Roman", 12, 0},
+        {"Liberation Mono", 11, 0},
+        {"Tahoma", 17, fsBold},
+    };
+    QStringList texts = {
+        QStringLiteral("Order 4711"),    QStringLiteral("AV To Wa Yo LT"), QStringLiteral("12.05.2026"),
+        QStringLiteral("(2) = 0,875 %"), QStringLiteral("  Größe Ärger"),  QStringLiteral("W"),
+        QStringLiteral("fly"),           QStringLiteral("Kij jij V"),      QStringLiteral("  leading spaces")};
+    const QString alphabet = QString::fromUtf8("AVTWYLPFjlrtoaey.,-'\"0123456789 ()/:;ÄäöüßÆ%$#@!?*+=<>");
+    std::mt19937 random(11);
+    for (int i = 0; i < 12; ++i) {
+        QString text;
+        const int length = 1 + int(random() % 16);
+        for (int k = 0; k < length; ++k)
+            text += alphabet[qsizetype(random() % alphabet.size())];
+        if (text.back().isSpace())
+            text.back() = QLatin1Char('x');
+        texts << text;
+    }
+    std::vector<unsigned> aligns;
+    for (const unsigned h : {DT_LEFT, DT_CENTER, DT_RIGHT}) {
+        for (const unsigned v : {DT_TOP, DT_VCENTER, DT_BOTTOM})
+            aligns.push_back(h | v);
+    }
+    const QRect rects[] = {QRect(10, 10, 201, 25), QRect(10, 10, 220, 24), QRect(12, 9, 36, 14), QRect(11, 12, 57, 17)};
+    int summed = 0;
+    int compared = 0;
+    for (const TFontCase& font : fonts) {
+        for (const QString& text : texts) {
+            for (const unsigned align : aligns) {
+                for (const unsigned clip : {0u, unsigned(DT_NOCLIP)}) {
+                    for (const QRect& rect : rects) {
+                        for (const QPoint& moved : {QPoint(0, 0), QPoint(3, -2)}) {
+                            const unsigned flags = DT_SINGLELINE | DT_NOPREFIX | align | clip;
+                            SCOPED_TRACE(testing::Message()
+                                         << font.Family << " " << font.Pixels << "px style " << font.Style << " \""
+                                         << text.toStdString() << "\" flags " << flags << " in " << rect.width() << "x"
+                                         << rect.height() << " moved " << moved.x());
+                            const auto render = [&](TTextShapes* shapes) {
+                                TRendered result;
+                                result.Image = QImage(240, 60, QImage::Format_RGB32);
+                                result.Image.fill(Qt::white);
+                                QPainter painter(&result.Image);
+                                painter.translate(moved);
+                                TCanvas canvas(&painter);
+                                canvas.SetTextShapes(shapes);
+                                canvas.Font().SetName(QString::fromLatin1(font.Family));
+                                canvas.Font().SetHeight(-font.Pixels);
+                                canvas.Font().SetStyle(font.Style);
+                                canvas.Font().Color = clMaroon;
+                                canvas.Brush().Style = bsClear;
+                                result.Width = canvas.TextWidth(text);
+                                QRect r = rect;
+                                result.Height = canvas.DrawText(text, r, flags);
+                                result.Font = painter.font();
+                                result.Direction = painter.layoutDirection();
+                                return result;
+                            };
+                            TTextShapes shapes;
+                            const TRendered plain = render(nullptr);
+                            const TRendered kept = render(&shapes);
+                            ASSERT_EQ(kept.Image, plain.Image);
+                            ASSERT_EQ(kept.Height, plain.Height);
+                            ASSERT_EQ(kept.Width, plain.Width);
+                            summed += !shapes.Shape(kept.Font, 96, kept.Direction, text).Layout;
+                            ++compared;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Else this would compare shaping with itself: nearly all of these
+    // texts are summed (a text starting a ligature is shaped).
+    EXPECT_GT(summed, compared * 3 / 4);
 }
 
 TEST(TextShapes, WhatIsKeptStaysBounded)
