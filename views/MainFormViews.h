@@ -183,6 +183,10 @@ public:
     // The entries the last chart paint looked at: those of the rows it
     // painted, the absences, and the tasks without a shown row.
     int EntriesLookedAt() const { return FEntriesLookedAt; }
+    // The bars the last chart paint drew, and those whose pixels it kept for
+    // the paints after it.
+    int BarsDrawn() const { return FBarsDrawn; }
+    int BarsKept() const { return FBarsKept; }
     void DrawTimeChart(TCanvas& canvas, bool isOverview, double firstDate, double lastDate, int yScroll, int width,
                        int xOffset, int yOffset, bool showToday, int zoomOffset, int targetDPI);
     // The calendar header and the chart body inside (x, y, width, height),
@@ -660,6 +664,7 @@ protected:
     {
         QSize Full;
         QRect Part;
+        bool Kept = false; // the entry's picture holds the bar as drawn at this size
     };
     std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
     // The bars' texts as shaped for the chart, kept while bars go stale
@@ -678,6 +683,8 @@ protected:
     mutable TCaptionWidthCache FCaptionWidthCache;
     mutable int FCaptionMeasureCount = 0;
     int FEntriesLookedAt = 0;
+    int FBarsDrawn = 0;
+    int FBarsKept = 0;
 
     // Filters being applied to a whole table: the charts repaint once at the end.
     bool FApplyingFilters = false;

@@ -281,14 +281,17 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
     const qreal ratio = target ? target->devicePixelRatio() : 1.0;
     QPainter& painter = *canvas.Handle();
     const bool hidden = IsEntryHidden(entry);
-    if (entry->BarStale || entry->Bar.deviceIndependentSize() != QSizeF(visible.size()) ||
-        entry->Bar.devicePixelRatio() != ratio || cached.Full != key.Full || cached.Part != key.Part) {
+    const bool changed = entry->BarStale || cached.Full != key.Full || cached.Part != key.Part;
+    const bool kept = cached.Kept && entry->Bar.deviceIndependentSize() == QSizeF(visible.size()) &&
+                      entry->Bar.devicePixelRatio() == ratio;
+    if (changed || !kept) {
         cached = key;
         entry->BarStale = false;
+        ++FBarsDrawn;
         if (!hidden && IsWhollyPaintable(canvas, visible)) {
-            // Drawn where it shows and its pixels kept from there: a painter
-            // of its own for each bar's picture costs more than the bar. A
-            // bar wholly inside the chart needs no clip of its own either.
+            // Drawn where it shows, its pixels kept from there: a painter of
+            // its own for each bar's picture costs more than the bar. A bar
+            // wholly inside the chart needs no clip of its own either.
             if (visible == r) {
                 DrawEntryBar(canvas, entry, table, r, true, rowHeight, fontName, fontPixelSize, rowSet);
             } else {
@@ -298,7 +301,14 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
                 DrawEntryBar(barCanvas, entry, table, r, true, rowHeight, fontName, fontPixelSize, rowSet);
                 canvas.Refresh();
             }
-            timechart::KeepPixelsUnder(*target, visible, entry->Bar);
+            // Kept when it is drawn a second time as it is: while every bar
+            // changes paint after paint (zooming, resizing, a font chosen),
+            // copying each one's pixels would be spent on pictures never used.
+            if (!changed) {
+                timechart::KeepPixelsUnder(*target, visible, entry->Bar);
+                cached.Kept = true;
+                ++FBarsKept;
+            }
             DrawSelectionShadow(canvas, entry, visible);
             return;
         }
@@ -311,6 +321,8 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
         barCanvas.SetTextShapes(&FBarTextShapes);
         DrawEntryBar(barCanvas, entry, table, QRect(QPoint(0, 0), r.size()), true, rowHeight, fontName, fontPixelSize,
                      rowSet);
+        cached.Kept = true;
+        ++FBarsKept;
     }
 
     if (target && hidden) {

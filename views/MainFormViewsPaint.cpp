@@ -184,6 +184,8 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     // Tasks with a deadline, met on the way: their arrows are drawn last.
     std::vector<TEntryData*> withDeadlines;
     FEntriesLookedAt = 0;
+    FBarsDrawn = 0;
+    FBarsKept = 0;
     for (const TWhichTable table : order) {
         TDocumentGridTree* tree = TreeOfTable(table);
         if (!tree)

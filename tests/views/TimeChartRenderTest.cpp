@@ -215,7 +215,10 @@ TEST_F(TimeChartRenderTest, BarCacheHoldsOnlyTheVisiblePartOfALongBar)
     const QRect full = Views.EntryRect(longAbsence, Views.FirstRow(), Views.ChartOrigin(), Views.GetChartEndDate(),
                                        Views.RowHeight(0), Views.TimeChartWidth(), false);
     ASSERT_GT(full.width(), 100000);
+    // Shown twice as it is, its picture is kept.
+    Grab(QStringLiteral("time-chart-long-absence.png"));
     const QImage image = Grab(QStringLiteral("time-chart-long-absence.png"));
+    EXPECT_GT(longAbsence->Bar.width(), 0);
     EXPECT_LE(longAbsence->Bar.width(), ChartWidth);
     EXPECT_LE(longAbsence->Bar.height(), ChartHeight);
     EXPECT_EQ(Views.CachedBarPart(longAbsence).width(), longAbsence->Bar.width());
@@ -223,6 +226,7 @@ TEST_F(TimeChartRenderTest, BarCacheHoldsOnlyTheVisiblePartOfALongBar)
     EXPECT_EQ(PixelColor(image, 450, RowY(0, 3)), AbsenceOrange);
     // Scrolled on, the part is drawn anew and stays bounded.
     Views.ScrollTimeChartToDate(Day(2026, 9, 1));
+    Grab(QStringLiteral("time-chart-long-absence-later.png"));
     const QImage later = Grab(QStringLiteral("time-chart-long-absence-later.png"));
     EXPECT_LE(longAbsence->Bar.width(), ChartWidth);
     EXPECT_EQ(PixelColor(later, 450, RowY(0, 3)), AbsenceOrange);
@@ -498,6 +502,51 @@ TEST_F(TimeChartRenderTest, BarsDrawnStraightOntoTheChartLookAsTheirOwnPictures)
     }
     orvtest::SaveImage(straight, QStringLiteral("time-chart-bars-straight.png"));
     EXPECT_EQ(straight.convertToFormat(QImage::Format_RGB32), pictures.convertToFormat(QImage::Format_RGB32));
+}
+
+// A bar drawn straight onto the chart has its pixels kept when it is drawn a
+// second time as it was: the paint after that copies them, and bars that
+// change at every paint (a zoom step, a resize) are never copied. (A bar
+// drawn as a picture of its own, the filtered one, is kept at once.) Each
+// paint shows the same chart.
+TEST_F(TimeChartRenderTest, ABarIsKeptWhenItIsDrawnASecondTimeAsItWas)
+{
+    const auto staleAll = [&] {
+        Views.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarStale = true; });
+    };
+    const auto paint = [&] {
+        QImage image(Views.TimeChart()->size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        Views.TimeChart()->PaintTo(painter);
+        return image;
+    };
+    staleAll();
+    const QImage first = paint();
+    const int shown = Views.BarsDrawn();
+    const int pictures = Views.BarsKept();
+    ASSERT_GT(shown - pictures, 1);
+    const QImage second = paint();
+    EXPECT_EQ(Views.BarsDrawn(), shown - pictures);
+    EXPECT_EQ(Views.BarsKept(), shown - pictures);
+    EXPECT_EQ(second, first);
+    const QImage third = paint();
+    EXPECT_EQ(Views.BarsDrawn(), 0);
+    EXPECT_EQ(third, first);
+
+    // One bar changed: it alone is drawn, and kept the paint after.
+    A->BarStale = true;
+    EXPECT_EQ(paint(), first);
+    EXPECT_EQ(Views.BarsDrawn(), 1);
+    EXPECT_EQ(Views.BarsKept(), 0);
+    EXPECT_EQ(paint(), first);
+    EXPECT_EQ(Views.BarsKept(), 1);
+
+    for (int step = 0; step < 3; ++step) {
+        staleAll();
+        EXPECT_EQ(paint(), first);
+        EXPECT_EQ(Views.BarsDrawn(), shown);
+        EXPECT_EQ(Views.BarsKept(), pictures);
+    }
 }
 
 TEST_F(TimeChartRenderTest, GesturesThatMarkARangeShowAFocusRectangle)
