@@ -1,6 +1,6 @@
 // Painting the time chart of a large plan (10,000 bars over 200 rows) at
 // 1600 x 900: after every bar went stale (their shaped texts kept), with
-// nothing kept at all, with warm bar caches, and the
+// nothing kept at all, the paint after that, with warm bar caches, and the
 // overview strip of the whole plan; beside each, a floor that draws the same
 // rectangles and texts straight onto a QPainter. Beside the cold paint, its
 // peer: a QGraphicsView without cache of the same bars, a viewport of the
@@ -93,6 +93,23 @@ void BM_TimeChartFirstPaint(benchmark::State& state)
     state.counters["bars"] = double(ShownBars(v));
 }
 BENCHMARK(BM_TimeChartFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The paint after a cold one, nothing changed: each bar is drawn again and
+// its pixels are kept for the paints after it (a bar is kept only once it
+// is drawn a second time as it was).
+void BM_TimeChartSecondPaint(benchmark::State& state)
+{
+    TBenchViews& v = Plan();
+    for (auto _ : state) {
+        state.PauseTiming();
+        v.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarStale = true; });
+        PaintChart(v);
+        state.ResumeTiming();
+        PaintChart(v);
+    }
+    state.counters["kept"] = double(v.BarsKept());
+}
+BENCHMARK(BM_TimeChartSecondPaint)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<orvbench::TBarScene> scene;
 
