@@ -683,12 +683,7 @@ private:
             if (font.Checked && !font.Usable)
                 continue;
             QTextLayout layout(text, Font);
-            layout.setCacheEnabled(true);
-            layout.beginLayout();
-            QTextLine line = layout.createLine();
-            line.setLineWidth(0x01000000);
-            line.setPosition(QPointF(0, 0));
-            layout.endLayout();
+            const QTextLine line = LayOutOneLine(layout);
             const QList<QGlyphRun> runs = layout.glyphRuns();
             if (!font.Checked) {
                 font.Checked = true;
@@ -716,10 +711,7 @@ private:
         int32_t& overhang = FOverhangs[c];
         if (overhang == Unknown) {
             QTextLayout layout(QString(QChar(c)), Font);
-            layout.beginLayout();
-            QTextLine line = layout.createLine();
-            line.setLineWidth(0x01000000);
-            layout.endLayout();
+            const QTextLine line = LayOutOneLine(layout);
             overhang = int32_t(std::llround((line.naturalTextWidth() - line.horizontalAdvance()) * 64));
         }
         return overhang;
@@ -833,6 +825,19 @@ TFontRegistry& Registry()
 }
 
 } // namespace
+
+QTextLine LayOutOneLine(QTextLayout& layout)
+{
+    // Without the cache the layout forgets its glyphs at endLayout and
+    // would shape the text again to draw it.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return line;
+}
 
 std::optional<QSize> TTextAdvances::Extent(const QFont& font, int dpi, const QString& text)
 {

@@ -25,6 +25,14 @@
 #include <optional>
 #include <vector>
 
+class QTextLayout;
+class QTextLine;
+
+// `layout` (its text, font and options set) laid out as QPainter::drawText
+// lays out a single line: no wrapping, the line at (0, 0), its glyphs kept
+// for drawing.
+QTextLine LayOutOneLine(QTextLayout& layout);
+
 class TTextAdvances
 {
 public:

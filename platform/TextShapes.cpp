@@ -74,14 +74,7 @@ const TTextShapes::TShape& TTextShapes::Shape(const QFont& font, int dpi, Qt::La
         QTextOption option;
         option.setTextDirection(direction);
         layout.setTextOption(option);
-        // Without the cache the layout forgets its glyphs at endLayout and
-        // would shape the text again to draw it.
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
+        const QTextLine line = LayOutOneLine(layout);
         shape->NaturalWidth = line.naturalTextWidth();
         shape->Advance = line.horizontalAdvance();
         shape->Height = line.ascent() + line.descent();
