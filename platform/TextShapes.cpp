@@ -124,7 +124,7 @@ void TTextShapes::Clear()
 
 void TTextShapes::TShape::Draw(QPainter& painter, const QPointF& topLeft) const
 {
-    if (Layout) {
+    if (!Glyphs) {
         Layout->lineAt(0).draw(&painter, topLeft);
         return;
     }
@@ -132,5 +132,5 @@ void TTextShapes::TShape::Draw(QPainter& painter, const QPointF& topLeft) const
     // toward zero, and then adds whole advances; glyphs placed from anywhere
     // else would land a fraction of a pixel off.
     const auto onGrid = [](qreal v) { return std::trunc(v * 64) / 64; };
-    painter.drawGlyphRun(QPointF(onGrid(topLeft.x()), onGrid(topLeft.y())), Glyphs);
+    painter.drawGlyphRun(QPointF(onGrid(topLeft.x()), onGrid(topLeft.y())), *Glyphs);
 }

@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class QPainter;
@@ -34,7 +35,7 @@ public:
     struct TShape
     {
         std::unique_ptr<QTextLayout> Layout; // shaped, or
-        QGlyphRun Glyphs;                    // summed
+        std::optional<QGlyphRun> Glyphs;     // summed (a glyph run allocates even when empty)
         qreal NaturalWidth = 0; // the inked line, trailing spaces left out
         qreal Advance = 0;      // how far the pen moves along the line: its measured width, as alignment places it
         qreal Height = 0;       // ascent + descent, unrounded
