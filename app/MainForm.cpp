@@ -23,8 +23,11 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 
-TMainForm::TMainForm(QWidget* parent) : TMainFormNetwork(parent)
+TMainForm::TMainForm(QWidget* parent)
+    : TMainFormViews(parent), FCollaboration(std::make_unique<TCollaboration>(Document()))
 {
+    FCollaboration->OnClientsChanged = [this] { ClientsChanged(); };
+    FCollaboration->OnConfirmReplaceDocument = [this] { return ConfirmReplaceDocument(); };
     resize(1024, 700);
     // The window's menus are flat, and so are those of every other window
     // and of every item built later. The window's component restyles menus

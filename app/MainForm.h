@@ -1,13 +1,15 @@
 #pragma once
 // The program's main window: start-up and shutdown, the document commands,
-// settings, dialogs, printing and exports, over the collaboration layer.
+// settings, dialogs, printing and exports, over the views. It owns the
+// collaboration service, which listens to the document.
 // The methods are split by topic: MainForm.cpp (creation, menus and the
 // language menu), MainFormStartup.cpp (opening the command line's document,
 // caption, closing and the log), MainFormInstances.cpp (the other
 // running instances and the Window menu), MainFormSettings.cpp (the
 // settings file, the language and the View menu) and MainFormPrinting.cpp
 // (the printer and the printouts).
-#include "network/MainFormNetwork.h"
+#include "network/Collaboration.h"
+#include "views/MainFormViews.h"
 
 #include <QDesktopServices>
 #include <QHash>
@@ -53,11 +55,14 @@ class TUpDown;
 class TFontNameComboBox;
 class TFontSizeComboBox;
 
-class TMainForm : public TMainFormNetwork
+class TMainForm : public TMainFormViews
 {
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    // The collaboration service of this window's document.
+    TCollaboration& Collaboration() const { return *FCollaboration; }
 
     // --- Start-up and shutdown (MainFormStartup.cpp) ----------------------------------------------------
     // What start-up does with the command line's arguments (the program's
@@ -189,7 +194,8 @@ public:
     virtual bool OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 protected:
-    void ClientsChanged() override;
+    // The connections changed: the "Clients" menu follows.
+    void ClientsChanged();
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -321,7 +327,7 @@ public:
     void EnableFileAction(QAction* action, bool enabled);
     // A server came back while the document had changed: asks to save the
     // changes, as connecting does; Cancel keeps the document unconnected.
-    bool ConfirmReplaceDocument() override;
+    bool ConfirmReplaceDocument();
     // A modal question for one line of text, prefilled with `value`; false
     // when cancelled.
     bool InputQuery(const QString& caption, const QString& prompt, QString& value);
@@ -533,6 +539,7 @@ private:
     QHash<QString, QAction*> FViewItems;
     // Source texts of the View menu, translated again when the language changes.
     std::vector<std::pair<QPointer<QObject>, QString>> FViewTexts;
+    std::unique_ptr<TCollaboration> FCollaboration;
     QString FClientHost = QStringLiteral("localhost");
     int FClientPort = 80;
     int FServerPort = 80;

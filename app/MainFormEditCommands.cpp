@@ -155,6 +155,6 @@ void TMainForm::UpdateUndoRedoActions(bool canUndo, const QString& undoHint, boo
 
 void TMainForm::SetStatusText(const QString& text)
 {
-    TMainFormNetwork::SetStatusText(text);
+    TMainFormViews::SetStatusText(text);
     StatusPanel(3)->setText(text);
 }

@@ -61,7 +61,7 @@ int PortOfText(const QString& text, int current)
 void TMainForm::Verbindungenzulassen1Click()
 {
     if (IsServerActive()) {
-        StopServer();
+        Collaboration().StopServer();
         UpdateNetworkMenuItems();
         return;
     }
@@ -72,24 +72,25 @@ void TMainForm::Verbindungenzulassen1Click()
         return;
     }
     FServerPort = PortOfText(answer, FServerPort);
-    if (!StartServer(uint16_t(FServerPort)))
+    if (!Collaboration().StartServer(uint16_t(FServerPort)))
         AskUser(TranslateFormat(QStringLiteral("Cannot establish server at port %s"), {answer}), mtError,
                 MsgButton(mbOK));
+    const TTOOCSServer& server = Collaboration().Server();
     Servername->setText(
-        TranslateFormat(QStringLiteral("Servername: %s"), {Server().Host() + u':' + QString::number(Server().Port())}));
+        TranslateFormat(QStringLiteral("Servername: %s"), {server.Host() + u':' + QString::number(server.Port())}));
     UpdateNetworkMenuItems();
     UpdateNetworkControls(nullptr);
 }
 
 void TMainForm::allownetworkchanngesClick()
 {
-    SetAllowClientChanges(allownetworkchannges->isChecked());
+    Collaboration().SetAllowClientChanges(allownetworkchannges->isChecked());
 }
 
 void TMainForm::Verbindungaufnehmen1Click()
 {
-    if (Client().Opened()) {
-        DisconnectFromServer();
+    if (Collaboration().Client().Opened()) {
+        Collaboration().DisconnectFromServer();
         UpdateNetworkMenuItems();
         UpdateNetworkControls(nullptr);
         return;
@@ -108,7 +109,7 @@ void TMainForm::Verbindungaufnehmen1Click()
         return;
     FClientHost = host.trimmed();
     FClientPort = PortOfText(port, FClientPort);
-    ConnectToServer(FClientHost, uint16_t(FClientPort));
+    Collaboration().ConnectToServer(FClientHost, uint16_t(FClientPort));
     UpdateNetworkMenuItems();
 }
 
@@ -127,7 +128,7 @@ void TMainForm::UpdateNetworkMenuItems()
     allownetworkchannges->setVisible(serving);
     verbundeneRechner->menuAction()->setVisible(serving);
     // Checked once the connection stands, not while it is being attempted.
-    Verbindungaufnehmen1->setChecked(Client().Active());
+    Verbindungaufnehmen1->setChecked(Collaboration().Client().Active());
 }
 
 void TMainForm::EnableFileAction(QAction* action, bool enabled)
@@ -162,6 +163,6 @@ void TMainForm::ClientsChanged()
     if (!verbundeneRechner)
         return;
     verbundeneRechner->clear();
-    for (TSimpleTCPClient* client : Server().Clients())
+    for (TSimpleTCPClient* client : Collaboration().Server().Clients())
         verbundeneRechner->addAction(ConnectionPeerAddress(client));
 }

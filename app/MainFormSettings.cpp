@@ -626,7 +626,7 @@ void TMainForm::SetTimeChartHeight(int height)
 
 void TMainForm::showEvent(QShowEvent* event)
 {
-    TMainFormNetwork::showEvent(event);
+    TMainFormViews::showEvent(event);
     // Settings read before the window first showed take their final form
     // once it is laid out (the chart's height, a size the screens bound):
     // that is still the settings as read, not a change by the user.

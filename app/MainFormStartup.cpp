@@ -213,7 +213,7 @@ void TMainForm::ActionNewExecute(QObject* sender)
     // A new document draws in the window's font, whatever the last one chose
     // (its size is the new document's own).
     ApplyWindowFontToChart();
-    TMainFormNetwork::ActionNewExecute(sender);
+    TMainFormViews::ActionNewExecute(sender);
     // New documents are written compressed.
     SetSaveCompressed(true);
     FUntitled = true;
@@ -252,14 +252,14 @@ void TMainForm::UpdateCaption()
     }
     // A client's document is the server's: the status names the server.
     if (IsClientConnected())
-        status = QStringLiteral("Connected to ") + ClientAddress();
+        status = QStringLiteral("Connected to ") + Collaboration().ClientAddress();
     if (status != StatusText())
         SetStatusText(status);
 }
 
 void TMainForm::SetDocumentFileName(const QString& name)
 {
-    TMainFormNetwork::SetDocumentFileName(name);
+    TMainFormViews::SetDocumentFileName(name);
     // Every instance, this one included, lists the windows anew.
     if (FInstanceChannel) {
         FInstanceChannel->Broadcast(QStringLiteral("lookup"));
@@ -323,7 +323,7 @@ bool TMainForm::FormClose()
 {
     // Closing a server ends every client's connection. A close by signal
     // asks nobody.
-    const qsizetype clients = IsServerActive() ? qsizetype(Server().Clients().size()) : 0;
+    const qsizetype clients = IsServerActive() ? qsizetype(Collaboration().Server().Clients().size()) : 0;
     if (clients > 0 && !FClosingBySignal &&
         AskUser(TranslateFormat(QStringLiteral("%s clients are connected to this Server?\\nClose Orv anyway?"),
                                 {QString::number(clients)}),

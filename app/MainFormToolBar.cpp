@@ -229,7 +229,7 @@ void TMainForm::SetFontName(const QString& name)
 {
     if (name == FontName())
         return;
-    TMainFormNetwork::SetFontName(name);
+    TMainFormViews::SetFontName(name);
     ShowChartFontInBoxes();
 }
 
@@ -237,7 +237,7 @@ void TMainForm::SetFontSize(int size)
 {
     if (size == FontSize())
         return;
-    TMainFormNetwork::SetFontSize(size);
+    TMainFormViews::SetFontSize(size);
     if (FontSizeComboBox1)
         FontSizeComboBox1->setEditText(QString::number(size));
 }

@@ -8,7 +8,7 @@
 // window without a network.
 #include "PlanFiles.h"
 #include "document/DateRoutines.h"
-#include "network/MainFormNetwork.h"
+#include "tests/network/ServedDocument.h"
 #include "tests/common/TextColumn.h"
 
 #include <benchmark/benchmark.h>
@@ -40,21 +40,21 @@ template <typename F> bool Pump(F done)
     return true;
 }
 
-bool Synced(const TMainFormNetwork& client)
+bool Synced(const TServedDocument& client)
 {
-    return client.IsClientConnected() && !client.WaitingForFullState() && client.LastAcceptedTransaction() > 0;
+    return client.IsClientConnected() && !client.Collaboration().WaitingForFullState() && client.Collaboration().LastAcceptedTransaction() > 0;
 }
 
 void BM_FullStateToAConnectingClient(benchmark::State& state)
 {
-    TMainFormNetwork server;
-    if (!server.ReadDocument(PlanFile(int(state.range(0)))) || !server.StartServer(0)) {
+    TServedDocument server;
+    if (!server.ReadDocument(PlanFile(int(state.range(0)))) || !server.Collaboration().StartServer(0)) {
         state.SkipWithError("no server");
         return;
     }
     for (auto _ : state) {
-        auto client = std::make_unique<TMainFormNetwork>();
-        client->ConnectToServer(LocalHost, server.Server().Port());
+        auto client = std::make_unique<TServedDocument>();
+        client->Collaboration().ConnectToServer(LocalHost, server.Collaboration().Server().Port());
         if (!Pump([&] { return Synced(*client); })) {
             state.SkipWithError("the whole document never came");
             return;
@@ -62,7 +62,7 @@ void BM_FullStateToAConnectingClient(benchmark::State& state)
         state.PauseTiming();
         state.counters["entries"] = client->GetEntryCount(tbTable) + client->GetEntryCount(tbExclude);
         client.reset();
-        Pump([&] { return server.Server().Clients().empty(); });
+        Pump([&] { return server.Collaboration().Server().Clients().empty(); });
         state.ResumeTiming();
     }
 }
@@ -71,7 +71,7 @@ BENCHMARK(BM_FullStateToAConnectingClient)->Arg(5000)->Arg(50000)->Iterations(3)
 // The alternative: the server saves, the client opens the file.
 void BM_FullStateAsSavedAndOpenedFile(benchmark::State& state)
 {
-    TMainFormNetwork server;
+    TServedDocument server;
     if (!server.ReadDocument(PlanFile(int(state.range(0))))) {
         state.SkipWithError("no document");
         return;
@@ -79,7 +79,7 @@ void BM_FullStateAsSavedAndOpenedFile(benchmark::State& state)
     const QString copy = orvbench::BenchFolder().filePath(QStringLiteral("handed-over.orv"));
     for (auto _ : state) {
         server.WriteDocument(copy);
-        auto client = std::make_unique<TMainFormNetwork>();
+        auto client = std::make_unique<TServedDocument>();
         client->ReadDocument(copy);
         state.PauseTiming();
         state.counters["entries"] = client->GetEntryCount(tbTable) + client->GetEntryCount(tbExclude);
@@ -94,15 +94,15 @@ BENCHMARK(BM_FullStateAsSavedAndOpenedFile)->Arg(5000)->Arg(50000)->Iterations(3
 void BM_EditsThroughTheServerToTwoClients(benchmark::State& state)
 {
     const int edits = int(state.range(0));
-    TMainFormNetwork server;
-    if (!server.ReadDocument(PlanFile(5000)) || !server.StartServer(0)) {
+    TServedDocument server;
+    if (!server.ReadDocument(PlanFile(5000)) || !server.Collaboration().StartServer(0)) {
         state.SkipWithError("no server");
         return;
     }
-    TMainFormNetwork editor;
-    TMainFormNetwork watcher;
-    for (TMainFormNetwork* client : {&editor, &watcher})
-        client->ConnectToServer(LocalHost, server.Server().Port());
+    TServedDocument editor;
+    TServedDocument watcher;
+    for (TServedDocument* client : {&editor, &watcher})
+        client->Collaboration().ConnectToServer(LocalHost, server.Collaboration().Server().Port());
     if (!Pump([&] { return Synced(editor) && Synced(watcher); })) {
         state.SkipWithError("no connection");
         return;
@@ -112,12 +112,12 @@ void BM_EditsThroughTheServerToTwoClients(benchmark::State& state)
     const int column = orvtest::FirstTextColumn(editor, tbTable);
     int round = 0;
     for (auto _ : state) {
-        const int64_t target = watcher.LastAcceptedTransaction() + edits;
+        const int64_t target = watcher.Collaboration().LastAcceptedTransaction() + edits;
         for (int i = 0; i < edits; ++i)
             editor.SetCellText(tasks[size_t(i) % tasks.size()], column, QStringLiteral("r%1 e%2").arg(round).arg(i),
                                eoLocal);
         if (!Pump([&] {
-                return watcher.LastAcceptedTransaction() >= target && editor.LastAcceptedTransaction() >= target;
+                return watcher.Collaboration().LastAcceptedTransaction() >= target && editor.Collaboration().LastAcceptedTransaction() >= target;
             })) {
             state.SkipWithError("the edits never arrived");
             return;
@@ -132,7 +132,7 @@ BENCHMARK(BM_EditsThroughTheServerToTwoClients)->Arg(2000)->Unit(benchmark::kMil
 void BM_EditsOnAWindowAlone(benchmark::State& state)
 {
     const int edits = int(state.range(0));
-    TMainFormNetwork window;
+    TServedDocument window;
     window.ReadDocument(PlanFile(5000));
     std::vector<TEntryData*> tasks;
     window.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { tasks.push_back(entry); });

@@ -50,7 +50,7 @@ public:
             return false;
         return true;
     }
-    void Perform(TMainFormNetwork&) override {}
+    void Perform(TCollaboration&) override {}
 };
 
 bool Pump(const std::function<bool()>& done)

@@ -4,6 +4,7 @@
 // sort direction; and the roles that tell which column holds the position,
 // the dates, the length and the texts drawn on a bar.
 #include "components/GridTrees/GridColumns.h"
+#include "document/ColumnRole.h"
 #include "platform/StringList.h"
 
 #include <QLatin1String>
@@ -33,53 +34,6 @@ TColumnType ColumnTypeFromName(const QString& name);
 // The caption a column's header text stands for: the text up to its first
 // "[", which starts what the header adds to it.
 QString ColumnCaptionOfText(const QString& text);
-
-// What a column means to the time chart. Stored in documents by name.
-enum class TColumnRole : uint8_t
-{
-    None = 0,
-    Position = 1,
-    Start = 2,
-    End = 3,
-    Length = 4,
-    Termin = 5,
-    Color = 6,
-    TextLeftTop = 7,
-    TextLeftMiddle = 8,
-    TextLeftBottom = 9,
-    TextCenterTop = 10,
-    TextCenterMiddle = 11,
-    TextCenterBottom = 12,
-    TextRightTop = 13,
-    TextRightMiddle = 14,
-    TextRightBottom = 15,
-    LengthWithWeekend = 16,
-    Interval = 17,
-};
-inline constexpr int ColumnRoleCount = 18;
-
-// The stored names, by role number. "TextcenterTop" is spelt as documents
-// have always spelt it.
-inline constexpr std::array<QLatin1String, ColumnRoleCount> ColumnRoleNames{
-    QLatin1String("None"),
-    QLatin1String("Position"),
-    QLatin1String("Start"),
-    QLatin1String("End"),
-    QLatin1String("Length"),
-    QLatin1String("Termin"),
-    QLatin1String("Color"),
-    QLatin1String("TextLeftTop"),
-    QLatin1String("TextLeftMiddle"),
-    QLatin1String("TextLeftBottom"),
-    QLatin1String("TextcenterTop"),
-    QLatin1String("TextCenterMiddle"),
-    QLatin1String("TextCenterBottom"),
-    QLatin1String("TextRightTop"),
-    QLatin1String("TextRightMiddle"),
-    QLatin1String("TextRightBottom"),
-    QLatin1String("LengthWithWeekend"),
-    QLatin1String("Interval"),
-};
 
 // The texts a check-box cell holds: index 0 unticked, 1 ticked.
 inline constexpr std::array<QLatin1String, 2> YesNoTexts{QLatin1String("Nein"), QLatin1String("Ja")};

@@ -24,6 +24,7 @@ std::unique_ptr<TGridTreeColumn> TDocumentGridTree::CreateColumn(TGridTreeColumn
 
 TMainFormDocument::TMainFormDocument(QWidget* parent) : QMainWindow(parent)
 {
+    FDocument = new TDocument(*this);
     for (auto& roles : ColumnRoleMap)
         roles.fill(-1);
     GridStringTree1 = CreateTableTree();
@@ -34,6 +35,8 @@ TMainFormDocument::TMainFormDocument(QWidget* parent) : QMainWindow(parent)
 
 TMainFormDocument::~TMainFormDocument()
 {
+    // The listeners may be gone already: the entries freed now are not announced.
+    FDocument->Dispose();
     // The trees free their entries through this window's handler, which
     // forgets the ids: free them while the id lookup still exists, not later
     // among the window's children. No task needs its end again: the
@@ -146,6 +149,8 @@ void TMainFormDocument::SetChartAnchorDate(double date)
 
 void TMainFormDocument::SetMinUnit(int value)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteSettingsChanged();
     if (value == 0 || value == 1)
         FHoursMode = value == 1;
     else
@@ -265,6 +270,8 @@ void TMainFormDocument::SetDocumentFileName(const QString& name)
 
 void TMainFormDocument::ActionNewExecute(QObject* /*sender*/)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteReplaced();
     SetLockFile(QString());
     TBusyGuard busy(*this, TranslateText(QStringLiteral("resetting...")));
     FSaveCompressed = true;

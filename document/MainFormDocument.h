@@ -15,6 +15,7 @@
 #include "components/GridTrees/GridStringTree.h"
 #include "document/CommaText.h"
 #include "document/DateList.h"
+#include "document/Document.h"
 #include "document/EntryData.h"
 #include "document/EntryEvent.h"
 #include "document/HeaderData.h"
@@ -95,6 +96,10 @@ public:
     ~TMainFormDocument() override;
     TMainFormDocument(const TMainFormDocument&) = delete;
     TMainFormDocument& operator=(const TMainFormDocument&) = delete;
+
+    // The document as an object: what views and services observe and change
+    // the plan through. It belongs to this window.
+    TDocument& Document() const { return *FDocument; }
 
     // --- Tables ---------------------------------------------------------------------------------------
     // tbExclude when the page control shows page 1, else tbTable.
@@ -393,6 +398,8 @@ protected:
     // The captions of the Position column's items.
     QSet<QString> PositionCaptions() const;
 
+    // Made first and kept to the end: every entry's change is announced through it.
+    TDocument* FDocument = nullptr;
     QPointer<TDocumentGridTree> GridStringTree1;
     QPointer<TDocumentGridTree> GridStringTree2;
 
@@ -662,6 +669,8 @@ public:
         {
             document.FUndoGroupId = document.FUndoRedo->GetFreeGroupId();
             document.FUndoRedo->HoldActions();
+            // The user action's changes are announced once, when it is done.
+            document.FDocument->BeginChanges();
         }
         ~TUndoGroupGuard();
         TUndoGroupGuard(const TUndoGroupGuard&) = delete;
@@ -702,13 +711,21 @@ public:
         TBaseGridTree& FTree;
     };
 
-    // --- Hooks of the network ---------------------------------------------------------------------------
-    virtual bool IsClientConnected() const { return false; }
-    virtual bool IsServerActive() const { return false; }
+    // --- The edit channel (the collaboration service, when there is one) -----------------------------
+    bool IsClientConnected() const { return FDocument->IsClientConnected(); }
+    bool IsServerActive() const { return FDocument->IsServerActive(); }
     // A client's change goes to the server only.
-    virtual void SendEventToServer(const TEntryEvent& /*event*/) {}
+    void SendEventToServer(const TEntryEvent& event)
+    {
+        if (TEditChannel* channel = FDocument->EditChannel())
+            channel->SendEventToServer(event);
+    }
     // A server's change goes to every client.
-    virtual void SendEventToAll(const TEntryEvent& /*event*/) {}
+    void SendEventToAll(const TEntryEvent& event)
+    {
+        if (TEditChannel* channel = FDocument->EditChannel())
+            channel->SendEventToAll(event);
+    }
     virtual void UpdateNetworkControls(QObject* /*sender*/) {}
     // The network menu items follow the server and client states.
     virtual void UpdateNetworkMenuItems() {}

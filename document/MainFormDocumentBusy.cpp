@@ -26,6 +26,8 @@ void TMainFormDocument::InitEditing()
 
 void TMainFormDocument::BeginBusy(const QString& text)
 {
+    // What changes while busy is announced once, after the catch-up.
+    FDocument->BeginChanges();
     ++FBusyCount;
     FStatusTexts.prepend(FStatusText);
     SetStatusText(text);
@@ -41,6 +43,7 @@ void TMainFormDocument::EndBusy()
     if (FBusyCount <= 0)
         return;
     --FBusyCount;
+    const auto announced = ScopeExit([this] { FDocument->EndChanges(); });
     for (TWhichTable table : {tbTable, tbExclude}) {
         if (TDocumentGridTree* tree = TreeOfTable(table))
             tree->EndUpdate();

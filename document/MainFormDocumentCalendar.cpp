@@ -15,6 +15,8 @@
 
 void TMainFormDocument::SetHolidays(std::vector<THolidayData> rules)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteSettingsChanged();
     FHolidays = std::move(rules);
     HolidaysChanged();
     MarkAllEntriesStale();
@@ -487,6 +489,8 @@ double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double>
     if (!end)
         return StoreNoEnd(entry);
     try {
+        if (entry->End != *end)
+            FDocument->NoteDerivedChanged(entry);
         entry->End = *end;
         entry->EndUncomputable = false;
         SetEntryEndText(entry, *end);
@@ -503,6 +507,8 @@ double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double>
 
 double TMainFormDocument::StoreNoEnd(TEntryData* entry)
 {
+    if (entry->Valid || entry->End != 0)
+        FDocument->NoteDerivedChanged(entry);
     entry->Valid = false;
     entry->End = 0;
     // The End cell shows no end either: a date left there from an earlier

@@ -5,6 +5,7 @@
 #include "platform/ScopeExit.h"
 
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -57,6 +58,7 @@ void TMainFormDocument::FitEntryCells(TWhichTable table)
         if (TEntryData* entry = EntryOfNode(tree, node))
             entry->Cells.resize(count);
     }
+    FDocument->NoteColumnsChanged(table);
 }
 
 void TMainFormDocument::DropRolesBeyond(TWhichTable table, int count)
@@ -69,6 +71,8 @@ void TMainFormDocument::DropRolesBeyond(TWhichTable table, int count)
 
 void TMainFormDocument::SetColumnCount(TWhichTable table, int count)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
     TDocumentGridTree* tree = TreeOfTable(table);
     if (!tree)
         return;
@@ -97,6 +101,8 @@ void TMainFormDocument::SetColumnCount(TWhichTable table, int count)
 
 void TMainFormDocument::SetTableColumnCount(TWhichTable table, int count)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
     TDocumentGridTree* tree = TreeOfTable(table);
     if (!tree)
         return;
@@ -229,6 +235,8 @@ int TMainFormDocument::ItemIndexOfRole(const TEntryData* entry, TColumnRole role
 
 void TMainFormDocument::SetColumnCaption(TWhichTable table, int column, const QString& caption)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
     TDocumentColumn* documentColumn = DocumentColumn(table, column);
     if (documentColumn && documentColumn->Text() != caption)
         documentColumn->SetText(caption);
@@ -236,6 +244,8 @@ void TMainFormDocument::SetColumnCaption(TWhichTable table, int column, const QS
 
 void TMainFormDocument::SetColumnFormat(TWhichTable table, int column, const QString& text)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
     THeaderData* data = HeaderDataOfColumn(table, column);
     if (data && data->ColumnType != TColumnType::Pulldown)
         data->SetFormat(text);
@@ -243,6 +253,8 @@ void TMainFormDocument::SetColumnFormat(TWhichTable table, int column, const QSt
 
 void TMainFormDocument::SetColumnType(TWhichTable table, int column, TColumnType columnType)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
     TDocumentColumn* documentColumn = DocumentColumn(table, column);
     if (!documentColumn)
         return;
@@ -252,6 +264,8 @@ void TMainFormDocument::SetColumnType(TWhichTable table, int column, TColumnType
 
 void TMainFormDocument::SetColumnOfRole(TWhichTable table, TColumnRole role, int column)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
     const int index = static_cast<int>(role);
     if (!IsTable(table) || index <= 0 || index >= ColumnRoleCount || column >= GetColumnCount(table))
         return;
@@ -261,6 +275,8 @@ void TMainFormDocument::SetColumnOfRole(TWhichTable table, TColumnRole role, int
 
 void TMainFormDocument::ClearColumnRoles(TWhichTable table)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
     if (!IsTable(table))
         return;
     for (int role = 1; role < ColumnRoleCount; ++role)
@@ -269,6 +285,8 @@ void TMainFormDocument::ClearColumnRoles(TWhichTable table)
 
 void TMainFormDocument::ClearTable(TWhichTable table)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
     TDocumentGridTree* tree = TreeOfTable(table);
     if (!tree)
         return;
@@ -286,6 +304,8 @@ void TMainFormDocument::ClearTable(TWhichTable table)
 
 void TMainFormDocument::InitDefaultTable(TWhichTable table)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
     if (!IsTable(table))
         return;
     SetTableColumnCount(table, 5);
@@ -339,6 +359,8 @@ void TMainFormDocument::InitDefaultTable(TWhichTable table)
 
 void TMainFormDocument::ResetPositionWorkTimes()
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteRowsChanged();
     const int column = ColumnOfRole(tbTable, TColumnRole::Position);
     if (column < 0 || column >= GetColumnCount(tbTable))
         return;
@@ -365,6 +387,8 @@ void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
     bool startRead = false;
     bool endRead = false;
     ++FEntryDerivations;
+    const auto before = std::make_tuple(entry->Valid, entry->Start, entry->End, entry->PositionIndex,
+                                        entry->ColorIndex, entry->Termin, entry->LengthMinutes);
     // A start that is no date is none: no end is computed from the one before.
     entry->Start = 0;
     if (!startText.isEmpty()) {
@@ -397,6 +421,9 @@ void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
         if (const std::optional<double> termin = ReadCellDate(terminText))
             entry->Termin = IsDateInWindow(*termin) ? *termin : 0;
     }
+    if (before != std::make_tuple(entry->Valid, entry->Start, entry->End, entry->PositionIndex, entry->ColorIndex,
+                                  entry->Termin, entry->LengthMinutes))
+        FDocument->NoteDerivedChanged(entry);
     AbsenceChanged(entry);
 }
 

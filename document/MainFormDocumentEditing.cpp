@@ -85,6 +85,7 @@ TEntryData* TMainFormDocument::AddEntry(int32_t id, TWhichTable table, uint8_t o
     if (origin != eoQuiet && IsServerActive()) {
         SendEventToAll(event);
     }
+    TDocument::TChangeBracket changes(*FDocument);
     TEntryData* entry = InsertEntry(id, table);
     if (!entry)
         return nullptr;
@@ -130,6 +131,7 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
     const QString stored = WithoutLineBreaks(text);
     if (entry->Cells[column] == stored)
         return;
+    TDocument::TChangeBracket changes(*FDocument);
     const TColumnRole role = RoleOfColumn(entry->Table(), column);
     if (role != TColumnRole::End && origin != eoQuiet &&
         (IsServerActive() || (origin == eoLocal && IsClientConnected()))) {
@@ -157,6 +159,7 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
     if (placeChanges || role == TColumnRole::End)
         InvalidateEntry(entry, IsEntrySelected(entry));
     entry->Cells[column] = stored;
+    FDocument->NoteCellChanged(entry, column);
     if (role == TColumnRole::End)
         SetEndCellChanged(entry, true);
     else if (placeChanges)
@@ -200,6 +203,7 @@ void TMainFormDocument::DeleteEntry(TEntryData* entry, uint8_t origin)
     }
     if (origin != eoQuiet && IsServerActive())
         SendEventToAll(event);
+    TDocument::TChangeBracket changes(*FDocument);
     if (FUndoRedo->IsRecording()) {
         FUndoRedo->Add(std::make_unique<TUndoRedoEntryRemoveNode>(*this, *entry, FUndoGroupId));
         FRecordedRemoval = entry;
@@ -216,6 +220,7 @@ void TMainFormDocument::DeleteEntry(TEntryData* entry, uint8_t origin)
 
 void TMainFormDocument::EntryFreed(const TEntryData* entry)
 {
+    FDocument->NoteRemoved(entry);
     // An entry that goes without a removal record can never come back: the
     // records naming its id would otherwise act on a later entry of that id.
     if (entry != FRecordedRemoval && FUndoRedo)

@@ -44,6 +44,7 @@ TEntryData* TMainFormDocument::InsertEntry(int32_t id, TWhichTable table)
     }
     (void)entry.release();
     raw->FNode = node;
+    FDocument->NoteAdded(raw);
     return raw;
 }
 
@@ -169,6 +170,7 @@ void TMainFormDocument::BracketWalkedTrees()
 
 TMainFormDocument::TUndoGroupGuard::~TUndoGroupGuard()
 {
+    FDocument.FDocument->EndChanges();
     FDocument.FUndoGroupId = FSaved;
     try {
         FDocument.FUndoRedo->ReleaseActions();

@@ -350,6 +350,8 @@ TMainFormDocument::TSetupImage TMainFormDocument::ParseSetup(const TCustomIniFil
 
 void TMainFormDocument::ApplySetup(const TSetupImage& setup)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteSettingsChanged();
     SetMinUnit(setup.MinUnit);
     FPrintSettings = setup.Print;
     FDefaultHolidayReason = setup.DefaultHolidayReason;
@@ -850,6 +852,8 @@ bool TMainFormDocument::ReadDocument(const QString& fileName)
 
 void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteReplaced();
     TUndoSuspendGuard quiet(*FUndoRedo);
     TBusyGuard busy(*this, QString());
     ClearTable(tbTable);
@@ -997,6 +1001,8 @@ void TMainFormDocument::WriteUndoSnapshot(TMemIniFile& ini)
 
 void TMainFormDocument::ReadUndoSnapshot(const TMemIniFile& ini)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteReplaced();
     const int64_t lines = LinesOfStorage(ini);
     const TSetupImage setup = ParseSetup(ini, lines);
     const TRowsImage tasks = ParseRows(tbTable, ini, static_cast<int>(setup.Columns.size()), nullptr, lines);

@@ -169,6 +169,8 @@ TMainFormDocument::TMergeCounts TMainFormDocument::MergeTable(TWhichTable table,
 
 QString TMainFormDocument::MergeDocument(const TCustomIniFile& ini)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteReplaced();
     const int32_t version = ini.ReadInteger(QStringLiteral("Orv"), QStringLiteral("Version"), -1);
     const int32_t subVersion = ini.ReadInteger(QStringLiteral("Orv"), QStringLiteral("SubVersion"), -1);
     const bool keysByIndex = !IsOldFileLayout(version, subVersion);

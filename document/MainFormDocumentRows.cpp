@@ -124,6 +124,8 @@ bool TMainFormDocument::IsContinuationRow(int row) const
 
 void TMainFormDocument::RebuildPositionRows()
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteRowsChanged();
     const TPositionList items = GetPositionList(true);
     const int count = items.Count();
 
@@ -198,6 +200,8 @@ void TMainFormDocument::RequestRowMapRebuild(bool deferred)
 
 void TMainFormDocument::RebuildRowMap()
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteRowsChanged();
     TPositionList shown = FGroupPositionsUnfiltered;
     if (FHideEmptyResources || FHideEmptyMultiRowResources) {
         QSet<QString> usedTexts;
@@ -319,6 +323,8 @@ void TMainFormDocument::SetGroupTabIndex(int index)
 
 void TMainFormDocument::TabControl1Change(QObject* /*sender*/)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteRowsChanged();
     FGroupPositionsUnfiltered = GetPositionList(false);
     FGroupPositions = FGroupPositionsUnfiltered;
     RebuildPositionRows();
@@ -330,12 +336,16 @@ void TMainFormDocument::TabControl1Change(QObject* /*sender*/)
 
 void TMainFormDocument::AddResourceGroup(const QString& name, const QString& filter)
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteRowsChanged();
     FGroupNames.append(name);
     FPositionGroups.append(filter);
 }
 
 void TMainFormDocument::ClearResourceGroups()
 {
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteRowsChanged();
     // Tab 0 stays: it is the group of all resources, and the lists keep one
     // entry per tab so that a tab index is a list index.
     FGroupNames = FGroupNames.mid(0, 1);

@@ -3,60 +3,14 @@
 // of buttons in a fixed order, laid out from the font's average character
 // size. Titles and button captions pass through the translation layer; the
 // message itself comes translated from the caller. Ctrl+C copies the box.
+#include "document/MessageTypes.h"
+
 #include <QDialog>
 
 #include <functional>
 
 class QLabel;
 class QPushButton;
-
-enum TMsgDlgType
-{
-    mtWarning,
-    mtError,
-    mtInformation,
-    mtConfirmation,
-    mtCustom,
-};
-
-enum TMsgDlgBtn
-{
-    mbYes,
-    mbNo,
-    mbOK,
-    mbCancel,
-    mbAbort,
-    mbRetry,
-    mbIgnore,
-    mbAll,
-    mbNoToAll,
-    mbYesToAll,
-    mbHelp,
-    mbClose,
-};
-// A set of buttons: bit (1 << TMsgDlgBtn).
-using TMsgDlgButtons = unsigned;
-constexpr TMsgDlgButtons MsgButton(TMsgDlgBtn button)
-{
-    return 1u << button;
-}
-
-// Modal results.
-enum : int
-{
-    mrNone = 0,
-    mrOk = 1,
-    mrCancel = 2,
-    mrAbort = 3,
-    mrRetry = 4,
-    mrIgnore = 5,
-    mrYes = 6,
-    mrNo = 7,
-    mrAll = 8,
-    mrNoToAll = 9,
-    mrYesToAll = 10,
-    mrClose = 11,
-};
 
 class TMessageForm : public QDialog
 {

@@ -222,6 +222,8 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
     PurgeForgotten();
     if (list.empty())
         return;
+    // The group's changes are announced once, after its places are applied.
+    TDocument::TChangeBracket changes(FDocument.Document());
     // The trees validate their layout once for the whole group, not once per
     // re-created or deleted entry.
     TMainFormDocument::TTreesUpdateGuard update(FDocument);
@@ -281,6 +283,7 @@ void TUndoRedo::RevertLast()
         return;
     }
     TRecord record = TakeLast(FUndoList);
+    TDocument::TChangeBracket changes(FDocument.Document());
     // The counterpart is caught as a replay would catch it, and dropped.
     FGrouping = true;
     FCurrentGroup = record->GroupId;

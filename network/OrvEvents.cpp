@@ -1,6 +1,6 @@
 #include "network/OrvEvents.h"
 
-#include "network/MainFormNetwork.h"
+#include "network/Collaboration.h"
 
 #include <cmath>
 #include <limits>
@@ -87,7 +87,7 @@ QString TOrvGetTableEvent::ClassName() const
     return QStringLiteral("TOrvGetTableEvent");
 }
 
-void TOrvGetTableEvent::Perform(TMainFormNetwork& /*form*/)
+void TOrvGetTableEvent::Perform(TCollaboration& /*service*/)
 {
     // The server answers the request in its receive handler; nobody performs it.
 }
@@ -121,9 +121,9 @@ bool TUpdateTableEvent::SetProperty(const TStreamedProperty& property)
     return true;
 }
 
-void TUpdateTableEvent::Perform(TMainFormNetwork& form)
+void TUpdateTableEvent::Perform(TCollaboration& service)
 {
-    form.PerformUpdateTable(*this);
+    service.PerformUpdateTable(*this);
 }
 
 // --- TNodeEvent -------------------------------------------------------------------------------------------------
@@ -182,9 +182,9 @@ bool TSetNodeDataEvent::SetProperty(const TStreamedProperty& property)
     return TNodeEvent::SetProperty(property);
 }
 
-void TSetNodeDataEvent::Perform(TMainFormNetwork& form)
+void TSetNodeDataEvent::Perform(TCollaboration& service)
 {
-    form.PerformSetNodeData(*this);
+    service.PerformSetNodeData(*this);
 }
 
 // --- TNewNodeEvent ----------------------------------------------------------------------------------------------
@@ -251,9 +251,9 @@ bool TNewNodeEvent::SetProperty(const TStreamedProperty& property)
     return TNodeEvent::SetProperty(property);
 }
 
-void TNewNodeEvent::Perform(TMainFormNetwork& form)
+void TNewNodeEvent::Perform(TCollaboration& service)
 {
-    form.PerformNewNode(*this);
+    service.PerformNewNode(*this);
 }
 
 // --- TDeleteNodeEvent -------------------------------------------------------------------------------------------
@@ -263,9 +263,9 @@ QString TDeleteNodeEvent::ClassName() const
     return QStringLiteral("TDeleteNodeEvent");
 }
 
-void TDeleteNodeEvent::Perform(TMainFormNetwork& form)
+void TDeleteNodeEvent::Perform(TCollaboration& service)
 {
-    form.PerformDeleteNode(*this);
+    service.PerformDeleteNode(*this);
 }
 
 // --- Registry ---------------------------------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class TMainFormNetwork;
+class TCollaboration;
 
 // The base of the document's messages: the sequence number the server
 // stamps on every message it sends to a connection. A client stamps the
@@ -33,7 +33,7 @@ class TOrvGetTableEvent : public TOrvEvent
 {
 public:
     QString ClassName() const override;
-    void Perform(TMainFormNetwork& form) override;
+    void Perform(TCollaboration& service) override;
 };
 
 // The whole document as ini text lines: replaces the receiver's document.
@@ -43,7 +43,7 @@ public:
     QString ClassName() const override;
     std::vector<TStreamedProperty> Properties() const override;
     bool SetProperty(const TStreamedProperty& property) override;
-    void Perform(TMainFormNetwork& form) override;
+    void Perform(TCollaboration& service) override;
 
     const QStringList& Storage() const { return FStorage; }
     void SetStorage(const QStringList& lines) { FStorage = lines; }
@@ -76,7 +76,7 @@ public:
     QString ClassName() const override;
     std::vector<TStreamedProperty> Properties() const override;
     bool SetProperty(const TStreamedProperty& property) override;
-    void Perform(TMainFormNetwork& form) override;
+    void Perform(TCollaboration& service) override;
 
     int32_t Column() const { return FColumn; }
     const QString& Data() const { return FData; }
@@ -98,7 +98,7 @@ public:
     QString ClassName() const override;
     std::vector<TStreamedProperty> Properties() const override;
     bool SetProperty(const TStreamedProperty& property) override;
-    void Perform(TMainFormNetwork& form) override;
+    void Perform(TCollaboration& service) override;
 
     double InitialStart() const { return FInitialStart; }
     int32_t InitialLength() const { return FInitialLength; }
@@ -120,7 +120,7 @@ public:
     explicit TDeleteNodeEvent(int64_t id) { SetID(id); }
 
     QString ClassName() const override;
-    void Perform(TMainFormNetwork& form) override;
+    void Perform(TCollaboration& service) override;
 };
 
 // Registers the five classes that may come from the wire. The two bases

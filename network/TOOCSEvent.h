@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class TMainFormNetwork;
+class TCollaboration;
 
 // The kinds of value a property carries on the wire.
 enum class TPropertyKind : uint8_t
@@ -58,7 +58,7 @@ public:
     // range: the transport then drops the whole message.
     virtual bool SetProperty(const TStreamedProperty& property) = 0;
     // What the receiving side does with the message.
-    virtual void Perform(TMainFormNetwork& form) = 0;
+    virtual void Perform(TCollaboration& service) = 0;
 };
 
 // Creates events by class name. Only registered classes can come from the

@@ -96,8 +96,8 @@ protected:
         EXPECT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return client.IsClientConnected() && !client.WaitingForFullState() &&
-                       client.LastAcceptedTransaction() > 0;
+                return client.IsClientConnected() && !client.Collaboration().WaitingForFullState() &&
+                       client.Collaboration().LastAcceptedTransaction() > 0;
             },
             Patience));
         return client;
@@ -119,11 +119,11 @@ TEST_F(NetworkCommandsTest, ServingFromTheMenuShowsTheServersItems)
 {
     TAnsweredForm& server = MakeServer();
     Idle();
-    const QString port = QString::number(server.Server().Port());
-    ASSERT_NE(server.Server().Port(), 0);
+    const QString port = QString::number(server.Collaboration().Server().Port());
+    ASSERT_NE(server.Collaboration().Server().Port(), 0);
     EXPECT_TRUE(Item(server, Serve)->isChecked());
     EXPECT_TRUE(server.ServernameItem()->isVisible());
-    EXPECT_EQ(server.ServernameItem()->text(), QStringLiteral("Servername: ") + server.Server().Host() + u':' + port);
+    EXPECT_EQ(server.ServernameItem()->text(), QStringLiteral("Servername: ") + server.Collaboration().Server().Host() + u':' + port);
     EXPECT_TRUE(server.ServernameItem()->text().endsWith(QStringLiteral(" ):") + port));
     EXPECT_TRUE(Item(server, Allow)->isVisible());
     EXPECT_TRUE(Item(server, Allow)->isChecked());
@@ -139,7 +139,7 @@ TEST_F(NetworkCommandsTest, ServingFromTheMenuShowsTheServersItems)
 
     // Unchecking the item refuses what clients change.
     ASSERT_TRUE(orvapp::ClickMenuPath(server, {File, Allow}));
-    EXPECT_FALSE(server.AllowClientChanges());
+    EXPECT_FALSE(server.Collaboration().AllowClientChanges());
     // The item once more stops serving.
     ASSERT_TRUE(orvapp::ClickMenuPath(server, {File, Serve}));
     EXPECT_FALSE(server.IsServerActive());
@@ -153,7 +153,7 @@ TEST_F(NetworkCommandsTest, ServingFromTheMenuShowsTheServersItems)
 TEST_F(NetworkCommandsTest, APortThatCannotBeHadIsReported)
 {
     TAnsweredForm& first = MakeServer();
-    const QString taken = QString::number(first.Server().Port());
+    const QString taken = QString::number(first.Collaboration().Server().Port());
     TAnsweredForm& second = MakeForm(QStringLiteral("second.orv"));
     AnswerQuery(QStringLiteral("Server port number"), QStringLiteral("Please enter a port for the Server"),
                 QStringLiteral("80"), taken);
@@ -165,7 +165,7 @@ TEST_F(NetworkCommandsTest, APortThatCannotBeHadIsReported)
 TEST_F(NetworkCommandsTest, ConnectingFromTheMenuTakesTheServersDocument)
 {
     TAnsweredForm& server = MakeServer();
-    const uint16_t port = server.Server().Port();
+    const uint16_t port = server.Collaboration().Server().Port();
     TAnsweredForm& client = MakeClient(QStringLiteral("client.orv"), port);
     const QString address = QStringLiteral("127.0.0.1:") + QString::number(port);
     EXPECT_EQ(client.windowTitle(), QStringLiteral("Orv - ") + address);
@@ -241,7 +241,7 @@ TEST_F(NetworkCommandsTest, ConnectWithServerIsCheckedOnlyOnceTheConnectionStand
     ASSERT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
     EXPECT_FALSE(Item(client, Connect)->isChecked());
     Idle();
-    ASSERT_TRUE(client.Client().Opened());
+    ASSERT_TRUE(client.Collaboration().Client().Opened());
     ASSERT_FALSE(client.IsClientConnected());
     EXPECT_FALSE(Item(client, Connect)->isChecked());
     QMenu* menu = orvapp::OpenBarMenu(client, File);
@@ -275,7 +275,7 @@ TEST_F(NetworkCommandsTest, ConnectingAsksToSaveChangesFirst)
     ASSERT_TRUE(orvapp::ClickMenuPath(client, {File, Connect}));
     ASSERT_EQ(client.Messages.size(), 1);
     EXPECT_TRUE(client.Messages.front().startsWith(QStringLiteral("Do you want to save changes")));
-    EXPECT_FALSE(client.Client().Opened());
+    EXPECT_FALSE(client.Collaboration().Client().Opened());
     EXPECT_TRUE(server.ClientsMenu()->actions().isEmpty());
 }
 
@@ -302,7 +302,7 @@ protected:
         Port = FreePort();
         EXPECT_NE(Port, 0);
         TAnsweredForm& client = MakeForm(QStringLiteral("client.orv"));
-        client.Client().SetAutoReconnectInterval(200);
+        client.Collaboration().Client().SetAutoReconnectInterval(200);
         client.Answers = std::move(answers);
         const QString port = QString::number(Port);
         AnswerQuery(QStringLiteral("Server address"), QStringLiteral("Please enter the IP-address"),
@@ -356,7 +356,7 @@ TEST_F(ServerComesBackTest, ChangesMadeMeanwhileAreSavedBeforeTheServersDocument
     TAnsweredForm& server = ServeAgain();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return client.IsClientConnected() && !client.WaitingForFullState() && client.LastAcceptedTransaction() > 0;
+            return client.IsClientConnected() && !client.Collaboration().WaitingForFullState() && client.Collaboration().LastAcceptedTransaction() > 0;
         },
         Patience))
         << client.Messages.join(u'|').toStdString();
@@ -366,7 +366,7 @@ TEST_F(ServerComesBackTest, ChangesMadeMeanwhileAreSavedBeforeTheServersDocument
     // The server's document now, and the user's work in the file.
     EXPECT_EQ(CellOf(client), CellOf(server));
     EXPECT_NE(CellOf(client), Typed);
-    TMainFormNetwork saved;
+    TMainFormDocument saved;
     ASSERT_TRUE(saved.ReadDocument(file));
     EXPECT_EQ(CellOf(saved), Typed);
 }
@@ -380,8 +380,8 @@ TEST_F(ServerComesBackTest, CancelKeepsTheChangedDocumentAndStopsTrying)
     Idle();
     Idle();
     EXPECT_EQ(client.Messages.size(), 2);
-    EXPECT_FALSE(client.Client().Opened());
-    EXPECT_FALSE(client.Client().Retrying());
+    EXPECT_FALSE(client.Collaboration().Client().Opened());
+    EXPECT_FALSE(client.Collaboration().Client().Retrying());
     EXPECT_FALSE(client.IsClientConnected());
     EXPECT_EQ(CellOf(client), Typed);
     EXPECT_TRUE(client.Modified());
@@ -393,8 +393,8 @@ TEST_F(ServerComesBackTest, CancelKeepsTheChangedDocumentAndStopsTrying)
 TEST_F(ServerComesBackTest, CancelOnTheFailureStopsTrying)
 {
     TAnsweredForm& client = ConnectWhileDown({mrCancel});
-    EXPECT_FALSE(client.Client().Opened());
-    EXPECT_FALSE(client.Client().Retrying());
+    EXPECT_FALSE(client.Collaboration().Client().Opened());
+    EXPECT_FALSE(client.Collaboration().Client().Retrying());
     ServeAgain();
     Idle();
     Idle();
@@ -408,7 +408,7 @@ TEST_F(ServerComesBackTest, CancelOnTheFailureStopsTrying)
 TEST_F(NetworkCommandsTest, ServerAndClientDisableWhatTheyMustNotRun)
 {
     TAnsweredForm& server = MakeServer();
-    TAnsweredForm& client = MakeClient(QStringLiteral("client.orv"), server.Server().Port());
+    TAnsweredForm& client = MakeClient(QStringLiteral("client.orv"), server.Collaboration().Server().Port());
     Idle();
     const QStringList files = {QStringLiteral("&New"), QStringLiteral("&Open..."), QStringLiteral("Save &As...")};
     for (const QString& caption : files) {
@@ -438,8 +438,8 @@ TEST_F(NetworkCommandsTest, ServerAndClientDisableWhatTheyMustNotRun)
 TEST_F(NetworkCommandsTest, ClosingAServerWithConnectedClientsAsksFirst)
 {
     TAnsweredForm& server = MakeServer();
-    TAnsweredForm& first = MakeClient(QStringLiteral("first.orv"), server.Server().Port());
-    TAnsweredForm& second = MakeClient(QStringLiteral("second.orv"), server.Server().Port());
+    TAnsweredForm& first = MakeClient(QStringLiteral("first.orv"), server.Collaboration().Server().Port());
+    TAnsweredForm& second = MakeClient(QStringLiteral("second.orv"), server.Collaboration().Server().Port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.ClientsMenu()->actions().size() == 2; }, Patience));
     server.Answers = {mrCancel};
     EXPECT_FALSE(server.close());

@@ -7,7 +7,7 @@
 #include "common/EventLoop.h"
 #include "common/ModalAnswer.h"
 #include "document/LockFile.h"
-#include "network/MainFormNetwork.h"
+#include "network/Collaboration.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -45,16 +45,16 @@ TEST(OpenWhileServingTest, AClientAskingWhileTheServerOpensGetsTheWholeDocument)
               TLockFile::TResult::Locked);
     TMainForm server;
     server.SetSettingsFileName(work.filePath(QStringLiteral("Orv.ini")));
-    ASSERT_TRUE(server.StartServer(0));
+    ASSERT_TRUE(server.Collaboration().StartServer(0));
 
     std::vector<qsizetype> received;
-    TTOOCSClient client(TMainFormNetwork::EventRegistry(), nullptr);
+    TTOOCSClient client(TCollaboration::EventRegistry(), nullptr);
     client.OnReceiveEvent = [&](TTOOCSEvent& event) {
         if (const auto* state = dynamic_cast<TUpdateTableEvent*>(&event))
             received.push_back(TasksOf(*state));
     };
     client.SetHost(QStringLiteral("127.0.0.1"));
-    client.SetPort(server.Server().Port());
+    client.SetPort(server.Collaboration().Server().Port());
     client.SetActive(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.Active(); }, Patience));
 

@@ -64,10 +64,23 @@ public:
     TStringList Completions;
 
     TStringList* EditorCompletionItems() override { return &Completions; }
-    bool IsClientConnected() const override { return ClientConnected; }
-    bool IsServerActive() const override { return ServerActive; }
-    void SendEventToServer(const TEntryEvent& event) override { Events.emplace_back(true, event); }
-    void SendEventToAll(const TEntryEvent& event) override { Events.emplace_back(false, event); }
+    // The fake network, the document's edit channel from construction to the end.
+    class TFakeChannel : public TEditChannel
+    {
+    public:
+        explicit TFakeChannel(TEditingDocument& owner) : FOwner(owner) { owner.Document().SetEditChannel(this); }
+        ~TFakeChannel() override { FOwner.Document().SetEditChannel(nullptr); }
+        TFakeChannel(const TFakeChannel&) = delete;
+        TFakeChannel& operator=(const TFakeChannel&) = delete;
+        bool IsClientConnected() const override { return FOwner.ClientConnected; }
+        bool IsServerActive() const override { return FOwner.ServerActive; }
+        void SendEventToServer(const TEntryEvent& event) override { FOwner.Events.emplace_back(true, event); }
+        void SendEventToAll(const TEntryEvent& event) override { FOwner.Events.emplace_back(false, event); }
+
+    private:
+        TEditingDocument& FOwner;
+    };
+    TFakeChannel Channel{*this};
     void RecomputeDateRange() override { ++DateRangeUpdates; }
     void RecomputeOverlaps() override { ++OverlapDetections; }
     void TabControl1Change(QObject* sender) override

@@ -7,7 +7,7 @@
 #include "common/EventLoop.h"
 #include "common/TextColumn.h"
 #include "document/DateRoutines.h"
-#include "network/MainFormNetwork.h"
+#include "ServedDocument.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,7 +22,7 @@
 namespace {
 
 // A window whose user answers from the test's queue, with its log kept.
-class TPeer : public orvtest::TAnsweredUser<TMainFormNetwork>
+class TPeer : public orvtest::TAnsweredUser<TServedDocument>
 {
 public:
     QStringList Log;
@@ -36,7 +36,7 @@ constexpr int Patience = 10000;
 // The whole document as one text, so that a difference shows as text.
 std::string State(TPeer& peer)
 {
-    return peer.CreateFullState()->Storage().join(u'\n').toStdString();
+    return peer.Collaboration().CreateFullState()->Storage().join(u'\n').toStdString();
 }
 
 // Equal documents; else the first line that differs.
@@ -77,8 +77,8 @@ protected:
         Host = std::make_unique<TPeer>();
         ASSERT_TRUE(Host->ReadDocument(SamplePlan));
         ASSERT_GT(Host->GetEntryCount(tbTable), 10);
-        ASSERT_TRUE(Host->StartServer(0));
-        Port = Host->Server().Port();
+        ASSERT_TRUE(Host->Collaboration().StartServer(0));
+        Port = Host->Collaboration().Server().Port();
         Column = orvtest::FirstTextColumn(*Host, tbTable);
         ASSERT_GE(Column, 0);
     }
@@ -93,14 +93,14 @@ protected:
 
     static bool Synced(TPeer& peer)
     {
-        return peer.IsClientConnected() && !peer.WaitingForFullState() && peer.LastAcceptedTransaction() >= 1;
+        return peer.IsClientConnected() && !peer.Collaboration().WaitingForFullState() && peer.Collaboration().LastAcceptedTransaction() >= 1;
     }
 
     TPeer& Join()
     {
         Peers.push_back(std::make_unique<TPeer>());
         TPeer& peer = *Peers.back();
-        peer.ConnectToServer(LocalHost, Port);
+        peer.Collaboration().ConnectToServer(LocalHost, Port);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Synced(peer); }, Patience));
         return peer;
     }
@@ -108,11 +108,11 @@ protected:
     // A peer that speaks the wire directly and sends what a test makes.
     TTOOCSClient& JoinRaw(std::vector<std::unique_ptr<TTOOCSEvent>>* received)
     {
-        RawPeers.push_back(std::make_unique<TTOOCSClient>(TMainFormNetwork::EventRegistry(), nullptr));
+        RawPeers.push_back(std::make_unique<TTOOCSClient>(TCollaboration::EventRegistry(), nullptr));
         TTOOCSClient& raw = *RawPeers.back();
         raw.OnReceiveEvent = [received](TTOOCSEvent& event) {
             // Kept as its class and properties: the transport frees the event.
-            auto copy = TMainFormNetwork::EventRegistry().Create(event.ClassName());
+            auto copy = TCollaboration::EventRegistry().Create(event.ClassName());
             for (const TStreamedProperty& property : event.Properties())
                 copy->SetProperty(property);
             received->push_back(std::move(copy));
@@ -145,24 +145,24 @@ TEST_F(CollaborationTest, EditsOfOneClientReachTheServerAndTheOtherClientInOrder
         // The client's own edit shows only once the server sends it back.
         ASSERT_EQ(entry->Cells[Column], before);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.LastAcceptedTransaction() == 1 + Edits; }, Patience));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.LastAcceptedTransaction() == 1 + Edits; }, Patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.Collaboration().LastAcceptedTransaction() == 1 + Edits; }, Patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.Collaboration().LastAcceptedTransaction() == 1 + Edits; }, Patience));
     EXPECT_TRUE(SameText(State(first), State(*Host)));
     EXPECT_TRUE(SameText(State(second), State(*Host)));
     EXPECT_EQ(Tasks(*Host)[size_t(Edits - 1) % tasks.size()]->Cells[Column], QStringLiteral("edit %1").arg(Edits - 1));
     // Numbered per connection: nobody fetched the whole document again.
-    EXPECT_EQ(first.LastAcceptedTransaction(), 1 + Edits);
-    EXPECT_EQ(second.LastAcceptedTransaction(), 1 + Edits);
+    EXPECT_EQ(first.Collaboration().LastAcceptedTransaction(), 1 + Edits);
+    EXPECT_EQ(second.Collaboration().LastAcceptedTransaction(), 1 + Edits);
     EXPECT_EQ(first.DocumentFileName(), LocalHost + u':' + QString::number(Port));
 }
 
 TEST_F(CollaborationTest, AServerEditReachesTheClientNumberedOneMore)
 {
     TPeer& client = Join();
-    const int64_t before = client.LastAcceptedTransaction();
+    const int64_t before = client.Collaboration().LastAcceptedTransaction();
     TEntryData* entry = Tasks(*Host).front();
     Host->SetCellText(entry, Column, QStringLiteral("from the server"), eoLocal);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.LastAcceptedTransaction() == before + 1; }, Patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Collaboration().LastAcceptedTransaction() == before + 1; }, Patience));
     EXPECT_EQ(client.FindEntryById(entry->Id())->Cells[Column], QStringLiteral("from the server"));
 }
 
@@ -174,31 +174,31 @@ TEST_F(CollaborationTest, AGapInTheNumbersFetchesTheWholeDocumentAndAppliesNothi
     const int32_t id = Tasks(*Host).front()->Id();
     const auto deliver = [&](TOrvEvent& event, int64_t number) {
         event.SetTransaction(number);
-        client.TOOCSClient1ReceiveEvent(event);
+        client.Collaboration().TOOCSClient1ReceiveEvent(event);
     };
     const auto cell = [&] { return client.FindEntryById(id)->Cells[Column]; };
     const auto edit = [&](int64_t number) {
         TSetNodeDataEvent event(id, Column, QStringLiteral("edit %1").arg(number));
         deliver(event, number);
     };
-    deliver(*Host->CreateFullState(), 1);
+    deliver(*Host->Collaboration().CreateFullState(), 1);
     ASSERT_TRUE(client.FindEntryById(id));
     for (int64_t number = 2; number <= 6; ++number)
         edit(number);
     EXPECT_EQ(cell(), QStringLiteral("edit 6"));
     edit(8);
     EXPECT_EQ(cell(), QStringLiteral("edit 6"));
-    EXPECT_TRUE(client.WaitingForFullState());
+    EXPECT_TRUE(client.Collaboration().WaitingForFullState());
     // Waiting for the whole document, the client applies no edit at all.
     edit(9);
     EXPECT_EQ(cell(), QStringLiteral("edit 6"));
     Host->SetCellText(Host->FindEntryById(id), Column, QStringLiteral("whole"), eoLocal);
-    deliver(*Host->CreateFullState(), 10);
-    EXPECT_FALSE(client.WaitingForFullState());
+    deliver(*Host->Collaboration().CreateFullState(), 10);
+    EXPECT_FALSE(client.Collaboration().WaitingForFullState());
     EXPECT_EQ(cell(), QStringLiteral("whole"));
     edit(11);
     EXPECT_EQ(cell(), QStringLiteral("edit 11"));
-    EXPECT_EQ(client.LastAcceptedTransaction(), 11);
+    EXPECT_EQ(client.Collaboration().LastAcceptedTransaction(), 11);
 }
 
 TEST_F(CollaborationTest, EditsThatDoNotFitTheDocumentAreDroppedAndTheConnectionStays)
@@ -223,7 +223,7 @@ TEST_F(CollaborationTest, EditsThatDoNotFitTheDocumentAreDroppedAndTheConnection
     TOrvGetTableEvent request;
     ASSERT_TRUE(raw.SendEvent(request));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, Patience));
-    EXPECT_EQ(Host->DroppedEvents(), int64_t(hostile.size()));
+    EXPECT_EQ(Host->Collaboration().DroppedEvents(), int64_t(hostile.size()));
     EXPECT_TRUE(SameText(State(*Host), before));
     auto* state = dynamic_cast<TUpdateTableEvent*>(received.front().get());
     ASSERT_TRUE(state);
@@ -275,9 +275,9 @@ TEST_F(CollaborationTest, WithChangesFromClientsDisallowedAClientEditChangesNoth
     TPeer& client = Join();
     std::vector<std::unique_ptr<TTOOCSEvent>> received;
     TTOOCSClient& raw = JoinRaw(&received);
-    Host->SetAllowClientChanges(false);
+    Host->Collaboration().SetAllowClientChanges(false);
     const std::string before = State(*Host);
-    const int64_t seen = client.LastAcceptedTransaction();
+    const int64_t seen = client.Collaboration().LastAcceptedTransaction();
     TEntryData* entry = Tasks(client).front();
     client.SetCellText(entry, Column, QStringLiteral("refused"), eoLocal);
     TSetNodeDataEvent edit(entry->Id(), Column, QStringLiteral("refused too"));
@@ -287,9 +287,9 @@ TEST_F(CollaborationTest, WithChangesFromClientsDisallowedAClientEditChangesNoth
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, Patience));
     EXPECT_TRUE(SameText(State(*Host), before));
     EXPECT_TRUE(SameText(State(client), before));
-    EXPECT_EQ(client.LastAcceptedTransaction(), seen);
+    EXPECT_EQ(client.Collaboration().LastAcceptedTransaction(), seen);
     EXPECT_FALSE(client.Modified());
-    EXPECT_EQ(Host->DroppedEvents(), 0);
+    EXPECT_EQ(Host->Collaboration().DroppedEvents(), 0);
 }
 
 // The whole document names each entry's id: ids the server no longer has in
@@ -346,11 +346,11 @@ TEST_F(CollaborationTest, UndoNeverTakesBackAnotherInstancesChange)
 TEST_F(CollaborationTest, AWholeDocumentChangeOnTheServerReachesTheClientsWhole)
 {
     TPeer& client = Join();
-    const int64_t before = client.LastAcceptedTransaction();
+    const int64_t before = client.Collaboration().LastAcceptedTransaction();
     Host->ActionNewExecute(nullptr);
     ASSERT_TRUE(SameAsHost(client));
     EXPECT_EQ(client.GetEntryCount(tbTable), 0);
-    EXPECT_EQ(client.LastAcceptedTransaction(), before + 1);
+    EXPECT_EQ(client.Collaboration().LastAcceptedTransaction(), before + 1);
 }
 
 // A new entry's position names the resource, not a row of the group tab the
@@ -379,18 +379,18 @@ TEST_F(CollaborationTest, ANewEntryKeepsItsResourceWhateverGroupEachInstanceShow
 TEST_F(CollaborationTest, ALostConnectionReconnectsAndFetchesTheWholeDocument)
 {
     TPeer& client = Join();
-    Host->StopServer();
-    ASSERT_TRUE(Host->StartServer(Port));
+    Host->Collaboration().StopServer();
+    ASSERT_TRUE(Host->Collaboration().StartServer(Port));
     Host->SetCellText(Tasks(*Host).front(), Column, QStringLiteral("while away"), eoLocal);
     const QString lost = QStringLiteral("Connection to 127.0.0.1 was Lost.\rTry to reconnect?");
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.Messages.contains(lost); }, Patience))
         << client.Messages.join(u'|').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Synced(client); }, Patience))
-        << client.IsClientConnected() << client.WaitingForFullState() << client.LastAcceptedTransaction() << " "
+        << client.IsClientConnected() << client.Collaboration().WaitingForFullState() << client.Collaboration().LastAcceptedTransaction() << " "
         << client.Log.join(u'|').toStdString();
     ASSERT_TRUE(SameAsHost(client));
     // The wait for the connection runs out without a word once it stands.
-    QTest::qWait(TMainFormNetwork::ReconnectWaitMilliseconds + 200);
+    QTest::qWait(TCollaboration::ReconnectWaitMilliseconds + 200);
     EXPECT_EQ(client.Messages, QStringList{lost});
     EXPECT_EQ(client.DocumentFileName(), LocalHost + u':' + QString::number(Port));
 }
@@ -398,7 +398,7 @@ TEST_F(CollaborationTest, ALostConnectionReconnectsAndFetchesTheWholeDocument)
 TEST_F(CollaborationTest, AReconnectionThatFindsNoServerLeavesAnUntitledDocument)
 {
     TPeer& client = Join();
-    Host->StopServer();
+    Host->Collaboration().StopServer();
     // The reason is told, and the user chooses whether to keep trying.
     const QString failed =
         QStringLiteral("Cannot establish connection to server 127.0.0.1:\rConnection refused\rKeep trying to connect?");
@@ -407,8 +407,8 @@ TEST_F(CollaborationTest, AReconnectionThatFindsNoServerLeavesAnUntitledDocument
         << client.Messages.join(u'|').toStdString();
     EXPECT_TRUE(client.Untitled());
     EXPECT_EQ(client.DocumentFileName(), QStringLiteral("New Table.orv"));
-    EXPECT_FALSE(client.Client().Opened());
-    EXPECT_FALSE(client.Client().Retrying());
+    EXPECT_FALSE(client.Collaboration().Client().Opened());
+    EXPECT_FALSE(client.Collaboration().Client().Retrying());
 }
 
 // End cells are computed by every instance from the start and the length
@@ -431,7 +431,7 @@ TEST_F(CollaborationTest, AnEndCellFromAClientIsRefusedAndLogged)
     TOrvGetTableEvent request;
     ASSERT_TRUE(raw.SendEvent(request));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, Patience));
-    EXPECT_EQ(Host->DroppedEvents(), 1);
+    EXPECT_EQ(Host->Collaboration().DroppedEvents(), 1);
     EXPECT_NE(entry->Cells[end], start);
     EXPECT_TRUE(SameText(State(*Host), before));
     EXPECT_EQ(Host->Log.filter(QStringLiteral("End cell")).size(), 1) << Host->Log.join(u'|').toStdString();
@@ -464,10 +464,10 @@ TEST_F(CollaborationTest, AStreamTheClientCannotReadIsALostConnection)
                          [&] { hostile.nextPendingConnection()->write(c.Bytes); });
         TPeer peer;
         peer.Answers = {mrCancel};
-        peer.ConnectToServer(LocalHost, hostile.serverPort());
+        peer.Collaboration().ConnectToServer(LocalHost, hostile.serverPort());
         EXPECT_TRUE(QTest::qWaitFor([&] { return peer.Messages.contains(lost); }, Patience))
             << c.Name << ": " << peer.Messages.join(u'|').toStdString();
-        EXPECT_FALSE(peer.Client().Opened()) << c.Name;
+        EXPECT_FALSE(peer.Collaboration().Client().Opened()) << c.Name;
         EXPECT_FALSE(peer.IsClientConnected()) << c.Name;
     }
 }

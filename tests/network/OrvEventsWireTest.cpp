@@ -3,7 +3,7 @@
 // into an event of the class they name.
 #include "document/LZRW1KH.h"
 #include "network/ComponentStream.h"
-#include "network/MainFormNetwork.h"
+#include "network/Collaboration.h"
 #include "network/MessageFraming.h"
 #include "network/OrvEvents.h"
 
@@ -112,7 +112,7 @@ TEST(OrvEventsWireTest, TheBytesComeBackAsAnEventOfTheirClass)
     for (const TWireCase& c : WireCases) {
         QString error;
         const std::unique_ptr<TTOOCSEvent> event =
-            CreateEventFromStream(TMainFormNetwork::EventRegistry(), Hex(c.Stream), &error);
+            CreateEventFromStream(TCollaboration::EventRegistry(), Hex(c.Stream), &error);
         ASSERT_TRUE(event) << c.Class << ": " << error.toStdString();
         EXPECT_EQ(event->ClassName(), QString::fromLatin1(c.Class));
         EXPECT_EQ(WriteComponentStream(*event).toHex(' '), Hex(c.Stream).toHex(' ')) << c.Class;
@@ -124,7 +124,7 @@ TEST(OrvEventsWireTest, TheAbstractClassesAreRefusedFromTheWire)
     for (const char* stream : {"54504630 09 544F72764576656E74 00 00 00",                    // TOrvEvent
                                "54504630 0A 544E6F64654576656E74 00 02 4944 02 01 00 00"}) { // TNodeEvent
         QString error;
-        EXPECT_FALSE(CreateEventFromStream(TMainFormNetwork::EventRegistry(), Hex(stream), &error)) << stream;
+        EXPECT_FALSE(CreateEventFromStream(TCollaboration::EventRegistry(), Hex(stream), &error)) << stream;
         EXPECT_FALSE(error.isEmpty());
     }
 }

@@ -60,7 +60,7 @@ public:
         return true;
     }
 
-    void Perform(TMainFormNetwork&) override {}
+    void Perform(TCollaboration&) override {}
 
     bool operator==(const TTestEvent& o) const
     {

@@ -11,23 +11,36 @@ namespace {
 
 using namespace orvview;
 
-// The views with the user's answers and a client connection faked.
+// A client connection, faked: what would go to the server is kept.
+class TFakeClientChannel : public TEditChannel
+{
+public:
+    bool Client = false;
+    std::vector<TEntryEvent> ToServer;
+
+    bool IsClientConnected() const override { return Client; }
+    bool IsServerActive() const override { return false; }
+    void SendEventToServer(const TEntryEvent& event) override { ToServer.push_back(event); }
+    void SendEventToAll(const TEntryEvent& /*event*/) override {}
+};
+
+// The views with the user's answers and the faked connection as their edit channel.
 class TCommandViews : public TTestViews
 {
 public:
-    using TTestViews::TTestViews;
+    TCommandViews() { Document().SetEditChannel(&Channel); }
+    ~TCommandViews() override { Document().SetEditChannel(nullptr); }
     QStringList Questions;
     int Answer = mrOk;
-    bool Client = false;
-    std::vector<TEntryEvent> ToServer;
+    TFakeClientChannel Channel;
+    bool& Client = Channel.Client;
+    std::vector<TEntryEvent>& ToServer = Channel.ToServer;
 
     int AskUser(const QString& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override
     {
         Questions.append(text);
         return Answer;
     }
-    bool IsClientConnected() const override { return Client; }
-    void SendEventToServer(const TEntryEvent& event) override { ToServer.push_back(event); }
 };
 
 class EntryCommandsTest : public ::testing::Test

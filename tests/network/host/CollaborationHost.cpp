@@ -17,7 +17,7 @@
 // OK; whether a changed document may be replaced by the server's as
 // "replace" or "keep".
 #include "document/DateRoutines.h"
-#include "network/MainFormNetwork.h"
+#include "tests/network/ServedDocument.h"
 #include "tests/common/TextColumn.h"
 
 #include <QApplication>
@@ -36,9 +36,18 @@ void Say(const QString& line)
     std::fflush(stdout);
 }
 
-class THostWindow : public TMainFormNetwork
+class THostWindow : public TServedDocument
 {
 public:
+    THostWindow()
+    {
+        // Nobody here can save the document first: it is kept.
+        Collaboration().OnConfirmReplaceDocument = [] {
+            Say(QStringLiteral("keep"));
+            return false;
+        };
+    }
+
     int AskUser(const QString& text, TMsgDlgType, TMsgDlgButtons) override
     {
         QString line = text;
@@ -46,17 +55,9 @@ public:
         Say(QStringLiteral("asked ") + line);
         return mrOk;
     }
-
-protected:
-    bool ConfirmReplaceDocument() override
-    {
-        const bool replace = TMainFormNetwork::ConfirmReplaceDocument();
-        Say(replace ? QStringLiteral("replace") : QStringLiteral("keep"));
-        return replace;
-    }
 };
 
-void Edit(TMainFormNetwork& window, int count)
+void Edit(TServedDocument& window, int count)
 {
     std::vector<TEntryData*> tasks;
     window.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { tasks.push_back(entry); });
@@ -65,7 +66,7 @@ void Edit(TMainFormNetwork& window, int count)
         window.SetCellText(tasks[size_t(i) % tasks.size()], column, QStringLiteral("edit %1").arg(i), eoLocal);
 }
 
-void Run(TMainFormNetwork& window, const QString& command)
+void Run(TServedDocument& window, const QString& command)
 {
     const QString verb = command.section(u' ', 0, 0);
     const QString argument = command.section(u' ', 1);
@@ -76,9 +77,9 @@ void Run(TMainFormNetwork& window, const QString& command)
             // Written out before the answer: the test reads the file then.
             QFile file(argument);
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                file.write(window.CreateFullState()->Storage().join(u'\n').toUtf8());
+                file.write(window.Collaboration().CreateFullState()->Storage().join(u'\n').toUtf8());
         }
-        Say(QStringLiteral("state %1").arg(window.LastAcceptedTransaction()));
+        Say(QStringLiteral("state %1").arg(window.Collaboration().LastAcceptedTransaction()));
     } else if (verb == QStringLiteral("quit")) {
         QApplication::quit();
     }
@@ -96,18 +97,18 @@ int main(int argc, char** argv)
     THostWindow window;
     if (arguments[1] == QStringLiteral("serve")) {
         const uint16_t port = arguments.size() == 4 ? uint16_t(arguments[3].toUInt()) : 0;
-        if (!window.ReadDocument(arguments[2]) || !window.StartServer(port))
+        if (!window.ReadDocument(arguments[2]) || !window.Collaboration().StartServer(port))
             return 1;
-        Say(QStringLiteral("port %1").arg(window.Server().Port()));
+        Say(QStringLiteral("port %1").arg(window.Collaboration().Server().Port()));
     } else {
         if (arguments.size() >= 4)
-            window.Client().SetAutoReconnectInterval(arguments[3].toInt());
+            window.Collaboration().Client().SetAutoReconnectInterval(arguments[3].toInt());
         if (arguments.size() == 5 && !window.ReadDocument(arguments[4]))
             return 1;
-        window.ConnectToServer(QStringLiteral("127.0.0.1"), uint16_t(arguments[2].toUInt()));
+        window.Collaboration().ConnectToServer(QStringLiteral("127.0.0.1"), uint16_t(arguments[2].toUInt()));
         auto* joined = new QTimer(&window);
         QObject::connect(joined, &QTimer::timeout, &window, [&window, joined] {
-            if (window.IsClientConnected() && !window.WaitingForFullState() && window.LastAcceptedTransaction() > 0) {
+            if (window.IsClientConnected() && !window.Collaboration().WaitingForFullState() && window.Collaboration().LastAcceptedTransaction() > 0) {
                 joined->stop();
                 Say(QStringLiteral("joined"));
             }

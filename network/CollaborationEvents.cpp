@@ -4,20 +4,17 @@
 // performed; one that does not fit is dropped and logged, the connection stays.
 #include "document/Language.h"
 #include "document/MemIniFile.h"
-#include "network/MainFormNetwork.h"
+#include "document/UndoRedo.h"
+#include "network/Collaboration.h"
 
 #include <limits>
 
 // --- The whole document ---------------------------------------------------------------------------------------
 
-std::unique_ptr<TUpdateTableEvent> TMainFormNetwork::CreateFullState()
+std::unique_ptr<TUpdateTableEvent> TCollaboration::CreateFullState()
 {
     TMemIniFile ini;
-    WriteSetup(ini);
-    WriteHolidays(ini);
-    // Each entry section names its id: the edits that follow name entries by id.
-    WriteTableRows(tbTable, ini, true);
-    WriteTableRows(tbExclude, ini, true);
+    FDocument->WriteWholeDocument(ini);
     TStringList lines;
     ini.GetStrings(lines);
     auto event = std::make_unique<TUpdateTableEvent>();
@@ -25,25 +22,18 @@ std::unique_ptr<TUpdateTableEvent> TMainFormNetwork::CreateFullState()
     return event;
 }
 
-void TMainFormNetwork::PerformUpdateTable(const TUpdateTableEvent& event)
+void TCollaboration::PerformUpdateTable(const TUpdateTableEvent& event)
 {
     TMemIniFile ini;
     TStringList lines;
     lines.AddStrings(event.Storage());
     ini.SetStrings(lines);
-    TBusyGuard busy(*this, TranslateText(QStringLiteral("loading Table...")));
-    TUndoSuspendGuard quiet(*FUndoRedo);
-    ActionNewExecute(nullptr);
-    ReadHolidays(ini);
-    // The undo snapshot's reader takes the setup and both tables with the
-    // entries' ids.
-    TMainFormViews::ReadUndoSnapshot(ini);
-    SetModified(false);
+    FDocument->ReadWholeDocument(ini);
 }
 
 // --- Edits of entries -----------------------------------------------------------------------------------------
 
-std::optional<int32_t> TMainFormNetwork::LocalId(const TNodeEvent& event) const
+std::optional<int32_t> TCollaboration::LocalId(const TNodeEvent& event) const
 {
     const int64_t id = event.ID();
     if (FPerformingFor) {
@@ -60,74 +50,75 @@ std::optional<int32_t> TMainFormNetwork::LocalId(const TNodeEvent& event) const
     return int32_t(id);
 }
 
-TEntryData* TMainFormNetwork::EntryOfEvent(const TNodeEvent& event)
+TEntryData* TCollaboration::EntryOfEvent(const TNodeEvent& event)
 {
     const std::optional<int32_t> id = LocalId(event);
-    TEntryData* entry = id ? FindEntryById(*id) : nullptr;
+    TEntryData* entry = id ? FDocument->FindEntryById(*id) : nullptr;
     if (!entry)
         DropEvent(QStringLiteral("%1 for entry %2, which does not exist").arg(event.ClassName()).arg(event.ID()));
     return entry;
 }
 
-void TMainFormNetwork::PerformSetNodeData(const TSetNodeDataEvent& event)
+void TCollaboration::PerformSetNodeData(const TSetNodeDataEvent& event)
 {
     TEntryData* entry = EntryOfEvent(event);
     if (!entry)
         return;
     const int column = event.Column();
-    if (column < 0 || column >= entry->Cells.size() || column >= GetColumnCount(entry->Table())) {
+    if (column < 0 || column >= entry->Cells.size() || column >= FDocument->ColumnCount(entry->Table())) {
         DropEvent(QStringLiteral("column %1 of entry %2").arg(column).arg(event.ID()));
         return;
     }
     // Every instance computes End cells from the start and the length; one
     // sent by a client would be stored here and reach no other instance.
-    if (FPerformingFor && column == ColumnOfRole(entry->Table(), TColumnRole::End)) {
+    if (FPerformingFor && column == FDocument->ColumnOfRole(entry->Table(), TColumnRole::End)) {
         DropEvent(QStringLiteral("the End cell of entry %1 from a client").arg(event.ID()));
         return;
     }
     // The server's own steps on this entry would take back what its client did.
     if (FPerformingFor)
-        FUndoRedo->ForgetEntry(entry->Id());
-    SetCellText(entry, column, event.Data(), eoNetwork);
+        FDocument->UndoRedo().ForgetEntry(entry->Id());
+    FDocument->SetCellText(entry, column, event.Data(), eoNetwork);
 }
 
-void TMainFormNetwork::PerformDeleteNode(const TDeleteNodeEvent& event)
+void TCollaboration::PerformDeleteNode(const TDeleteNodeEvent& event)
 {
     if (TEntryData* entry = EntryOfEvent(event))
-        DeleteEntry(entry, eoNetwork);
+        FDocument->DeleteEntry(entry, eoNetwork);
 }
 
-void TMainFormNetwork::PerformNewNode(const TNewNodeEvent& event)
+void TCollaboration::PerformNewNode(const TNewNodeEvent& event)
 {
-    const TPositionList positions = GetPositionList(true);
+    const TPositionList positions = FDocument->PositionList(true);
     const int32_t position = event.InitialPos();
     if (position >= positions.Count()) {
         DropEvent(QStringLiteral("position %1 of %2 resources").arg(position).arg(positions.Count()));
         return;
     }
     const int64_t wanted = event.ID();
-    const bool free = wanted > 0 && wanted <= std::numeric_limits<int32_t>::max() && !FindEntryById(int32_t(wanted));
+    const bool free = wanted > 0 && wanted <= std::numeric_limits<int32_t>::max() && !FDocument->FindEntryById(int32_t(wanted));
     int32_t id = int32_t(free ? wanted : 0);
     if (FPerformingFor) {
         // Two clients may choose the same id at once: the later gets a fresh
         // one, and its cells sent right after under its own id follow.
         if (!free)
-            id = NextEntryId();
+            id = FDocument->NextEntryId();
         FConnections[FPerformingFor].Renamed = TRenamedEntry{wanted, id, event.Transaction()};
     } else if (!free) {
         DropEvent(QStringLiteral("a new entry of id %1, which is taken or no id").arg(wanted));
         return;
     }
     const double start = event.InitialStart();
-    TEntryData* entry = AddEntry(id, event.Table(), eoNetwork, start, event.InitialLength(), -1);
+    TEntryData* entry = FDocument->AddEntry(id, event.Table(), eoNetwork, start, event.InitialLength(), -1);
     // The position goes by the resource's name, whatever group this instance shows.
     if (entry && position >= 0)
-        SetCellText(entry, ColumnOfRole(event.Table(), TColumnRole::Position), positions.Caption(position), eoNetwork);
+        FDocument->SetCellText(entry, FDocument->ColumnOfRole(event.Table(), TColumnRole::Position),
+                               positions.Caption(position), eoNetwork);
 }
 
 // --- Receiving --------------------------------------------------------------------------------------------------
 
-void TMainFormNetwork::TOOCSServer1ReceiveEvent(TSimpleTCPClient* client, TTOOCSEvent& event)
+void TCollaboration::TOOCSServer1ReceiveEvent(TSimpleTCPClient* client, TTOOCSEvent& event)
 {
     if (dynamic_cast<TOrvGetTableEvent*>(&event)) {
         SendFullState(client);
@@ -140,7 +131,7 @@ void TMainFormNetwork::TOOCSServer1ReceiveEvent(TSimpleTCPClient* client, TTOOCS
     }
     if (!FAllowClientChanges)
         return;
-    TUndoSuspendGuard quiet(*FUndoRedo);
+    TUndoSuspendGuard quiet(FDocument->UndoRedo());
     FPerformingFor = client;
     try {
         edit->Perform(*this);
@@ -150,7 +141,7 @@ void TMainFormNetwork::TOOCSServer1ReceiveEvent(TSimpleTCPClient* client, TTOOCS
     FPerformingFor = nullptr;
 }
 
-void TMainFormNetwork::TOOCSClient1ReceiveEvent(TTOOCSEvent& event)
+void TCollaboration::TOOCSClient1ReceiveEvent(TTOOCSEvent& event)
 {
     auto* message = dynamic_cast<TOrvEvent*>(&event);
     if (!message)
@@ -168,7 +159,7 @@ void TMainFormNetwork::TOOCSClient1ReceiveEvent(TTOOCSEvent& event)
         return;
     }
     FLastAccepted = message->Transaction();
-    TUndoSuspendGuard quiet(*FUndoRedo);
+    TUndoSuspendGuard quiet(FDocument->UndoRedo());
     try {
         message->Perform(*this);
     } catch (const std::exception& e) {
@@ -176,5 +167,5 @@ void TMainFormNetwork::TOOCSClient1ReceiveEvent(TTOOCSEvent& event)
         return;
     }
     if (fullState)
-        SetDocumentFileName(ClientAddress());
+        FDocument->SetDocumentFileName(ClientAddress());
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The collaboration layer of the main window: one instance serves its
-// document to others over TCP. It sits between the views and the commands.
+// The collaboration service: one instance serves its document to others
+// over TCP. It listens to the document's notices and changes the document
+// only through its operations; the window owns it and shows what it asks.
 //
 // The server numbers what it sends to each connection on its own, starting
 // with the whole document the connection asked for; it sends a connection no
@@ -16,10 +17,12 @@
 // change, and forgets its own steps on an entry a client changed since, so
 // that an undo never takes back a change someone else made; what the
 // server's undo changes goes to the clients like any edit.
+#include "document/Document.h"
+#include "document/EditChannel.h"
 #include "network/OrvEvents.h"
 #include "network/TOOCSTransport.h"
-#include "views/MainFormViews.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <deque>
@@ -28,11 +31,16 @@
 #include <optional>
 #include <unordered_map>
 
-class TMainFormNetwork : public TMainFormViews
+class TCollaboration : public QObject, public TEditChannel
 {
 public:
-    explicit TMainFormNetwork(QWidget* parent = nullptr);
-    ~TMainFormNetwork() override;
+    // Becomes the document's edit channel for as long as it lives.
+    explicit TCollaboration(TDocument& document, QObject* parent = nullptr);
+    ~TCollaboration() override;
+    TCollaboration(const TCollaboration&) = delete;
+    TCollaboration& operator=(const TCollaboration&) = delete;
+
+    TDocument& Document() const { return *FDocument; }
 
     // The five classes that may come from the wire.
     static const TEventRegistry& EventRegistry();
@@ -68,16 +76,19 @@ public:
     // message, or an edit that does not fit this document.
     int64_t DroppedEvents() const { return FDroppedEvents; }
 
-    // --- The hooks of the document ------------------------------------------------------------------------
+    // --- The edit channel of the document ----------------------------------------------------------------
     bool IsClientConnected() const override;
     bool IsServerActive() const override;
     void SendEventToServer(const TEntryEvent& event) override;
     void SendEventToAll(const TEntryEvent& event) override;
-    // Changes of the whole document on a server reach its clients as the
-    // whole document.
-    void ActionNewExecute(QObject* sender) override;
-    void ReadUndoSnapshot(const TMemIniFile& ini) override;
-    void Zusammenfhren1Click(QObject* sender) override;
+
+    // --- What the window shows and answers -----------------------------------------------------------
+    // The connections changed: the "Clients" menu follows.
+    std::function<void()> OnClientsChanged;
+    // Whether the document, changed since the user agreed to have it
+    // replaced, may now be replaced by the server's (the window asks to save
+    // it first). Without an answer the document is kept.
+    std::function<bool()> OnConfirmReplaceDocument;
 
     // --- Messages -----------------------------------------------------------------------------------
     // The whole document: setup, holidays and both tables, each entry
@@ -105,19 +116,17 @@ public:
     // The host and the port of the client: "host:port".
     QString ClientAddress() const;
 
-protected:
-    // The connections changed: the "Clients" menu follows.
-    virtual void ClientsChanged() {}
+private:
+    void ClientsChanged();
     // Untitled after a reconnection that failed.
-    virtual void ConnectionGivenUp();
-    // Whether the document, changed since the user agreed to have it
-    // replaced, may now be replaced by the server's (the window asks to save
-    // it first). This layer cannot save: it keeps the document.
-    virtual bool ConfirmReplaceDocument();
+    void ConnectionGivenUp();
+    bool ConfirmReplaceDocument();
     // Logs a message that was dropped.
     void DropEvent(const QString& reason);
+    void WriteLog(const QString& text);
+    // A whole document changed on a server reaches its clients as the whole document.
+    void DocumentChanged(const TDocumentChanges& changes);
 
-private:
     struct TRenamedEntry
     {
         int64_t ClientId = 0;
@@ -168,12 +177,15 @@ private:
         std::function<void()> Work;
     };
     // While held work runs, what comes meanwhile runs at once.
-    bool Holding() const { return DocumentBeingRead() || (!FHeldWork.empty() && !FRunningHeldWork); }
+    bool Holding() const { return FDocument->DocumentBeingRead() || (!FHeldWork.empty() && !FRunningHeldWork); }
     void Hold(TSimpleTCPClient* from, std::function<void()> work);
     void RunHeldWork();
     // The transport frees a received event once its handler returns.
     static std::shared_ptr<TTOOCSEvent> CopyOf(const TTOOCSEvent& event);
 
+    // The document outlives the service when the window owns both; a test
+    // may end them in either order.
+    QPointer<TDocument> FDocument;
     TTOOCSServer* TOOCSServer1 = nullptr;
     TTOOCSClient* TOOCSClient1 = nullptr;
     QTimer* FReconnectTimer = nullptr;

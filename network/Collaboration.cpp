@@ -1,6 +1,6 @@
 // Serving and connecting, and what the document's edits send: the edits
 // become messages, the server numbers them per connection.
-#include "network/MainFormNetwork.h"
+#include "network/Collaboration.h"
 
 #include "document/Language.h"
 #include "network/SimpleTCP.h"
@@ -12,8 +12,10 @@
 
 #include <limits>
 
-TMainFormNetwork::TMainFormNetwork(QWidget* parent) : TMainFormViews(parent)
+TCollaboration::TCollaboration(TDocument& document, QObject* parent) : QObject(parent), FDocument(&document)
 {
+    document.SetEditChannel(this);
+    connect(&document, &TDocument::Changed, this, [this](const TDocumentChanges& changes) { DocumentChanged(changes); });
     TOOCSServer1 = new TTOOCSServer(EventRegistry(), this);
     TOOCSClient1 = new TTOOCSClient(EventRegistry(), this);
     TOOCSServer1->OnReceiveEvent = [this](TSimpleTCPClient* client, TTOOCSEvent& event) {
@@ -72,9 +74,11 @@ TMainFormNetwork::TMainFormNetwork(QWidget* parent) : TMainFormViews(parent)
     connect(FHeldTimer, &QTimer::timeout, this, [this] { RunHeldWork(); });
 }
 
-TMainFormNetwork::~TMainFormNetwork()
+TCollaboration::~TCollaboration()
 {
-    // No handler may run on a window that is half gone.
+    if (FDocument && FDocument->EditChannel() == this)
+        FDocument->SetEditChannel(nullptr);
+    // No handler may run on a service that is half gone.
     for (TTOOCSServer* server : {TOOCSServer1}) {
         server->OnReceiveEvent = nullptr;
         server->OnSendEvent = nullptr;
@@ -89,7 +93,7 @@ TMainFormNetwork::~TMainFormNetwork()
     TOOCSClient1->OnReceiveEvent = nullptr;
 }
 
-const TEventRegistry& TMainFormNetwork::EventRegistry()
+const TEventRegistry& TCollaboration::EventRegistry()
 {
     static const TEventRegistry registry = [] {
         TEventRegistry made;
@@ -101,7 +105,7 @@ const TEventRegistry& TMainFormNetwork::EventRegistry()
 
 // --- Serving and connecting -----------------------------------------------------------------------------------
 
-bool TMainFormNetwork::StartServer(uint16_t port)
+bool TCollaboration::StartServer(uint16_t port)
 {
     FConnections.clear();
     try {
@@ -113,14 +117,14 @@ bool TMainFormNetwork::StartServer(uint16_t port)
     return TOOCSServer1->Active();
 }
 
-void TMainFormNetwork::StopServer()
+void TCollaboration::StopServer()
 {
     TOOCSServer1->SetActive(false);
     FConnections.clear();
     ClientsChanged();
 }
 
-void TMainFormNetwork::ConnectToServer(const QString& host, uint16_t port)
+void TCollaboration::ConnectToServer(const QString& host, uint16_t port)
 {
     FReconnectTimer->stop();
     // An attempt still pending gives way to this one.
@@ -133,41 +137,42 @@ void TMainFormNetwork::ConnectToServer(const QString& host, uint16_t port)
     TOOCSClient1->SetActive(true);
 }
 
-void TMainFormNetwork::DisconnectFromServer()
+void TCollaboration::DisconnectFromServer()
 {
     FReconnectTimer->stop();
     TOOCSClient1->SetActive(false);
     FWaitingForFullState = false;
 }
 
-QString TMainFormNetwork::ClientAddress() const
+QString TCollaboration::ClientAddress() const
 {
     return TOOCSClient1->Host() + u':' + QString::number(TOOCSClient1->Port());
 }
 
-bool TMainFormNetwork::IsClientConnected() const
+bool TCollaboration::IsClientConnected() const
 {
     return TOOCSClient1->Active();
 }
 
-bool TMainFormNetwork::IsServerActive() const
+bool TCollaboration::IsServerActive() const
 {
     return TOOCSServer1->Active();
 }
 
 // --- Sending ----------------------------------------------------------------------------------------------
 
-int32_t TMainFormNetwork::GlobalPositionOfRow(int32_t row) const
+int32_t TCollaboration::GlobalPositionOfRow(int32_t row) const
 {
     // The caption the document writes for that row names the resource.
+    const TPositionList& group = FDocument->GroupPositions();
     QString caption;
-    if (FGroupPositions.Count() > 0)
-        caption = row < FGroupPositions.Count() ? FGroupPositions.GetSubSubItem(row, 0, 0) : QString();
+    if (group.Count() > 0)
+        caption = row < group.Count() ? group.GetSubSubItem(row, 0, 0) : QString();
     else
-        caption = GetPositionList(true).Caption(row);
+        caption = FDocument->PositionList(true).Caption(row);
     if (caption.isEmpty())
         return -1;
-    const TPositionList all = GetPositionList(true);
+    const TPositionList all = FDocument->PositionList(true);
     for (int i = 0; i < all.Count(); ++i) {
         if (all.Caption(i) == caption)
             return i;
@@ -175,7 +180,7 @@ int32_t TMainFormNetwork::GlobalPositionOfRow(int32_t row) const
     return -1;
 }
 
-std::unique_ptr<TNodeEvent> TMainFormNetwork::WireEvent(const TEntryEvent& event) const
+std::unique_ptr<TNodeEvent> TCollaboration::WireEvent(const TEntryEvent& event) const
 {
     switch (event.Kind) {
     case TEntryEventKind::NewNode:
@@ -190,7 +195,7 @@ std::unique_ptr<TNodeEvent> TMainFormNetwork::WireEvent(const TEntryEvent& event
     return nullptr;
 }
 
-void TMainFormNetwork::SendEventToServer(const TEntryEvent& event)
+void TCollaboration::SendEventToServer(const TEntryEvent& event)
 {
     if (FWaitingForFullState) {
         // The document is about to be replaced by the server's.
@@ -207,13 +212,13 @@ void TMainFormNetwork::SendEventToServer(const TEntryEvent& event)
     }
 }
 
-void TMainFormNetwork::SendEventToAll(const TEntryEvent& event)
+void TCollaboration::SendEventToAll(const TEntryEvent& event)
 {
     const std::unique_ptr<TNodeEvent> message = WireEvent(event);
     SendToClients(*message);
 }
 
-void TMainFormNetwork::SendToClients(TTOOCSEvent& event)
+void TCollaboration::SendToClients(TTOOCSEvent& event)
 {
     // A connection hears of edits only once it has the document they edit.
     for (TSimpleTCPClient* client : TOOCSServer1->Clients()) {
@@ -228,7 +233,7 @@ void TMainFormNetwork::SendToClients(TTOOCSEvent& event)
     }
 }
 
-void TMainFormNetwork::TOOCSServer1SendEvent(TSimpleTCPClient* client, TTOOCSEvent& event)
+void TCollaboration::TOOCSServer1SendEvent(TSimpleTCPClient* client, TTOOCSEvent& event)
 {
     auto* message = dynamic_cast<TOrvEvent*>(&event);
     if (!message)
@@ -238,7 +243,7 @@ void TMainFormNetwork::TOOCSServer1SendEvent(TSimpleTCPClient* client, TTOOCSEve
     message->SetTransaction(connection.Sent);
 }
 
-void TMainFormNetwork::SendFullState(TSimpleTCPClient* client)
+void TCollaboration::SendFullState(TSimpleTCPClient* client)
 {
     const std::unique_ptr<TUpdateTableEvent> state = CreateFullState();
     FConnections[client].HasFullState = true;
@@ -249,7 +254,7 @@ void TMainFormNetwork::SendFullState(TSimpleTCPClient* client)
     }
 }
 
-void TMainFormNetwork::RequestFullState()
+void TCollaboration::RequestFullState()
 {
     FWaitingForFullState = true;
     TOrvGetTableEvent request;
@@ -263,25 +268,13 @@ void TMainFormNetwork::RequestFullState()
 
 // --- Whole-document changes on a server --------------------------------------------------------------------
 
-void TMainFormNetwork::ActionNewExecute(QObject* sender)
+void TCollaboration::DocumentChanged(const TDocumentChanges& changes)
 {
-    TMainFormViews::ActionNewExecute(sender);
-    RequestFullStateBroadcast();
+    if (changes.Replaced)
+        RequestFullStateBroadcast();
 }
 
-void TMainFormNetwork::ReadUndoSnapshot(const TMemIniFile& ini)
-{
-    TMainFormViews::ReadUndoSnapshot(ini);
-    RequestFullStateBroadcast();
-}
-
-void TMainFormNetwork::Zusammenfhren1Click(QObject* sender)
-{
-    TMainFormViews::Zusammenfhren1Click(sender);
-    RequestFullStateBroadcast();
-}
-
-void TMainFormNetwork::RequestFullStateBroadcast()
+void TCollaboration::RequestFullStateBroadcast()
 {
     if (!IsServerActive() || FFullStateDue)
         return;
@@ -291,13 +284,13 @@ void TMainFormNetwork::RequestFullStateBroadcast()
     QTimer::singleShot(0, this, [this] { BroadcastDueFullState(); });
 }
 
-void TMainFormNetwork::BroadcastDueFullState()
+void TCollaboration::BroadcastDueFullState()
 {
     if (Holding()) {
         Hold(nullptr, [this] { BroadcastDueFullState(); });
         return;
     }
-    if (IsBusy()) {
+    if (FDocument->IsBusy()) {
         QTimer::singleShot(50, this, [this] { BroadcastDueFullState(); });
         return;
     }
@@ -310,13 +303,13 @@ void TMainFormNetwork::BroadcastDueFullState()
 
 // --- Connections -------------------------------------------------------------------------------------------
 
-void TMainFormNetwork::TOOCSServer1ClientConnection(TSimpleTCPClient* client)
+void TCollaboration::TOOCSServer1ClientConnection(TSimpleTCPClient* client)
 {
     FConnections[client] = TConnection();
     ClientsChanged();
 }
 
-void TMainFormNetwork::TOOCSServer1ClientDisconnection(TSimpleTCPClient* client)
+void TCollaboration::TOOCSServer1ClientDisconnection(TSimpleTCPClient* client)
 {
     // What a connection sent while a document was read goes with it: its
     // edits were made on the document being replaced, and nothing can be
@@ -331,7 +324,7 @@ void TMainFormNetwork::TOOCSServer1ClientDisconnection(TSimpleTCPClient* client)
     ClientsChanged();
 }
 
-void TMainFormNetwork::TOOCSClient1Connection()
+void TCollaboration::TOOCSClient1Connection()
 {
     FReconnectTimer->stop();
     FReportFailure = false;
@@ -349,7 +342,7 @@ void TMainFormNetwork::TOOCSClient1Connection()
     RequestFullState();
 }
 
-QByteArray TMainFormNetwork::DocumentFingerprint()
+QByteArray TCollaboration::DocumentFingerprint()
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const std::unique_ptr<TUpdateTableEvent> state = CreateFullState();
@@ -360,18 +353,29 @@ QByteArray TMainFormNetwork::DocumentFingerprint()
     return hash.result();
 }
 
-bool TMainFormNetwork::ChangedSinceAgreed()
+bool TCollaboration::ChangedSinceAgreed()
 {
     // A document that is saved loses nothing when it is replaced.
-    return Modified() && DocumentFingerprint() != FAgreedState;
+    return FDocument->Modified() && DocumentFingerprint() != FAgreedState;
 }
 
-bool TMainFormNetwork::ConfirmReplaceDocument()
+bool TCollaboration::ConfirmReplaceDocument()
 {
-    return false;
+    return OnConfirmReplaceDocument && OnConfirmReplaceDocument();
 }
 
-void TMainFormNetwork::AskBeforeReplacing()
+void TCollaboration::ClientsChanged()
+{
+    if (OnClientsChanged)
+        OnClientsChanged();
+}
+
+void TCollaboration::WriteLog(const QString& text)
+{
+    FDocument->WriteLog(text);
+}
+
+void TCollaboration::AskBeforeReplacing()
 {
     if (Holding()) {
         Hold(nullptr, [this] { AskBeforeReplacing(); });
@@ -389,7 +393,7 @@ void TMainFormNetwork::AskBeforeReplacing()
     TOOCSClient1->SetActive(true);
 }
 
-void TMainFormNetwork::TOOCSClient1Error(const QString& errorMessage)
+void TCollaboration::TOOCSClient1Error(const QString& errorMessage)
 {
     WriteLog(QStringLiteral("Connection to %1: %2").arg(ClientAddress(), errorMessage));
     // Only a failed attempt is retried; a connection that broke is lost.
@@ -403,7 +407,7 @@ void TMainFormNetwork::TOOCSClient1Error(const QString& errorMessage)
     QTimer::singleShot(0, this, [this] { ReportConnectFailure(false); });
 }
 
-void TMainFormNetwork::ReportConnectFailure(bool givenUp)
+void TCollaboration::ReportConnectFailure(bool givenUp)
 {
     if (Holding()) {
         Hold(nullptr, [this, givenUp] { ReportConnectFailure(givenUp); });
@@ -414,7 +418,7 @@ void TMainFormNetwork::ReportConnectFailure(bool givenUp)
     // No attempt runs while the user decides.
     TOOCSClient1->SetActive(false);
     const QString reason = FLastConnectError.isEmpty() ? SocketErrorText(10060) : FLastConnectError;
-    const int answer = AskUser(TranslateFormat(QStringLiteral("Cannot establish connection to server %s:\\n%s\\n"
+    const int answer = FDocument->AskUser(TranslateFormat(QStringLiteral("Cannot establish connection to server %s:\\n%s\\n"
                                                               "Keep trying to connect?"),
                                                {TOOCSClient1->Host(), reason}),
                                mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel));
@@ -428,14 +432,14 @@ void TMainFormNetwork::ReportConnectFailure(bool givenUp)
     TOOCSClient1->SetActive(true);
 }
 
-void TMainFormNetwork::TOOCSClient1ConnectionLost()
+void TCollaboration::TOOCSClient1ConnectionLost()
 {
     if (Holding()) {
         Hold(nullptr, [this] { TOOCSClient1ConnectionLost(); });
         return;
     }
     const QString host = TOOCSClient1->Host();
-    if (AskUser(TranslateFormat(QStringLiteral("Connection to %s was Lost.\\nTry to reconnect?"), {host}),
+    if (FDocument->AskUser(TranslateFormat(QStringLiteral("Connection to %s was Lost.\\nTry to reconnect?"), {host}),
                 mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) != mrOk)
         return;
     // The whole document is asked for once the new connection stands.
@@ -444,7 +448,7 @@ void TMainFormNetwork::TOOCSClient1ConnectionLost()
     FReconnectTimer->start();
 }
 
-void TMainFormNetwork::ReconnectTimerTimer()
+void TCollaboration::ReconnectTimerTimer()
 {
     if (TOOCSClient1->Active())
         return;
@@ -452,13 +456,13 @@ void TMainFormNetwork::ReconnectTimerTimer()
     ReportConnectFailure(true);
 }
 
-void TMainFormNetwork::ConnectionGivenUp()
+void TCollaboration::ConnectionGivenUp()
 {
-    SetUntitled(true);
-    SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
+    FDocument->SetUntitled(true);
+    FDocument->SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
 }
 
-void TMainFormNetwork::DropEvent(const QString& reason)
+void TCollaboration::DropEvent(const QString& reason)
 {
     ++FDroppedEvents;
     WriteLog(QStringLiteral("Network message dropped: ") + reason);
@@ -466,14 +470,14 @@ void TMainFormNetwork::DropEvent(const QString& reason)
 
 // --- Waiting for a document being read ------------------------------------------------------------------------
 
-void TMainFormNetwork::Hold(TSimpleTCPClient* from, std::function<void()> work)
+void TCollaboration::Hold(TSimpleTCPClient* from, std::function<void()> work)
 {
     FHeldWork.push_back(THeldWork{from, std::move(work)});
     if (!FHeldTimer->isActive())
         FHeldTimer->start();
 }
 
-void TMainFormNetwork::RunHeldWork()
+void TCollaboration::RunHeldWork()
 {
     if (FRunningHeldWork)
         return;
@@ -482,7 +486,7 @@ void TMainFormNetwork::RunHeldWork()
     FRunningHeldWork = true;
     {
         const auto done = ScopeExit([this] { FRunningHeldWork = false; });
-        while (!FHeldWork.empty() && !DocumentBeingRead()) {
+        while (!FHeldWork.empty() && !FDocument->DocumentBeingRead()) {
             const THeldWork work = std::move(FHeldWork.front());
             FHeldWork.pop_front();
             work.Work();
@@ -492,7 +496,7 @@ void TMainFormNetwork::RunHeldWork()
         FHeldTimer->start();
 }
 
-std::shared_ptr<TTOOCSEvent> TMainFormNetwork::CopyOf(const TTOOCSEvent& event)
+std::shared_ptr<TTOOCSEvent> TCollaboration::CopyOf(const TTOOCSEvent& event)
 {
     std::shared_ptr<TTOOCSEvent> copy = EventRegistry().Create(event.ClassName());
     for (const TStreamedProperty& property : event.Properties())
