@@ -23,6 +23,7 @@
 #include "components/Splitter.h"
 #include "document/MainFormDocument.h"
 #include "platform/TextShapes.h"
+#include "views/ChartRowIndex.h"
 #include "views/FilterPopup.h"
 #include "views/SetupValues.h"
 #include "views/TimeChartGeometry.h"
@@ -181,8 +182,11 @@ public:
 
     // --- The whole chart (MainFormViewsPaint.cpp) ---------------------------------------------------------
     // The entries the last chart paint looked at: those of the rows it
-    // painted, the absences, and the tasks without a shown row.
+    // painted, the absences of their resources, and the entries without a
+    // position of their own.
     int EntriesLookedAt() const { return FEntriesLookedAt; }
+    // The chart's index of entries by row, kept in step by the document's notices.
+    TChartRowIndex& RowIndex() { return FRowIndex; }
     // The bars the last chart paint drew, and those whose pixels it kept for
     // the paints after it.
     int BarsDrawn() const { return FBarsDrawn; }
@@ -683,6 +687,7 @@ protected:
     mutable TCaptionWidthCache FCaptionWidthCache;
     mutable int FCaptionMeasureCount = 0;
     int FEntriesLookedAt = 0;
+    TChartRowIndex FRowIndex{*this};
     int FBarsDrawn = 0;
     int FBarsKept = 0;
 

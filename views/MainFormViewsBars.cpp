@@ -27,8 +27,6 @@ constexpr TColor NotOverlappingColor = 0xC0C0C0;
 constexpr TColor SampleBackground = 0x008000;
 constexpr TColor DeadlineLaterColor = 0xC0C0C0;
 constexpr TColor DeadlineOverdueColor = 0x11CCFF;
-// How far a curved deadline arrow may reach beyond the rectangle it spans.
-constexpr int ArrowClipMargin = 20;
 // How far a selected bar's fill moves toward its text colour, by flash step.
 constexpr int FlashPercents[] = {0, 50, 55, 77, 100, 77, 50, 23};
 
@@ -435,7 +433,7 @@ void TMainFormViews::DrawDeadlineArrows(TCanvas& canvas, double originDate, doub
     const QRect clip = canvas.ClipRect();
     // An arrow lies in the lower half of its row; the clip test below gives
     // it 20 pixels around.
-    const timechart::TRowSpan rows = timechart::RowsMeeting(clip.top() - ArrowClipMargin, clip.bottom() + ArrowClipMargin,
+    const timechart::TRowSpan rows = timechart::RowsMeeting(clip.top() - timechart::ArrowClipMargin, clip.bottom() + timechart::ArrowClipMargin,
                                                             int64_t(yOffset) - yScroll, rowHeight,
                                                             GetShownPositionCount());
     std::optional<TCalendarBatch> batch;
@@ -449,8 +447,8 @@ void TMainFormViews::DrawDeadlineArrows(TCanvas& canvas, double originDate, doub
             return;
         const QPoint a = d.topLeft() + QPoint(xOffset, yOffset);
         const QPoint b = d.bottomRight() + QPoint(xOffset, yOffset);
-        if (!clip.intersects(QRect(a, b).normalized().adjusted(-ArrowClipMargin, -ArrowClipMargin, ArrowClipMargin,
-                                                               ArrowClipMargin)))
+        if (!clip.intersects(QRect(a, b).normalized().adjusted(-timechart::ArrowClipMargin, -timechart::ArrowClipMargin, timechart::ArrowClipMargin,
+                                                               timechart::ArrowClipMargin)))
             return;
         painter.setBrush(ColorToQColor(d.left() <= d.right() ? DeadlineLaterColor : DeadlineOverdueColor));
         DrawCurvedArrow(painter, a, b, scale, 2);

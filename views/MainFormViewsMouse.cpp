@@ -156,19 +156,22 @@ void TMainFormViews::UpdateHoverInfo()
         const int pointerRow = int((int64_t(FFirstRow) + FDragPos.y()) / std::max(rowHeight, 1));
         const TWhichTable active = GetActiveTable();
         for (TWhichTable table : {active, active == tbTable ? tbExclude : tbTable}) {
-            TDocumentGridTree* tree = TreeOfTable(table);
-            for (PGridNode node = tree ? tree->GetFirst() : nullptr; node && !FDragEntry; node = tree->GetNext(node)) {
-                TEntryData* entry = EntryOfNode(tree, node);
-                if (!entry)
-                    continue;
-                if (table == tbTable) {
-                    const int32_t row = EntryRow(entry);
-                    if (row != pointerRow && row != UnassignedPosition)
-                        continue;
-                }
-                if (EntryRect(entry, FFirstRow, FChartOrigin, lastDate, rowHeight, width, false).contains(FDragPos))
-                    FDragEntry = entry;
-            }
+            if (!TreeOfTable(table))
+                continue;
+            FRowIndex.ForEachEntryOfRows(
+                table, [pointerRow](int32_t row) { return row == pointerRow; },
+                [&](TEntryData* entry) {
+                    if (FDragEntry)
+                        return;
+                    if (table == tbTable) {
+                        const int32_t row = EntryRow(entry);
+                        if (row != pointerRow && row != UnassignedPosition)
+                            return;
+                    }
+                    if (EntryRect(entry, FFirstRow, FChartOrigin, lastDate, rowHeight, width, false)
+                            .contains(FDragPos))
+                        FDragEntry = entry;
+                });
             if (FDragEntry)
                 break;
         }

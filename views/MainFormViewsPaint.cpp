@@ -186,23 +186,27 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     FEntriesLookedAt = 0;
     FBarsDrawn = 0;
     FBarsKept = 0;
+    // A deadline's arrow reaches a little beyond its row.
+    const timechart::TRowSpan arrowRows =
+        isOverview ? timechart::TRowSpan()
+                   : timechart::RowsMeeting(clip.top() - timechart::ArrowClipMargin, clip.bottom() + timechart::ArrowClipMargin,
+                                            int64_t(yOffset) - yScroll, rowHeight, rows);
     for (const TWhichTable table : order) {
-        TDocumentGridTree* tree = TreeOfTable(table);
-        if (!tree)
+        if (!TreeOfTable(table))
             continue;
         // A task lies in its row (or, without a position, in all); an
-        // absence covers all rows of its resource and is always looked at.
+        // absence covers all rows of its resource.
         entries.clear();
-        for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
-            TEntryData* entry = EntryOfNode(tree, node);
-            if (!entry)
-                continue;
-            if (table == tbTable && entry->Termin != 0)
-                withDeadlines.push_back(entry);
-            const int32_t row = table == tbTable ? EntryRow(entry) : UnassignedPosition;
-            if (row < 0 || shownRows.Contains(row))
-                entries.push_back(entry);
-        }
+        const bool deadlines = table == tbTable && !isOverview;
+        FRowIndex.ForEachEntryOfRows(
+            table, [&](int32_t row) { return shownRows.Contains(row) || (deadlines && arrowRows.Contains(row)); },
+            [&](TEntryData* entry) {
+                if (deadlines && entry->Termin != 0)
+                    withDeadlines.push_back(entry);
+                const int32_t row = table == tbTable ? EntryRow(entry) : UnassignedPosition;
+                if (row < 0 || shownRows.Contains(row))
+                    entries.push_back(entry);
+            });
         FEntriesLookedAt += int(entries.size());
         const auto pass = [&](auto wanted) {
             for (TEntryData* entry : entries) {

@@ -82,6 +82,9 @@ inline int BarShrink(int height)
 }
 
 // Chart rows first .. last; empty when last < first.
+// How far a curved deadline arrow may reach beyond the rectangle it spans.
+inline constexpr int ArrowClipMargin = 20;
+
 struct TRowSpan
 {
     int First = 0;

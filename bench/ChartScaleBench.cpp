@@ -1,0 +1,169 @@
+// What a gesture on the chart costs as the plan grows: 10,000, 500,000 and
+// 1,000,000 tasks over 100 machines and three years, the chart 1600 x 214
+// pixels at the plan's start (about 140 bars show). A warm paint, the hover
+// test under a pointer over empty chart after a change, and a bar moved by a
+// day with the paint after it should cost what shows, not what the plan
+// holds. Beside them, the walk over every entry that a paint or a hover test
+// made before the chart kept its rows' entries: the cost the index saves.
+#include "BenchViews.h"
+#include "document/DateRoutines.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPainter>
+
+#include <memory>
+
+namespace {
+
+constexpr int ChartWidth = 1600;
+constexpr int ChartHeight = 214;
+constexpr int Machines = 100;
+constexpr int Days = 1095;
+const double FirstDay = EncodeDateChecked(2026, 1, 5);
+
+class TScaleViews : public orvview::TRangeViews
+{
+public:
+    using TRangeViews::TRangeViews;
+    int AskUser(const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrNo; }
+};
+
+std::unique_ptr<TScaleViews> views;
+int64_t planned = 0;
+
+// One plan of `tasks` tasks at a time: a million takes long to make.
+TScaleViews& Plan(int64_t tasks)
+{
+    if (views && planned == tasks)
+        return *views;
+    views.reset();
+    views = std::make_unique<TScaleViews>();
+    planned = tasks;
+    qAddPostRoutine([] { views.reset(); });
+    TScaleViews& v = *views;
+    orvbench::NewPlanWithMachines(v, Machines);
+    v.ColorsTasks() = {0x00C000, 0xFF8000, 0x00FFFF};
+    orvbench::ShowChart(v, ChartWidth, ChartHeight);
+    v.SetChartRange(FirstDay - 14, FirstDay + Days + 14, FirstDay);
+    const int text = v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    {
+        TMainFormDocument::TBusyGuard busy(v, QString());
+        for (int64_t i = 0; i < tasks; ++i) {
+            const int machine = int(i % Machines);
+            const double start = FirstDay + double((i / Machines) * 7919 % Days);
+            TEntryData* entry = v.AddEntry(v.NextEntryId(), tbTable, eoQuiet, start, 480 * 2, machine);
+            v.SetCellText(entry, text, QStringLiteral("Order %1").arg(i), eoQuiet);
+        }
+    }
+    v.UpdateDateRange();
+    v.SliderTimer().stop();
+    v.ScrollTimeChartToDate(FirstDay);
+    v.SetScrollTarget(0, FirstDay);
+    v.SliderTimer().stop();
+    v.UpdateScrollBars(3);
+    QApplication::processEvents();
+    return v;
+}
+
+void PaintChart(TScaleViews& v)
+{
+    static QImage image(ChartWidth, ChartHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    v.TimeChart()->PaintTo(painter);
+}
+
+void Count(benchmark::State& state, TScaleViews& v)
+{
+    state.counters["entries"] = double(v.GetEntryCount(tbTable));
+    state.counters["looked_at"] = double(v.EntriesLookedAt());
+}
+
+void BM_ChartScale_WarmPaint(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    PaintChart(v);
+    for (auto _ : state)
+        PaintChart(v);
+    Count(state, v);
+}
+BENCHMARK(BM_ChartScale_WarmPaint)->ArgName("tasks")->Arg(10000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The peer: what the paint did first before the index, a walk over every
+// entry of both tables that picks those of the rows shown.
+void BM_ChartScale_WalkEveryEntry(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    const timechart::TRowSpan rows = timechart::RowsMeeting(0, ChartHeight - 1, -int64_t(v.FirstRow()), v.RowHeight(0),
+                                                            v.GetShownPositionCount());
+    for (auto _ : state) {
+        int picked = 0;
+        for (const TWhichTable table : {tbTable, tbExclude}) {
+            TDocumentGridTree* tree = v.TreeOfTable(table);
+            for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
+                const TEntryData* entry = v.EntryOfNode(tree, node);
+                const int32_t row = table == tbTable ? v.EntryRow(entry) : UnassignedPosition;
+                picked += row < 0 || rows.Contains(row);
+            }
+        }
+        benchmark::DoNotOptimize(picked);
+    }
+    state.counters["entries"] = double(v.GetEntryCount(tbTable));
+}
+BENCHMARK(BM_ChartScale_WalkEveryEntry)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// A pointer over empty chart after the chart changed: the hover test finds no bar.
+void BM_ChartScale_HoverOverEmptyChart(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    v.SetDragPoints(QPoint(ChartWidth - 5, ChartHeight - 5), QPoint(ChartWidth - 5, ChartHeight - 5));
+    for (auto _ : state) {
+        v.InvalidateTimeCharts(false);
+        v.UpdateHoverInfo();
+        benchmark::DoNotOptimize(v.DragEntry());
+    }
+    Count(state, v);
+}
+BENCHMARK(BM_ChartScale_HoverOverEmptyChart)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// A bar on the first row moved by a day and back, each an undo step, with
+// the chart painted after each: what a one-day drag makes the chart do.
+void BM_ChartScale_MoveABarOneDay(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    TEntryData* bar = v.FindFirstEntryOfPosition(0);
+    if (!bar) {
+        state.SkipWithError("no bar on the first row");
+        return;
+    }
+    PaintChart(v);
+    double step = 1;
+    for (auto _ : state) {
+        {
+            TMainFormDocument::TUndoGroupGuard group(v);
+            v.SetEntryStart(bar, v.EntryStart(bar) + step);
+        }
+        PaintChart(v);
+        step = -step;
+    }
+    Count(state, v);
+}
+BENCHMARK(BM_ChartScale_MoveABarOneDay)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

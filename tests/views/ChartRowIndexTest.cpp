@@ -1,0 +1,204 @@
+// The chart's index of entries by row stays what a walk over the plan would
+// find, whatever changes the plan: edits, moves to other resources, adds and
+// deletes, undo and redo, bulk work, another group, a resource with more
+// rows, a document made anew. A bar the index missed would not be drawn.
+#include "ViewsTestSupport.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+using namespace orvview;
+
+namespace {
+
+constexpr int Resources = 12;
+
+class ChartRowIndexTest : public ::testing::Test
+{
+protected:
+    TTestViews Views;
+    std::mt19937 Random{20261214};
+    int Position = -1;
+
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(Random); }
+
+    void SetUp() override
+    {
+        Views.ActionNewExecute(nullptr);
+        Position = Views.ColumnOfRole(tbTable, TColumnRole::Position);
+        TStringList& items = Views.GetColumnItems(tbTable, Position);
+        items.Clear();
+        for (int r = 0; r < Resources; ++r) {
+            // Every third resource has two rows.
+            items.Add(r % 3 == 0 ? QStringLiteral("\"\"\"Machine %1\"\"\",,2").arg(r)
+                                 : QStringLiteral("\"\"\"Machine %1\"\"\"").arg(r));
+        }
+        Views.ResetPositionWorkTimes();
+        Views.TabControl1Change(nullptr);
+        for (int i = 0; i < 60; ++i)
+            AddRandom(eoQuiet);
+        Views.UndoRedo().Clear();
+    }
+
+    int PositionCount() { return Views.GetPositionList(true).Count(); }
+
+    void AddRandom(uint8_t origin)
+    {
+        const TWhichTable table = Pick(4) == 0 ? tbExclude : tbTable;
+        const int32_t position = Pick(8) == 0 ? -1 : Pick(PositionCount());
+        TEntryData* entry =
+            Views.AddEntry(Views.NextEntryId(), table, origin, Day(2026, 3, 2) + Pick(60), 480 * (1 + Pick(4)), position);
+        if (entry && Pick(10) == 0)
+            Views.SetCellText(entry, Views.ColumnOfRole(table, TColumnRole::Position), QStringLiteral("*"), origin);
+    }
+
+    std::vector<TEntryData*> All(TWhichTable table)
+    {
+        std::vector<TEntryData*> entries;
+        Views.ForEachEntry(table, esAll, [&](TEntryData* entry) { entries.push_back(entry); });
+        return entries;
+    }
+
+    TEntryData* AnyEntry()
+    {
+        std::vector<TEntryData*> entries = All(Pick(3) == 0 ? tbExclude : tbTable);
+        return entries.empty() ? nullptr : entries[size_t(Pick(int(entries.size())))];
+    }
+
+    void Change()
+    {
+        switch (Pick(9)) {
+        case 0:
+        case 1:
+            AddRandom(eoLocal);
+            break;
+        case 2:
+            if (TEntryData* entry = AnyEntry())
+                Views.DeleteEntry(entry, eoLocal);
+            break;
+        case 3:
+        case 4:
+            if (TEntryData* entry = AnyEntry())
+                Views.SetEntryPosition(entry, Pick(PositionCount()));
+            break;
+        case 5:
+            if (TEntryData* entry = AnyEntry())
+                Views.SetEntryStart(entry, Day(2026, 3, 2) + Pick(90));
+            break;
+        case 6:
+            Views.UndoRedo().Undo();
+            break;
+        case 7:
+            Views.UndoRedo().Redo();
+            break;
+        default: {
+            TMainFormDocument::TUndoGroupGuard group(Views);
+            for (int n = 0; n < 5; ++n) {
+                AddRandom(eoLocal);
+                if (TEntryData* entry = AnyEntry())
+                    Views.SetEntryPosition(entry, Pick(PositionCount()));
+            }
+            break;
+        }
+        }
+    }
+
+    // The index against a walk over every entry, for every row of the group shown.
+    ::testing::AssertionResult IndexAgreesWithAWalk()
+    {
+        const int rows = Views.GetShownPositionCount();
+        for (const TWhichTable table : {tbTable, tbExclude}) {
+            const std::vector<TEntryData*> all = All(table);
+            for (int row = 0; row < rows; ++row) {
+                std::vector<TEntryData*> indexed;
+                Views.RowIndex().ForEachEntryOfRows(
+                    table, [row](int32_t r) { return r == row; }, [&](TEntryData* entry) { indexed.push_back(entry); });
+                // In the tree's order, each once.
+                std::vector<TEntryData*> inOrder;
+                for (TEntryData* entry : all) {
+                    if (std::find(indexed.begin(), indexed.end(), entry) != indexed.end())
+                        inOrder.push_back(entry);
+                }
+                if (inOrder != indexed)
+                    return ::testing::AssertionFailure() << "row " << row << ": not in the tree's order, or twice";
+                for (TEntryData* entry : all) {
+                    const std::vector<int32_t> on = Views.GetEntryRows(table, entry);
+                    const bool shows = std::find(on.begin(), on.end(), row) != on.end() ||
+                                       Views.EntryRow(entry) == UnassignedPosition;
+                    const bool found = std::find(indexed.begin(), indexed.end(), entry) != indexed.end();
+                    if (shows && !found)
+                        return ::testing::AssertionFailure()
+                               << "row " << row << ": entry " << entry->Id() << " of table " << int(table)
+                               << " at position " << entry->PositionIndex << " is missing";
+                    // Anything more is an entry without a row of its own, which draws nowhere.
+                    if (found && !shows && Views.EntryRow(entry) >= 0)
+                        return ::testing::AssertionFailure() << "row " << row << ": entry " << entry->Id()
+                                                             << " of row " << Views.EntryRow(entry) << " is listed";
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(ChartRowIndexTest, AgreesWithAWalkThroughRandomEditsUndoAndRedo)
+{
+    ASSERT_TRUE(IndexAgreesWithAWalk());
+    for (int step = 0; step < 300; ++step) {
+        Change();
+        ASSERT_TRUE(IndexAgreesWithAWalk()) << "after step " << step;
+    }
+}
+
+TEST_F(ChartRowIndexTest, AgreesAfterAnotherGroupAndAResourceWithOneMoreRow)
+{
+    // Machine 1 (one row) and Machine 3 (two rows).
+    TCommaText members;
+    members.Add(Views.GetColumnItems(tbTable, Position).Strings(1));
+    members.Add(Views.GetColumnItems(tbTable, Position).Strings(3));
+    Views.AddResourceGroup(QStringLiteral("Some"), members.GetCommaText());
+    Views.SetGroupTabIndex(1);
+    Views.TabControl1Change(nullptr);
+    ASSERT_EQ(Views.GetShownPositionCount(), 3);
+    EXPECT_TRUE(IndexAgreesWithAWalk());
+    Views.SetGroupTabIndex(0);
+    Views.TabControl1Change(nullptr);
+    ASSERT_TRUE(Views.AddRowToResource(4, true));
+    EXPECT_TRUE(IndexAgreesWithAWalk());
+    for (int step = 0; step < 50; ++step)
+        Change();
+    EXPECT_TRUE(IndexAgreesWithAWalk());
+}
+
+TEST_F(ChartRowIndexTest, ABulkChangeAndANewDocumentAreFiledAgainFromTheTrees)
+{
+    const int64_t before = Views.RowIndex().Rebuilds();
+    {
+        TMainFormDocument::TBusyGuard busy(Views, QString());
+        for (int i = 0; i < 200; ++i)
+            AddRandom(eoQuiet);
+    }
+    EXPECT_TRUE(IndexAgreesWithAWalk());
+    Views.ActionNewExecute(nullptr);
+    EXPECT_TRUE(IndexAgreesWithAWalk());
+    EXPECT_EQ(Views.RowIndex().Count(), 0u);
+    // A document made anew is filed once, when it is asked for.
+    EXPECT_GT(Views.RowIndex().Rebuilds(), before);
+}
+
+TEST_F(ChartRowIndexTest, ASingleEditFilesOneEntryAndRebuildsNothing)
+{
+    ASSERT_TRUE(IndexAgreesWithAWalk());
+    const int64_t rebuilds = Views.RowIndex().Rebuilds();
+    TEntryData* entry = All(tbTable).front();
+    Views.SetEntryPosition(entry, (entry->PositionIndex + 1) % PositionCount());
+    EXPECT_TRUE(IndexAgreesWithAWalk());
+    EXPECT_EQ(Views.RowIndex().Rebuilds(), rebuilds);
+}
+
+} // namespace

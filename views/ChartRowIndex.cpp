@@ -1,0 +1,160 @@
+#include "views/ChartRowIndex.h"
+
+#include "document/MainFormDocument.h"
+
+#include <algorithm>
+
+namespace {
+
+// Past this many changes at once, and an eighth of the plan, filing the
+// whole plan again costs less than filing each change.
+constexpr size_t MaxChangesFiledOneByOne = 4096;
+
+} // namespace
+
+TChartRowIndex::TChartRowIndex(TMainFormDocument& document) : FDocument(document)
+{
+    FConnection = QObject::connect(&document.Document(), &TDocument::Changed,
+                                   [this](const TDocumentChanges& changes) { Changed(changes); });
+}
+
+TChartRowIndex::~TChartRowIndex()
+{
+    QObject::disconnect(FConnection);
+}
+
+size_t TChartRowIndex::Count() const
+{
+    return FTables[tbTable].FiledAt.size() + FTables[tbExclude].FiledAt.size();
+}
+
+int32_t TChartRowIndex::PositionOf(const TEntryData* entry) const
+{
+    // Positions are few (each costs a chart row); an index beyond any the
+    // document allows is filed with the entries that have none.
+    const int32_t p = entry->PositionIndex;
+    return p >= 0 && p < TMainFormDocument::MaxPositionRows ? p : -1;
+}
+
+std::vector<TEntryData*>& TChartRowIndex::ListOf(TTableIndex& index, int32_t position)
+{
+    if (position < 0)
+        return index.Elsewhere;
+    if (size_t(position) >= index.ByPosition.size())
+        index.ByPosition.resize(size_t(position) + 1);
+    return index.ByPosition[size_t(position)];
+}
+
+void TChartRowIndex::File(TEntryData* entry)
+{
+    if (entry->Table() > tbExclude)
+        return;
+    TTableIndex& index = FTables[entry->Table()];
+    const int32_t position = PositionOf(entry);
+    const auto [at, added] = index.FiledAt.emplace(entry, position);
+    if (!added) {
+        if (at->second == position)
+            return;
+        Unfile(entry);
+        index.FiledAt.emplace(entry, position);
+    }
+    ListOf(index, position).push_back(entry);
+}
+
+void TChartRowIndex::Unfile(const TEntryData* entry)
+{
+    for (TTableIndex& index : FTables) {
+        const auto at = index.FiledAt.find(entry);
+        if (at == index.FiledAt.end())
+            continue;
+        std::vector<TEntryData*>& list = ListOf(index, at->second);
+        const auto it = std::find(list.begin(), list.end(), entry);
+        if (it != list.end()) {
+            *it = list.back();
+            list.pop_back();
+        }
+        index.FiledAt.erase(at);
+        return;
+    }
+}
+
+void TChartRowIndex::Changed(const TDocumentChanges& changes)
+{
+    if (FStale)
+        return;
+    const size_t work = changes.Removed.size() + changes.Added.size() + changes.Changed.size();
+    if (changes.Replaced || changes.AllEntriesChanged ||
+        (work > MaxChangesFiledOneByOne && work > Count() / 8)) {
+        FStale = true;
+        for (TTableIndex& index : FTables)
+            index = TTableIndex();
+        return;
+    }
+    for (const TDocumentChanges::TRemoved& removed : changes.Removed)
+        Unfile(removed.Entry);
+    for (TEntryData* entry : changes.Added)
+        File(entry);
+    for (const TDocumentChanges::TChanged& changed : changes.Changed) {
+        if (changed.Derived)
+            File(changed.Entry);
+    }
+}
+
+void TChartRowIndex::Rebuild()
+{
+    FStale = false;
+    ++FRebuilds;
+    for (const TWhichTable table : {tbTable, tbExclude}) {
+        TTableIndex& index = FTables[table];
+        index = TTableIndex();
+        TDocumentGridTree* tree = FDocument.TreeOfTable(table);
+        if (!tree)
+            continue;
+        index.FiledAt.reserve(size_t(tree->RootNode()->ChildCount));
+        for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
+            if (TEntryData* entry = FDocument.EntryOfNode(tree, node))
+                File(entry);
+        }
+    }
+}
+
+void TChartRowIndex::ForEachEntryOfRows(TWhichTable table, const std::function<bool(int32_t row)>& rowShown,
+                                         const std::function<void(TEntryData* entry)>& visit)
+{
+    if (FStale)
+        Rebuild();
+    if (table > tbExclude)
+        return;
+    TTableIndex& index = FTables[table];
+    const std::vector<int32_t>& rows = FDocument.PositionRows();
+    const auto shown = [&](int32_t p) {
+        return size_t(p) < rows.size() && rows[size_t(p)] >= 0 && rowShown(rows[size_t(p)]);
+    };
+    std::vector<TEntryData*> found(index.Elsewhere.begin(), index.Elsewhere.end());
+    for (size_t p = 0; p < index.ByPosition.size(); ++p) {
+        const std::vector<TEntryData*>& list = index.ByPosition[p];
+        if (list.empty())
+            continue;
+        bool include = false;
+        if (table == tbExclude) {
+            // An absence covers every row of its resource.
+            for (const int32_t q : FDocument.RowPositionsOf(int32_t(p)))
+                include = include || shown(q);
+        } else {
+            include = shown(int32_t(p));
+        }
+        if (include)
+            found.insert(found.end(), list.begin(), list.end());
+    }
+    // In the tree's order: of two bars on one spot, the later lies on top.
+    std::vector<std::pair<uint32_t, TEntryData*>> ordered;
+    ordered.reserve(found.size());
+    for (TEntryData* entry : found) {
+        if (entry->Tree() && entry->Node())
+            ordered.emplace_back(entry->Tree()->GetNodeIndex(entry->Node()), entry);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, entry] : ordered)
+        visit(entry);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The time chart's index of entries by resource row: what a paint or a
+// pointer over the chart needs is found among the entries of the rows it
+// meets, not by walking the plan. The index listens to the document's
+// notices: an entry added, removed or moved to another position is filed
+// anew; a whole document replaced, or more changes at once than filing them
+// one by one is worth, is filed again from the trees when next asked.
+//
+// Entries are filed by position index (the row of a resource in the list of
+// every resource), so a change of the group shown or of the row map costs
+// nothing here: a query maps the rows it meets to their positions.
+#include "document/DocumentChanges.h"
+#include "document/EntryData.h"
+
+#include <QMetaObject>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+class TMainFormDocument;
+
+class TChartRowIndex
+{
+public:
+    explicit TChartRowIndex(TMainFormDocument& document);
+    ~TChartRowIndex();
+    TChartRowIndex(const TChartRowIndex&) = delete;
+    TChartRowIndex& operator=(const TChartRowIndex&) = delete;
+
+    // Calls `visit` for each entry of the table that may show on a chart row
+    // for which `rowShown` is true, in the tree's order: the tasks of those
+    // rows, the absences of their resources, and every entry without a
+    // position of its own ("*", or a position that is not known), which
+    // shows on every row or nowhere.
+    void ForEachEntryOfRows(TWhichTable table, const std::function<bool(int32_t row)>& rowShown,
+                            const std::function<void(TEntryData* entry)>& visit);
+    // The entries the index holds, of both tables.
+    size_t Count() const;
+    // Times the index was filed again from the trees: what replacing costs.
+    int64_t Rebuilds() const { return FRebuilds; }
+
+private:
+    struct TTableIndex
+    {
+        // Per position index; the last list holds every entry without a known position.
+        std::vector<std::vector<TEntryData*>> ByPosition;
+        std::vector<TEntryData*> Elsewhere;
+        // The list each entry is filed in: its position index, or -1 for Elsewhere.
+        std::unordered_map<const TEntryData*, int32_t> FiledAt;
+    };
+
+    void Changed(const TDocumentChanges& changes);
+    void Rebuild();
+    void File(TEntryData* entry);
+    void Unfile(const TEntryData* entry);
+    std::vector<TEntryData*>& ListOf(TTableIndex& index, int32_t position);
+    int32_t PositionOf(const TEntryData* entry) const;
+
+    TMainFormDocument& FDocument;
+    std::array<TTableIndex, 2> FTables;
+    // Filed again from the trees before the next query.
+    bool FStale = true;
+    int64_t FRebuilds = 0;
+    QMetaObject::Connection FConnection;
+};
