@@ -121,29 +121,44 @@ void TChartRowIndex::Rebuild()
 void TChartRowIndex::ForEachEntryOfRows(TWhichTable table, const std::function<bool(int32_t row)>& rowShown,
                                          const std::function<void(TEntryData* entry)>& visit)
 {
-    if (FStale)
-        Rebuild();
     if (table > tbExclude)
         return;
-    TTableIndex& index = FTables[table];
     const std::vector<int32_t>& rows = FDocument.PositionRows();
     const auto shown = [&](int32_t p) {
         return size_t(p) < rows.size() && rows[size_t(p)] >= 0 && rowShown(rows[size_t(p)]);
     };
+    const auto positionShown = [&](int32_t p) {
+        if (p < 0)
+            return true;
+        if (table == tbTable)
+            return shown(p);
+        // An absence covers every row of its resource.
+        for (const int32_t q : FDocument.RowPositionsOf(p)) {
+            if (shown(q))
+                return true;
+        }
+        return false;
+    };
+    if (FDocument.Document().ChangeDepth() > 0) {
+        // Changes are being made (a paint while a long operation lets the
+        // event loop run, a question in the middle of a user action): the
+        // entries that went meanwhile are announced only when the changes
+        // are done, so the index may still name them. The trees hold what is.
+        TDocumentGridTree* tree = FDocument.TreeOfTable(table);
+        for (PGridNode node = tree ? tree->GetFirstNoInit() : nullptr; node; node = tree->GetNextNoInit(node)) {
+            TEntryData* entry = FDocument.EntryOfNode(tree, node);
+            if (entry && positionShown(PositionOf(entry)))
+                visit(entry);
+        }
+        return;
+    }
+    if (FStale)
+        Rebuild();
+    TTableIndex& index = FTables[table];
     std::vector<TEntryData*> found(index.Elsewhere.begin(), index.Elsewhere.end());
     for (size_t p = 0; p < index.ByPosition.size(); ++p) {
         const std::vector<TEntryData*>& list = index.ByPosition[p];
-        if (list.empty())
-            continue;
-        bool include = false;
-        if (table == tbExclude) {
-            // An absence covers every row of its resource.
-            for (const int32_t q : FDocument.RowPositionsOf(int32_t(p)))
-                include = include || shown(q);
-        } else {
-            include = shown(int32_t(p));
-        }
-        if (include)
+        if (!list.empty() && positionShown(int32_t(p)))
             found.insert(found.end(), list.begin(), list.end());
     }
     // In the tree's order: of two bars on one spot, the later lies on top.

@@ -34,7 +34,9 @@ public:
     // for which `rowShown` is true, in the tree's order: the tasks of those
     // rows, the absences of their resources, and every entry without a
     // position of its own ("*", or a position that is not known), which
-    // shows on every row or nowhere.
+    // shows on every row or nowhere. While the document is in the middle
+    // of changes, the trees are walked instead: the index learns of them
+    // once they are done.
     void ForEachEntryOfRows(TWhichTable table, const std::function<bool(int32_t row)>& rowShown,
                             const std::function<void(TEntryData* entry)>& visit);
     // The entries the index holds, of both tables.

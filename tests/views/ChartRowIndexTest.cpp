@@ -191,6 +191,22 @@ TEST_F(ChartRowIndexTest, ABulkChangeAndANewDocumentAreFiledAgainFromTheTrees)
     EXPECT_GT(Views.RowIndex().Rebuilds(), before);
 }
 
+TEST_F(ChartRowIndexTest, InTheMiddleOfAUserActionNoEntryThatWentIsNamed)
+{
+    ASSERT_TRUE(IndexAgreesWithAWalk());
+    TMainFormDocument::TUndoGroupGuard group(Views);
+    // The action deletes entries and, before it is done, something paints
+    // (a question it asks lets the event loop run).
+    for (TEntryData* entry : All(tbTable)) {
+        if (Pick(2) == 0)
+            Views.DeleteEntry(entry, eoLocal);
+    }
+    for (TEntryData* entry : All(tbExclude))
+        Views.DeleteEntry(entry, eoLocal);
+    AddRandom(eoLocal);
+    EXPECT_TRUE(IndexAgreesWithAWalk());
+}
+
 TEST_F(ChartRowIndexTest, ASingleEditFilesOneEntryAndRebuildsNothing)
 {
     ASSERT_TRUE(IndexAgreesWithAWalk());
