@@ -197,7 +197,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             TEntryData* entry = EntryOfNode(tree, node);
             if (!entry)
                 continue;
-            if (table == tbTable && entry->Termin != 0)
+            if (table == tbTable && entry->Termin() != 0)
                 withDeadlines.push_back(entry);
             const int32_t row = table == tbTable ? EntryRow(entry) : UnassignedPosition;
             if (row < 0 || shownRows.Contains(row))
@@ -208,7 +208,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             for (TEntryData* entry : entries) {
                 if (!wanted(entry))
                     continue;
-                if (entry->EndDateDirty && !batch)
+                if (entry->EndDateDirty() && !batch)
                     batch.emplace(*this);
                 DrawEntry(canvas, isOverview, table, entry, firstDate, lastDate, yScroll, rowHeight, width, rowSet,
                           xOffset, yOffset, fontName, fontPixels);
