@@ -136,7 +136,7 @@ void TMainForm::BuildUtilizationSeries(int resource, int column, const QString& 
 {
     std::unordered_map<int32_t, std::vector<TEntryData*>> byPosition;
     ForEachEntry(GetActiveTable(), esAll,
-                 [&](TEntryData* entry) { byPosition[entry->PositionIndex].push_back(entry); });
+                 [&](TEntryData* entry) { byPosition[entry->PositionIndex()].push_back(entry); });
     std::vector<TUtilizationItem> items;
     int counter = -1;
     for (int row = 0; row < GroupPositions().Count(); ++row) {

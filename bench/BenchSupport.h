@@ -44,12 +44,15 @@ inline TEntryData* AddDirtyEntry(TMainFormDocument& document, TWhichTable table,
                                  int64_t minutes)
 {
     TEntryData* entry = document.InsertEntry(document.NextEntryId(), table);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::Position)] = QStringLiteral("R%1").arg(resource);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::Start)] = document.DateTimeToCellText(start);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::End)] = document.DateTimeToCellText(start);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::Length)] = document.MinutesToLengthText(table, minutes);
+    document.SetCellTextRaw(entry, document.ColumnOfRole(table, TColumnRole::Position),
+                            QStringLiteral("R%1").arg(resource));
+    document.SetCellTextRaw(entry, document.ColumnOfRole(table, TColumnRole::Start),
+                            document.DateTimeToCellText(start));
+    document.SetCellTextRaw(entry, document.ColumnOfRole(table, TColumnRole::End), document.DateTimeToCellText(start));
+    document.SetCellTextRaw(entry, document.ColumnOfRole(table, TColumnRole::Length),
+                            document.MinutesToLengthText(table, minutes));
     document.UpdateEntryFields(entry);
-    entry->EndDateDirty = true;
+    document.SetEndDateDirty(entry, true);
     return entry;
 }
 

@@ -46,8 +46,8 @@ void AddOrderBars(TMainFormViews& v, int rows, int barsPerRow, StartOf startOf)
     for (int row = 0; row < rows; ++row) {
         for (int k = 0; k < barsPerRow; ++k) {
             TEntryData* entry = v.AddEntry(v.NextEntryId(), tbTable, eoQuiet, startOf(row, k), 480 * 2, row);
-            entry->Cells[v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle)] =
-                QStringLiteral("Order %1").arg(row * barsPerRow + k);
+            v.SetCellTextRaw(entry, v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle),
+                             QStringLiteral("Order %1").arg(row * barsPerRow + k));
         }
     }
 }

@@ -54,7 +54,7 @@ void BM_EndDatesOfTasks(benchmark::State& state)
     for (int a = 0; a < 2000; ++a) {
         TEntryData* absence =
             AddDirtyEntry(*document, tbExclude, resource(random), FirstDay + day(random), 480 * (1 + a % 5));
-        if (!document->EntryEndDate(absence) || !absence->Valid)
+        if (!document->EntryEndDate(absence) || !absence->Valid())
             state.SkipWithError("an absence has no end");
     }
     std::vector<TEntryData*> entries;
@@ -77,7 +77,7 @@ void BM_EndDatesOfTasks(benchmark::State& state)
     std::vector<QString> stale;
     stale.reserve(entries.size());
     for (TEntryData* entry : entries)
-        stale.push_back(entry->Cells[endColumn]);
+        stale.push_back(entry->Cells()[endColumn]);
     const auto computeAll = [&] {
         TMainFormDocument::TCalendarBatch batch(*document);
         size_t computed = 0;
@@ -91,9 +91,9 @@ void BM_EndDatesOfTasks(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         for (size_t i = 0; i < entries.size(); ++i) {
-            entries[i]->EndDateDirty = true;
+            document->SetEndDateDirty(entries[i], true);
             if (first)
-                entries[i]->Cells[endColumn] = stale[i];
+                document->SetCellTextRaw(entries[i], endColumn, stale[i]);
         }
         state.ResumeTiming();
         computed = computeAll();
@@ -123,17 +123,24 @@ void BM_DetectOverlaps(benchmark::State& state)
     std::mt19937 random(11);
     std::uniform_int_distribution<int> length(1, 5);
     std::vector<double> next(size_t(resources), FirstDay);
+    const int endColumn = document->ColumnOfRole(tbTable, TColumnRole::End);
     TDocumentGridTree* tree = document->TreeOfTable(tbTable);
     tree->BeginUpdate();
-    for (int i = 0; i < count; ++i) {
-        const int r = i % resources;
-        TEntryData* entry = document->InsertEntry(document->NextEntryId(), tbTable);
-        entry->PositionIndex = r;
-        entry->Valid = true;
-        entry->Start = next[size_t(r)] - (i % 10 == 0 ? 1 : 0);
-        entry->End = entry->Start + length(random) - 1;
-        entry->EndDateDirty = false;
-        next[size_t(r)] = entry->End + 1;
+    {
+        // Deriving each entry's position goes through the batch's lookup.
+        const TMainFormDocument::TCalendarBatch batch(*document);
+        for (int i = 0; i < count; ++i) {
+            const int r = i % resources;
+            const double start = next[size_t(r)] - (i % 10 == 0 ? 1 : 0);
+            const int days = length(random);
+            TEntryData* entry =
+                AddDirtyEntry(*document, tbTable, r, start, int64_t(days) * TWorkingCalendar::MinutesPerWorkingDay);
+            // The end as the calendar left it: written to the End cell, not dirty.
+            document->SetCellTextRaw(entry, endColumn, document->DateTimeToCellText(start + days - 1));
+            document->UpdateEntryFields(entry);
+            document->SetEndDateDirty(entry, false);
+            next[size_t(r)] = entry->End() + 1;
+        }
     }
     tree->EndUpdate();
     for (auto _ : state)

@@ -74,7 +74,7 @@ void BM_EndDateCalls(benchmark::State& state)
     TPlan plan = MakePlan();
     TSingleCallDocument& document = *plan.Document;
     for (TEntryData* absence : plan.Absences) {
-        if (!absence->Valid)
+        if (!absence->Valid())
             state.SkipWithError("an absence has no end");
     }
     std::mt19937 random(11);
@@ -82,7 +82,7 @@ void BM_EndDateCalls(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         for (int c = 0; c < calls; ++c)
-            plan.Tasks[size_t(c)]->EndDateDirty = true;
+            document.SetEndDateDirty(plan.Tasks[size_t(c)], true);
         state.ResumeTiming();
         if (mode == 2) {
             const TMainFormDocument::TCalendarBatch batch(document);

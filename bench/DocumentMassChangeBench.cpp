@@ -21,10 +21,10 @@ std::unique_ptr<TMainFormDocument> DocumentWithTasks(int count)
 {
     return orvbench::DocumentWithTasks(count, [](TMainFormDocument& document, int i) {
         TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbTable);
-        entry->Cells[0] = QStringLiteral("Position 2");
-        entry->Cells[1] = QStringLiteral("01/02/2024");
-        entry->Cells[3] = QStringLiteral("2");
-        entry->Cells[5] = QStringLiteral("Task ") + QString::number(i);
+        document.SetCellTextRaw(entry, 0, QStringLiteral("Position 2"));
+        document.SetCellTextRaw(entry, 1, QStringLiteral("01/02/2024"));
+        document.SetCellTextRaw(entry, 3, QStringLiteral("2"));
+        document.SetCellTextRaw(entry, 5, QStringLiteral("Task ") + QString::number(i));
     });
 }
 

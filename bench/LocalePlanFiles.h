@@ -58,15 +58,16 @@ inline void WriteFixtureShapedPlan(int entries, int days, const TFormatSettings&
         TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbTable);
         const int length = 1 + i % 3;
         const double start = firstDay + (i / 100) % days;
-        entry->Cells[0] = captions[i % 100];
-        entry->Cells[1] = document.DateTimeToCellText(start);
-        entry->Cells[2] = i % 4 == 3 ? QString() : document.DateTimeToCellText(start + length);
-        entry->Cells[3] = QString::number(length);
-        for (int column = 4; column < entry->Cells.size() - 1; ++column)
-            entry->Cells[column] = texts[(i + column) % texts.size()] + QString::number(i % (column * 3));
+        document.SetCellTextRaw(entry, 0, captions[i % 100]);
+        document.SetCellTextRaw(entry, 1, document.DateTimeToCellText(start));
+        document.SetCellTextRaw(entry, 2, i % 4 == 3 ? QString() : document.DateTimeToCellText(start + length));
+        document.SetCellTextRaw(entry, 3, QString::number(length));
+        for (int column = 4; column < entry->Cells().size() - 1; ++column)
+            document.SetCellTextRaw(entry, column,
+                                    texts[(i + column) % texts.size()] + QString::number(i % (column * 3)));
         if (i % 5 == 0)
-            entry->Cells[7] = document.DateTimeToCellText(start + length + 7);
-        entry->LastChanged = firstDay - 30 + (i % 1440) / 1440.0;
+            document.SetCellTextRaw(entry, 7, document.DateTimeToCellText(start + length + 7));
+        document.SetLastChangedRaw(entry, firstDay - 30 + (i % 1440) / 1440.0);
     }
     document.WriteDocument(fileName);
 }

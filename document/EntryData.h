@@ -32,37 +32,46 @@ inline constexpr int32_t UnassignedPosition = -9;
 // Chart row of a position that the current resource group does not show.
 inline constexpr int32_t HiddenPositionRow = -2;
 
+// The time chart's cache of an entry's bar: a drawing, not document data.
+// The views paint and keep it; the document only marks it stale when the
+// entry changes.
+struct TBarCache
+{
+    // Cached picture of the entry's bar in the time chart.
+    QImage Picture;
+    bool Stale = false;
+};
+
+// The fields are private to the document, so that every change to them goes
+// through the document's operations, which announce it; everyone else reads.
 class TEntryData
 {
 public:
     // Derived by the document from the cells; invalid entries are not drawn.
-    bool Valid = false;
-    double Start = 0;
+    bool Valid() const { return FValid; }
+    double Start() const { return FStart; }
     // Cached end; recomputed from start and length while EndDateDirty is set.
-    double End = 0;
+    double End() const { return FEnd; }
     // The deadline; 0 when the table has none.
-    double Termin = 0;
-    int32_t LengthMinutes = 0;
+    double Termin() const { return FTermin; }
+    int32_t LengthMinutes() const { return FLengthMinutes; }
     // Index into the expanded list of all resource rows; UnassignedPosition
     // for "*". Unknown (-1) until the position cell has been read.
-    int32_t PositionIndex = -1;
+    int32_t PositionIndex() const { return FPositionIndex; }
     // Index of the colour-giving cell in its column's items; unknown until read.
-    int32_t ColorIndex = -1;
-    bool EndDateDirty = false;
-    bool EndCellChanged = false;
+    int32_t ColorIndex() const { return FColorIndex; }
+    bool EndDateDirty() const { return FEndDateDirty; }
+    bool EndCellChanged() const { return FEndCellChanged; }
     // The last computation found no end (no working time, a start beyond
     // the dates a cell holds): the entry is invalid until one is found.
-    bool EndUncomputable = false;
+    bool EndUncomputable() const { return FEndUncomputable; }
     // One text per column of the table, in column index order.
-    QStringList Cells;
-    bool BarStale = false;
-    // Cached picture of the entry's bar in the time chart.
-    QImage Bar;
+    const QStringList& Cells() const { return FCells; }
     // Keys used when documents are merged; 0 until computed.
-    int32_t TextKey = 0;
-    int32_t FullKey = 0;
+    int32_t TextKey() const { return FTextKey; }
+    int32_t FullKey() const { return FFullKey; }
     // When a cell last changed (date-time).
-    double LastChanged = 0;
+    double LastChanged() const { return FLastChanged; }
 
     // Identity and place, fixed by the document when it creates the entry:
     // the id is the key of the document's id lookup, so it never changes.
@@ -71,8 +80,26 @@ public:
     PGridNode Node() const { return FNode; }
     TGridStringTree* Tree() const { return FTree; }
 
+    // Owned by the time chart, which draws into it; not part of the document.
+    TBarCache BarCache;
+
 private:
     friend class TMainFormDocument;
+
+    bool FValid = false;
+    double FStart = 0;
+    double FEnd = 0;
+    double FTermin = 0;
+    int32_t FLengthMinutes = 0;
+    int32_t FPositionIndex = -1;
+    int32_t FColorIndex = -1;
+    bool FEndDateDirty = false;
+    bool FEndCellChanged = false;
+    bool FEndUncomputable = false;
+    QStringList FCells;
+    int32_t FTextKey = 0;
+    int32_t FFullKey = 0;
+    double FLastChanged = 0;
 
     int32_t FId = 0;
     TWhichTable FTable = tbTable;

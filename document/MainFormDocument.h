@@ -110,8 +110,8 @@ public:
     TDocumentGridTree* TreeOfTable(TWhichTable table) const;
     TWhichTable TableOfTree(const TBaseGridTree* tree) const;
     int32_t GetEntryCount(TWhichTable table) const;
-    bool IsEntryValid(const TEntryData* entry) const { return entry && entry->Valid; }
-    double EntryStart(const TEntryData* entry) const { return entry ? entry->Start : 0; }
+    bool IsEntryValid(const TEntryData* entry) const { return entry && entry->Valid(); }
+    double EntryStart(const TEntryData* entry) const { return entry ? entry->Start() : 0; }
     // Chart rows shown in the current group, at least 1.
     int32_t GetShownPositionCount() const;
     double GetChartEndDate() const;
@@ -163,6 +163,30 @@ public:
     TColumnRole RoleOfColumn(TWhichTable table, int column) const;
     QString GetCellText(const TEntryData* entry, int column) const;
     QString GetRoleCellText(const TEntryData* entry, TColumnRole role) const;
+    // The cell's text as it stands, with nothing derived from it: for a reader
+    // that derives the entry's fields itself afterwards (UpdateEntryFields).
+    // Makes no undo record, no network event and does not mark the document
+    // modified; a column the entry has no cell for is ignored.
+    void SetCellTextRaw(TEntryData* entry, int column, const QString& text);
+    // The time stamp of the entry's last change as a stored document gives
+    // it, for a reader that fills the entry's cells itself (SetCellTextRaw).
+    void SetLastChangedRaw(TEntryData* entry, double dateTime);
+    // Puts an entry's chart place in its fields with no cells behind it, for
+    // a test that needs an entry at an exact place whatever its cells would
+    // derive to. The document itself never does this.
+    void PlantChartPlaceForTest(TEntryData* entry, int32_t positionIndex, double start, double end);
+    // An empty cell at `index` in every entry of the table, for a column
+    // inserted there (beyond an entry's last cell: appended).
+    void InsertCellAt(TWhichTable table, int index);
+    // Drops the cell at `index` from every entry of the table that has one,
+    // for a column deleted there.
+    void RemoveCellAt(TWhichTable table, int index);
+    // Puts the cells of the entries in their columns' new order: cell i of
+    // each entry takes the text its former cells held in column
+    // formerColumnOfEach[i] (empty when they had none there); a cell whose
+    // former column is -1 (a new column) stays as it is.
+    void PermuteCells(TWhichTable table, const std::vector<std::pair<TEntryData*, QStringList>>& formerCells,
+                      const std::vector<int>& formerColumnOfEach);
     // Index of the cell's text among the captions of the column's items (the
     // expanded positions for the Position column); -9 for "*" there; -1 when
     // the text is no caption.
@@ -493,9 +517,9 @@ public:
     void ShiftEntryDays(TEntryData* entry, double days);
 
     // Dirty flags of the cached end and the bar.
-    bool IsEndDateDirty(const TEntryData* entry) const { return entry && entry->EndDateDirty; }
+    bool IsEndDateDirty(const TEntryData* entry) const { return entry && entry->EndDateDirty(); }
     void SetEndDateDirty(TEntryData* entry, bool value);
-    bool IsEndCellChanged(const TEntryData* entry) const { return entry && entry->EndCellChanged; }
+    bool IsEndCellChanged(const TEntryData* entry) const { return entry && entry->EndCellChanged(); }
     void SetEndCellChanged(TEntryData* entry, bool value);
     void RelayoutEntry(TEntryData* entry);
     void MarkEntryStale(TEntryData* entry);
@@ -1320,19 +1344,19 @@ public:
     // The first entry of the table, in tree order, with that key; nullptr for none.
     TEntryData* FindEntryByFullKey(TWhichTable table, int32_t key)
     {
-        return FindEntryByKey(table, &TEntryData::FullKey, key);
+        return FindEntryByKey(table, &TEntryData::FFullKey, key);
     }
     TEntryData* FindEntryByTextKey(TWhichTable table, int32_t key)
     {
-        return FindEntryByKey(table, &TEntryData::TextKey, key);
+        return FindEntryByKey(table, &TEntryData::FTextKey, key);
     }
     int CountEntriesByFullKey(TWhichTable table, int32_t key)
     {
-        return CountEntriesByKey(table, &TEntryData::FullKey, key);
+        return CountEntriesByKey(table, &TEntryData::FFullKey, key);
     }
     int CountEntriesByTextKey(TWhichTable table, int32_t key)
     {
-        return CountEntriesByKey(table, &TEntryData::TextKey, key);
+        return CountEntriesByKey(table, &TEntryData::FTextKey, key);
     }
     // The "Merge Files..." command: asks for a document and merges it.
     virtual void Zusammenfhren1Click(QObject* sender);

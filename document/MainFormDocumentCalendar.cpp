@@ -72,7 +72,7 @@ void TMainFormDocument::UpdateDateRange()
 
 void TMainFormDocument::RelayoutAllEntries()
 {
-    ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarStale = true; });
+    ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarCache.Stale = true; });
     InvalidateTimeCharts(true);
 }
 
@@ -84,13 +84,12 @@ bool TMainFormDocument::RederiveEntriesCrossingWindow(double first, double last)
     bool validity = false;
     const TCalendarBatch batch(*this);
     ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) {
-        const bool dropped =
-            entry->Termin == 0 && !GetRoleCellText(entry, TColumnRole::Termin).isEmpty();
-        if (!crosses(entry->Start) && !crosses(entry->End) && !crosses(entry->Termin) && !dropped)
+        const bool dropped = entry->Termin() == 0 && !GetRoleCellText(entry, TColumnRole::Termin).isEmpty();
+        if (!crosses(entry->Start()) && !crosses(entry->End()) && !crosses(entry->Termin()) && !dropped)
             return;
-        const bool valid = entry->Valid;
+        const bool valid = entry->Valid();
         UpdateEntryFields(entry);
-        validity = validity || entry->Valid != valid;
+        validity = validity || entry->Valid() != valid;
     });
     if (validity)
         InvalidateTimeCharts(false);
@@ -110,18 +109,18 @@ bool TMainFormDocument::FitDateRangeToEntries()
         ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
             // The end first: writing it is what makes a new entry valid.
             const double end = EntryEndDate(entry);
-            if (!entry->Valid)
+            if (!entry->Valid())
                 return;
             if (!any) {
-                first = entry->Start;
+                first = entry->Start();
                 last = end;
                 any = true;
             }
-            first = std::min(first, entry->Start);
+            first = std::min(first, entry->Start());
             last = std::max(last, end);
-            if (entry->Termin != 0) {
-                first = std::min(first, entry->Termin);
-                last = std::max(last, entry->Termin);
+            if (entry->Termin() != 0) {
+                first = std::min(first, entry->Termin());
+                last = std::max(last, entry->Termin());
             }
         });
     }
@@ -202,7 +201,7 @@ void TMainFormDocument::AddAbsencesOfRow(TWhichTable table, tDateList& list, int
     TCalendarBatch batch(*this);
     ForEachEntry(table, esAll, [&](TEntryData* entry) {
         const double end = EntryEndDate(entry);
-        if (!entry->Valid)
+        if (!entry->Valid())
             return;
         bool blocks = EntryRow(entry) == UnassignedPosition;
         if (!blocks) {
@@ -210,7 +209,7 @@ void TMainFormDocument::AddAbsencesOfRow(TWhichTable table, tDateList& list, int
             blocks = std::find(rows.begin(), rows.end(), row) != rows.end();
         }
         if (blocks)
-            list.Add(TDateListItem(entry->Start, end + gap, 0, 0, QString()));
+            list.Add(TDateListItem(entry->Start(), end + gap, 0, 0, QString()));
     });
     list.SortByDate();
 }
@@ -276,7 +275,7 @@ void TMainFormDocument::SyncCalendarWeeks()
         FCalendarAbsences.clear();
         FAllAbsencesStale = true;
         FCalendarResourceRows = std::move(resourceRows);
-        ForEachEntry(tbTable, esAll, [](TEntryData* entry) { entry->EndDateDirty = true; });
+        ForEachEntry(tbTable, esAll, [](TEntryData* entry) { entry->FEndDateDirty = true; });
         return;
     }
     std::vector<int32_t> changed;
@@ -294,8 +293,8 @@ void TMainFormDocument::SyncCalendarWeeks()
     MarkTasksMeeting(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), changed);
     const std::unordered_set<int32_t> weeks(changed.begin(), changed.end());
     ForEachEntry(tbExclude, esAll, [&](TEntryData* absence) {
-        if (weeks.count(absence->PositionIndex) > 0) {
-            absence->EndDateDirty = true;
+        if (weeks.count(absence->PositionIndex()) > 0) {
+            absence->FEndDateDirty = true;
             AbsenceChanged(absence);
         }
     });
@@ -305,7 +304,7 @@ void TMainFormDocument::RefreshCalendarAbsence(TEntryData* absence, bool markTas
 {
     // Its own end needs only the week and the holidays, which the calendar
     // has already; writing it is what makes a new absence valid.
-    if (absence->EndDateDirty && absence->Start != 0) {
+    if (absence->EndDateDirty() && absence->Start() != 0) {
         FRefreshingAbsence = absence;
         const auto done = ScopeExit([this] { FRefreshingAbsence = nullptr; });
         std::optional<double> end;
@@ -317,17 +316,17 @@ void TMainFormDocument::RefreshCalendarAbsence(TEntryData* absence, bool markTas
         StoreEntryEnd(absence, end);
     }
     std::optional<TCalendarAbsence> now;
-    if (absence->Valid && absence->Start != 0) {
+    if (absence->Valid() && absence->Start() != 0) {
         now.emplace();
-        now->Start = absence->Start;
-        now->End = absence->End;
+        now->Start = absence->Start();
+        now->End = absence->End();
         // Whole days from the first the absence reaches to its last one.
-        now->FirstDay = DayOfMinutes(DateTimeToMinutes(absence->Start) + TWorkingCalendar::MinutesPerDay - 1);
-        now->LastDay = DayOfMinutes(DateTimeToMinutes(absence->End));
-        if (absence->PositionIndex == UnassignedPosition)
+        now->FirstDay = DayOfMinutes(DateTimeToMinutes(absence->Start()) + TWorkingCalendar::MinutesPerDay - 1);
+        now->LastDay = DayOfMinutes(DateTimeToMinutes(absence->End()));
+        if (absence->PositionIndex() == UnassignedPosition)
             now->Positions = {TWorkingCalendar::NoPosition};
         else
-            now->Positions = RowPositionsOf(absence->PositionIndex);
+            now->Positions = RowPositionsOf(absence->PositionIndex());
         if (now->Positions.empty() || now->LastDay < now->FirstDay)
             now.reset();
     }
@@ -412,8 +411,8 @@ const TWorkingCalendar& TMainFormDocument::Calendar()
 std::optional<int64_t> TMainFormDocument::ComputeEndMinutes(const TEntryData* entry,
                                                             const TWorkingCalendar& calendar) const
 {
-    return ComputeEndMinutes(entry->Table(), entry->PositionIndex, DateTimeToMinutes(entry->Start),
-                             entry->LengthMinutes, WalksWorkingDays(entry), calendar);
+    return ComputeEndMinutes(entry->Table(), entry->PositionIndex(), DateTimeToMinutes(entry->Start()),
+                             entry->LengthMinutes(), WalksWorkingDays(entry), calendar);
 }
 
 std::optional<int64_t> TMainFormDocument::ComputeEndMinutes(TWhichTable table, int32_t position, int64_t start,
@@ -443,14 +442,14 @@ std::optional<int64_t> TMainFormDocument::ComputeEndMinutes(TWhichTable table, i
 bool TMainFormDocument::WalksWorkingDays(const TEntryData* entry) const
 {
     // Without a position there is no week to walk: every day counts.
-    if (entry->PositionIndex == UnassignedPosition)
+    if (entry->PositionIndex() == UnassignedPosition)
         return false;
     return entry->Table() == tbTable || GetRoleCellText(entry, TColumnRole::LengthWithWeekend) == YesNoTexts[1];
 }
 
 std::optional<double> TMainFormDocument::CalculateEntryEnd(const TEntryData* entry)
 {
-    if (!entry || entry->Start == 0)
+    if (!entry || entry->Start() == 0)
         return std::nullopt;
     ++FEndComputations;
     try {
@@ -482,35 +481,35 @@ double TMainFormDocument::StoreEntryEnd(TEntryData* entry, std::optional<double>
 {
     // The flag goes even when the computation failed: a failed walk costs a
     // hundred years of days, and it would fail again until an edit marks it.
-    entry->EndDateDirty = false;
+    entry->FEndDateDirty = false;
     AbsenceChanged(entry);
-    const bool failedBefore = entry->EndUncomputable;
-    entry->EndUncomputable = true;
+    const bool failedBefore = entry->EndUncomputable();
+    entry->FEndUncomputable = true;
     if (!end)
         return StoreNoEnd(entry);
     try {
-        if (entry->End != *end)
+        if (entry->End() != *end)
             FDocument->NoteDerivedChanged(entry);
-        entry->End = *end;
-        entry->EndUncomputable = false;
+        entry->FEnd = *end;
+        entry->FEndUncomputable = false;
         SetEntryEndText(entry, *end);
     } catch (const std::exception&) {
         // An end beyond the dates a cell can hold.
-        entry->EndUncomputable = true;
+        entry->FEndUncomputable = true;
         return StoreNoEnd(entry);
     }
     // An End cell that kept its text is not derived again by writing it.
     if (failedBefore)
         UpdateEntryFields(entry);
-    return entry->End;
+    return entry->End();
 }
 
 double TMainFormDocument::StoreNoEnd(TEntryData* entry)
 {
-    if (entry->Valid || entry->End != 0)
+    if (entry->Valid() || entry->End() != 0)
         FDocument->NoteDerivedChanged(entry);
-    entry->Valid = false;
-    entry->End = 0;
+    entry->FValid = false;
+    entry->FEnd = 0;
     // The End cell shows no end either: a date left there from an earlier
     // computation would be read back as the end by the next edit of the row.
     SetRoleCellText(entry, TColumnRole::End, QString());
@@ -527,9 +526,9 @@ double TMainFormDocument::EntryEndDate(TEntryData* entry)
             Calendar();
         ApplyPendingTaskMarks();
     }
-    if (!entry->EndDateDirty)
-        return entry->End;
-    if (entry->Start == 0)
+    if (!entry->EndDateDirty())
+        return entry->End();
+    if (entry->Start() == 0)
         return 0;
     return StoreEntryEnd(entry, CalculateEntryEnd(entry));
 }
@@ -581,15 +580,16 @@ void TMainFormDocument::DetectOverlaps()
     {
         TCalendarBatch batch(*this);
         ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-            if (entry->PositionIndex < 0)
+            if (entry->PositionIndex() < 0)
                 return;
             // The end first: writing it is what makes a new entry valid.
             const double end = EntryEndDate(entry);
             const int32_t row = EntryRow(entry);
             // Rows the group does not show are never compared.
-            if (!entry->Valid || row < 0 || row >= rows)
+            if (!entry->Valid() || row < 0 || row >= rows)
                 return;
-            items.push_back({DateTimeToMinutes(entry->Start), DateTimeToMinutes(end), row, entry->Id(), items.size()});
+            items.push_back(
+                {DateTimeToMinutes(entry->Start()), DateTimeToMinutes(end), row, entry->Id(), items.size()});
         });
     }
 

@@ -56,7 +56,7 @@ void TMainFormDocument::FitEntryCells(TWhichTable table)
     const int count = GetColumnCount(table);
     for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
         if (TEntryData* entry = EntryOfNode(tree, node))
-            entry->Cells.resize(count);
+            entry->FCells.resize(count);
     }
     FDocument->NoteColumnsChanged(table);
 }
@@ -87,7 +87,7 @@ void TMainFormDocument::SetColumnCount(TWhichTable table, int count)
         // cell stays with its column, and the roles keep their columns.
         for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
             if (TEntryData* entry = EntryOfNode(tree, node))
-                entry->Cells.remove(0, std::min<qsizetype>(removed, entry->Cells.size()));
+                entry->FCells.remove(0, std::min<qsizetype>(removed, entry->Cells().size()));
         }
         for (int32_t& column : ColumnRoleMap[table]) {
             if (column >= 0)
@@ -188,9 +188,70 @@ TColumnRole TMainFormDocument::RoleOfColumn(TWhichTable table, int column) const
 
 QString TMainFormDocument::GetCellText(const TEntryData* entry, int column) const
 {
-    if (!entry || column < 0 || column >= entry->Cells.size())
+    if (!entry || column < 0 || column >= entry->Cells().size())
         return QString();
-    return entry->Cells[column];
+    return entry->Cells()[column];
+}
+
+void TMainFormDocument::SetCellTextRaw(TEntryData* entry, int column, const QString& text)
+{
+    if (!entry || column < 0 || column >= entry->FCells.size())
+        return;
+    entry->FCells[column] = text;
+    FDocument->NoteCellChanged(entry, column);
+}
+
+void TMainFormDocument::SetLastChangedRaw(TEntryData* entry, double dateTime)
+{
+    if (!entry)
+        return;
+    entry->FLastChanged = dateTime;
+    FDocument->NoteDerivedChanged(entry);
+}
+
+void TMainFormDocument::PlantChartPlaceForTest(TEntryData* entry, int32_t positionIndex, double start, double end)
+{
+    if (!entry)
+        return;
+    entry->FPositionIndex = positionIndex;
+    entry->FStart = start;
+    entry->FEnd = end;
+    FDocument->NoteDerivedChanged(entry);
+}
+
+void TMainFormDocument::InsertCellAt(TWhichTable table, int index)
+{
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
+    ForEachEntry(table, esAll, [index](TEntryData* entry) {
+        entry->FCells.insert(std::min<qsizetype>(index, entry->FCells.size()), QString());
+    });
+}
+
+void TMainFormDocument::RemoveCellAt(TWhichTable table, int index)
+{
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
+    ForEachEntry(table, esAll, [index](TEntryData* entry) {
+        if (index >= 0 && index < entry->FCells.size())
+            entry->FCells.remove(index);
+    });
+}
+
+void TMainFormDocument::PermuteCells(TWhichTable table,
+                                     const std::vector<std::pair<TEntryData*, QStringList>>& formerCells,
+                                     const std::vector<int>& formerColumnOfEach)
+{
+    TDocument::TChangeBracket changes(*FDocument);
+    FDocument->NoteColumnsChanged(table);
+    for (const auto& [entry, cells] : formerCells) {
+        for (size_t i = 0; i < formerColumnOfEach.size(); ++i) {
+            const int former = formerColumnOfEach[i];
+            const auto column = static_cast<qsizetype>(i);
+            if (former >= 0 && column < entry->FCells.size())
+                entry->FCells[column] = former < cells.size() ? cells[former] : QString();
+        }
+    }
 }
 
 QString TMainFormDocument::GetRoleCellText(const TEntryData* entry, TColumnRole role) const
@@ -387,42 +448,42 @@ void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
     bool startRead = false;
     bool endRead = false;
     ++FEntryDerivations;
-    const auto before = std::make_tuple(entry->Valid, entry->Start, entry->End, entry->PositionIndex,
-                                        entry->ColorIndex, entry->Termin, entry->LengthMinutes);
+    const auto before = std::make_tuple(entry->Valid(), entry->Start(), entry->End(), entry->PositionIndex(),
+                                        entry->ColorIndex(), entry->Termin(), entry->LengthMinutes());
     // A start that is no date is none: no end is computed from the one before.
-    entry->Start = 0;
+    entry->FStart = 0;
     if (!startText.isEmpty()) {
         if (const std::optional<double> start = ReadCellDate(startText)) {
-            entry->Start = *start;
+            entry->FStart = *start;
             startRead = true;
         }
     }
     if (!endText.isEmpty()) {
         if (const std::optional<double> end = ReadCellDate(endText)) {
-            entry->End = *end;
+            entry->FEnd = *end;
             endRead = true;
         }
     }
     const bool datesRead = startRead && endRead;
-    entry->PositionIndex = ItemIndexOfRole(entry, TColumnRole::Position);
+    entry->FPositionIndex = ItemIndexOfRole(entry, TColumnRole::Position);
     const int64_t minutes = EntryLengthMinutes(entry);
     // A length beyond the field's range is no length the chart can draw.
     const bool fits = minutes >= std::numeric_limits<int32_t>::min() && minutes <= std::numeric_limits<int32_t>::max();
-    entry->LengthMinutes = fits ? static_cast<int32_t>(minutes) : -1;
-    entry->ColorIndex = ItemIndexOfRole(entry, TColumnRole::Color);
-    entry->Valid = datesRead && fits && minutes > 0;
+    entry->FLengthMinutes = fits ? static_cast<int32_t>(minutes) : -1;
+    entry->FColorIndex = ItemIndexOfRole(entry, TColumnRole::Color);
+    entry->FValid = datesRead && fits && minutes > 0;
     for (TColumnRole role : {TColumnRole::Start, TColumnRole::End, TColumnRole::Length, TColumnRole::Position})
-        entry->Valid = entry->Valid && !GetRoleCellText(entry, role).isEmpty();
-    entry->Valid = entry->Valid && IsDateInWindow(entry->Start) && IsDateInWindow(entry->End);
-    entry->Valid = entry->Valid && !entry->EndUncomputable;
-    entry->Termin = 0;
+        entry->FValid = entry->Valid() && !GetRoleCellText(entry, role).isEmpty();
+    entry->FValid = entry->Valid() && IsDateInWindow(entry->Start()) && IsDateInWindow(entry->End());
+    entry->FValid = entry->Valid() && !entry->EndUncomputable();
+    entry->FTermin = 0;
     const QString terminText = GetRoleCellText(entry, TColumnRole::Termin);
     if (!terminText.isEmpty()) {
         if (const std::optional<double> termin = ReadCellDate(terminText))
-            entry->Termin = IsDateInWindow(*termin) ? *termin : 0;
+            entry->FTermin = IsDateInWindow(*termin) ? *termin : 0;
     }
-    if (before != std::make_tuple(entry->Valid, entry->Start, entry->End, entry->PositionIndex, entry->ColorIndex,
-                                  entry->Termin, entry->LengthMinutes))
+    if (before != std::make_tuple(entry->Valid(), entry->Start(), entry->End(), entry->PositionIndex(),
+                                  entry->ColorIndex(), entry->Termin(), entry->LengthMinutes()))
         FDocument->NoteDerivedChanged(entry);
     AbsenceChanged(entry);
 }

@@ -176,9 +176,9 @@ bool TMainFormDocument::AddRowToResource(int resource, bool refresh)
 
 void TMainFormDocument::ShiftPositionsFrom(TEntryData* entry, int32_t firstShifted)
 {
-    if (!entry || entry->PositionIndex < firstShifted)
+    if (!entry || entry->PositionIndex() < firstShifted)
         return;
-    const int32_t index = entry->PositionIndex;
+    const int32_t index = entry->PositionIndex();
     const int column = ColumnOfRole(entry->Table(), TColumnRole::Position);
     // A later resource keeps its caption while its index moves on: writing
     // another caption first makes the second write a change, which derives
@@ -198,7 +198,7 @@ bool TMainFormDocument::PushLaterTasks()
         if (row < 0)
             continue;
         const auto [it, added] = firstOfRow.try_emplace(row, entry);
-        if (!added && entry->Start < it->second->Start)
+        if (!added && entry->Start() < it->second->Start())
             it->second = entry;
     }
     if (firstOfRow.empty())
@@ -207,14 +207,14 @@ bool TMainFormDocument::PushLaterTasks()
     const TCalendarBatch batch(*this);
     std::map<int32_t, std::vector<TEntryData*>> tasksOfRow;
     ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-        if (entry->PositionIndex < 0)
+        if (entry->PositionIndex() < 0)
             return;
         const auto it = firstOfRow.find(EntryRow(entry));
         if (it == firstOfRow.end() || entry == it->second)
             return;
         // The end first: writing it is what makes a new entry valid.
         EntryEndDate(entry);
-        if (entry->Valid && entry->Start >= it->second->Start)
+        if (entry->Valid() && entry->Start() >= it->second->Start())
             tasksOfRow[it->first].push_back(entry);
     });
 
@@ -230,10 +230,10 @@ bool TMainFormDocument::PushLaterTasks()
         for (size_t k = 1; k < chain.size(); ++k) {
             // Each end is recomputed from the start just set before it.
             const int64_t earliest = DateTimeToMinutes(EntryEndDate(chain[k - 1])) + gap;
-            const int64_t start = DateTimeToMinutes(chain[k]->Start);
-            if (chain[k - 1]->Valid && earliest > start) {
+            const int64_t start = DateTimeToMinutes(chain[k]->Start());
+            if (chain[k - 1]->Valid() && earliest > start) {
                 SetEntryStart(chain[k], MinutesToDateTime(earliest));
-                moved = moved || DateTimeToMinutes(chain[k]->Start) != start;
+                moved = moved || DateTimeToMinutes(chain[k]->Start()) != start;
             }
         }
     }
@@ -280,11 +280,11 @@ TEntryData* TMainFormDocument::NextTaskToMove()
     size_t order = 0;
     ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
         const size_t mine = order++;
-        if (!entry->Valid || entry->PositionIndex < 0)
+        if (!entry->Valid() || entry->PositionIndex() < 0)
             return;
         const auto it = rows.find(EntryRow(entry));
         if (it != rows.end())
-            it->second.push_back({DateTimeToMinutes(entry->Start), DateTimeToMinutes(entry->End), mine, entry});
+            it->second.push_back({DateTimeToMinutes(entry->Start()), DateTimeToMinutes(entry->End()), mine, entry});
     });
     const int64_t gap = EndGapMinutes(tbTable);
     // A task that an earlier one of its row overlaps: of a pair, the later starting.
@@ -304,9 +304,9 @@ TEntryData* TMainFormDocument::NextTaskToMove()
     TEntryData* later = nullptr;
     TEntryData* earliest = nullptr;
     for (TEntryData* entry : listed) {
-        if (!earliest || entry->Start < earliest->Start)
+        if (!earliest || entry->Start() < earliest->Start())
             earliest = entry;
-        if ((!later || entry->Start < later->Start) && overlappedByEarlier(entry))
+        if ((!later || entry->Start() < later->Start()) && overlappedByEarlier(entry))
             later = entry;
     }
     return later ? later : earliest;
@@ -320,22 +320,22 @@ void TMainFormDocument::MoveToPosition(TEntryData* entry, int32_t positionIndex)
 
 bool TMainFormDocument::MoveWithinResource(TEntryData* entry)
 {
-    if (GroupOfRow(entry->PositionIndex) < 0)
+    if (GroupOfRow(entry->PositionIndex()) < 0)
         return false;
     // Moves one row; false when the task did not get there or still overlaps.
     const auto tryRow = [this, entry](int32_t target, bool& arrived) {
         MoveToPosition(entry, target);
-        arrived = entry->PositionIndex == target;
+        arrived = entry->PositionIndex() == target;
         RequestOverlapCheck(false);
         return arrived && !IsInOverlapList(entry);
     };
     bool arrived = true;
     // Up, but never onto the resource's first row; then down to its last.
-    for (int32_t p = entry->PositionIndex; arrived && FirstRowOfResource(p) < p; p = entry->PositionIndex) {
+    for (int32_t p = entry->PositionIndex(); arrived && FirstRowOfResource(p) < p; p = entry->PositionIndex()) {
         if (tryRow(p - 1, arrived))
             return true;
     }
-    for (int32_t p = entry->PositionIndex; arrived && LastRowOfResource(p) > p; p = entry->PositionIndex) {
+    for (int32_t p = entry->PositionIndex(); arrived && LastRowOfResource(p) > p; p = entry->PositionIndex()) {
         if (tryRow(p + 1, arrived))
             return true;
     }
@@ -386,10 +386,10 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
             unresolved = true;
             break;
         }
-        const int32_t origin = entry->PositionIndex;
+        const int32_t origin = entry->PositionIndex();
         if (MoveWithinResource(entry))
             continue;
-        const int resource = GroupOfRow(entry->PositionIndex);
+        const int resource = GroupOfRow(entry->PositionIndex());
         if (answer != mrYesToAll) {
             const QString caption = GetPositionItems(false, true).GetSubSubItem(resource, 0, 0);
             answer = AskUser(TranslateFormat(QStringLiteral("Need to add a Row to \"%s\". Proceed?"), {caption}),
@@ -399,7 +399,7 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
         if (answer == mrYes || answer == mrYesToAll) {
             // The task stands on the resource's last row, so the new row is the next one.
             if (AddRowToResource(resource, true)) {
-                MoveToPosition(entry, entry->PositionIndex + 1);
+                MoveToPosition(entry, entry->PositionIndex() + 1);
             } else {
                 MoveToPosition(entry, origin);
                 FOverlapIgnoreList.insert(entry->Id());
@@ -479,10 +479,10 @@ void TMainFormDocument::ActionCopyNodeExecute(QObject* /*sender*/)
     // The dates are the caller's: a copy is placed anew.
     const int startColumn = ColumnOfRole(table, TColumnRole::Start);
     const int endColumn = ColumnOfRole(table, TColumnRole::End);
-    const qsizetype count = std::min<qsizetype>(source->Cells.size(), GetColumnCount(table));
+    const qsizetype count = std::min<qsizetype>(source->Cells().size(), GetColumnCount(table));
     for (qsizetype column = 0; column < count; ++column) {
         if (column != startColumn && column != endColumn)
-            SetCellOfNewEntry(id, copy, int(column), source->Cells[column]);
+            SetCellOfNewEntry(id, copy, int(column), source->Cells()[column]);
     }
 }
 
@@ -525,8 +525,8 @@ int64_t TMainFormDocument::SplitPartMinutes(const TEntryData* entry, double from
                                   : span / TWorkingCalendar::MinutesPerDay * TWorkingCalendar::MinutesPerWorkingDay;
     }
     if (task)
-        return WorkingMinutesBetween(tbTable, entry->PositionIndex, from, to);
-    return Calendar().WorkingDayMinutes(entry->PositionIndex, DateTimeToMinutes(from), DateTimeToMinutes(to), false);
+        return WorkingMinutesBetween(tbTable, entry->PositionIndex(), from, to);
+    return Calendar().WorkingDayMinutes(entry->PositionIndex(), DateTimeToMinutes(from), DateTimeToMinutes(to), false);
 }
 
 bool TMainFormDocument::ActionSplitUpdate() const
@@ -548,7 +548,7 @@ void TMainFormDocument::ActionSplitExecute(QObject* /*sender*/)
         return;
     }
     const double split = ChartMouseDate();
-    const double start = original->Start;
+    const double start = original->Start();
     const double end = EntryEndDate(original);
     // Ends in days are the last day covered; the second part counts through it.
     const double endExclusive = FHoursMode && table == tbTable ? end : end + 1;
@@ -556,7 +556,7 @@ void TMainFormDocument::ActionSplitExecute(QObject* /*sender*/)
     const int64_t first = split > start && split < endExclusive ? SplitPartMinutes(original, start, split) : 0;
     // The second part takes the rest: together they are the whole length.
     const int64_t second = length - first;
-    if (!original->Valid || first <= 0 || second <= 0) {
+    if (!original->Valid() || first <= 0 || second <= 0) {
         AskUser(TranslateText(QStringLiteral("The split position must lie inside the task.")), mtInformation,
                 MsgButton(mbOK));
         return;

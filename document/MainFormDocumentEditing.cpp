@@ -99,10 +99,10 @@ TEntryData* TMainFormDocument::AddEntry(int32_t id, TWhichTable table, uint8_t o
         } else {
             const int color = ColumnOfRole(table, TColumnRole::Color);
             const int workdays = ColumnOfRole(table, TColumnRole::LengthWithWeekend);
-            if (color >= 0 && color < entry->Cells.size())
-                entry->Cells[color] = WithoutLineBreaks(FDefaultHolidayReason);
-            if (workdays >= 0 && workdays < entry->Cells.size())
-                entry->Cells[workdays] = YesNoTexts[FDefaultCalcWorkdays == 1 ? 1 : 0];
+            if (color >= 0 && color < entry->Cells().size())
+                entry->FCells[color] = WithoutLineBreaks(FDefaultHolidayReason);
+            if (workdays >= 0 && workdays < entry->Cells().size())
+                entry->FCells[workdays] = YesNoTexts[FDefaultCalcWorkdays == 1 ? 1 : 0];
         }
         if (start != -1.0)
             SetEntryStartEx(entry, origin, start);
@@ -126,10 +126,10 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
         FPendingChanges = true;
         return;
     }
-    if (column < 0 || column >= entry->Cells.size())
+    if (column < 0 || column >= entry->Cells().size())
         return;
     const QString stored = WithoutLineBreaks(text);
-    if (entry->Cells[column] == stored)
+    if (entry->Cells()[column] == stored)
         return;
     TDocument::TChangeBracket changes(*FDocument);
     const TColumnRole role = RoleOfColumn(entry->Table(), column);
@@ -148,7 +148,7 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
         SendEventToAll(event);
     }
     // A client's own edit changes nothing here until the server sends it back.
-    entry->LastChanged = DateClockNow();
+    entry->FLastChanged = DateClockNow();
     if (role != TColumnRole::End)
         SetModified(true);
     if (role != TColumnRole::End && FUndoRedo->IsRecording())
@@ -158,7 +158,7 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
                               role == TColumnRole::Length || role == TColumnRole::LengthWithWeekend;
     if (placeChanges || role == TColumnRole::End)
         InvalidateEntry(entry, IsEntrySelected(entry));
-    entry->Cells[column] = stored;
+    entry->FCells[column] = stored;
     FDocument->NoteCellChanged(entry, column);
     if (role == TColumnRole::End)
         SetEndCellChanged(entry, true);
@@ -179,7 +179,7 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
     if (role == TColumnRole::Color)
         FFlashSelectedTimer->start();
     if (role != TColumnRole::None) {
-        entry->BarStale = true;
+        entry->BarCache.Stale = true;
         InvalidateEntry(entry, IsEntrySelected(entry));
     }
     if (role == TColumnRole::Position || role == TColumnRole::Start || role == TColumnRole::Length) {
@@ -281,7 +281,7 @@ double TMainFormDocument::EntryTermin(const TEntryData* entry) const
 {
     if (!entry || ColumnOfRole(entry->Table(), TColumnRole::Termin) < 0)
         return 0;
-    return entry->Termin;
+    return entry->Termin();
 }
 
 int64_t TMainFormDocument::EntryLengthMinutes(const TEntryData* entry) const
@@ -342,7 +342,7 @@ void TMainFormDocument::SetEndDateDirty(TEntryData* entry, bool value)
         return;
     if (value)
         InvalidateEntry(entry, IsEntrySelected(entry));
-    entry->EndDateDirty = value;
+    entry->FEndDateDirty = value;
     if (value)
         AbsenceChanged(entry);
 }
@@ -351,7 +351,7 @@ void TMainFormDocument::SetEndCellChanged(TEntryData* entry, bool value)
 {
     if (!entry)
         return;
-    entry->EndCellChanged = value;
+    entry->FEndCellChanged = value;
     if (value)
         InvalidateEntry(entry, IsEntrySelected(entry));
 }
@@ -360,7 +360,7 @@ void TMainFormDocument::RelayoutEntry(TEntryData* entry)
 {
     if (!entry)
         return;
-    entry->BarStale = true;
+    entry->BarCache.Stale = true;
     InvalidateEntry(entry, IsEntrySelected(entry));
 }
 
@@ -404,11 +404,11 @@ void TMainFormDocument::MarkTasksMeeting(double from, double to, const std::vect
     for (PGridNode node = tree ? tree->GetFirstNoInit() : nullptr; node; node = tree->GetNextNoInit(node)) {
         TEntryData* entry = EntryOfNode(tree, node);
         ++FTaskMarkVisits;
-        if (!entry || (entry->PositionIndex != UnassignedPosition && wanted.count(entry->PositionIndex) == 0))
+        if (!entry || (entry->PositionIndex() != UnassignedPosition && wanted.count(entry->PositionIndex()) == 0))
             continue;
         // Two closed ranges meet unless one ends before the other begins.
-        if (entry->Start <= to && from <= entry->End)
-            entry->EndDateDirty = true;
+        if (entry->Start() <= to && from <= entry->End())
+            entry->FEndDateDirty = true;
     }
 }
 
@@ -467,17 +467,17 @@ void TMainFormDocument::ApplyPendingTaskMarks()
     for (PGridNode node = tree ? tree->GetFirstNoInit() : nullptr; node; node = tree->GetNextNoInit(node)) {
         TEntryData* entry = EntryOfNode(tree, node);
         ++FTaskMarkVisits;
-        if (!entry || entry->EndDateDirty)
+        if (!entry || entry->EndDateDirty())
             continue;
         const TRangeSet* ranges = &every;
-        if (entry->PositionIndex != UnassignedPosition) {
-            const auto it = byPosition.find(entry->PositionIndex);
+        if (entry->PositionIndex() != UnassignedPosition) {
+            const auto it = byPosition.find(entry->PositionIndex());
             if (it == byPosition.end())
                 continue;
             ranges = &it->second;
         }
-        if (ranges->Meets(entry->Start, entry->End))
-            entry->EndDateDirty = true;
+        if (ranges->Meets(entry->Start(), entry->End()))
+            entry->FEndDateDirty = true;
     }
 }
 
@@ -499,7 +499,7 @@ TMainFormDocument::TTaskMarkBatch::~TTaskMarkBatch()
         TDocumentGridTree* tree = FDocument.TreeOfTable(tbTable);
         for (PGridNode node = tree ? tree->GetFirstNoInit() : nullptr; node; node = tree->GetNextNoInit(node)) {
             if (TEntryData* entry = FDocument.EntryOfNode(tree, node))
-                entry->EndDateDirty = true;
+                entry->FEndDateDirty = true;
         }
     }
 }

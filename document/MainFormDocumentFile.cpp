@@ -539,7 +539,7 @@ void TMainFormDocument::WriteTableRows(TWhichTable table, TCustomIniFile& ini, b
         for (int column = 0; column < columns; ++column)
             WriteText(ini, item, keys[column], GetCellText(entry, column));
         try {
-            ini.WriteDateTime(item, KeyLastChanged, entry->LastChanged);
+            ini.WriteDateTime(item, KeyLastChanged, entry->LastChanged());
         } catch (const EConvertError&) {
             // A stamp no date text can show: the reader stamps the row anew.
             ini.WriteString(item, KeyLastChanged, QString());
@@ -650,9 +650,9 @@ void TMainFormDocument::ApplyRows(TWhichTable table, const TRowsImage& rows, boo
         TEntryData* entry = InsertEntry(keepIds && row.Id ? *row.Id : NextEntryId(), table);
         if (!entry)
             continue;
-        for (int column = 0; column < entry->Cells.size() && column < row.Cells.size(); ++column)
-            entry->Cells[column] = row.Cells[column];
-        entry->LastChanged = row.LastChanged;
+        for (int column = 0; column < entry->Cells().size() && column < row.Cells.size(); ++column)
+            entry->FCells[column] = row.Cells[column];
+        entry->FLastChanged = row.LastChanged;
     }
 }
 
@@ -664,9 +664,9 @@ void TMainFormDocument::AddRows(TWhichTable table, const TRowsImage& rows)
         TEntryData* entry = AddEntry(NextEntryId(), table, eoQuiet, -1.0, -1, -1);
         if (!entry)
             continue;
-        for (int column = 0; column < entry->Cells.size() && column < row.Cells.size(); ++column)
+        for (int column = 0; column < entry->Cells().size() && column < row.Cells.size(); ++column)
             SetCellText(entry, column, row.Cells[column], eoQuiet);
-        entry->LastChanged = row.LastChanged;
+        entry->FLastChanged = row.LastChanged;
     }
 }
 
@@ -870,10 +870,10 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
         const int workdays = ColumnOfRole(tbExclude, TColumnRole::LengthWithWeekend);
         const QString holiday = TranslateText(QStringLiteral("Holiday"));
         ForEachEntry(tbExclude, esAll, [&](TEntryData* entry) {
-            if (reason >= 0 && reason < entry->Cells.size())
-                entry->Cells[reason] = holiday;
-            if (workdays >= 0 && workdays < entry->Cells.size())
-                entry->Cells[workdays] = YesNoTexts[0];
+            if (reason >= 0 && reason < entry->Cells().size())
+                entry->FCells[reason] = holiday;
+            if (workdays >= 0 && workdays < entry->Cells().size())
+                entry->FCells[workdays] = YesNoTexts[0];
         });
     }
 
@@ -884,10 +884,10 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
         const double days = std::trunc(DateClockNow()) - std::trunc(*image.Offset);
         const auto shift = [&](TEntryData* entry, TColumnRole role, bool wholeDays) {
             const int column = ColumnOfRole(entry->Table(), role);
-            if (column < 0 || column >= entry->Cells.size() || entry->Cells[column].isEmpty())
+            if (column < 0 || column >= entry->Cells().size() || entry->Cells()[column].isEmpty())
                 return;
             try {
-                double date = CellTextToDateTime(entry->Cells[column]) + days;
+                double date = CellTextToDateTime(entry->Cells()[column]) + days;
                 if (wholeDays)
                     date = std::trunc(date);
                 SetCellText(entry, column, DateTimeToCellText(date), eoQuiet);

@@ -178,7 +178,7 @@ void TMainFormDocument::ImportListTasks(const TListFile& file)
         TEntryData* entry = AddEntry(NextEntryId(), tbTable, eoLocal, -1.0, -1, -1);
         if (!entry)
             continue;
-        QStringList& cells = entry->Cells;
+        QStringList& cells = entry->FCells;
         for (int c = 0; c < count && c < cells.size(); ++c) {
             const TListFileColumn& column = file.Columns[static_cast<size_t>(c)];
             const QString& line = file.TaskLine(record, c);
@@ -201,9 +201,9 @@ void TMainFormDocument::ImportListTasks(const TListFile& file)
                 break;
             }
         }
-        entry->LastChanged = now;
-        entry->EndDateDirty = true;
-        entry->BarStale = true;
+        entry->FLastChanged = now;
+        entry->FEndDateDirty = true;
+        entry->BarCache.Stale = true;
     }
     if (file.TaskCount > 0)
         SetModified(true);

@@ -48,8 +48,8 @@ void TMainFormDocument::ComputeEntryKeys(TEntryData* entry)
 {
     if (!entry)
         return;
-    entry->FullKey = ElfHash(CommaTextOf(entry->Cells));
-    entry->TextKey = ElfHash(TextKeyText(entry->Table(), entry->Cells));
+    entry->FFullKey = ElfHash(CommaTextOf(entry->Cells()));
+    entry->FTextKey = ElfHash(TextKeyText(entry->Table(), entry->Cells()));
 }
 
 TEntryData* TMainFormDocument::FindEntryByKey(TWhichTable table, int32_t TEntryData::*key, int32_t value)
@@ -81,8 +81,8 @@ TMainFormDocument::TMergeCounts TMainFormDocument::MergeTable(TWhichTable table,
     std::unordered_multimap<int32_t, TEntryData*> byText;
     ForEachEntry(table, esAll, [&](TEntryData* entry) {
         ComputeEntryKeys(entry);
-        byFull.emplace(entry->FullKey, entry);
-        byText.emplace(entry->TextKey, entry);
+        byFull.emplace(entry->FullKey(), entry);
+        byText.emplace(entry->TextKey(), entry);
     });
     const auto unindex = [](std::unordered_multimap<int32_t, TEntryData*>& index, int32_t key, TEntryData* entry) {
         auto [first, last] = index.equal_range(key);
@@ -123,7 +123,7 @@ TMainFormDocument::TMergeCounts TMainFormDocument::MergeTable(TWhichTable table,
         const int32_t full = ElfHash(CommaTextOf(values));
         int holders = 0;
         for (auto [it, last] = byFull.equal_range(full); it != last; ++it)
-            holders += it->second->Cells == values ? 1 : 0;
+            holders += it->second->Cells() == values ? 1 : 0;
         if (holders > 1) {
             ++counts.Failed;
             continue;
@@ -136,7 +136,7 @@ TMainFormDocument::TMergeCounts TMainFormDocument::MergeTable(TWhichTable table,
         TEntryData* target = nullptr;
         int matches = 0;
         for (auto [it, last] = byText.equal_range(text); it != last; ++it) {
-            if (TextKeyText(table, it->second->Cells) == textKeyText) {
+            if (TextKeyText(table, it->second->Cells()) == textKeyText) {
                 target = it->second;
                 ++matches;
             }
@@ -147,8 +147,8 @@ TMainFormDocument::TMergeCounts TMainFormDocument::MergeTable(TWhichTable table,
         }
         if (target) {
             ++counts.Updated;
-            unindex(byFull, target->FullKey, target);
-            unindex(byText, target->TextKey, target);
+            unindex(byFull, target->FullKey(), target);
+            unindex(byText, target->TextKey(), target);
         } else {
             target = AddEntry(NextEntryId(), table, eoLocal, -1.0, -1, -1);
             if (!target) {
@@ -161,8 +161,8 @@ TMainFormDocument::TMergeCounts TMainFormDocument::MergeTable(TWhichTable table,
         for (int column = 0; column < columns; ++column)
             SetCellTextLocal(target, column, values[column]);
         ComputeEntryKeys(target);
-        byFull.emplace(target->FullKey, target);
-        byText.emplace(target->TextKey, target);
+        byFull.emplace(target->FullKey(), target);
+        byText.emplace(target->TextKey(), target);
     }
     return counts;
 }

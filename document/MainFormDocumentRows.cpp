@@ -262,7 +262,7 @@ std::vector<int32_t> TMainFormDocument::GetEntryRows(TWhichTable table, const TE
 {
     if (!entry)
         return {};
-    const int32_t p = entry->PositionIndex;
+    const int32_t p = entry->PositionIndex();
     if (table == tbExclude && (p < 0 || size_t(p) >= FRowPositions.size()))
         return {EntryRow(entry)};
     return GetPositionRows(table, p);
@@ -272,7 +272,7 @@ int32_t TMainFormDocument::EntryRow(const TEntryData* entry) const
 {
     if (!entry)
         return -1;
-    const int32_t p = entry->PositionIndex;
+    const int32_t p = entry->PositionIndex();
     if (p == UnassignedPosition)
         return UnassignedPosition;
     return p >= 0 && size_t(p) < FPositionRows.size() ? FPositionRows[p] : -1;
@@ -288,7 +288,7 @@ TEntryData* TMainFormDocument::FindNextEntryOfPosition(int32_t positionIndex, co
         after && after->FTree == tree && after->FNode ? tree->GetNextNoInit(after->FNode) : tree->GetFirstNoInit();
     for (; node; node = tree->GetNextNoInit(node)) {
         TEntryData* entry = EntryOfNode(tree, node);
-        if (entry && entry->PositionIndex == positionIndex)
+        if (entry && entry->PositionIndex() == positionIndex)
             return entry;
     }
     return nullptr;

@@ -32,7 +32,7 @@ int32_t TChartRowIndex::PositionOf(const TEntryData* entry) const
 {
     // Positions are few (each costs a chart row); an index beyond any the
     // document allows is filed with the entries that have none.
-    const int32_t p = entry->PositionIndex;
+    const int32_t p = entry->PositionIndex();
     return p >= 0 && p < TMainFormDocument::MaxPositionRows ? p : -1;
 }
 

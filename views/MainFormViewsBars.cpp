@@ -44,7 +44,7 @@ TColor TMainFormViews::EntryFillColor(const TEntryData* entry, bool coloured) co
     const std::vector<TColor>& colors = entry->Table() == tbExclude ? FColorsAbsent : FColorsTasks;
     // An item that matches no colour, or no item, is grey for both tables.
     TColor fill = UnknownColor;
-    const int32_t index = entry->ColorIndex;
+    const int32_t index = entry->ColorIndex();
     if (!coloured)
         fill = OverviewBarColor;
     else if (index >= 0 && size_t(index) < colors.size())
@@ -279,12 +279,12 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
     const qreal ratio = target ? target->devicePixelRatio() : 1.0;
     QPainter& painter = *canvas.Handle();
     const bool hidden = IsEntryHidden(entry);
-    const bool changed = entry->BarStale || cached.Full != key.Full || cached.Part != key.Part;
-    const bool kept = cached.Kept && entry->Bar.deviceIndependentSize() == QSizeF(visible.size()) &&
-                      entry->Bar.devicePixelRatio() == ratio;
+    const bool changed = entry->BarCache.Stale || cached.Full != key.Full || cached.Part != key.Part;
+    const bool kept = cached.Kept && entry->BarCache.Picture.deviceIndependentSize() == QSizeF(visible.size()) &&
+                      entry->BarCache.Picture.devicePixelRatio() == ratio;
     if (changed || !kept) {
         cached = key;
-        entry->BarStale = false;
+        entry->BarCache.Stale = false;
         ++FBarsDrawn;
         if (!hidden && IsWhollyPaintable(canvas, visible)) {
             // Drawn where it shows, its pixels kept from there: a painter of
@@ -303,7 +303,7 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
             // changes paint after paint (zooming, resizing, a font chosen),
             // copying each one's pixels would be spent on pictures never used.
             if (!changed) {
-                timechart::KeepPixelsUnder(*target, visible, entry->Bar);
+                timechart::KeepPixelsUnder(*target, visible, entry->BarCache.Picture);
                 cached.Kept = true;
                 ++FBarsKept;
             }
@@ -311,9 +311,9 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
             return;
         }
         // At the target's pixel ratio, so that the bar's text stays sharp.
-        entry->Bar = QImage(visible.size() * ratio, QImage::Format_RGB32);
-        entry->Bar.setDevicePixelRatio(ratio);
-        QPainter barPainter(&entry->Bar);
+        entry->BarCache.Picture = QImage(visible.size() * ratio, QImage::Format_RGB32);
+        entry->BarCache.Picture.setDevicePixelRatio(ratio);
+        QPainter barPainter(&entry->BarCache.Picture);
         barPainter.translate(-key.Part.topLeft());
         TCanvas barCanvas(&barPainter);
         barCanvas.SetTextShapes(&FBarTextShapes);
@@ -326,13 +326,13 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
     if (target && hidden) {
         // Blended over what lies below, with the transparency of filtered bars.
         QImage under = timechart::PixelsUnder(*target, visible);
-        QImage bar = entry->Bar.convertToFormat(QImage::Format_ARGB32);
+        QImage bar = entry->BarCache.Picture.convertToFormat(QImage::Format_ARGB32);
         if (bar.size() != under.size())
             bar = bar.scaled(under.size());
         AlphaBlend(&bar, under, under.rect(), QPoint(0, 0), abConstant, FilteredBarAlpha(), 0);
         painter.drawImage(visible.topLeft(), under);
     } else {
-        painter.drawImage(visible.topLeft(), entry->Bar);
+        painter.drawImage(visible.topLeft(), entry->BarCache.Picture);
     }
     canvas.Refresh();
     DrawSelectionShadow(canvas, entry, visible);
@@ -438,9 +438,9 @@ void TMainFormViews::DrawDeadlineArrows(TCanvas& canvas, double originDate, doub
                                                             GetShownPositionCount());
     std::optional<TCalendarBatch> batch;
     const auto draw = [&](TEntryData* entry) {
-        if (!entry || entry->Termin == 0 || !rows.Contains(EntryRow(entry)))
+        if (!entry || entry->Termin() == 0 || !rows.Contains(EntryRow(entry)))
             return;
-        if (entry->EndDateDirty && !batch)
+        if (entry->EndDateDirty() && !batch)
             batch.emplace(*this);
         const QRect d = DeadlineRect(entry, yScroll, originDate, lastDate, rowHeight, width);
         if (d.top() == 0 && d.bottom() == 0)
@@ -474,10 +474,10 @@ void TMainFormViews::InvalidateEntry(TEntryData* entry, bool withDragFeedback)
     if (entry->Tree()->isVisible())
         entry->Tree()->InvalidateNode(entry->Node());
     if (entry->Table() == tbExclude)
-        MarkEntriesEndDirty(entry, RowPositionsOf(entry->PositionIndex));
+        MarkEntriesEndDirty(entry, RowPositionsOf(entry->PositionIndex()));
     // An end still to be computed may move the bar anywhere in its rows:
     // computing it here would run the calendar once per changed entry.
-    if (entry->EndDateDirty) {
+    if (entry->EndDateDirty()) {
         FTimeChart->update();
         FSmallTimeChart->update();
         return;

@@ -96,9 +96,7 @@ void TMainFormViews::InsertColumn(TWhichTable table, int index)
     TGridTreeColumns& columns = tree->Header()->Columns();
     index = std::clamp(index, 0, columns.Count());
     columns.Add()->SetIndex(index);
-    ForEachEntry(table, esAll, [index](TEntryData* entry) {
-        entry->Cells.insert(std::min<qsizetype>(index, entry->Cells.size()), QString());
-    });
+    InsertCellAt(table, index);
     // Slot 0 (no role) is never written.
     for (size_t role = 1; role < ColumnRoleMap[table].size(); ++role) {
         int32_t& column = ColumnRoleMap[table][role];
@@ -117,10 +115,7 @@ void TMainFormViews::DeleteColumn(TWhichTable table, int index)
     if (index < 0 || index >= columns.Count())
         return;
     columns.Delete(index);
-    ForEachEntry(table, esAll, [index](TEntryData* entry) {
-        if (index < entry->Cells.size())
-            entry->Cells.remove(index);
-    });
+    RemoveCellAt(table, index);
     for (size_t role = 1; role < ColumnRoleMap[table].size(); ++role) {
         int32_t& column = ColumnRoleMap[table][role];
         if (column == index)

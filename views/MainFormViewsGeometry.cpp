@@ -143,7 +143,7 @@ QRect TMainFormViews::EntryRect(TEntryData* entry, int yScroll, double originDat
     if (!FHoursMode || absence)
         end = std::trunc(end) + 1;
     if (absence) {
-        QRect r = DateRangeRect(yScroll, rowHeight, start, end, originDate, lastDate, width, entry->PositionIndex,
+        QRect r = DateRangeRect(yScroll, rowHeight, start, end, originDate, lastDate, width, entry->PositionIndex(),
                                 true, true);
         if (r.isNull())
             return r;

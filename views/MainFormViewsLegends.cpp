@@ -123,8 +123,8 @@ void TMainFormViews::ColorPanelPaint(TWhichTable table)
     std::vector<bool> flashing(size_t(n), false);
     if (FlashSelectedTimer().isActive() && table == GetActiveTable()) {
         ForEachEntry(table, esSelected, [&](TEntryData* entry) {
-            if (entry->ColorIndex >= 0 && entry->ColorIndex < n)
-                flashing[size_t(entry->ColorIndex)] = true;
+            if (entry->ColorIndex() >= 0 && entry->ColorIndex() < n)
+                flashing[size_t(entry->ColorIndex())] = true;
         });
     }
     for (int i = 0; i < n; ++i) {

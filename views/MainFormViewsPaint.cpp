@@ -201,7 +201,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
         FRowIndex.ForEachEntryOfRows(
             table, [&](int32_t row) { return shownRows.Contains(row) || (deadlines && arrowRows.Contains(row)); },
             [&](TEntryData* entry) {
-                if (deadlines && entry->Termin != 0)
+                if (deadlines && entry->Termin() != 0)
                     withDeadlines.push_back(entry);
                 const int32_t row = table == tbTable ? EntryRow(entry) : UnassignedPosition;
                 if (row < 0 || shownRows.Contains(row))
@@ -212,7 +212,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             for (TEntryData* entry : entries) {
                 if (!wanted(entry))
                     continue;
-                if (entry->EndDateDirty && !batch)
+                if (entry->EndDateDirty() && !batch)
                     batch.emplace(*this);
                 DrawEntry(canvas, isOverview, table, entry, firstDate, lastDate, yScroll, rowHeight, width, rowSet,
                           xOffset, yOffset, fontName, fontPixels);

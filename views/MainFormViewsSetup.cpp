@@ -182,7 +182,7 @@ void ApplyColumns(TMainFormViews& views, const TColumnSetup& setup)
     }
 
     std::vector<std::pair<TEntryData*, QStringList>> oldCells;
-    views.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { oldCells.emplace_back(entry, entry->Cells); });
+    views.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { oldCells.emplace_back(entry, entry->Cells()); });
     // A column's filter and sort direction belong to its content, which a
     // reorder moves to another place: they move with it.
     std::vector<std::pair<TFilterParams, uint8_t>> oldViews;
@@ -217,13 +217,7 @@ void ApplyColumns(TMainFormViews& views, const TColumnSetup& setup)
     }
 
     // The kept columns' cells move to their rows' places; new columns stay empty.
-    for (auto& [entry, cells] : oldCells) {
-        for (int i = 0; i < rowCount; ++i) {
-            const int former = kept[size_t(i)];
-            if (former >= 0 && i < entry->Cells.size())
-                entry->Cells[i] = former < cells.size() ? cells[former] : QString();
-        }
-    }
+    views.PermuteCells(tbTable, oldCells, kept);
 
     // Roles follow the columns by name; a name no row has any more is no connection.
     for (int role = int(SetupRoleFirst); role <= int(SetupRoleLast); ++role) {

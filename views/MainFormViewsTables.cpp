@@ -439,11 +439,11 @@ void TMainFormViews::GridStringTreeChange(TBaseGridTree* sender, PGridNode node)
             selected.push_back(entry);
         else if (!sender->Selected(node) && listed)
             selected.erase(it);
-        entry->BarStale = true;
+        entry->BarCache.Stale = true;
         InvalidateEntry(entry, listed);
     }
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        (*it)->BarStale = true;
+        (*it)->BarCache.Stale = true;
         InvalidateEntry(*it, true);
     }
     std::erase_if(selected, [this](TEntryData* entry) { return !IsEntrySelected(entry); });

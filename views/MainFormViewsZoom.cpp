@@ -146,7 +146,7 @@ void TMainFormViews::SetEntryHidden(TEntryData* entry, bool hidden)
     if (!entry || !entry->Tree() || !entry->Node())
         return;
     entry->Tree()->SetIsVisible(entry->Node(), !hidden);
-    entry->BarStale = true;
+    entry->BarCache.Stale = true;
     if (!FApplyingFilters)
         InvalidateEntry(entry, IsEntrySelected(entry));
 }

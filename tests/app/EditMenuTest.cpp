@@ -786,7 +786,7 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
         [&](const QRect& r) { return r.width() >= 4 * day && chart->rect().adjusted(20, 10, -20, -10).contains(r); },
         barRect);
     ASSERT_NE(bar, nullptr);
-    const QStringList barCells = bar->Cells;
+    const QStringList barCells = bar->Cells();
     const QPoint at(barRect.left() + 2 * day + day / 2, barRect.center().y());
     const double splitDay = std::floor(form->ChartOrigin() + double(at.x()) / day);
     const int tasks = form->GetEntryCount(tbTable);
@@ -814,7 +814,7 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
     orvtest::ReturnToWindow(form.get());
 
     std::multiset<QStringList> rows;
-    form->ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { rows.insert(entry->Cells); });
+    form->ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { rows.insert(entry->Cells()); });
     EXPECT_EQ(rows.count(barCells), 0u) << "the split bar is gone";
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(form->Modified());
@@ -825,7 +825,7 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
     TMenuForm reopened;
     reopened.OpenDocument(plan);
     std::multiset<QStringList> reread;
-    reopened.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { reread.insert(entry->Cells); });
+    reopened.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { reread.insert(entry->Cells()); });
     EXPECT_EQ(reread, rows);
     reopened.RecomputeDateRange();
     reopened.UpdateAllEntryFields();
@@ -844,7 +844,7 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
     };
     QStringList starts;
     reopened.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-        if (withoutDates(entry->Cells) == withoutDates(barCells))
+        if (withoutDates(entry->Cells()) == withoutDates(barCells))
             starts.append(reopened.GetCellText(entry, startColumn));
     });
     QStringList expected{barCells.value(startColumn), reopened.DateTimeToCellText(splitDay)};

@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(orvtest::RunLoopUntil(
             [&] {
                 int valid = 0;
-                Form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
+                Form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
                 return valid == 35 && orvtest::IdleWorkDone(Form) && !Form.OverlapEntries().empty();
             },
             10000));

@@ -80,7 +80,7 @@ TEST(MainFormTest, OpenDocumentReadsTheFileAndHoldsItsLock)
 
     // The chart can show every entry at once, and the timers' work finds the overlap.
     int valid = 0;
-    form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
+    form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
     EXPECT_EQ(valid, 35);
     form.OverlappingTimerTimer();
     form.IdleTimerTimer();

@@ -62,7 +62,7 @@ TEST(MainWindowChartTest, CommandLineDocumentShowsItsBarsAfterStartUp)
     ASSERT_TRUE(RunLoopUntil(
         [&] {
             valid = 0;
-            form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
+            form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
             return valid == 35;
         },
         5000))
@@ -95,7 +95,7 @@ TEST(MainWindowChartTest, ABarClickedInTheSamplePlanShowsTheEditorBesideTheTable
     ASSERT_TRUE(RunLoopUntil(
         [&] {
             int valid = 0;
-            form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
+            form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
             return valid == 35;
         },
         5000));

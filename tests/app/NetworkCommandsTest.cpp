@@ -344,7 +344,7 @@ protected:
     QString CellOf(TMainFormDocument& form) const
     {
         TEntryData* entry = form.FindEntryById(Id);
-        return entry ? entry->Cells.value(Column) : QString();
+        return entry ? entry->Cells().value(Column) : QString();
     }
 };
 

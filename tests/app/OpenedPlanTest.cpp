@@ -112,21 +112,21 @@ void WritePlan(const QString& fileName, bool hoursMode)
         TMainFormDocument::TBusyGuard busy(document, QString());
         for (const TRow& row : rows) {
             TEntryData* entry = document.InsertEntry(document.NextEntryId(), row.Table);
-            entry->Cells[0] = row.Position;
-            entry->Cells[1] = document.DateTimeToCellText(row.Start);
-            entry->Cells[2] = row.End ? document.DateTimeToCellText(*row.End) : QString();
-            entry->Cells[3] = QString::number(row.Length);
+            document.SetCellTextRaw(entry, 0, row.Position);
+            document.SetCellTextRaw(entry, 1, document.DateTimeToCellText(row.Start));
+            document.SetCellTextRaw(entry, 2, row.End ? document.DateTimeToCellText(*row.End) : QString());
+            document.SetCellTextRaw(entry, 3, QString::number(row.Length));
             if (row.Table == tbExclude)
-                entry->Cells[4] = YesNoTexts[1];
+                document.SetCellTextRaw(entry, 4, YesNoTexts[1]);
             else
-                entry->Cells[termin] = row.Termin;
-            entry->LastChanged = Day(2006, 1, 2);
+                document.SetCellTextRaw(entry, termin, row.Termin);
+            document.SetLastChangedRaw(entry, Day(2006, 1, 2));
         }
         // A start that is no date.
         TEntryData* undated = document.InsertEntry(document.NextEntryId(), tbTable);
-        undated->Cells[0] = halle;
-        undated->Cells[1] = QStringLiteral("sometime");
-        undated->Cells[3] = QString::number(unit);
+        document.SetCellTextRaw(undated, 0, halle);
+        document.SetCellTextRaw(undated, 1, QStringLiteral("sometime"));
+        document.SetCellTextRaw(undated, 3, QString::number(unit));
     }
     document.WriteDocument(fileName);
 }
@@ -168,9 +168,9 @@ TState StateOf(TMainFormDocument& document)
     TState state;
     std::vector<int32_t> ids;
     document.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) {
-        state.Entries.push_back({entry->Cells, entry->Start, entry->End, entry->Termin, entry->Valid,
-                                 entry->EndUncomputable, entry->PositionIndex, entry->LengthMinutes,
-                                 entry->LastChanged});
+        state.Entries.push_back({entry->Cells(), entry->Start(), entry->End(), entry->Termin(), entry->Valid(),
+                                 entry->EndUncomputable(), entry->PositionIndex(), entry->LengthMinutes(),
+                                 entry->LastChanged()});
         ids.push_back(entry->Id());
     });
     for (int32_t id : document.OverlapList())

@@ -47,7 +47,7 @@ const QString SolveEach = QStringLiteral("Solve Interleaving in each resource");
 std::map<int, QStringList> CellsById(TMainForm& form)
 {
     std::map<int, QStringList> cells;
-    form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { cells[entry->Id()] = entry->Cells; });
+    form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { cells[entry->Id()] = entry->Cells(); });
     return cells;
 }
 

@@ -27,7 +27,7 @@ inline void StartWithPlan(TMainForm& form, const QString& plan, const std::funct
     ASSERT_TRUE(orvtest::RunLoopUntil(
         [&] {
             int valid = 0;
-            form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
+            form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
             return valid == 35 && ready();
         },
         5000));

@@ -49,11 +49,11 @@ TEST(SampleDocumentTest, WorkshopReadsWithOneOverlap)
     // Every entry is valid, in several states, and in 2026/2027.
     std::set<int> states;
     document.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) {
-        EXPECT_TRUE(entry->Valid) << entry->Cells.join(u',').toStdString();
-        EXPECT_GE(YearOfDate(entry->Start), 2026);
+        EXPECT_TRUE(entry->Valid()) << entry->Cells().join(u',').toStdString();
+        EXPECT_GE(YearOfDate(entry->Start()), 2026);
         EXPECT_LE(YearOfDate(document.EntryEndDate(entry)), 2027);
         if (entry->Table() == tbTable)
-            states.insert(entry->ColorIndex);
+            states.insert(entry->ColorIndex());
     });
     EXPECT_EQ(states, (std::set<int>{0, 1, 2, 3}));
 

@@ -63,7 +63,7 @@ protected:
         ASSERT_TRUE(RunLoopUntil(
             [&] {
                 int valid = 0;
-                Form->ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid ? 1 : 0; });
+                Form->ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
                 return valid == 35 && orvtest::IdleWorkDone(*Form);
             },
             5000));

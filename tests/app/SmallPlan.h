@@ -78,18 +78,18 @@ inline void WriteSmallPlan(const QString& fileName, const std::vector<TSmallTask
         TMainFormDocument::TBusyGuard busy(document, QString());
         for (const TSmallTask& task : tasks) {
             TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbTable);
-            entry->Cells[0] = resources[task.Resource];
-            entry->Cells[1] = document.DateTimeToCellText(SmallPlanMonday() + task.StartDay);
-            entry->Cells[3] = QString::number(task.Days);
-            entry->Cells[5] = task.Comment;
-            entry->Cells[amount] = task.Amount;
+            document.SetCellTextRaw(entry, 0, resources[task.Resource]);
+            document.SetCellTextRaw(entry, 1, document.DateTimeToCellText(SmallPlanMonday() + task.StartDay));
+            document.SetCellTextRaw(entry, 3, QString::number(task.Days));
+            document.SetCellTextRaw(entry, 5, task.Comment);
+            document.SetCellTextRaw(entry, amount, task.Amount);
         }
         for (const TSmallAbsence& absence : absences) {
             TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbExclude);
-            entry->Cells[0] = resources[absence.Resource];
-            entry->Cells[1] = document.DateTimeToCellText(SmallPlanMonday() + absence.StartDay);
-            entry->Cells[3] = QString::number(absence.Days);
-            entry->Cells[5] = reasons.GetSubSubItem(absence.Reason, 0, 0);
+            document.SetCellTextRaw(entry, 0, resources[absence.Resource]);
+            document.SetCellTextRaw(entry, 1, document.DateTimeToCellText(SmallPlanMonday() + absence.StartDay));
+            document.SetCellTextRaw(entry, 3, QString::number(absence.Days));
+            document.SetCellTextRaw(entry, 5, reasons.GetSubSubItem(absence.Reason, 0, 0));
         }
     }
     document.UpdateDateRange();

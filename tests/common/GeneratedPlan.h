@@ -78,27 +78,30 @@ inline void WriteGeneratedPlan(const TPlanShape& shape, const QString& fileName)
             if (i % shape.AbsenceEvery == shape.AbsenceEvery - 1) {
                 TEntryData* absence = document.InsertEntry(document.NextEntryId(), tbExclude);
                 // Now and then an absence of everyone.
-                absence->Cells[0] = i % (shape.AbsenceEvery * 50) == shape.AbsenceEvery - 1 ? QStringLiteral("*")
-                                                                                          : position;
-                absence->Cells[1] = document.DateTimeToCellText(start);
-                absence->Cells[3] = QString::number(1 + i % 5);
-                absence->Cells[4] = YesNoTexts[i % 3 == 0 ? 0 : 1];
-                absence->Cells[5] = reasons.Count() > 0
-                                        ? TCommaText::CreateFromCommaText(reasons[i % reasons.Count()]).GetSubSubItem(0, 0, 0)
-                                        : QString();
-                absence->Cells[6] = QStringLiteral("Leave %1").arg(i);
+                document.SetCellTextRaw(absence, 0,
+                                        i % (shape.AbsenceEvery * 50) == shape.AbsenceEvery - 1 ? QStringLiteral("*")
+                                                                                                : position);
+                document.SetCellTextRaw(absence, 1, document.DateTimeToCellText(start));
+                document.SetCellTextRaw(absence, 3, QString::number(1 + i % 5));
+                document.SetCellTextRaw(absence, 4, YesNoTexts[i % 3 == 0 ? 0 : 1]);
+                document.SetCellTextRaw(
+                    absence, 5,
+                    reasons.Count() > 0
+                        ? TCommaText::CreateFromCommaText(reasons[i % reasons.Count()]).GetSubSubItem(0, 0, 0)
+                        : QString());
+                document.SetCellTextRaw(absence, 6, QStringLiteral("Leave %1").arg(i));
                 start += 2 + i % 5;
                 continue;
             }
             TEntryData* task = document.InsertEntry(document.NextEntryId(), tbTable);
             const int days = 1 + i % 4;
-            task->Cells[0] = position;
-            task->Cells[1] = document.DateTimeToCellText(start);
-            task->Cells[3] = QString::number(days);
-            task->Cells[4] = QStringLiteral("State %1").arg(1 + i % 3);
-            task->Cells[5] = QStringLiteral("Order %1").arg(4711 + i);
+            document.SetCellTextRaw(task, 0, position);
+            document.SetCellTextRaw(task, 1, document.DateTimeToCellText(start));
+            document.SetCellTextRaw(task, 3, QString::number(days));
+            document.SetCellTextRaw(task, 4, QStringLiteral("State %1").arg(1 + i % 3));
+            document.SetCellTextRaw(task, 5, QStringLiteral("Order %1").arg(4711 + i));
             if (i % 3 == 0)
-                task->Cells[deadline] = document.DateTimeToCellText(start + days + 7);
+                document.SetCellTextRaw(task, deadline, document.DateTimeToCellText(start + days + 7));
             // One task in seven starts before the one before it ends.
             start += i % 7 == 0 ? days / 2.0 : days * 1.5;
         }

@@ -42,11 +42,12 @@ inline int64_t WriteBigPlan(const TBigPlan& plan, const QString& fileName)
     const int length = document.ColumnOfRole(tbTable, TColumnRole::Length);
     for (int r = 0; r < plan.Resources; ++r) {
         TEntryData* entry = document.InsertEntry(document.NextEntryId(), tbTable);
-        entry->Cells[position] = plan.RowsPerResource > 1
-                                     ? captions[r] + QStringLiteral(" (%1)").arg(plan.RowsPerResource - 1)
-                                     : captions[r];
-        entry->Cells[start] = document.DateTimeToCellText(Day(2024, 3, 4) + r % 20);
-        entry->Cells[length] = QStringLiteral("3");
+        document.SetCellTextRaw(entry, position,
+                                plan.RowsPerResource > 1
+                                    ? captions[r] + QStringLiteral(" (%1)").arg(plan.RowsPerResource - 1)
+                                    : captions[r]);
+        document.SetCellTextRaw(entry, start, document.DateTimeToCellText(Day(2024, 3, 4) + r % 20));
+        document.SetCellTextRaw(entry, length, QStringLiteral("3"));
     }
     document.SetSaveCompressed(false);
     document.WriteDocument(fileName);

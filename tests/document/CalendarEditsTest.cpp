@@ -238,10 +238,10 @@ TEST_F(CalendarEditsTest, AnEmptiedOrUnreadableStartHasNoEnd)
         ASSERT_EQ(End(task), Text(Day(2024, 5, 7)));
         Document.SetRoleCellText(task, TColumnRole::Start, text);
         Document.SetEntryLength(task, 3 * 480);
-        EXPECT_EQ(task->Start, 0);
+        EXPECT_EQ(task->Start(), 0);
         EXPECT_EQ(Document.EntryEndDate(task), 0);
-        EXPECT_TRUE(task->EndDateDirty);
-        EXPECT_FALSE(task->Valid);
+        EXPECT_TRUE(task->EndDateDirty());
+        EXPECT_FALSE(task->Valid());
         // Nothing was written from the start that was there before.
         EXPECT_EQ(Document.GetRoleCellText(task, TColumnRole::End), Document.DateTimeToCellText(Day(2024, 5, 7)));
         Document.UpdateDateRange();
@@ -273,21 +273,21 @@ TEST_F(CalendarEditsTest, AnEntryWithoutAnEndStaysInvalidUntilItHasOne)
         TEntryData* task = Add(tbTable, "Lathe", At(2024, 5, 6, 8, 0), 1);
         // 420 minutes on Monday, the last 60 on Tuesday.
         ASSERT_EQ(End(task), Text(At(2024, 5, 7, 8, 0)));
-        ASSERT_TRUE(task->Valid);
+        ASSERT_TRUE(task->Valid());
         Document.SetRoleCellText(task, TColumnRole::Position, "Idle");
         EXPECT_EQ(Document.EntryEndDate(task), 0);
-        ASSERT_FALSE(task->Valid);
+        ASSERT_FALSE(task->Valid());
         // No end is shown either, before the edit and after it.
         EXPECT_EQ(Document.GetRoleCellText(task, TColumnRole::End), QString());
         e.edit(task);
-        EXPECT_FALSE(task->Valid);
-        EXPECT_EQ(task->End, 0);
+        EXPECT_FALSE(task->Valid());
+        EXPECT_EQ(task->End(), 0);
         EXPECT_EQ(Document.EntryEndDate(task), 0);
         EXPECT_EQ(Document.GetRoleCellText(task, TColumnRole::End), QString());
         // Back on a resource that works, it has an end and is drawn again.
         Document.SetRoleCellText(task, TColumnRole::Position, "Lathe");
         EXPECT_EQ(End(task), Text(At(2024, 5, 7, 8, 0)));
-        EXPECT_TRUE(task->Valid);
+        EXPECT_TRUE(task->Valid());
     }
 }
 
@@ -385,7 +385,7 @@ TEST(CalendarWorkingTimesTest, ContradictoryTimesFollowTheStartTheMinutesAndTheE
         document.SetChartRange(Day(2024, 1, 1), Day(2024, 12, 31), Day(2024, 1, 1));
         TEntryData* task = document.AddEntry(document.NextEntryId(), tbTable, eoLocal, monday, 480, 0);
         EXPECT_EQ(document.EntryEndDate(task), 0);
-        EXPECT_FALSE(task->Valid);
+        EXPECT_FALSE(task->Valid());
     }
 }
 

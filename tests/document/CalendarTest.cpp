@@ -73,7 +73,7 @@ public:
         const auto set = [&](TColumnRole role, const QString& text) {
             const int column = Document.ColumnOfRole(table, role);
             if (column >= 0)
-                entry->Cells[column] = text;
+                Document.SetCellTextRaw(entry, column, text);
         };
         set(TColumnRole::Position, position);
         set(TColumnRole::Start, Document.DateTimeToCellText(start));
@@ -82,7 +82,7 @@ public:
         if (table == tbExclude)
             set(TColumnRole::LengthWithWeekend, YesNoTexts[workingDays ? 1 : 0]);
         Document.UpdateEntryFields(entry);
-        entry->EndDateDirty = true;
+        Document.SetEndDateDirty(entry, true);
         return entry;
     }
 
@@ -182,11 +182,11 @@ TEST(CalendarTest, EndDatesFollowWorkingDaysBreaksHolidaysAndAbsences)
         TEntryData* entry = doc.Add(c.table, c.position, c.start, c.minutes, c.workingDays);
         const double end = doc.Document.EntryEndDate(entry);
         EXPECT_EQ(Text(end), Text(c.end));
-        EXPECT_FALSE(entry->EndDateDirty);
+        EXPECT_FALSE(entry->EndDateDirty());
         // The End cell holds the end and reads back as the same date.
         EXPECT_EQ(doc.Document.GetRoleCellText(entry, TColumnRole::End).toStdString(),
                   doc.Document.DateTimeToCellText(c.end).toStdString());
-        EXPECT_TRUE(entry->Valid);
+        EXPECT_TRUE(entry->Valid());
     }
 }
 
@@ -204,7 +204,7 @@ TEST(CalendarTest, EndDatesDoNotDependOnTheGroupShown)
         doc.Document.SetGroupTabIndex(1);
         doc.Document.TabControl1Change(nullptr);
         ASSERT_EQ(doc.Document.EntryRow(task), HiddenPositionRow);
-        task->EndDateDirty = true;
+        doc.Document.SetEndDateDirty(task, true);
         EXPECT_EQ(Text(doc.Document.EntryEndDate(task)), Text(shown));
         // Tuesday is absent: the walk goes on on Wednesday, at Lathe's own hours.
         EXPECT_EQ(Text(shown), Text(hoursMode ? At(2024, 5, 8, 9, 0) : Day(2024, 5, 8)));
@@ -344,9 +344,9 @@ TEST(CalendarTest, DateRangeSpansTheValidTasksDeadlinesAndTheAnchor)
         for (const TTask& t : c.tasks)
             tasks.push_back(doc.Add(tbTable, t.position, t.start, t.minutes));
         if (c.termin != 0) {
-            tasks[0]->Cells[terminColumn] = document.DateTimeToCellText(c.termin);
+            document.SetCellTextRaw(tasks[0], terminColumn, document.DateTimeToCellText(c.termin));
             document.UpdateEntryFields(tasks[0]);
-            tasks[0]->EndDateDirty = true;
+            document.SetEndDateDirty(tasks[0], true);
         }
         // Absences never widen the range.
         doc.Add(tbExclude, "Lathe", Day(2026, 1, 5), 480);
@@ -356,7 +356,7 @@ TEST(CalendarTest, DateRangeSpansTheValidTasksDeadlinesAndTheAnchor)
         EXPECT_EQ(Text(document.LastDate()), Text(c.last));
         // Every end is recomputed on the next request.
         for (TEntryData* task : tasks)
-            EXPECT_TRUE(task->EndDateDirty);
+            EXPECT_TRUE(task->EndDateDirty());
     }
 }
 
@@ -525,7 +525,7 @@ TEST(CalendarTest, AbsencesOfARowIncludeItsResourceAndThoseWithoutPosition)
         doc.Add(tbExclude, "*", Day(2024, 5, 6), 480);
         doc.Add(tbExclude, "Lathe", Day(2024, 5, 1), 480);
         TEntryData* invalid = doc.Add(tbExclude, "Press", 0, 480);
-        ASSERT_FALSE(invalid->Valid);
+        ASSERT_FALSE(invalid->Valid());
         // Press spans rows 1 and 2; its second row is blocked too.
         tDateList list;
         document.AddAbsencesOfRow(tbExclude, list, 2);
@@ -565,17 +565,17 @@ TEST(CalendarTest, WalksWithoutWorkingTimeEndWithAnInvalidEntry)
         // An end from before the week was changed: the entry was valid.
         const int endColumn = doc.Document.ColumnOfRole(tbTable, TColumnRole::End);
         const QString kept = doc.Document.DateTimeToCellText(Day(2024, 5, 7));
-        task->Cells[endColumn] = kept;
+        doc.Document.SetCellTextRaw(task, endColumn, kept);
         doc.Document.UpdateEntryFields(task);
-        task->EndDateDirty = true;
-        ASSERT_TRUE(task->Valid);
+        doc.Document.SetEndDateDirty(task, true);
+        ASSERT_TRUE(task->Valid());
         EXPECT_FALSE(doc.Document.CalculateEntryEnd(task).has_value());
         EXPECT_EQ(doc.Document.EntryEndDate(task), 0);
-        EXPECT_FALSE(task->Valid);
-        EXPECT_FALSE(task->EndDateDirty);
+        EXPECT_FALSE(task->Valid());
+        EXPECT_FALSE(task->EndDateDirty());
         // The end from before is gone from the cell too: the entry shows no end.
-        EXPECT_EQ(task->Cells[endColumn], QString());
-        EXPECT_EQ(task->End, 0);
+        EXPECT_EQ(task->Cells()[endColumn], QString());
+        EXPECT_EQ(task->End(), 0);
     }
 }
 
@@ -585,11 +585,13 @@ TEST(CalendarTest, RowCountZeroAndZeroStartStillEnd)
     ASSERT_EQ(doc.Document.PositionRows().size(), 2u);
     TEntryData* task = doc.Add(tbTable, "Saw", Day(2024, 5, 6), 960);
     EXPECT_EQ(Text(doc.Document.EntryEndDate(task)), Text(Day(2024, 5, 7)));
-    // A start of 0 has no end yet: nothing is cached.
-    task->Start = 0;
-    task->EndDateDirty = true;
+    // A start of 0 (a start cell that holds no date) has no end yet: nothing is cached.
+    doc.Document.SetCellTextRaw(task, doc.Document.ColumnOfRole(tbTable, TColumnRole::Start), QString());
+    doc.Document.UpdateEntryFields(task);
+    ASSERT_EQ(task->Start(), 0);
+    doc.Document.SetEndDateDirty(task, true);
     EXPECT_EQ(doc.Document.EntryEndDate(task), 0);
-    EXPECT_TRUE(task->EndDateDirty);
+    EXPECT_TRUE(task->EndDateDirty());
 }
 
 TEST(CalendarTest, EngineWalkGivesUpAfterAHundredYears)

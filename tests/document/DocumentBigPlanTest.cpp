@@ -88,7 +88,7 @@ TEST(DocumentBusyEndTest, MergeAndImportReportAFailedCatchUp)
     TFormatSettingsScope format{TFormatSettings{}};
     TRecordingDocument source;
     source.ActionNewExecute(nullptr);
-    AddEntryAt(source, tbTable, QStringLiteral("Position 1"))->Cells[5] = QStringLiteral("merged");
+    source.SetCellTextRaw(AddEntryAt(source, tbTable, QStringLiteral("Position 1")), 5, QStringLiteral("merged"));
     TMemIniFile ini;
     ini.WriteInteger(QStringLiteral("Orv"), QStringLiteral("Version"), 2);
     ini.WriteInteger(QStringLiteral("Orv"), QStringLiteral("SubVersion"), 3);
@@ -143,7 +143,7 @@ TEST(DocumentBigPlanTest, ReadingHoldsMemoryInProportionToTheFile)
     const QString lastRow = QStringLiteral(" (%1)").arg(plan.RowsPerResource - 1);
     int found = 0;
     document.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-        const int32_t p = entry->PositionIndex;
+        const int32_t p = entry->PositionIndex();
         found += p >= 0 && (p + 1) % plan.RowsPerResource == 0 &&
                  document.GroupPositions().GetSubSubItem(p, 0, 0) ==
                      document.GetRoleCellText(entry, TColumnRole::Position) &&
@@ -201,7 +201,7 @@ TEST(DocumentBigPlanTest, PositionCellsFindTheFirstRowOfTheirCaption)
             if (written.GetSubSubItem(i, 0, 0) == cell)
                 expected = i;
         }
-        entry->Cells[column] = cell;
+        document.SetCellTextRaw(entry, column, cell);
         EXPECT_EQ(document.ItemIndexOfCell(entry, column), expected) << cell.toStdString();
         if (expected >= 0) {
             EXPECT_EQ(document.GroupPositions().GetSubSubItem(expected, 0, 0), cell);

@@ -66,21 +66,21 @@ TEST_F(DocumentBusyTest, BusyCounterDropsRequestsAndCatchesUpOnceAtZero)
     EXPECT_EQ(Document.DateRangeUpdates, 0);
     EXPECT_FALSE(Document.OverlappingTimer().isActive());
     EXPECT_FALSE(Document.RowMapDirty());
-    EXPECT_FALSE(entry->Valid);
+    EXPECT_FALSE(entry->Valid());
 
     Document.EndBusy();
     EXPECT_EQ(Document.StatusText(), QStringLiteral("Reading"));
     EXPECT_EQ(Document.TabChanges, 0);
-    EXPECT_FALSE(entry->Valid);
-    entry->EndDateDirty = false;
+    EXPECT_FALSE(entry->Valid());
+    Document.SetEndDateDirty(entry, false);
 
     Document.EndBusy();
     EXPECT_EQ(Document.StatusText(), QString());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Document.TabChanges, 1);
     EXPECT_EQ(Document.PageChanges, 1);
-    EXPECT_TRUE(entry->Valid);
-    EXPECT_TRUE(entry->EndDateDirty);
+    EXPECT_TRUE(entry->Valid());
+    EXPECT_TRUE(entry->EndDateDirty());
     EXPECT_TRUE(Document.OverlappingTimer().isActive());
     // An unbalanced end changes nothing.
     Document.EndBusy();

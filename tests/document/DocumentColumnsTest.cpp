@@ -266,36 +266,41 @@ TEST_F(DocumentColumnsTest, SetColumnCountDropsLeadingColumnsWithTheirCells)
     Document.SetColumnOfRole(tbExclude, TColumnRole::Start, 3);
     Document.SetColumnOfRole(tbExclude, TColumnRole::Position, 1);
     TEntryData* entry = Document.InsertEntry(1, tbExclude);
-    entry->Cells = QStringList{"a", "b", "c", "d", "e"};
+    ASSERT_EQ(entry->Cells().size(), 5);
+    for (int column = 0; column < 5; ++column)
+        Document.SetCellTextRaw(entry, column, QStringList{"a", "b", "c", "d", "e"}[column]);
 
     Document.SetColumnCount(tbExclude, 3);
     EXPECT_EQ(Captions(tbExclude), (QStringList{"C", "D", "E"}));
-    EXPECT_EQ(entry->Cells, (QStringList{"c", "d", "e"}));
+    EXPECT_EQ(entry->Cells(), (QStringList{"c", "d", "e"}));
     EXPECT_EQ(Document.ColumnOfRole(tbExclude, TColumnRole::Start), 1);
     EXPECT_EQ(Document.ColumnOfRole(tbExclude, TColumnRole::Position), -1);
 
     Document.SetColumnCount(tbExclude, 4);
     EXPECT_EQ(Captions(tbExclude), (QStringList{"C", "D", "E", ""}));
-    EXPECT_EQ(entry->Cells, (QStringList{"c", "d", "e", ""}));
+    EXPECT_EQ(entry->Cells(), (QStringList{"c", "d", "e", ""}));
 }
 
 TEST_F(DocumentColumnsTest, SetTableColumnCountTrimsAtTheEndAndFreesMetadata)
 {
     TEntryData* entry = Document.InsertEntry(1, tbTable);
-    entry->Cells = QStringList{"p", "s", "e", "l", "st", "c"};
+    const QStringList cells{"p", "s", "e", "l", "st", "c"};
+    ASSERT_GE(entry->Cells().size(), cells.size());
+    for (int column = 0; column < cells.size(); ++column)
+        Document.SetCellTextRaw(entry, column, cells[column]);
     THeaderData* comment = Document.HeaderDataOfColumn(tbTable, 5);
     comment->FilterParams.Kind = fkText;
     comment->SetFormat(QStringLiteral("fmt"));
 
     Document.SetTableColumnCount(tbTable, 4);
-    EXPECT_EQ(entry->Cells, (QStringList{"p", "s", "e", "l"}));
+    EXPECT_EQ(entry->Cells(), (QStringList{"p", "s", "e", "l"}));
     EXPECT_EQ(Document.ColumnOfRole(tbTable, TColumnRole::Color), -1);
     EXPECT_EQ(Document.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle), -1);
     EXPECT_EQ(Document.HeaderDataOfColumn(tbTable, 5), nullptr);
 
     // A column added again starts with fresh metadata.
     Document.SetTableColumnCount(tbTable, 6);
-    EXPECT_EQ(entry->Cells, (QStringList{"p", "s", "e", "l", "", ""}));
+    EXPECT_EQ(entry->Cells(), (QStringList{"p", "s", "e", "l", "", ""}));
     const THeaderData* fresh = Document.HeaderDataOfColumn(tbTable, 5);
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->IsFiltered());
@@ -353,7 +358,7 @@ TEST_F(DocumentColumnsTest, BothPositionColumnsShareTheResourceList)
 TEST_F(DocumentColumnsTest, CellTextsOutsideTheCellsAreEmpty)
 {
     TEntryData* entry = Document.InsertEntry(1, tbTable);
-    entry->Cells[4] = QStringLiteral("State 2");
+    Document.SetCellTextRaw(entry, 4, QStringLiteral("State 2"));
     EXPECT_EQ(Document.GetCellText(entry, 4), QStringLiteral("State 2"));
     EXPECT_EQ(Document.GetRoleCellText(entry, TColumnRole::Color), QStringLiteral("State 2"));
     EXPECT_EQ(Document.GetCellText(entry, -1), QString());
@@ -392,7 +397,7 @@ TEST_F(DocumentColumnsTest, ItemIndexOfCellFindsExactCaptions)
         TEntryData* entry = c.table == tbTable ? task : absence;
         const int column = Document.ColumnOfRole(c.table, c.role);
         if (column >= 0)
-            entry->Cells[column] = QString::fromUtf8(c.text);
+            Document.SetCellTextRaw(entry, column, QString::fromUtf8(c.text));
         EXPECT_EQ(Document.ItemIndexOfRole(entry, c.role), c.index);
         EXPECT_EQ(Document.ItemIndexOfCell(entry, column), c.index);
     }
@@ -423,15 +428,15 @@ TEST_F(DocumentColumnsTest, ClearTableDropsTasksMetadataAndRolesOnly)
 TEST_F(DocumentColumnsTest, DerivedIndexesFollowTheCells)
 {
     TEntryData* absence = AddEntryAt(Document, tbExclude, QStringLiteral("Position 3"));
-    absence->Cells[5] = QStringLiteral("Other");
+    Document.SetCellTextRaw(absence, 5, QStringLiteral("Other"));
     Document.UpdateEntryFields(absence);
-    EXPECT_EQ(absence->PositionIndex, 2);
-    EXPECT_EQ(absence->ColorIndex, 2);
-    absence->Cells[0] = QStringLiteral("*");
-    absence->Cells[5] = QStringLiteral("Vacation");
+    EXPECT_EQ(absence->PositionIndex(), 2);
+    EXPECT_EQ(absence->ColorIndex(), 2);
+    Document.SetCellTextRaw(absence, 0, QStringLiteral("*"));
+    Document.SetCellTextRaw(absence, 5, QStringLiteral("Vacation"));
     Document.UpdateAllEntryFields();
-    EXPECT_EQ(absence->PositionIndex, UnassignedPosition);
-    EXPECT_EQ(absence->ColorIndex, -1);
+    EXPECT_EQ(absence->PositionIndex(), UnassignedPosition);
+    EXPECT_EQ(absence->ColorIndex(), -1);
 }
 
 TEST_F(DocumentColumnsTest, WorkTimesResetReachesEveryResource)

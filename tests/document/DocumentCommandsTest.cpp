@@ -172,7 +172,7 @@ TEST_F(DocumentCommandsTest, AddedRowKeepsEveryEntryOnItsResourceAndRenamesTheGr
     TEntryData* onPress = Task(QStringLiteral("Press (2)"), Day(2024, 5, 6), 480);
     TEntryData* onSaw = Task(QStringLiteral("Saw"), Day(2024, 5, 6), 480);
     TEntryData* absent = Add(tbExclude, QStringLiteral("Saw"), Day(2024, 5, 7), 480);
-    ASSERT_EQ(onSaw->PositionIndex, 4);
+    ASSERT_EQ(onSaw->PositionIndex(), 4);
 
     ASSERT_TRUE(Document.AddRowToResource(1, true));
     const TCommaText items = Document.GetPositionItems(true, true);
@@ -184,10 +184,10 @@ TEST_F(DocumentCommandsTest, AddedRowKeepsEveryEntryOnItsResourceAndRenamesTheGr
     EXPECT_EQ(TCommaText::CreateFromCommaText(Document.PositionGroups()[1]).GetItem(0),
               Document.GetPositionItems(false, true).GetItem(1));
     EXPECT_EQ(Cell(onPress, TColumnRole::Position), QStringLiteral("Press (2)"));
-    EXPECT_EQ(onPress->PositionIndex, 3);
+    EXPECT_EQ(onPress->PositionIndex(), 3);
     for (TEntryData* entry : {onSaw, absent}) {
         EXPECT_EQ(Document.GetRoleCellText(entry, TColumnRole::Position), QStringLiteral("Saw"));
-        EXPECT_EQ(entry->PositionIndex, 5);
+        EXPECT_EQ(entry->PositionIndex(), 5);
     }
     EXPECT_EQ(Document.EntryRow(onSaw), 5);
 }
@@ -437,7 +437,7 @@ TEST_F(DocumentCommandsTest, SplitReplacesTheTaskByTwoPartsOfTheSameTotalLength)
         TEntryData* original = Task(c.position, c.start, c.minutes);
         Task(QStringLiteral("Press"), Day(2024, 4, 1), 480);
         const int32_t id = original->Id();
-        const QString note = original->Cells[5];
+        const QString note = original->Cells()[5];
         Select({original});
         MouseAt(c.mouse);
         ASSERT_TRUE(Document.ActionSplitUpdate());
@@ -457,7 +457,7 @@ TEST_F(DocumentCommandsTest, SplitReplacesTheTaskByTwoPartsOfTheSameTotalLength)
         EXPECT_EQ(Text(Document.EntryEndDate(tail)), Text(c.secondEnd));
         for (TEntryData* part : {head, tail}) {
             EXPECT_EQ(Cell(part, TColumnRole::Position), QString::fromLatin1(c.position));
-            EXPECT_EQ(part->Cells[5], note);
+            EXPECT_EQ(part->Cells()[5], note);
         }
         EXPECT_EQ(Document.FocusedEntry(tbTable), tail);
     }
@@ -535,9 +535,9 @@ TEST_F(DocumentCommandsTest, CopyTakesEveryCellButTheDatesOfTheFirstSelectedTask
         const TColumnRole role = Document.RoleOfColumn(tbTable, column);
         SCOPED_TRACE(column);
         if (role == TColumnRole::Start || role == TColumnRole::End)
-            EXPECT_EQ(copy->Cells[column], QString());
+            EXPECT_EQ(copy->Cells()[column], QString());
         else
-            EXPECT_EQ(copy->Cells[column], second->Cells[column]);
+            EXPECT_EQ(copy->Cells()[column], second->Cells()[column]);
     }
 }
 

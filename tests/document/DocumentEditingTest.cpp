@@ -55,7 +55,7 @@ TEST_F(DocumentEditingTest, OriginAndNetworkStateDecideWhatACellEditDoes)
         Document.ServerActive = c.server;
         const int column = Column(tbTable, c.role);
         Document.SetCellText(entry, column, QStringLiteral("3"), c.origin);
-        EXPECT_EQ(entry->Cells[column] == QLatin1String("3"), c.changedHere);
+        EXPECT_EQ(entry->Cells()[column] == QLatin1String("3"), c.changedHere);
         int toServer = 0;
         int toAll = 0;
         for (const auto& [server, event] : Document.Events) {
@@ -81,7 +81,7 @@ TEST_F(DocumentEditingTest, SettingTheTextACellHoldsChangesNothing)
     Document.SetCellText(entry, column, QStringLiteral("note"), eoQuiet);
     Document.UndoRedo().Clear();
     Document.SetModified(false);
-    entry->LastChanged = 1;
+    Document.SetLastChangedRaw(entry, 1);
     Document.ServerActive = true;
 
     Document.SetCellText(entry, column, QStringLiteral("note"), eoLocal);
@@ -89,10 +89,10 @@ TEST_F(DocumentEditingTest, SettingTheTextACellHoldsChangesNothing)
     EXPECT_TRUE(Document.Events.empty());
     EXPECT_FALSE(Document.UndoRedo().CanUndo());
     EXPECT_FALSE(Document.Modified());
-    EXPECT_EQ(entry->LastChanged, 1);
+    EXPECT_EQ(entry->LastChanged(), 1);
     // A real change stamps the clock's time.
     Document.SetCellText(entry, column, QStringLiteral("other"), eoLocal);
-    EXPECT_EQ(entry->LastChanged, 45500.5);
+    EXPECT_EQ(entry->LastChanged(), 45500.5);
 }
 
 TEST_F(DocumentEditingTest, LineBreaksInACellBecomeBlanks)
@@ -101,9 +101,9 @@ TEST_F(DocumentEditingTest, LineBreaksInACellBecomeBlanks)
     const int column = Column(tbTable, TColumnRole::TextCenterMiddle);
     Document.ServerActive = true;
     Document.SetCellText(entry, column, QStringLiteral("a\r\nb\nc\rd\n[Section]"), eoLocal);
-    EXPECT_EQ(entry->Cells[column], QStringLiteral("a b c d [Section]"));
+    EXPECT_EQ(entry->Cells()[column], QStringLiteral("a b c d [Section]"));
     ASSERT_EQ(Document.Events.size(), 1u);
-    EXPECT_EQ(Document.Events[0].second.Data, entry->Cells[column]);
+    EXPECT_EQ(Document.Events[0].second.Data, entry->Cells()[column]);
 }
 
 TEST_F(DocumentEditingTest, ServerAddEntryBroadcastsTheNewEntryThenEachGivenCell)
@@ -128,8 +128,8 @@ TEST_F(DocumentEditingTest, ServerAddEntryBroadcastsTheNewEntryThenEachGivenCell
     const std::vector<int32_t> expected{Column(tbTable, TColumnRole::Color), Column(tbTable, TColumnRole::Start),
                                         Column(tbTable, TColumnRole::Length), Column(tbTable, TColumnRole::Position)};
     EXPECT_EQ(columns, expected);
-    EXPECT_EQ(entry->Cells[Column(tbTable, TColumnRole::Color)], QStringLiteral("State 1"));
-    EXPECT_EQ(entry->Cells[Column(tbTable, TColumnRole::Position)], QStringLiteral("Position 2"));
+    EXPECT_EQ(entry->Cells()[Column(tbTable, TColumnRole::Color)], QStringLiteral("State 1"));
+    EXPECT_EQ(entry->Cells()[Column(tbTable, TColumnRole::Position)], QStringLiteral("Position 2"));
     // The creation is one undo step: the first cells leave no records of their own.
     ASSERT_EQ(Document.UndoRedo().UndoList().size(), 1u);
     EXPECT_NE(dynamic_cast<const TUndoRedoEntryAddNode*>(Document.UndoRedo().UndoList()[0].get()), nullptr);
@@ -158,10 +158,10 @@ TEST_F(DocumentEditingTest, NewAbsenceTakesTheDefaultReasonAndWorkingDaysWithout
     Document.ServerActive = true;
     TEntryData* entry = Document.AddEntry(Document.NextEntryId(), tbExclude, eoLocal, 45300.75, -1, -1);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->Cells[Column(tbExclude, TColumnRole::Color)], QStringLiteral("Sick"));
-    EXPECT_EQ(entry->Cells[Column(tbExclude, TColumnRole::LengthWithWeekend)], QStringLiteral("Ja"));
+    EXPECT_EQ(entry->Cells()[Column(tbExclude, TColumnRole::Color)], QStringLiteral("Sick"));
+    EXPECT_EQ(entry->Cells()[Column(tbExclude, TColumnRole::LengthWithWeekend)], QStringLiteral("Ja"));
     // An absence starts on a whole day; only the new entry and its start are sent.
-    EXPECT_EQ(entry->Cells[Column(tbExclude, TColumnRole::Start)], QStringLiteral("09.01.2024"));
+    EXPECT_EQ(entry->Cells()[Column(tbExclude, TColumnRole::Start)], QStringLiteral("09.01.2024"));
     EXPECT_EQ(Document.Events.size(), 2u);
 }
 
@@ -263,10 +263,10 @@ TEST_F(DocumentEditingTest, DerivedFieldsFollowTheCells)
                                                              {TColumnRole::Length, c.length}};
         for (const auto& [role, text] : cells)
             Document.SetCellText(entry, Column(tbTable, role), QString::fromLatin1(text), eoQuiet);
-        EXPECT_EQ(entry->Valid, c.valid);
-        EXPECT_EQ(entry->LengthMinutes, c.minutes);
-        EXPECT_EQ(entry->PositionIndex, *c.position ? 1 : -1);
-        EXPECT_EQ(entry->ColorIndex, 0);
+        EXPECT_EQ(entry->Valid(), c.valid);
+        EXPECT_EQ(entry->LengthMinutes(), c.minutes);
+        EXPECT_EQ(entry->PositionIndex(), *c.position ? 1 : -1);
+        EXPECT_EQ(entry->ColorIndex(), 0);
     }
 }
 
@@ -276,14 +276,14 @@ TEST_F(DocumentEditingTest, EditsRequestDeferredWork)
     Document.SetCellText(entry, Column(tbTable, TColumnRole::Position), QStringLiteral("Position 1"), eoLocal);
     EXPECT_TRUE(Document.RowMapDirty());
     EXPECT_TRUE(Document.OverlappingTimer().isActive());
-    EXPECT_TRUE(entry->EndDateDirty);
+    EXPECT_TRUE(entry->EndDateDirty());
     EXPECT_FALSE(Document.DateRangeDirty());
     Document.SetCellText(entry, Column(tbTable, TColumnRole::End), QStringLiteral("03.01.2024"), eoLocal);
     EXPECT_TRUE(Document.DateRangeDirty());
-    EXPECT_TRUE(entry->EndCellChanged);
+    EXPECT_TRUE(entry->EndCellChanged());
     Document.SetCellText(entry, Column(tbTable, TColumnRole::Color), QStringLiteral("State 2"), eoLocal);
     EXPECT_TRUE(Document.FlashSelectedTimer().isActive());
-    EXPECT_EQ(entry->ColorIndex, 1);
+    EXPECT_EQ(entry->ColorIndex(), 1);
     // Nothing is computed at once.
     EXPECT_EQ(Document.DateRangeUpdates, 0);
     EXPECT_EQ(Document.OverlapDetections, 0);
@@ -305,8 +305,8 @@ TEST_F(DocumentEditingTest, ShiftMovesStartAndDeadline)
     Document.SetCellText(entry, 6, QStringLiteral("10.01.2024"), eoQuiet);
     Document.UpdateEntryFields(entry);
     Document.ShiftEntryDays(entry, 3);
-    EXPECT_EQ(entry->Cells[Column(tbTable, TColumnRole::Start)], QStringLiteral("05.01.2024"));
-    EXPECT_EQ(entry->Cells[6], QStringLiteral("13.01.2024"));
+    EXPECT_EQ(entry->Cells()[Column(tbTable, TColumnRole::Start)], QStringLiteral("05.01.2024"));
+    EXPECT_EQ(entry->Cells()[6], QStringLiteral("13.01.2024"));
 }
 
 TEST_F(DocumentEditingTest, PropertyEditorValuesGoIntoTheSelectedEntries)
@@ -325,16 +325,16 @@ TEST_F(DocumentEditingTest, PropertyEditorValuesGoIntoTheSelectedEntries)
         Document.ForEachEntry(tbTable, esSelected, [this](TEntryData* entry) { Document.ApplyItemToEntry(entry); });
     }
     for (TEntryData* entry : {first, second}) {
-        EXPECT_EQ(entry->Cells[5], QStringLiteral("shared"));
-        EXPECT_EQ(entry->Cells[color], QStringLiteral("State 3"));
+        EXPECT_EQ(entry->Cells()[5], QStringLiteral("shared"));
+        EXPECT_EQ(entry->Cells()[color], QStringLiteral("State 3"));
     }
-    EXPECT_EQ(unselected->Cells[5], QString());
-    EXPECT_EQ(unselected->Cells[color], QStringLiteral("State 1"));
+    EXPECT_EQ(unselected->Cells()[5], QString());
+    EXPECT_EQ(unselected->Cells()[color], QStringLiteral("State 1"));
     // One Undo takes the whole action back.
     Document.UndoRedo().Undo();
     for (TEntryData* entry : {first, second}) {
-        EXPECT_EQ(entry->Cells[5], QString());
-        EXPECT_EQ(entry->Cells[color], QStringLiteral("State 1"));
+        EXPECT_EQ(entry->Cells()[5], QString());
+        EXPECT_EQ(entry->Cells()[color], QStringLiteral("State 1"));
     }
 
     Document.EditorExit(QStringLiteral("typed text"));
@@ -344,9 +344,7 @@ TEST_F(DocumentEditingTest, PropertyEditorValuesGoIntoTheSelectedEntries)
 TEST_F(DocumentEditingTest, EntriesMeetingAChangedSpanAtItsPositionsRecomputeTheirEnds)
 {
     TEntryData* changed = QuietTask();
-    changed->Start = 100;
-    changed->End = 110;
-    changed->PositionIndex = 1;
+    Document.PlantChartPlaceForTest(changed, 1, 100, 110);
     const struct
     {
         const char* name;
@@ -367,15 +365,13 @@ TEST_F(DocumentEditingTest, EntriesMeetingAChangedSpanAtItsPositionsRecomputeThe
     std::vector<std::pair<TEntryData*, bool>> entries;
     for (const auto& c : cases) {
         TEntryData* entry = QuietTask();
-        entry->PositionIndex = c.position;
-        entry->Start = c.start;
-        entry->End = c.end;
+        Document.PlantChartPlaceForTest(entry, c.position, c.start, c.end);
         entries.emplace_back(entry, c.dirty);
     }
     Document.MarkEntriesEndDirty(changed, {1});
     for (size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(entries[i].first->EndDateDirty, entries[i].second);
+        EXPECT_EQ(entries[i].first->EndDateDirty(), entries[i].second);
     }
 }
 

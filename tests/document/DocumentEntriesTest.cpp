@@ -98,8 +98,8 @@ TEST_F(DocumentEntriesTest, LookupAmongEqualIdsOfOneTableTakesTheFirstInTreeOrde
 {
     TEntryData* first = Document.InsertEntry(3, tbTable);
     TEntryData* second = Document.InsertEntry(3, tbTable);
-    first->Cells[0] = QStringLiteral("b");
-    second->Cells[0] = QStringLiteral("a");
+    Document.SetCellTextRaw(first, 0, QStringLiteral("b"));
+    Document.SetCellTextRaw(second, 0, QStringLiteral("a"));
     EXPECT_EQ(Document.FindEntryById(3), first);
     // Sorted by the first cell, the second entry comes first in the tree.
     TDocumentGridTree* tree = Document.TreeOfTable(tbTable);
@@ -123,9 +123,9 @@ TEST_F(DocumentEntriesTest, NewEntryKnowsItsPlaceAndHasOneCellPerColumn)
     EXPECT_EQ(task->Table(), tbTable);
     EXPECT_EQ(task->Tree(), Document.TreeOfTable(tbTable));
     EXPECT_EQ(Document.EntryOfNode(task->Tree(), task->Node()), task);
-    EXPECT_EQ(task->Cells.size(), Document.GetColumnCount(tbTable));
+    EXPECT_EQ(task->Cells().size(), Document.GetColumnCount(tbTable));
     EXPECT_EQ(absence->Table(), tbExclude);
-    EXPECT_EQ(absence->Cells.size(), Document.GetColumnCount(tbExclude));
+    EXPECT_EQ(absence->Cells().size(), Document.GetColumnCount(tbExclude));
     EXPECT_EQ(Document.GetEntryCount(tbTable), 1);
     EXPECT_EQ(Document.GetEntryCount(tbExclude), 1);
     EXPECT_EQ(Document.TreeOfTable(static_cast<TWhichTable>(2)), nullptr);
@@ -321,7 +321,7 @@ TEST_F(DocumentWalkTest, EntriesAddedDuringAWalkAreNotVisited)
 
 TEST_F(DocumentWalkTest, FindsEntriesOfAPositionInTheActiveTable)
 {
-    const int32_t c = Filtered->PositionIndex;
+    const int32_t c = Filtered->PositionIndex();
     EXPECT_EQ(Document.FindFirstEntryOfPosition(c), Filtered);
     EXPECT_EQ(Document.FindNextEntryOfPosition(c, Filtered), Overlapping);
     EXPECT_EQ(Document.FindNextEntryOfPosition(c, Overlapping), nullptr);
@@ -385,8 +385,9 @@ TEST_F(DocumentEntriesTest, EntriesCompareByStart)
 {
     TEntryData* early = Document.InsertEntry(1, tbTable);
     TEntryData* late = Document.InsertEntry(2, tbTable);
-    early->Start = 45000.25;
-    late->Start = 45001;
+    Document.SetEntryStart(early, 45000.25);
+    Document.SetEntryStart(late, 45001);
+    ASSERT_LT(early->Start(), late->Start());
     EXPECT_EQ(CompareEntriesByStart(early, late), -1);
     EXPECT_EQ(CompareEntriesByStart(late, early), 1);
     EXPECT_EQ(CompareEntriesByStart(early, early), 0);
@@ -412,7 +413,7 @@ TEST_F(DocumentTextTest, TreeShowsCellsAndTranslatedCheckBoxes)
     LoadLanguage(path);
 
     TEntryData* absence = Document.InsertEntry(1, tbExclude);
-    absence->Cells[0] = QStringLiteral("Press");
+    Document.SetCellTextRaw(absence, 0, QStringLiteral("Press"));
     const int checkColumn = Document.ColumnOfRole(tbExclude, TColumnRole::LengthWithWeekend);
     ASSERT_EQ(Document.GetColumnType(tbExclude, checkColumn), TColumnType::CheckBox);
     TDocumentGridTree* tree = Document.TreeOfTable(tbExclude);
@@ -423,7 +424,7 @@ TEST_F(DocumentTextTest, TreeShowsCellsAndTranslatedCheckBoxes)
     } cases[] = {{"Ja", "ja"}, {"Nein", "nein"}, {"", "nein"}, {"ja", "nein"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);
-        absence->Cells[checkColumn] = QString::fromUtf8(c.cell);
+        Document.SetCellTextRaw(absence, checkColumn, QString::fromUtf8(c.cell));
         EXPECT_EQ(tree->Text(absence->Node(), checkColumn), QString::fromUtf8(c.shown));
     }
     EXPECT_EQ(tree->Text(absence->Node(), 0), QStringLiteral("Press"));

@@ -159,12 +159,12 @@ TEST_F(DocumentFileTest, DatesReadBackInTheFormatOfEveryLocale)
             TEntryData* entry = Document.InsertEntry(Document.NextEntryId(), tbTable);
             // 1990 to 2099, a hundred days apart.
             const double start = 32900 + i * 100;
-            entry->Cells[0] = QStringLiteral("Halle 1");
-            entry->Cells[1] = Document.DateTimeToCellText(start);
-            entry->Cells[2] = Document.DateTimeToCellText(start + 3);
-            entry->Cells[3] = QStringLiteral("3");
-            entry->Cells[termin] = Document.DateTimeToCellText(start + 10);
-            entry->LastChanged = start + (i % 1440) / 1440.0;
+            Document.SetCellTextRaw(entry, 0, QStringLiteral("Halle 1"));
+            Document.SetCellTextRaw(entry, 1, Document.DateTimeToCellText(start));
+            Document.SetCellTextRaw(entry, 2, Document.DateTimeToCellText(start + 3));
+            Document.SetCellTextRaw(entry, 3, QStringLiteral("3"));
+            Document.SetCellTextRaw(entry, termin, Document.DateTimeToCellText(start + 10));
+            Document.SetLastChangedRaw(entry, start + (i % 1440) / 1440.0);
         }
         const QString file = Path("locale.orv");
         ASSERT_TRUE(Document.SaveDocument(file));
@@ -175,11 +175,11 @@ TEST_F(DocumentFileTest, DatesReadBackInTheFormatOfEveryLocale)
         int i = 0;
         reader.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
             const double start = 32900 + i * 100;
-            const auto date = [&](int column) { return reader.CellTextToDateTime(entry->Cells[column]); };
-            EXPECT_EQ(date(1), start) << entry->Cells[1].toStdString();
-            EXPECT_EQ(date(2), start + 3) << entry->Cells[2].toStdString();
-            EXPECT_EQ(date(termin), start + 10) << entry->Cells[termin].toStdString();
-            EXPECT_EQ(std::llround(entry->LastChanged * 1440), std::llround(start * 1440) + i % 1440);
+            const auto date = [&](int column) { return reader.CellTextToDateTime(entry->Cells()[column]); };
+            EXPECT_EQ(date(1), start) << entry->Cells()[1].toStdString();
+            EXPECT_EQ(date(2), start + 3) << entry->Cells()[2].toStdString();
+            EXPECT_EQ(date(termin), start + 10) << entry->Cells()[termin].toStdString();
+            EXPECT_EQ(std::llround(entry->LastChanged() * 1440), std::llround(start * 1440) + i % 1440);
             ++i;
         });
         EXPECT_EQ(i, Entries);
@@ -215,7 +215,7 @@ TEST_F(DocumentFileTest, NoValueEverSpansLines)
     BuildSampleDocument(Document, 3);
     // Line breaks that bypass the editing layer.
     TEntryData* entry = Document.FindEntryById(1);
-    entry->Cells[5] = QStringLiteral("one\r\n[tbTableItem0]\rtwo\nthree");
+    Document.SetCellTextRaw(entry, 5, QStringLiteral("one\r\n[tbTableItem0]\rtwo\nthree"));
     Document.SetColumnCaption(tbTable, 6, QStringLiteral("Kunde\n[Orv]"));
     TMainFormDocument::TPrintSettings print;
     print.FooterText = QStringLiteral("a\r\nVersion=9");
@@ -231,7 +231,7 @@ TEST_F(DocumentFileTest, NoValueEverSpansLines)
     }
     TFileDocument reader;
     ASSERT_TRUE(reader.ReadDocument(Path("breaks.orv")));
-    EXPECT_EQ(reader.FindEntryById(1)->Cells[5], QStringLiteral("one [tbTableItem0] two three"));
+    EXPECT_EQ(reader.FindEntryById(1)->Cells()[5], QStringLiteral("one [tbTableItem0] two three"));
     EXPECT_EQ(reader.GetColumnCaption(tbTable, 6), QStringLiteral("Kunde "));
     EXPECT_EQ(reader.PrintSettings().FooterText, QStringLiteral("a Version=9"));
     EXPECT_EQ(reader.GetEntryCount(tbTable) + reader.GetEntryCount(tbExclude), 3);
@@ -287,11 +287,11 @@ TEST_P(DocumentFileOldLayoutTest, ReadsNamedCellsAndBuiltInHolidays)
         {QStringLiteral("S\u00E4ge"), QStringLiteral("03/04/2024"), QString(), QStringLiteral("5"),
          QStringLiteral("fertig"), QStringLiteral(" Stra\u00DFe")}};
     std::vector<QStringList> read;
-    Document.ForEachEntry(tbTable, esAll, [&read](TEntryData* entry) { read.push_back(entry->Cells); });
+    Document.ForEachEntry(tbTable, esAll, [&read](TEntryData* entry) { read.push_back(entry->Cells()); });
     EXPECT_EQ(read, tasks);
     TEntryData* absence = nullptr;
     Document.ForEachEntry(tbExclude, esAll, [&absence](TEntryData* entry) { absence = entry; });
-    EXPECT_EQ(absence->Cells,
+    EXPECT_EQ(absence->Cells(),
               (QStringList{QStringLiteral("Werkbank"), QStringLiteral("02/01/2024"), QStringLiteral("02/02/2024"),
                            QStringLiteral("2"), QString::fromLatin1(c.Workdays), QString::fromLatin1(c.Reason),
                            QStringLiteral("Kur in Bad T\u00F6lz")}));
@@ -368,9 +368,9 @@ TEST_F(DocumentFileTest, EachRowLineIsFoundByTheFirstLineOfItsNameIgnoringCase)
                 entry = e;
         });
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->Cells[0], QString::fromUtf8(c.Cell0));
-        EXPECT_EQ(entry->Cells[5], QString::fromUtf8(c.Cell5));
-        EXPECT_EQ(entry->LastChanged, c.LastChanged);
+        EXPECT_EQ(entry->Cells()[0], QString::fromUtf8(c.Cell0));
+        EXPECT_EQ(entry->Cells()[5], QString::fromUtf8(c.Cell5));
+        EXPECT_EQ(entry->LastChanged(), c.LastChanged);
     }
 }
 
@@ -387,7 +387,7 @@ TEST_F(DocumentFileTest, OldCellNamesBeyondAsciiMatchIgnoringCase)
     WriteBytes(Path("old.orv"), bytes);
     ASSERT_TRUE(Document.ReadDocument(Path("old.orv")));
     QStringList states;
-    Document.ForEachEntry(tbTable, esAll, [&states](TEntryData* entry) { states.append(entry->Cells[4]); });
+    Document.ForEachEntry(tbTable, esAll, [&states](TEntryData* entry) { states.append(entry->Cells()[4]); });
     EXPECT_EQ(states, (QStringList{QStringLiteral("offen"), QStringLiteral("fertig")}));
 }
 
@@ -477,11 +477,11 @@ TEST_F(DocumentFileTest, OffsetMovesDatesToTodayAndSkipsEmptyCells)
 {
     BuildSampleDocument(Document, 0);
     TEntryData* task = Document.InsertEntry(Document.NextEntryId(), tbTable);
-    task->Cells[1] = QStringLiteral("03/01/2024");
-    task->Cells[7] = QStringLiteral("03/20/2024");
-    task->LastChanged = 45000.25;
+    Document.SetCellTextRaw(task, 1, QStringLiteral("03/01/2024"));
+    Document.SetCellTextRaw(task, 7, QStringLiteral("03/20/2024"));
+    Document.SetLastChangedRaw(task, 45000.25);
     TEntryData* empty = Document.InsertEntry(Document.NextEntryId(), tbTable);
-    empty->LastChanged = 45001.5;
+    Document.SetLastChangedRaw(empty, 45001.5);
     Document.SetSaveCompressed(false);
     ASSERT_TRUE(Document.SaveDocument(Path("offset.orv")));
     QByteArray bytes = ReadBytes(Path("offset.orv"));
@@ -496,8 +496,8 @@ TEST_F(DocumentFileTest, OffsetMovesDatesToTodayAndSkipsEmptyCells)
     std::vector<QStringList> cells;
     std::vector<double> lastChanged;
     reader.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-        cells.push_back(entry->Cells);
-        lastChanged.push_back(entry->LastChanged);
+        cells.push_back(entry->Cells());
+        lastChanged.push_back(entry->LastChanged());
     });
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0][1], QStringLiteral("03/11/2024"));
@@ -590,7 +590,7 @@ TEST_F(DocumentFileTest, MissingSectionsAndKeysReadWithTheirDefaults)
         EXPECT_EQ(reader.GetEntryCount(tbTable), 4);
         int row = 0;
         reader.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-            const bool empty = entry->Cells.join(QString()).isEmpty();
+            const bool empty = entry->Cells().join(QString()).isEmpty();
             EXPECT_EQ(empty, row == c.EmptyTaskRow) << "row " << row;
             ++row;
         });
@@ -882,7 +882,7 @@ TEST_F(DocumentFileTest, DocumentOpenedThroughALinkIsSavedBesideTheRealFile)
     EXPECT_NE(ReadBytes(real), first);
     TFileDocument reader;
     ASSERT_TRUE(reader.ReadDocument(real));
-    EXPECT_EQ(reader.FindEntryById(1)->Cells.value(5), QStringLiteral("through the link"));
+    EXPECT_EQ(reader.FindEntryById(1)->Cells().value(5), QStringLiteral("through the link"));
     EXPECT_EQ(opened.LastFiles, (QStringList{real, real}));
 }
 

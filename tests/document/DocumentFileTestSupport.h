@@ -84,18 +84,20 @@ inline void BuildSampleDocument(TMainFormDocument& document, int entries)
         const TWhichTable table = i % 10 == 9 ? tbExclude : tbTable;
         TEntryData* entry = document.InsertEntry(document.NextEntryId(), table);
         const int day = 45000 + i % 700;
-        entry->Cells[0] = positions[i % positions.size()];
-        entry->Cells[1] = QStringLiteral("%1/%2/2024")
-                              .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                              .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
-        entry->Cells[2] = i % 4 == 0 ? QString() : QStringLiteral("12/31/2024");
-        entry->Cells[3] = QString::number(1 + i % 9);
-        for (int column = 4; column < entry->Cells.size(); ++column)
-            entry->Cells[column] = texts[(i + column) % texts.size()] + QString::number(i % (column * 3));
+        document.SetCellTextRaw(entry, 0, positions[i % positions.size()]);
+        document.SetCellTextRaw(entry, 1,
+                                QStringLiteral("%1/%2/2024")
+                                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                    .arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        document.SetCellTextRaw(entry, 2, i % 4 == 0 ? QString() : QStringLiteral("12/31/2024"));
+        document.SetCellTextRaw(entry, 3, QString::number(1 + i % 9));
+        for (int column = 4; column < entry->Cells().size(); ++column)
+            document.SetCellTextRaw(entry, column,
+                                    texts[(i + column) % texts.size()] + QString::number(i % (column * 3)));
         // A line break typed into a cell arrives as a blank.
         if (i % 97 == 0)
-            document.SetCellText(entry, entry->Cells.size() - 2, QStringLiteral("line\r\nbreak\nattempt\r"), eoQuiet);
-        entry->LastChanged = day + (i % 1440) / 1440.0;
+            document.SetCellText(entry, entry->Cells().size() - 2, QStringLiteral("line\r\nbreak\nattempt\r"), eoQuiet);
+        document.SetLastChangedRaw(entry, day + (i % 1440) / 1440.0);
     }
 }
 
@@ -116,8 +118,8 @@ inline std::string DocumentFileState(TMainFormDocument& document)
             roles << QString::number(document.ColumnOfRole(table, static_cast<TColumnRole>(role)));
         out << QStringLiteral("roles ") + roles.join(u',');
         document.ForEachEntry(table, esAll, [&out](TEntryData* entry) {
-            out << entry->Cells.join(QChar(0x1F)) + QStringLiteral(" @") +
-                       QString::number(std::llround(entry->LastChanged * 86400.0));
+            out << entry->Cells().join(QChar(0x1F)) + QStringLiteral(" @") +
+                       QString::number(std::llround(entry->LastChanged() * 86400.0));
         });
     }
     QStringList colors;

@@ -37,7 +37,7 @@ protected:
         Document.UndoRedo().Clear();
         for (int i = 0; i < Tasks; ++i) {
             TEntryData* entry = AddEntryAt(Document, tbTable, QStringLiteral("Position 1"));
-            entry->Cells[5] = QStringLiteral("Task %1").arg(i);
+            Document.SetCellTextRaw(entry, 5, QStringLiteral("Task %1").arg(i));
         }
     }
 

@@ -125,7 +125,7 @@ TEST_F(DocumentMergeTest, RowsAreAddedUpdatedOrReportedByTheirKeys)
         const std::vector<TEntryData*> entries = Document.EntriesOf(tbTable);
         ASSERT_EQ(entries.size(), c.result.size());
         for (size_t i = 0; i < entries.size(); ++i)
-            EXPECT_EQ(entries[i]->Cells, c.result[i]) << i;
+            EXPECT_EQ(entries[i]->Cells(), c.result[i]) << i;
     }
 }
 
@@ -151,8 +151,8 @@ TEST_F(DocumentMergeTest, MergeIsOneUndoStep)
     SettledContents();
     // Redo re-creates the added entries: compare cells, not ids.
     ASSERT_EQ(Document.EntriesOf(tbTable).size(), 3u);
-    EXPECT_EQ(Document.EntriesOf(tbTable)[0]->Cells, moved);
-    EXPECT_EQ(Document.EntriesOf(tbTable)[2]->Cells, fresh);
+    EXPECT_EQ(Document.EntriesOf(tbTable)[0]->Cells(), moved);
+    EXPECT_EQ(Document.EntriesOf(tbTable)[2]->Cells(), fresh);
     EXPECT_EQ(Document.EntriesOf(tbExclude).size(), 1u);
 }
 
@@ -166,18 +166,18 @@ TEST_F(DocumentMergeTest, KeysFindTheFirstEntryAndCountEveryHolder)
     TEntryData* b = Add(tbTable, B);
     for (TEntryData* entry : {a, twin, moved, b})
         Document.ComputeEntryKeys(entry);
-    EXPECT_EQ(a->FullKey, twin->FullKey);
-    EXPECT_NE(a->FullKey, moved->FullKey);
+    EXPECT_EQ(a->FullKey(), twin->FullKey());
+    EXPECT_NE(a->FullKey(), moved->FullKey());
     // A start is no text: the moved entry shares the text key.
-    EXPECT_EQ(a->TextKey, moved->TextKey);
-    EXPECT_NE(a->TextKey, b->TextKey);
-    EXPECT_EQ(a->TextKey, ElfHash(A[5]));
-    EXPECT_EQ(Document.FindEntryByFullKey(tbTable, a->FullKey), a);
-    EXPECT_EQ(Document.CountEntriesByFullKey(tbTable, a->FullKey), 2);
-    EXPECT_EQ(Document.CountEntriesByTextKey(tbTable, a->TextKey), 3);
-    EXPECT_EQ(Document.FindEntryByTextKey(tbTable, b->TextKey), b);
-    EXPECT_EQ(Document.FindEntryByTextKey(tbExclude, b->TextKey), nullptr);
-    EXPECT_EQ(Document.CountEntriesByTextKey(tbExclude, b->TextKey), 0);
+    EXPECT_EQ(a->TextKey(), moved->TextKey());
+    EXPECT_NE(a->TextKey(), b->TextKey());
+    EXPECT_EQ(a->TextKey(), ElfHash(A[5]));
+    EXPECT_EQ(Document.FindEntryByFullKey(tbTable, a->FullKey()), a);
+    EXPECT_EQ(Document.CountEntriesByFullKey(tbTable, a->FullKey()), 2);
+    EXPECT_EQ(Document.CountEntriesByTextKey(tbTable, a->TextKey()), 3);
+    EXPECT_EQ(Document.FindEntryByTextKey(tbTable, b->TextKey()), b);
+    EXPECT_EQ(Document.FindEntryByTextKey(tbExclude, b->TextKey()), nullptr);
+    EXPECT_EQ(Document.CountEntriesByTextKey(tbExclude, b->TextKey()), 0);
 }
 
 TEST_F(DocumentMergeTest, OlderFilesAreReadByColumnName)
@@ -191,9 +191,9 @@ TEST_F(DocumentMergeTest, OlderFilesAreReadByColumnName)
           {"Position", "Start", "Ende", "Dauer", "Arbeitstage", "Fehlgrund", "Bemerkung"});
     Document.MergeDocument(ini);
     ASSERT_EQ(Document.EntriesOf(tbTable).size(), 1u);
-    EXPECT_EQ(Document.EntriesOf(tbTable)[0]->Cells, A);
+    EXPECT_EQ(Document.EntriesOf(tbTable)[0]->Cells(), A);
     ASSERT_EQ(Document.EntriesOf(tbExclude).size(), 1u);
-    EXPECT_EQ(Document.EntriesOf(tbExclude)[0]->Cells,
+    EXPECT_EQ(Document.EntriesOf(tbExclude)[0]->Cells(),
               (TRow{"Position 1", "08.07.2024", "09.07.2024", "2", "Nein", "Sick", "flu"}));
 }
 

@@ -32,9 +32,9 @@ public:
         FConnection = QObject::connect(&document.Document(), &TDocument::Changed, [this](const TDocumentChanges& c) {
             TSeen seen{c, {}};
             for (const TEntryData* entry : c.Added)
-                seen.Cells.emplace_back(entry->Id(), entry->Cells);
+                seen.Cells.emplace_back(entry->Id(), entry->Cells());
             for (const TDocumentChanges::TChanged& changed : c.Changed)
-                seen.Cells.emplace_back(changed.Entry->Id(), changed.Entry->Cells);
+                seen.Cells.emplace_back(changed.Entry->Id(), changed.Entry->Cells());
             Seen.push_back(std::move(seen));
         });
     }
@@ -104,7 +104,7 @@ TEST_F(DocumentNoticesTest, ACellEditIsAnnouncedOnceAfterItIsDoneWithItsColumn)
 TEST_F(DocumentNoticesTest, AMovedStartIsAnnouncedWithTheDerivedFields)
 {
     TNoticeLog log(Document);
-    const double before = Tasks[0]->Start;
+    const double before = Tasks[0]->Start();
     Document.SetEntryStart(Tasks[0], 45310.0);
     ASSERT_EQ(log.Seen.size(), 1u);
     ASSERT_EQ(log.Seen[0].Changes.Changed.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(DocumentNoticesTest, AMovedStartIsAnnouncedWithTheDerivedFields)
     EXPECT_NE(std::find(changed.Columns.begin(), changed.Columns.end(),
                         Document.ColumnOfRole(tbTable, TColumnRole::Start)),
               changed.Columns.end());
-    EXPECT_NE(Tasks[0]->Start, before);
+    EXPECT_NE(Tasks[0]->Start(), before);
 }
 
 TEST_F(DocumentNoticesTest, AUserActionIsOneNoticeAndAnEntryAddedAndRemovedWithinItIsNotListed)
@@ -161,7 +161,7 @@ TEST_F(DocumentNoticesTest, AClientsOwnEditAnnouncesNothingUntilTheServerSendsIt
     Document.SetCellText(Tasks[0], Note, QStringLiteral("sent"), eoLocal);
     ASSERT_EQ(Document.Events.size(), 1u);
     EXPECT_TRUE(log.Seen.empty());
-    EXPECT_NE(Tasks[0]->Cells[Note], QStringLiteral("sent"));
+    EXPECT_NE(Tasks[0]->Cells()[Note], QStringLiteral("sent"));
     // The server's echo is applied and announced.
     Document.SetCellText(Tasks[0], Note, QStringLiteral("sent"), eoNetwork);
     ASSERT_EQ(log.Seen.size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(DocumentNoticesTest, AListenerThatFailsStopsNoChange)
         &Document.Document(), &TDocument::Changed, [](const TDocumentChanges&) { throw std::runtime_error("broken"); });
     Document.SetCellText(Tasks[0], Note, QStringLiteral("kept"), eoLocal);
     QObject::disconnect(failing);
-    EXPECT_EQ(Tasks[0]->Cells[Note], QStringLiteral("kept"));
+    EXPECT_EQ(Tasks[0]->Cells()[Note], QStringLiteral("kept"));
     EXPECT_TRUE(Document.LogLines.join(u'\n').contains(QStringLiteral("broken")))
         << Document.LogLines.join(u'\n').toStdString();
     // The next change is announced as usual.

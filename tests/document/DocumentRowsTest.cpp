@@ -119,8 +119,8 @@ TEST_F(DocumentRowsTest, PositionsBeyond255GetTheirRows)
     UsePositions(records);
     TEntryData* task = AddEntryAt(Document, tbTable, QStringLiteral("R280"));
     TEntryData* absence = AddEntryAt(Document, tbExclude, QStringLiteral("Team (1)"));
-    ASSERT_EQ(task->PositionIndex, 280);
-    ASSERT_EQ(absence->PositionIndex, 301);
+    ASSERT_EQ(task->PositionIndex(), 280);
+    ASSERT_EQ(absence->PositionIndex(), 301);
     EXPECT_EQ(Document.EntryRow(task), 280);
     EXPECT_EQ(Document.GetEntryRows(tbTable, task), TRows{280});
     EXPECT_EQ(Document.GetEntryRows(tbExclude, absence), (TRows{300, 301, 302}));
@@ -207,7 +207,7 @@ TEST_F(DocumentRowsTest, ResourcesDifferingInCaseKeepTheirOwnRows)
     ShowGroup({upper});
     EXPECT_EQ(Document.PositionRows(), (TRows{-2, 0}));
     TEntryData* entry = AddEntryAt(Document, tbTable, QStringLiteral("Press"));
-    EXPECT_EQ(entry->PositionIndex, 1);
+    EXPECT_EQ(entry->PositionIndex(), 1);
     EXPECT_EQ(Document.EntryRow(entry), 0);
 }
 
@@ -291,17 +291,17 @@ TEST_F(DocumentRowsTest, RowMapChangeRederivesEntriesAndRepaints)
     TEntryData* entry = AddEntryAt(Document, tbTable, QStringLiteral("B"));
     Document.SetHideEmptyResources(true);
     // The cell changed behind the document's back: the rebuild derives it anew.
-    entry->Cells[0] = QStringLiteral("A");
+    Document.SetCellTextRaw(entry, 0, QStringLiteral("A"));
     const int repaints = Document.ChartInvalidations;
     Document.RebuildRowMap();
-    EXPECT_EQ(entry->PositionIndex, 0);
+    EXPECT_EQ(entry->PositionIndex(), 0);
     EXPECT_GT(Document.ChartInvalidations, repaints);
     EXPECT_TRUE(Document.DateRangeDirty());
     // The same rows again: nothing is redone.
-    entry->PositionIndex = 42;
+    const int64_t derivations = Document.EntryDerivations();
     const int unchanged = Document.ChartInvalidations;
     Document.RebuildRowMap();
-    EXPECT_EQ(entry->PositionIndex, 42);
+    EXPECT_EQ(Document.EntryDerivations(), derivations);
     EXPECT_EQ(Document.ChartInvalidations, unchanged);
 }
 

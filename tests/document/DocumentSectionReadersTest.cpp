@@ -41,11 +41,11 @@ protected:
             ini.WriteInteger(keyword, QStringLiteral("RowCount"), source.GetEntryCount(table));
             int row = 0;
             source.ForEachEntry(table, esAll, [&](TEntryData* entry) {
-                for (int column = 0; column < entry->Cells.size(); ++column)
+                for (int column = 0; column < entry->Cells().size(); ++column)
                     ini.WriteString(keyword + QStringLiteral("Item") + QString::number(row),
                                     table == tbTable ? source.GetColumnCaption(table, column)
                                                      : OldAbsenceKeys()[column],
-                                    entry->Cells[column]);
+                                    entry->Cells()[column]);
                 ++row;
             });
         }
@@ -59,13 +59,13 @@ protected:
         document.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) {
             fields.push_back(QStringLiteral("%1|%2 valid %3 start %4 end %5 position %6 colour %7 minutes %8")
                                  .arg(entry->Table())
-                                 .arg(entry->Cells.join(u','))
-                                 .arg(entry->Valid)
-                                 .arg(entry->Start)
-                                 .arg(entry->End)
-                                 .arg(entry->PositionIndex)
-                                 .arg(entry->ColorIndex)
-                                 .arg(entry->LengthMinutes)
+                                 .arg(entry->Cells().join(u','))
+                                 .arg(entry->Valid())
+                                 .arg(entry->Start())
+                                 .arg(entry->End())
+                                 .arg(entry->PositionIndex())
+                                 .arg(entry->ColorIndex())
+                                 .arg(entry->LengthMinutes())
                                  .toStdString());
         });
         return fields;
@@ -90,7 +90,7 @@ TEST_F(DocumentSectionReadersTest, RowsReadHaveTheirDerivedFields)
                 Document.ReadTableRows(table, ini);
         }
         EXPECT_EQ(DerivedFields(Document), Expected);
-        Document.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { EXPECT_TRUE(entry->Valid); });
+        Document.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { EXPECT_TRUE(entry->Valid()); });
         // Quiet: nothing recorded, nothing sent.
         EXPECT_TRUE(Document.UndoRedo().UndoList().empty());
         EXPECT_TRUE(Document.Events.empty());

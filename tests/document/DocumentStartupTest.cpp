@@ -66,7 +66,7 @@ void WritePlan(const QString& fileName, bool emptyEnds)
     for (const TRow& row : Plan()) {
         TEntryData* entry = source.InsertEntry(source.NextEntryId(), row.table);
         const auto set = [&](TColumnRole role, const QString& text) {
-            entry->Cells[source.ColumnOfRole(row.table, role)] = text;
+            source.SetCellTextRaw(entry, source.ColumnOfRole(row.table, role), text);
         };
         set(TColumnRole::Position, QString::fromLatin1(row.position));
         set(TColumnRole::Start, source.DateTimeToCellText(row.start));
@@ -101,7 +101,7 @@ std::vector<std::string> Shown(TRecordingDocument& document)
     for (TWhichTable table : {tbTable, tbExclude}) {
         for (const TEntryData* entry : EntriesOf(document, table))
             shown.push_back(document.GetRoleCellText(entry, TColumnRole::End).toStdString() +
-                            (entry->Valid ? " valid" : " invalid"));
+                            (entry->Valid() ? " valid" : " invalid"));
     }
     return shown;
 }

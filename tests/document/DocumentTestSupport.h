@@ -98,7 +98,7 @@ inline QString MemberList(const QStringList& records)
 inline TEntryData* AddEntryAt(TMainFormDocument& document, TWhichTable table, const QString& position)
 {
     TEntryData* entry = document.InsertEntry(document.NextEntryId(), table);
-    entry->Cells[document.ColumnOfRole(table, TColumnRole::Position)] = position;
+    document.SetCellTextRaw(entry, document.ColumnOfRole(table, TColumnRole::Position), position);
     document.UpdateEntryFields(entry);
     return entry;
 }

@@ -118,7 +118,7 @@ TEST_F(DocumentUndoTest, DeletedTaskComesBackWithEveryCellInItsPlaceAndRedoDelet
     EXPECT_EQ(RedoCount(), 1u);
     TEntryData* back = Document.FindEntryById(id);
     ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(back->Valid);
+    EXPECT_TRUE(back->Valid());
 
     Document.UndoRedo().Redo();
     EXPECT_EQ(Document.FindEntryById(id), nullptr);
@@ -129,8 +129,8 @@ TEST_F(DocumentUndoTest, DeletedTaskComesBackWithEveryCellInItsPlaceAndRedoDelet
     Document.UndoRedo().Undo();
     back = Document.FindEntryById(id);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->Cells[5], QString());
-    EXPECT_EQ(back->Cells[4], QStringLiteral("State 3"));
+    EXPECT_EQ(back->Cells()[5], QString());
+    EXPECT_EQ(back->Cells()[4], QStringLiteral("State 3"));
 }
 
 TEST_F(DocumentUndoTest, UndoWithoutCounterpartMovesNothingOfAnotherRecord)
@@ -149,16 +149,16 @@ TEST_F(DocumentUndoTest, UndoWithoutCounterpartMovesNothingOfAnotherRecord)
     Document.UndoRedo().Undo();
     EXPECT_EQ(UndoCount(), 1u);
     EXPECT_EQ(RedoCount(), 0u);
-    EXPECT_EQ(entry->Cells[5], QStringLiteral("first"));
+    EXPECT_EQ(entry->Cells()[5], QStringLiteral("first"));
 
     Document.UndoRedo().Undo();
-    EXPECT_EQ(entry->Cells[5], QString());
+    EXPECT_EQ(entry->Cells()[5], QString());
     ASSERT_EQ(RedoCount(), 1u);
     const auto* redo = dynamic_cast<const TUndoRedoEntryString*>(Document.UndoRedo().RedoList()[0].get());
     ASSERT_NE(redo, nullptr);
     EXPECT_EQ(redo->Column, 5);
     Document.UndoRedo().Redo();
-    EXPECT_EQ(entry->Cells[5], QStringLiteral("first"));
+    EXPECT_EQ(entry->Cells()[5], QStringLiteral("first"));
 }
 
 TEST_F(DocumentUndoTest, GroupsUndoWholeAndSingleRecordsAlone)
@@ -182,7 +182,7 @@ TEST_F(DocumentUndoTest, GroupsUndoWholeAndSingleRecordsAlone)
     EXPECT_EQ(UndoCount(), 2u);
     EXPECT_EQ(RedoCount(), 3u);
     EXPECT_EQ(Document.GetEntryCount(tbTable), 1);
-    EXPECT_EQ(entry->Cells[1], QString());
+    EXPECT_EQ(entry->Cells()[1], QString());
     Document.UndoRedo().Redo();
     EXPECT_EQ(UndoCount(), 5u);
     EXPECT_EQ(RedoCount(), 0u);
@@ -191,7 +191,7 @@ TEST_F(DocumentUndoTest, GroupsUndoWholeAndSingleRecordsAlone)
     Document.UndoRedo().Undo();
     Document.UndoRedo().Undo();
     // One single record, although the one below it is single too.
-    EXPECT_EQ(entry->Cells[5], QStringLiteral("single a"));
+    EXPECT_EQ(entry->Cells()[5], QStringLiteral("single a"));
     EXPECT_EQ(UndoCount(), 1u);
     // A new change discards the redo history.
     Document.SetCellText(entry, 5, QStringLiteral("new"), eoLocal);
@@ -232,7 +232,7 @@ TEST_F(DocumentUndoTest, EntryGoneWithoutRemovalRecordTakesItsRecordsAlong)
         }
         while (Document.UndoRedo().CanUndo())
             Document.UndoRedo().Undo();
-        EXPECT_EQ(stranger->Cells[6], QStringLiteral("stranger"));
+        EXPECT_EQ(stranger->Cells()[6], QStringLiteral("stranger"));
         EXPECT_EQ(Document.GetEntryCount(tbExclude), 1);
         EXPECT_EQ(Document.GetEntryCount(tbTable), 0);
         Document.ClearTable(tbExclude);
@@ -268,7 +268,7 @@ TEST_F(DocumentUndoTest, RevertLastWithdrawsAChangeWithoutRedoStep)
     Document.SetCellText(entry, 5, QStringLiteral("a"), eoLocal);
     Document.SetCellText(entry, 5, QStringLiteral("b"), eoLocal);
     Document.UndoRedo().RevertLast();
-    EXPECT_EQ(entry->Cells[5], QStringLiteral("a"));
+    EXPECT_EQ(entry->Cells()[5], QStringLiteral("a"));
     EXPECT_EQ(UndoCount(), 1u);
     EXPECT_EQ(RedoCount(), 0u);
 }

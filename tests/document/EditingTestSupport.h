@@ -114,7 +114,7 @@ public:
         for (TWhichTable table : {tbTable, tbExclude}) {
             for (const TEntryData* entry : EntriesOf(table))
                 lines.append(QString::number(table) + QLatin1Char('/') + QString::number(entry->Id()) +
-                             QLatin1Char(':') + entry->Cells.join(QLatin1Char('|')));
+                             QLatin1Char(':') + entry->Cells().join(QLatin1Char('|')));
         }
         return lines.join(QLatin1Char('\n')).toStdString();
     }

@@ -43,7 +43,7 @@ protected:
     QStringList Cells(TWhichTable table, int index)
     {
         const std::vector<TEntryData*> entries = Document.EntriesOf(table);
-        return index < int(entries.size()) ? entries[size_t(index)]->Cells : QStringList{QStringLiteral("<none>")};
+        return index < int(entries.size()) ? entries[size_t(index)]->Cells() : QStringList{QStringLiteral("<none>")};
     }
     QString Cell(TWhichTable table, int index, TColumnRole role)
     {

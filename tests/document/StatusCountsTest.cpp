@@ -39,7 +39,7 @@ TEST(StatusCountsTest, ReadMergeAndASingleNewEntryRefreshTheCountsOnce)
         writer.ActionNewExecute(nullptr);
         for (int i = 0; i < Rows; ++i) {
             TEntryData* entry = AddEntryAt(writer, tbTable, QStringLiteral("Position 1"));
-            entry->Cells[5] = QStringLiteral("row %1").arg(i);
+            writer.SetCellTextRaw(entry, 5, QStringLiteral("row %1").arg(i));
         }
         writer.WriteDocument(path);
         merged.WriteInteger(QStringLiteral("Orv"), QStringLiteral("Version"), 2);
@@ -63,7 +63,9 @@ TEST(StatusCountsTest, ReadMergeAndASingleNewEntryRefreshTheCountsOnce)
 
     // Rows that differ from every entry are added by the merge.
     document.Refreshes = 0;
-    document.ForEachEntry(tbTable, esAll, [](TEntryData* entry) { entry->Cells[5] += QStringLiteral(" changed"); });
+    document.ForEachEntry(tbTable, esAll, [&document](TEntryData* entry) {
+        document.SetCellTextRaw(entry, 5, entry->Cells()[5] + QStringLiteral(" changed"));
+    });
     const QString report = document.MergeDocument(merged);
     ASSERT_EQ(document.GetEntryCount(tbTable), 2 * Rows + 1) << report.toStdString();
     EXPECT_EQ(document.Counted, 2 * Rows + 1);

@@ -140,16 +140,17 @@ TEST_F(CollaborationTest, EditsOfOneClientReachTheServerAndTheOtherClientInOrder
     constexpr int Edits = 30;
     for (int i = 0; i < Edits; ++i) {
         TEntryData* entry = tasks[size_t(i) % tasks.size()];
-        const QString before = entry->Cells[Column];
+        const QString before = entry->Cells()[Column];
         first.SetCellText(entry, Column, QStringLiteral("edit %1").arg(i), eoLocal);
         // The client's own edit shows only once the server sends it back.
-        ASSERT_EQ(entry->Cells[Column], before);
+        ASSERT_EQ(entry->Cells()[Column], before);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.Collaboration().LastAcceptedTransaction() == 1 + Edits; }, Patience));
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.Collaboration().LastAcceptedTransaction() == 1 + Edits; }, Patience));
     EXPECT_TRUE(SameText(State(first), State(*Host)));
     EXPECT_TRUE(SameText(State(second), State(*Host)));
-    EXPECT_EQ(Tasks(*Host)[size_t(Edits - 1) % tasks.size()]->Cells[Column], QStringLiteral("edit %1").arg(Edits - 1));
+    EXPECT_EQ(Tasks(*Host)[size_t(Edits - 1) % tasks.size()]->Cells()[Column],
+              QStringLiteral("edit %1").arg(Edits - 1));
     // Numbered per connection: nobody fetched the whole document again.
     EXPECT_EQ(first.Collaboration().LastAcceptedTransaction(), 1 + Edits);
     EXPECT_EQ(second.Collaboration().LastAcceptedTransaction(), 1 + Edits);
@@ -163,7 +164,7 @@ TEST_F(CollaborationTest, AServerEditReachesTheClientNumberedOneMore)
     TEntryData* entry = Tasks(*Host).front();
     Host->SetCellText(entry, Column, QStringLiteral("from the server"), eoLocal);
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.Collaboration().LastAcceptedTransaction() == before + 1; }, Patience));
-    EXPECT_EQ(client.FindEntryById(entry->Id())->Cells[Column], QStringLiteral("from the server"));
+    EXPECT_EQ(client.FindEntryById(entry->Id())->Cells()[Column], QStringLiteral("from the server"));
 }
 
 // Numbers 5, 6 and 8: 5 and 6 are performed, 8 is not; the client asks for
@@ -176,7 +177,7 @@ TEST_F(CollaborationTest, AGapInTheNumbersFetchesTheWholeDocumentAndAppliesNothi
         event.SetTransaction(number);
         client.Collaboration().TOOCSClient1ReceiveEvent(event);
     };
-    const auto cell = [&] { return client.FindEntryById(id)->Cells[Column]; };
+    const auto cell = [&] { return client.FindEntryById(id)->Cells()[Column]; };
     const auto edit = [&](int64_t number) {
         TSetNodeDataEvent event(id, Column, QStringLiteral("edit %1").arg(number));
         deliver(event, number);
@@ -250,7 +251,7 @@ TEST_F(CollaborationTest, ClientsChoosingTheSameIdGetEntriesOfTheirOwn)
     const auto owner = [&](const char* text) {
         TEntryData* found = nullptr;
         Host->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-            if (entry->Cells[Column] == QString::fromLatin1(text))
+            if (entry->Cells()[Column] == QString::fromLatin1(text))
                 found = entry;
         });
         return found;
@@ -264,7 +265,7 @@ TEST_F(CollaborationTest, ClientsChoosingTheSameIdGetEntriesOfTheirOwn)
     later.SetTransaction(7);
     ASSERT_TRUE(second.SendEvent(later));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Host->FindEntryById(id)->Cells[Column] == QStringLiteral("later"); }, Patience));
+        QTest::qWaitFor([&] { return Host->FindEntryById(id)->Cells()[Column] == QStringLiteral("later"); }, Patience));
     EXPECT_TRUE(owner("second"));
     // Neither asked for the document: the server sent them no edit of it.
     EXPECT_TRUE(received.empty());
@@ -303,7 +304,7 @@ TEST_F(CollaborationTest, TheWholeDocumentKeepsTheServersIds)
     ASSERT_TRUE(SameText(State(client), State(*Host)));
     Host->SetCellText(target, Column, QStringLiteral("by id"), eoLocal);
     ASSERT_TRUE(SameAsHost(client));
-    EXPECT_EQ(client.FindEntryById(target->Id())->Cells[Column], QStringLiteral("by id"));
+    EXPECT_EQ(client.FindEntryById(target->Id())->Cells()[Column], QStringLiteral("by id"));
 }
 
 // Undo: a client records nothing, its edits being the server's; the server
@@ -315,7 +316,7 @@ TEST_F(CollaborationTest, UndoNeverTakesBackAnotherInstancesChange)
     const std::vector<TEntryData*> tasks = Tasks(*Host);
     TEntryData* shared = tasks[0];
     TEntryData* own = tasks[1];
-    const QString ownBefore = own->Cells[Column];
+    const QString ownBefore = own->Cells()[Column];
     {
         TMainFormDocument::TUndoGroupGuard group(*Host);
         Host->SetCellText(shared, Column, QStringLiteral("server"), eoLocal);
@@ -326,19 +327,19 @@ TEST_F(CollaborationTest, UndoNeverTakesBackAnotherInstancesChange)
     }
     ASSERT_TRUE(SameAsHost(client));
     client.SetCellText(client.FindEntryById(shared->Id()), Column, QStringLiteral("client"), eoLocal);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shared->Cells[Column] == QStringLiteral("client"); }, Patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shared->Cells()[Column] == QStringLiteral("client"); }, Patience));
     ASSERT_TRUE(SameAsHost(client));
     EXPECT_FALSE(client.UndoRedo().CanUndo());
 
     // The server's undo takes back its own edit, on its side and the client's.
     ASSERT_TRUE(Host->UndoRedo().CanUndo());
     Host->UndoRedo().Undo();
-    EXPECT_EQ(own->Cells[Column], ownBefore);
+    EXPECT_EQ(own->Cells()[Column], ownBefore);
     ASSERT_TRUE(SameAsHost(client));
     // Its edit of the entry the client changed since is forgotten.
     EXPECT_FALSE(Host->UndoRedo().CanUndo());
     Host->UndoRedo().Undo();
-    EXPECT_EQ(shared->Cells[Column], QStringLiteral("client"));
+    EXPECT_EQ(shared->Cells()[Column], QStringLiteral("client"));
     EXPECT_FALSE(client.UndoRedo().CanUndo());
     EXPECT_TRUE(SameText(State(client), State(*Host)));
 }
@@ -371,8 +372,8 @@ TEST_F(CollaborationTest, ANewEntryKeepsItsResourceWhateverGroupEachInstanceShow
     client.AddEntry(client.NextEntryId(), tbTable, eoLocal, 46010.0, 480, row);
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.GetEntryCount(tbTable) == entries + 1; }, Patience));
     const int position = Host->ColumnOfRole(tbTable, TColumnRole::Position);
-    EXPECT_EQ(Tasks(*Host).back()->Cells[position], resource);
-    EXPECT_EQ(Tasks(client).back()->Cells[position], resource);
+    EXPECT_EQ(Tasks(*Host).back()->Cells()[position], resource);
+    EXPECT_EQ(Tasks(client).back()->Cells()[position], resource);
     EXPECT_TRUE(SameAsHost(client));
 }
 
@@ -422,8 +423,8 @@ TEST_F(CollaborationTest, AnEndCellFromAClientIsRefusedAndLogged)
     const int end = Host->ColumnOfRole(tbTable, TColumnRole::End);
     ASSERT_GE(end, 0);
     TEntryData* entry = Tasks(*Host).front();
-    const QString start = entry->Cells[Host->ColumnOfRole(tbTable, TColumnRole::Start)];
-    ASSERT_NE(entry->Cells[end], start);
+    const QString start = entry->Cells()[Host->ColumnOfRole(tbTable, TColumnRole::Start)];
+    ASSERT_NE(entry->Cells()[end], start);
     const std::string before = State(*Host);
     TSetNodeDataEvent edit(entry->Id(), end, start);
     ASSERT_TRUE(raw.SendEvent(edit));
@@ -432,7 +433,7 @@ TEST_F(CollaborationTest, AnEndCellFromAClientIsRefusedAndLogged)
     ASSERT_TRUE(raw.SendEvent(request));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, Patience));
     EXPECT_EQ(Host->Collaboration().DroppedEvents(), 1);
-    EXPECT_NE(entry->Cells[end], start);
+    EXPECT_NE(entry->Cells()[end], start);
     EXPECT_TRUE(SameText(State(*Host), before));
     EXPECT_EQ(Host->Log.filter(QStringLiteral("End cell")).size(), 1) << Host->Log.join(u'|').toStdString();
     EXPECT_TRUE(SameAsHost(watcher));

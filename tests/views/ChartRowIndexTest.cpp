@@ -134,7 +134,7 @@ protected:
                     if (shows && !found)
                         return ::testing::AssertionFailure()
                                << "row " << row << ": entry " << entry->Id() << " of table " << int(table)
-                               << " at position " << entry->PositionIndex << " is missing";
+                               << " at position " << entry->PositionIndex() << " is missing";
                     // Anything more is an entry without a row of its own, which draws nowhere.
                     if (found && !shows && Views.EntryRow(entry) >= 0)
                         return ::testing::AssertionFailure() << "row " << row << ": entry " << entry->Id()
@@ -212,7 +212,7 @@ TEST_F(ChartRowIndexTest, ASingleEditFilesOneEntryAndRebuildsNothing)
     ASSERT_TRUE(IndexAgreesWithAWalk());
     const int64_t rebuilds = Views.RowIndex().Rebuilds();
     TEntryData* entry = All(tbTable).front();
-    Views.SetEntryPosition(entry, (entry->PositionIndex + 1) % PositionCount());
+    Views.SetEntryPosition(entry, (entry->PositionIndex() + 1) % PositionCount());
     EXPECT_TRUE(IndexAgreesWithAWalk());
     EXPECT_EQ(Views.RowIndex().Rebuilds(), rebuilds);
 }

@@ -108,7 +108,7 @@ TEST_F(EntryCommandsTest, ColumnInsertAndDeleteKeepCellsAndRolesAligned)
         EXPECT_EQ(Views.GetColumnCount(tbTable), columns);
         EXPECT_EQ(Views.ColumnOfRole(tbTable, TColumnRole::Start), step.WantStart);
         for (TEntryData* entry : Tasks)
-            EXPECT_EQ(entry->Cells.size(), columns);
+            EXPECT_EQ(entry->Cells().size(), columns);
         for (size_t r = 0; r < std::size(roles); ++r)
             EXPECT_EQ(Role(Tasks[1], roles[r]), before[r]) << int(roles[r]);
         // The editor was rebuilt with the columns.

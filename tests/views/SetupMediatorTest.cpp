@@ -237,7 +237,7 @@ TEST_F(SetupMediatorTest, ColumnsCarryTheirCellsAndRolesFollowNames)
              EXPECT_EQ(count, 7);
              EXPECT_EQ(Views.GetColumnCaption(tbTable, 2), QStringLiteral("Note"));
              for (const TEntryData* task : Tasks)
-                 EXPECT_EQ(task->Cells[2], QString());
+                 EXPECT_EQ(task->Cells()[2], QString());
              EXPECT_EQ(cells[6], QStringLiteral("note 0"));
              EXPECT_EQ(role(TColumnRole::Start), 1);
              EXPECT_EQ(role(TColumnRole::End), 3);
@@ -277,7 +277,7 @@ TEST_F(SetupMediatorTest, ColumnsCarryTheirCellsAndRolesFollowNames)
         TColumnSetup columns = *Views.SetupValuesFromDocument().Columns;
         c.Edit(columns);
         Views.ApplyTableSetup(Only(columns));
-        c.Check(Tasks[0]->Cells, Views.GetColumnCount(tbTable));
+        c.Check(Tasks[0]->Cells(), Views.GetColumnCount(tbTable));
         EXPECT_EQ(Views.GetRoleCellText(Tasks[0], TColumnRole::Start), start);
         EXPECT_EQ(Views.GetRoleCellText(Tasks[0], TColumnRole::End), end);
         EXPECT_EQ(Position(Tasks[1]), QStringLiteral("Position 2"));

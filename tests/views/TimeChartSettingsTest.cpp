@@ -47,16 +47,16 @@ TEST(TimeChartSettingsTest, ZoomAndFontReachTheChartsAndStaleEveryBar)
     const double day = Day(2026, 3, 2);
     views.SetChartRange(day - 14, day + 60, day);
     TEntryData* entry = views.AddEntry(views.NextEntryId(), tbTable, eoQuiet, day, 480, 0);
-    entry->BarStale = false;
+    entry->BarCache.Stale = false;
     views.SetZoom(200);
-    EXPECT_TRUE(entry->BarStale);
+    EXPECT_TRUE(entry->BarCache.Stale);
     EXPECT_EQ(views.TimeChartCaption()->height(), views.BaseRowHeight(0));
     EXPECT_EQ(views.BaseRowHeight(0), 104);
     EXPECT_EQ(views.TimeChart()->font().pixelSize(), views.ChartFontSize(0, 0));
     EXPECT_EQ(views.ChartFontSize(0, 0), 27); // 20 points at 96 DPI
-    entry->BarStale = false;
+    entry->BarCache.Stale = false;
     views.SetRowSet(rsTop);
-    EXPECT_TRUE(entry->BarStale);
+    EXPECT_TRUE(entry->BarCache.Stale);
     EXPECT_EQ(views.RowHeight(0), 36); // a third of 104 is 34
 }
 
