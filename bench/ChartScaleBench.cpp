@@ -5,6 +5,7 @@
 // day with the paint after it should cost what shows, not what the plan
 // holds. Beside them, the walk over every entry that a paint or a hover test
 // made before the chart kept its rows' entries: the cost the index saves.
+// Scrolling a screen of days paints other bars of the same rows.
 #include "BenchViews.h"
 #include "document/DateRoutines.h"
 
@@ -89,6 +90,31 @@ void BM_ChartScale_WarmPaint(benchmark::State& state)
     Count(state, v);
 }
 BENCHMARK(BM_ChartScale_WarmPaint)->ArgName("tasks")->Arg(10000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The chart scrolled by a screen of days and back, painted after each: the
+// days shown change, and with them the bars the index names.
+void BM_ChartScale_ScrollOneScreen(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    const double screen = double(ChartWidth) / v.GetDayWidth();
+    const double from = FirstDay + 300;
+    v.ScrollTimeChartToDate(from);
+    PaintChart(v);
+    double to = from + screen;
+    for (auto _ : state) {
+        v.ScrollTimeChartToDate(to);
+        PaintChart(v);
+        to = to == from ? from + screen : from;
+    }
+    v.ScrollTimeChartToDate(FirstDay);
+    Count(state, v);
+}
+BENCHMARK(BM_ChartScale_ScrollOneScreen)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 // The peer: what the paint did first before the index, a walk over every
 // entry of both tables that picks those of the rows shown.

@@ -307,3 +307,37 @@ void TDocument::Flush()
     ++FNoticesSent;
     Q_EMIT Changed(changes);
 }
+
+// --- Ends marked for recomputing ----------------------------------------------------------------------------------
+
+namespace {
+
+// Positions are capped well below this by the document; a larger one is
+// answered with the latest mark, which costs a rebuild, never a stale answer.
+constexpr int32_t EndMarkPositions = 1 << 20;
+
+} // namespace
+
+void TDocument::NoteEndMarked(int32_t position)
+{
+    ++FEndsMarked;
+    if (position < 0 || position >= EndMarkPositions)
+        return;
+    if (size_t(position) >= FEndsMarkedAt.size())
+        FEndsMarkedAt.resize(size_t(position) + 1, 0);
+    FEndsMarkedAt[size_t(position)] = FEndsMarked;
+}
+
+void TDocument::NoteAllEndsMarked()
+{
+    FAllEndsMarked = ++FEndsMarked;
+}
+
+uint64_t TDocument::EndsMarkedEpoch(int32_t position) const
+{
+    // Entries without a position meet the marks of every position.
+    if (position < 0 || position >= EndMarkPositions)
+        return FEndsMarked;
+    const uint64_t own = size_t(position) < FEndsMarkedAt.size() ? FEndsMarkedAt[size_t(position)] : 0;
+    return std::max(own, FAllEndsMarked);
+}

@@ -107,6 +107,11 @@ public:
     // More changed entries than this in one bracket are announced as
     // "every entry may have changed": a list that long costs more than it saves.
     static constexpr size_t MaxListedEntries = 65536;
+    // An end marked for recomputing may move when it is computed, and a mark
+    // is no change of the document, so it sends no notice. A view that files
+    // entries by their dates asks instead when the ends of a position
+    // (-1: of entries without one) were last marked; the figure only grows.
+    uint64_t EndsMarkedEpoch(int32_t position) const;
 
 Q_SIGNALS:
     void Changed(const TDocumentChanges& changes);
@@ -126,6 +131,9 @@ private:
     void NoteRowsChanged();
     void NoteSettingsChanged();
     void NoteReplaced();
+    // An entry's end was marked for recomputing (see EndsMarkedEpoch).
+    void NoteEndMarked(int32_t position);
+    void NoteAllEndsMarked();
     // The owner is going: nothing more is noted or sent.
     void Dispose();
 
@@ -152,4 +160,8 @@ private:
     TDocumentChanges FCollected;
     std::vector<TPendingEntry> FPending;
     std::unordered_map<const TEntryData*, size_t> FPendingIndex;
+    // The last mark of any end, of every end, and of each position's ends.
+    uint64_t FEndsMarked = 0;
+    uint64_t FAllEndsMarked = 0;
+    std::vector<uint64_t> FEndsMarkedAt;
 };

@@ -519,6 +519,8 @@ public:
     // Dirty flags of the cached end and the bar.
     bool IsEndDateDirty(const TEntryData* entry) const { return entry && entry->EndDateDirty(); }
     void SetEndDateDirty(TEntryData* entry, bool value);
+    // Marks the end for recomputing, without repainting (the caller repaints).
+    void MarkEndDirty(TEntryData* entry);
     bool IsEndCellChanged(const TEntryData* entry) const { return entry && entry->EndCellChanged(); }
     void SetEndCellChanged(TEntryData* entry, bool value);
     void RelayoutEntry(TEntryData* entry);

@@ -50,8 +50,6 @@ void TMainFormDocument::UpdateDateRange()
     // validity changed move ends, and the calendar marks the tasks they meet;
     // every other end stays as computed, so that a plan spanning decades
     // (several passes) costs a walk per pass, not every end again.
-    const double firstBefore = FFirstDate;
-    const double lastBefore = FLastDate;
     for (int pass = 0; pass < MaxDateRangePasses; ++pass) {
         const double first = FFirstDate;
         const double last = FLastDate;
@@ -59,15 +57,11 @@ void TMainFormDocument::UpdateDateRange()
             break;
     }
     RebuildFreeDays(FFirstDate, FLastDate);
-    // The catch-up has just computed every end from the cells and the
-    // calendar as they are (the calendar does not depend on the range), and
-    // nothing has changed since: computing each again would give it again.
-    // Nor does a fit that left the range where it was change any end: the
-    // window's later fit of an opened plan finds the range it had.
-    if (FCatchingUp || (FFirstDate == firstBefore && FLastDate == lastBefore))
-        RelayoutAllEntries();
-    else
-        MarkAllEntriesStale();
+    // No end depends on the range (the calendar knows every day): a range
+    // that moved shows the bars elsewhere and changes the validity of the
+    // entries it passed, which the fit above derived again; no end is
+    // computed anew, and the bars are drawn again over the free days.
+    RelayoutAllEntries();
 }
 
 void TMainFormDocument::RelayoutAllEntries()
@@ -275,6 +269,7 @@ void TMainFormDocument::SyncCalendarWeeks()
         FCalendarAbsences.clear();
         FAllAbsencesStale = true;
         FCalendarResourceRows = std::move(resourceRows);
+        FDocument->NoteAllEndsMarked();
         ForEachEntry(tbTable, esAll, [](TEntryData* entry) { entry->FEndDateDirty = true; });
         return;
     }
@@ -294,7 +289,7 @@ void TMainFormDocument::SyncCalendarWeeks()
     const std::unordered_set<int32_t> weeks(changed.begin(), changed.end());
     ForEachEntry(tbExclude, esAll, [&](TEntryData* absence) {
         if (weeks.count(absence->PositionIndex()) > 0) {
-            absence->FEndDateDirty = true;
+            MarkEndDirty(absence);
             AbsenceChanged(absence);
         }
     });

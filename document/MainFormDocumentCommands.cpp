@@ -580,7 +580,6 @@ void TMainFormDocument::ActionSplitExecute(QObject* /*sender*/)
     SetEntryStart(tail, split);
     SetEntryLength(tail, second);
     DeleteEntry(original, eoLocal);
-    UpdateStatusCounts();
 }
 
 // --- Enabling rules ------------------------------------------------------------------------------------------------

@@ -113,10 +113,6 @@ TEntryData* TMainFormDocument::AddEntry(int32_t id, TWhichTable table, uint8_t o
     }
     if (recording)
         FUndoRedo->Add(std::make_unique<TUndoRedoEntryAddNode>(*entry, FUndoGroupId));
-    // A read, merge or import adds its rows busy; the busy state's end
-    // refreshes the counts once for all of them.
-    if (!IsBusy())
-        UpdateStatusCounts();
     return entry;
 }
 
@@ -344,7 +340,15 @@ void TMainFormDocument::SetEndDateDirty(TEntryData* entry, bool value)
         InvalidateEntry(entry, IsEntrySelected(entry));
     entry->FEndDateDirty = value;
     if (value)
+        FDocument->NoteEndMarked(entry->PositionIndex());
+    if (value)
         AbsenceChanged(entry);
+}
+
+void TMainFormDocument::MarkEndDirty(TEntryData* entry)
+{
+    entry->FEndDateDirty = true;
+    FDocument->NoteEndMarked(entry->PositionIndex());
 }
 
 void TMainFormDocument::SetEndCellChanged(TEntryData* entry, bool value)
@@ -408,7 +412,7 @@ void TMainFormDocument::MarkTasksMeeting(double from, double to, const std::vect
             continue;
         // Two closed ranges meet unless one ends before the other begins.
         if (entry->Start() <= to && from <= entry->End())
-            entry->FEndDateDirty = true;
+            MarkEndDirty(entry);
     }
 }
 
@@ -477,7 +481,7 @@ void TMainFormDocument::ApplyPendingTaskMarks()
             ranges = &it->second;
         }
         if (ranges->Meets(entry->Start(), entry->End()))
-            entry->FEndDateDirty = true;
+            MarkEndDirty(entry);
     }
 }
 
@@ -499,7 +503,7 @@ TMainFormDocument::TTaskMarkBatch::~TTaskMarkBatch()
         TDocumentGridTree* tree = FDocument.TreeOfTable(tbTable);
         for (PGridNode node = tree ? tree->GetFirstNoInit() : nullptr; node; node = tree->GetNextNoInit(node)) {
             if (TEntryData* entry = FDocument.EntryOfNode(tree, node))
-                entry->FEndDateDirty = true;
+                FDocument.MarkEndDirty(entry);
         }
     }
 }

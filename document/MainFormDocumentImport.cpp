@@ -202,7 +202,7 @@ void TMainFormDocument::ImportListTasks(const TListFile& file)
             }
         }
         entry->FLastChanged = now;
-        entry->FEndDateDirty = true;
+        MarkEndDirty(entry);
         entry->BarCache.Stale = true;
     }
     if (file.TaskCount > 0)

@@ -3,8 +3,13 @@
 #include "document/MainFormDocument.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// Entries of a list sorted by date are looked at in blocks of this many: a
+// block that reaches no day asked for is passed over at once.
+constexpr size_t SpanBlock = 64;
 
 // Past this many changes at once, and an eighth of the plan, filing the
 // whole plan again costs less than filing each change.
@@ -36,7 +41,7 @@ int32_t TChartRowIndex::PositionOf(const TEntryData* entry) const
     return p >= 0 && p < TMainFormDocument::MaxPositionRows ? p : -1;
 }
 
-std::vector<TEntryData*>& TChartRowIndex::ListOf(TTableIndex& index, int32_t position)
+TChartRowIndex::TRowList& TChartRowIndex::ListOf(TTableIndex& index, int32_t position)
 {
     if (position < 0)
         return index.Elsewhere;
@@ -53,12 +58,17 @@ void TChartRowIndex::File(TEntryData* entry)
     const int32_t position = PositionOf(entry);
     const auto [at, added] = index.FiledAt.emplace(entry, position);
     if (!added) {
-        if (at->second == position)
+        // Its dates may have moved: the order of its list is made again.
+        if (at->second == position) {
+            ListOf(index, position).Sorted = false;
             return;
+        }
         Unfile(entry);
         index.FiledAt.emplace(entry, position);
     }
-    ListOf(index, position).push_back(entry);
+    TRowList& list = ListOf(index, position);
+    list.Entries.push_back(entry);
+    list.Sorted = false;
 }
 
 void TChartRowIndex::Unfile(const TEntryData* entry)
@@ -67,12 +77,13 @@ void TChartRowIndex::Unfile(const TEntryData* entry)
         const auto at = index.FiledAt.find(entry);
         if (at == index.FiledAt.end())
             continue;
-        std::vector<TEntryData*>& list = ListOf(index, at->second);
-        const auto it = std::find(list.begin(), list.end(), entry);
-        if (it != list.end()) {
-            *it = list.back();
-            list.pop_back();
+        TRowList& list = ListOf(index, at->second);
+        const auto it = std::find(list.Entries.begin(), list.Entries.end(), entry);
+        if (it != list.Entries.end()) {
+            *it = list.Entries.back();
+            list.Entries.pop_back();
         }
+        list.Sorted = false;
         index.FiledAt.erase(at);
         return;
     }
@@ -119,7 +130,8 @@ void TChartRowIndex::Rebuild()
 }
 
 void TChartRowIndex::ForEachEntryOfRows(TWhichTable table, const std::function<bool(int32_t row)>& rowShown,
-                                         const std::function<void(TEntryData* entry)>& visit)
+                                         const std::function<void(TEntryData* entry)>& visit, double firstDay,
+                                         double lastDay)
 {
     if (table > tbExclude)
         return;
@@ -155,11 +167,12 @@ void TChartRowIndex::ForEachEntryOfRows(TWhichTable table, const std::function<b
     if (FStale)
         Rebuild();
     TTableIndex& index = FTables[table];
-    std::vector<TEntryData*> found(index.Elsewhere.begin(), index.Elsewhere.end());
+    std::vector<TEntryData*> found;
+    Query(index.Elsewhere, -1, firstDay, lastDay, found);
     for (size_t p = 0; p < index.ByPosition.size(); ++p) {
-        const std::vector<TEntryData*>& list = index.ByPosition[p];
-        if (!list.empty() && positionShown(int32_t(p)))
-            found.insert(found.end(), list.begin(), list.end());
+        TRowList& list = index.ByPosition[p];
+        if (!list.Entries.empty() && positionShown(int32_t(p)))
+            Query(list, int32_t(p), firstDay, lastDay, found);
     }
     // In the tree's order: of two bars on one spot, the later lies on top.
     std::vector<std::pair<uint32_t, TEntryData*>> ordered;
@@ -172,4 +185,69 @@ void TChartRowIndex::ForEachEntryOfRows(TWhichTable table, const std::function<b
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [order, entry] : ordered)
         visit(entry);
+}
+
+void TChartRowIndex::Sort(TRowList& list, int32_t position)
+{
+    list.Sorted = true;
+    list.SortedAt = FDocument.Document().EndsMarkedEpoch(position);
+    list.ByFrom.clear();
+    list.Unsure.clear();
+    list.ByFrom.reserve(list.Entries.size());
+    for (TEntryData* entry : list.Entries) {
+        if (entry->EndDateDirty()) {
+            list.Unsure.push_back(entry);
+            continue;
+        }
+        TSpan span{entry->Start(), std::max(entry->Start(), entry->End()), entry};
+        if (entry->Termin() != 0) {
+            span.From = std::min(span.From, entry->Termin());
+            span.To = std::max(span.To, entry->Termin());
+        }
+        // A date that is no number is no place: asked for by every query.
+        if (std::isnan(span.From) || std::isnan(span.To))
+            list.Unsure.push_back(entry);
+        else
+            list.ByFrom.push_back(span);
+    }
+    std::sort(list.ByFrom.begin(), list.ByFrom.end(), [](const TSpan& a, const TSpan& b) { return a.From < b.From; });
+    list.BlockReach.assign((list.ByFrom.size() + SpanBlock - 1) / SpanBlock,
+                           -std::numeric_limits<double>::infinity());
+    for (size_t i = 0; i < list.ByFrom.size(); ++i)
+        list.BlockReach[i / SpanBlock] = std::max(list.BlockReach[i / SpanBlock], list.ByFrom[i].To);
+}
+
+void TChartRowIndex::Query(TRowList& list, int32_t position, double firstDay, double lastDay,
+                           std::vector<TEntryData*>& found)
+{
+    if (list.Sorted && list.SortedAt != FDocument.Document().EndsMarkedEpoch(position))
+        list.Sorted = false;
+    if (list.Sorted) {
+        // An end computed since the order was made is filed by its date now;
+        // one that moved was announced and has unsorted the list already.
+        for (const TEntryData* entry : list.Unsure) {
+            if (!entry->EndDateDirty()) {
+                list.Sorted = false;
+                break;
+            }
+        }
+    }
+    if (!list.Sorted)
+        Sort(list, position);
+    found.insert(found.end(), list.Unsure.begin(), list.Unsure.end());
+    // A bar drawn on a day's edge belongs to both days it touches.
+    const double first = firstDay - 1;
+    const double last = lastDay + 1;
+    const auto end = std::upper_bound(list.ByFrom.begin(), list.ByFrom.end(), last,
+                                      [](double day, const TSpan& span) { return day < span.From; });
+    const size_t count = size_t(end - list.ByFrom.begin());
+    for (size_t block = 0; block * SpanBlock < count; ++block) {
+        if (list.BlockReach[block] < first)
+            continue;
+        const size_t stop = std::min(count, (block + 1) * SpanBlock);
+        for (size_t i = block * SpanBlock; i < stop; ++i) {
+            if (list.ByFrom[i].To >= first)
+                found.push_back(list.ByFrom[i].Entry);
+        }
+    }
 }

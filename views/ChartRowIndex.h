@@ -8,7 +8,11 @@
 //
 // Entries are filed by position index (the row of a resource in the list of
 // every resource), so a change of the group shown or of the row map costs
-// nothing here: a query maps the rows it meets to their positions.
+// nothing here: a query maps the rows it meets to their positions. Within a
+// position they are kept by date, so that a query names the days it shows
+// and a row of ten thousand bars costs what the screen holds of it. An end
+// marked for recomputing may still move: until it is computed, its entry is
+// named by every query of its row.
 #include "document/DocumentChanges.h"
 #include "document/EntryData.h"
 
@@ -17,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -37,19 +42,47 @@ public:
     // shows on every row or nowhere. While the document is in the middle
     // of changes, the trees are walked instead: the index learns of them
     // once they are done.
+    //
+    // Only entries that may reach into the days from `firstDay` to `lastDay`
+    // are named: a bar, and the arrow to its deadline, are what an entry
+    // draws, so an entry reaches from the earliest of its start and deadline
+    // to the latest of its end and deadline.
     void ForEachEntryOfRows(TWhichTable table, const std::function<bool(int32_t row)>& rowShown,
-                            const std::function<void(TEntryData* entry)>& visit);
+                            const std::function<void(TEntryData* entry)>& visit,
+                            double firstDay = -std::numeric_limits<double>::infinity(),
+                            double lastDay = std::numeric_limits<double>::infinity());
     // The entries the index holds, of both tables.
     size_t Count() const;
     // Times the index was filed again from the trees: what replacing costs.
     int64_t Rebuilds() const { return FRebuilds; }
 
 private:
+    // What an entry reaches, as filed.
+    struct TSpan
+    {
+        double From = 0;
+        double To = 0;
+        TEntryData* Entry = nullptr;
+    };
+    // The entries of one position, and their order by date, made when a
+    // query first needs it after a change.
+    struct TRowList
+    {
+        std::vector<TEntryData*> Entries;
+        bool Sorted = false;
+        // The document's mark of ends when the order was made.
+        uint64_t SortedAt = 0;
+        std::vector<TSpan> ByFrom;
+        // The furthest reach of each block of ByFrom.
+        std::vector<double> BlockReach;
+        // Entries whose end is to be computed: named by every query.
+        std::vector<TEntryData*> Unsure;
+    };
     struct TTableIndex
     {
-        // Per position index; the last list holds every entry without a known position.
-        std::vector<std::vector<TEntryData*>> ByPosition;
-        std::vector<TEntryData*> Elsewhere;
+        // Per position index; Elsewhere holds every entry without a known position.
+        std::vector<TRowList> ByPosition;
+        TRowList Elsewhere;
         // The list each entry is filed in: its position index, or -1 for Elsewhere.
         std::unordered_map<const TEntryData*, int32_t> FiledAt;
     };
@@ -58,7 +91,10 @@ private:
     void Rebuild();
     void File(TEntryData* entry);
     void Unfile(const TEntryData* entry);
-    std::vector<TEntryData*>& ListOf(TTableIndex& index, int32_t position);
+    TRowList& ListOf(TTableIndex& index, int32_t position);
+    // Appends the entries of `list` that may reach into the days asked for.
+    void Query(TRowList& list, int32_t position, double firstDay, double lastDay, std::vector<TEntryData*>& found);
+    void Sort(TRowList& list, int32_t position);
     int32_t PositionOf(const TEntryData* entry) const;
 
     TMainFormDocument& FDocument;

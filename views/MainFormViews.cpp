@@ -89,6 +89,12 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     CreateGroupTabs();
     HookWindowKeys();
     PlacePanels();
+    // The counts follow the entries the document announces, once per
+    // change or bracket of changes: a thousand rows pasted count once.
+    connect(&Document(), &TDocument::Changed, this, [this](const TDocumentChanges& changes) {
+        if (changes.Replaced || changes.AllEntriesChanged || !changes.Added.empty() || !changes.Removed.empty())
+            UpdateStatusCounts();
+    });
 }
 
 void TMainFormViews::PlacePanels()

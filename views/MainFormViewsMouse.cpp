@@ -171,7 +171,8 @@ void TMainFormViews::UpdateHoverInfo()
                     if (EntryRect(entry, FFirstRow, FChartOrigin, lastDate, rowHeight, width, false)
                             .contains(FDragPos))
                         FDragEntry = entry;
-                });
+                },
+                FChartOrigin, lastDate);
             if (FDragEntry)
                 break;
         }

@@ -206,7 +206,8 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
                 const int32_t row = table == tbTable ? EntryRow(entry) : UnassignedPosition;
                 if (row < 0 || shownRows.Contains(row))
                     entries.push_back(entry);
-            });
+            },
+            firstDate, lastDate);
         FEntriesLookedAt += int(entries.size());
         const auto pass = [&](auto wanted) {
             for (TEntryData* entry : entries) {

@@ -354,9 +354,16 @@ TEST(CalendarTest, DateRangeSpansTheValidTasksDeadlinesAndTheAnchor)
         document.UpdateDateRange();
         EXPECT_EQ(Text(document.FirstDate()), Text(c.first));
         EXPECT_EQ(Text(document.LastDate()), Text(c.last));
-        // Every end is recomputed on the next request.
-        for (TEntryData* task : tasks)
-            EXPECT_TRUE(task->EndDateDirty());
+        // No end depends on the range: each stays as computed, and is what
+        // computing it again gives. A task without a start has none to keep.
+        for (TEntryData* task : tasks) {
+            if (task->Start() == 0)
+                continue;
+            EXPECT_FALSE(task->EndDateDirty());
+            const double end = task->End();
+            document.SetEndDateDirty(task, true);
+            EXPECT_EQ(Text(document.EntryEndDate(task)), Text(end));
+        }
     }
 }
 
@@ -712,6 +719,31 @@ TEST(CalendarTest, DateListsSortByStartThenEnd)
     EXPECT_EQ(CompareDateListItems(TDateListItem(5, 6, 1, 0, "a"), TDateListItem(5, 6, 2, 0, "b")), 0);
     EXPECT_EQ(CompareDateListItems(list.GetItem(1), list.GetItem(2)), -1);
     EXPECT_EQ(CompareDateListItems(list.GetItem(2), list.GetItem(0)), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CalendarTest, ARangeThatMovesRecomputesNoEnd)
+{
+    // The calendar does not depend on the range: a task far beyond the
+    // plan widens the range, and what was computed stays computed.
+    CalendarDocument doc(false);
+    std::vector<TEntryData*> tasks;
+    for (int i = 0; i < 20; ++i)
+        tasks.push_back(doc.Add(tbTable, i % 2 ? "Lathe" : "Saw", Day(2024, 5, 6) + i, 960));
+    doc.Document.UpdateDateRange();
+    for (TEntryData* task : tasks) {
+        ASSERT_NE(doc.Document.EntryEndDate(task), 0);
+        ASSERT_FALSE(task->EndDateDirty());
+    }
+    const double lastBefore = doc.Document.LastDate();
+    doc.Add(tbTable, "Lathe", Day(2027, 3, 1), 960);
+    doc.Document.UpdateDateRange();
+    ASSERT_GT(doc.Document.LastDate(), lastBefore);
+    for (TEntryData* task : tasks)
+        EXPECT_FALSE(task->EndDateDirty()) << "task " << task->Id();
 }
 
 } // namespace

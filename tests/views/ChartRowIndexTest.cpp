@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -108,16 +109,49 @@ protected:
         }
     }
 
-    // The index against a walk over every entry, for every row of the group shown.
+    // The index against a walk over every entry, for every row of the group
+    // shown, and for the whole plan as well as a few spans of days.
     ::testing::AssertionResult IndexAgreesWithAWalk()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        std::vector<std::pair<double, double>> windows{{-inf, inf}};
+        for (const int days : {0, 3, 14}) {
+            const double first = Day(2026, 2, 20) + Pick(110);
+            windows.emplace_back(first, first + days);
+        }
+        for (const auto& [first, last] : windows) {
+            if (::testing::AssertionResult agrees = IndexAgreesWithAWalk(first, last); !agrees)
+                return agrees << " (days " << first << " to " << last << ")";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // What an entry reaches, its end computed now if it was marked: the bar
+    // and the arrow to its deadline.
+    bool Reaches(TEntryData* entry, double first, double last)
+    {
+        const double start = Views.EntryStart(entry);
+        double from = start;
+        double to = std::max(start, Views.EntryEndDate(entry));
+        if (entry->Termin() != 0) {
+            from = std::min(from, entry->Termin());
+            to = std::max(to, entry->Termin());
+        }
+        return to >= first && from <= last;
+    }
+
+    ::testing::AssertionResult IndexAgreesWithAWalk(double first, double last)
     {
         const int rows = Views.GetShownPositionCount();
         for (const TWhichTable table : {tbTable, tbExclude}) {
             const std::vector<TEntryData*> all = All(table);
             for (int row = 0; row < rows; ++row) {
+                // Asked before the walk computes any end that is marked: the
+                // index must name what such an end may reach.
                 std::vector<TEntryData*> indexed;
                 Views.RowIndex().ForEachEntryOfRows(
-                    table, [row](int32_t r) { return r == row; }, [&](TEntryData* entry) { indexed.push_back(entry); });
+                    table, [row](int32_t r) { return r == row; }, [&](TEntryData* entry) { indexed.push_back(entry); },
+                    first, last);
                 // In the tree's order, each once.
                 std::vector<TEntryData*> inOrder;
                 for (TEntryData* entry : all) {
@@ -128,15 +162,18 @@ protected:
                     return ::testing::AssertionFailure() << "row " << row << ": not in the tree's order, or twice";
                 for (TEntryData* entry : all) {
                     const std::vector<int32_t> on = Views.GetEntryRows(table, entry);
-                    const bool shows = std::find(on.begin(), on.end(), row) != on.end() ||
-                                       Views.EntryRow(entry) == UnassignedPosition;
+                    const bool shows = (std::find(on.begin(), on.end(), row) != on.end() ||
+                                        Views.EntryRow(entry) == UnassignedPosition) &&
+                                       Reaches(entry, first, last);
                     const bool found = std::find(indexed.begin(), indexed.end(), entry) != indexed.end();
                     if (shows && !found)
                         return ::testing::AssertionFailure()
                                << "row " << row << ": entry " << entry->Id() << " of table " << int(table)
-                               << " at position " << entry->PositionIndex() << " is missing";
+                               << " at position " << entry->PositionIndex() << " from " << entry->Start() << " to "
+                               << entry->End() << " is missing";
                     // Anything more is an entry without a row of its own, which draws nowhere.
-                    if (found && !shows && Views.EntryRow(entry) >= 0)
+                    if (found && Views.EntryRow(entry) >= 0 &&
+                        std::find(on.begin(), on.end(), row) == on.end() && Views.EntryRow(entry) != UnassignedPosition)
                         return ::testing::AssertionFailure() << "row " << row << ": entry " << entry->Id()
                                                              << " of row " << Views.EntryRow(entry) << " is listed";
                 }
@@ -215,6 +252,74 @@ TEST_F(ChartRowIndexTest, ASingleEditFilesOneEntryAndRebuildsNothing)
     Views.SetEntryPosition(entry, (entry->PositionIndex() + 1) % PositionCount());
     EXPECT_TRUE(IndexAgreesWithAWalk());
     EXPECT_EQ(Views.RowIndex().Rebuilds(), rebuilds);
+}
+
+} // namespace
+
+namespace {
+
+class ChartRowIndexByDateTest : public ChartRowIndexTest
+{
+protected:
+    std::vector<TEntryData*> Named(int row, double first, double last)
+    {
+        std::vector<TEntryData*> named;
+        Views.RowIndex().ForEachEntryOfRows(
+            tbTable, [row](int32_t r) { return r == row; }, [&](TEntryData* entry) { named.push_back(entry); },
+            first, last);
+        return named;
+    }
+};
+
+TEST_F(ChartRowIndexByDateTest, ADayOfALongRowNamesTheFewBarsThatReachIt)
+{
+    Views.ActionNewExecute(nullptr);
+    TStringList& items = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
+    items.Clear();
+    items.Add(QStringLiteral("\"\"\"Lathe\"\"\""));
+    Views.ResetPositionWorkTimes();
+    Views.TabControl1Change(nullptr);
+    const double first = Day(2026, 1, 5);
+    {
+        TMainFormDocument::TBusyGuard busy(Views, QString());
+        for (int i = 0; i < 2000; ++i)
+            Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, first + i, 60, 0);
+    }
+    ASSERT_TRUE(IndexAgreesWithAWalk());
+    const std::vector<TEntryData*> named = Named(0, first + 1000, first + 1000);
+    // The bar of that day and its neighbours on the day's edges, not the row.
+    EXPECT_GE(named.size(), 1u);
+    EXPECT_LE(named.size(), 5u);
+    EXPECT_EQ(Named(0, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()).size(),
+              2000u);
+}
+
+TEST_F(ChartRowIndexByDateTest, AnEndPushedByANewAbsenceIsNamedBeforeItIsComputed)
+{
+    Views.ActionNewExecute(nullptr);
+    TStringList& items = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
+    items.Clear();
+    items.Add(QStringLiteral("\"\"\"Lathe\"\"\""));
+    Views.ResetPositionWorkTimes();
+    Views.TabControl1Change(nullptr);
+    // Monday, three working days: ends on Wednesday.
+    const double monday = Day(2026, 3, 2);
+    TEntryData* task = Views.AddEntry(Views.NextEntryId(), tbTable, eoLocal, monday, 3 * 480, 0);
+    ASSERT_NE(task, nullptr);
+    const double end = Views.EntryEndDate(task);
+    ASSERT_LT(end, monday + 3);
+    // Filed by its dates: Friday is beyond it.
+    EXPECT_TRUE(Named(0, monday + 4, monday + 4).empty());
+    // Two days absent push the end into the next week; the mark sends no
+    // notice, and the index must not answer from the dates it filed.
+    ASSERT_NE(Views.AddEntry(Views.NextEntryId(), tbExclude, eoLocal, monday, 2 * 480, 0), nullptr);
+    const std::vector<TEntryData*> named = Named(0, monday + 4, monday + 4);
+    EXPECT_NE(std::find(named.begin(), named.end(), task), named.end());
+    EXPECT_GE(Views.EntryEndDate(task), monday + 4);
+    // Once computed, it is filed by its new dates.
+    const std::vector<TEntryData*> after = Named(0, monday + 4, monday + 4);
+    EXPECT_NE(std::find(after.begin(), after.end(), task), after.end());
+    EXPECT_TRUE(Named(0, monday + 14, monday + 14).empty());
 }
 
 } // namespace

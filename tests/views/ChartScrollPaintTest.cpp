@@ -110,9 +110,18 @@ TEST_F(ChartScrollPaintTest, APaintLooksOnlyAtTheBarsOfTheRowsItPaints)
     EXPECT_GT(Views.EntriesLookedAt(), 0);
     EXPECT_LE(Views.EntriesLookedAt(), shownRows * BarsPerRow);
 
-    // A repaint of one row's strip looks at that row's bars alone.
+    // A repaint of one row's strip looks at that row's bars alone, and of
+    // those only at the ones that meet the days shown.
     Views.TimeChart()->repaint(QRect(0, 3 * rowHeight + 5, ChartWidth, 10));
-    EXPECT_EQ(Views.EntriesLookedAt(), BarsPerRow);
+    const int row = Views.FirstRow() / rowHeight + 3;
+    int meeting = 0;
+    Views.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        meeting += Views.EntryRow(entry) == row && entry->Start() <= Views.GetChartEndDate() + 1 &&
+                   Views.EntryEndDate(entry) >= Views.ChartOrigin() - 1;
+    });
+    EXPECT_GT(meeting, 0);
+    EXPECT_LT(meeting, BarsPerRow);
+    EXPECT_EQ(Views.EntriesLookedAt(), meeting);
 }
 
 TEST_F(ChartScrollPaintTest, CaptionBoxesFollowTheFontAndTheResources)
