@@ -1,6 +1,7 @@
 // The progress window of long work.
 #include "app/ProgressWindow.h"
 
+#include "app/TerminationSignal.h"
 #include "document/Language.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 namespace {
 
 int showDelay = 500;
+int liveWindows = 0;
 // Steps of the bar: fine enough for any window width.
 constexpr int BarSteps = 1000;
 // How often uninterruptible work lets its window repaint.
@@ -25,6 +27,19 @@ void TProgressWindow::SetShowDelay(int milliseconds)
 int TProgressWindow::ShowDelay()
 {
     return showDelay;
+}
+
+int TProgressWindow::Live()
+{
+    return liveWindows;
+}
+
+TProgressWindow::~TProgressWindow()
+{
+    // A signal that came meanwhile was kept for the work to see; with the
+    // work gone, the event loop answers it.
+    if (--liveWindows == 0)
+        TTerminationSignal::WakeIfPending();
 }
 
 TProgressWindow::TProgressWindow(QWidget* parent, TKind kind, const QString& label) : FKind(kind), FDialog(parent)
@@ -43,6 +58,7 @@ TProgressWindow::TProgressWindow(QWidget* parent, TKind kind, const QString& lab
     FDialog.setRange(0, BarSteps);
     FDialog.setValue(0);
     FSinceRepaint.start();
+    ++liveWindows;
 }
 
 bool TProgressWindow::Report(int64_t done, int64_t total)
@@ -52,8 +68,9 @@ bool TProgressWindow::Report(int64_t done, int64_t total)
         if (showDelay == 0 && !FDialog.isVisible())
             FDialog.show();
         // A modal progress window takes the events its cancel button needs.
-        FDialog.setValue(value);
-        return !FDialog.wasCanceled();
+        if (!TTerminationSignal::Pending())
+            FDialog.setValue(value);
+        return !FDialog.wasCanceled() && !TTerminationSignal::Pending();
     }
     if (FSinceRepaint.elapsed() < RepaintInterval)
         return true;
