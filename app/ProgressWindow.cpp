@@ -47,6 +47,8 @@ TProgressWindow::TProgressWindow(QWidget* parent, TKind kind, const QString& lab
     if (kind == TKind::Cancellable) {
         FDialog.setWindowModality(Qt::WindowModal);
         FDialog.setCancelButtonText(TranslateText(QStringLiteral("Abbrechen")));
+        // Escape rejects the dialog: that too cancels the work.
+        QObject::connect(&FDialog, &QDialog::rejected, &FDialog, &QProgressDialog::cancel);
     } else {
         FDialog.setWindowModality(Qt::NonModal);
         FDialog.setCancelButton(nullptr);
@@ -65,11 +67,19 @@ bool TProgressWindow::Report(int64_t done, int64_t total)
 {
     const int value = total > 0 ? int(std::clamp<int64_t>(done * BarSteps / total, 0, BarSteps)) : 0;
     if (FKind == TKind::Cancellable) {
-        if (showDelay == 0 && !FDialog.isVisible())
+        // The window's own timer would need the events that only a visible
+        // window lets through: it shows here once the work has run long enough.
+        if (!FDialog.isVisible() && !FDialog.wasCanceled() && FSinceRepaint.elapsed() >= showDelay)
             FDialog.show();
-        // A modal progress window takes the events its cancel button needs.
-        if (!TTerminationSignal::Pending())
-            FDialog.setValue(value);
+        if (!TTerminationSignal::Pending()) {
+            // A modal progress window takes the events its cancel button
+            // needs when its value moves; work that cannot tell how far it
+            // is lets them through all the same.
+            if (value != FDialog.value())
+                FDialog.setValue(value);
+            else if (FDialog.isVisible())
+                QCoreApplication::processEvents();
+        }
         return !FDialog.wasCanceled() && !TTerminationSignal::Pending();
     }
     if (FSinceRepaint.elapsed() < RepaintInterval)

@@ -43,5 +43,6 @@ public:
 private:
     TKind FKind;
     QProgressDialog FDialog;
+    // Since the window was made (cancellable work) or last repainted (the rest).
     QElapsedTimer FSinceRepaint;
 };
