@@ -6,9 +6,11 @@
 
 #include "app/InstanceChannel.h"
 #include "app/OrvApplication.h"
+#include "app/ProgressWindow.h"
 #include "components/FlatMenuControls.h"
 #include "components/FontComboBox.h"
 #include "document/Language.h"
+#include "document/WorkProgress.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -22,6 +24,29 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QStatusBar>
+
+namespace {
+
+// Long work shows its progress in a window over the main window: work that
+// may stop gets a Cancel button (and stops for a signal to end the program),
+// work that runs to its end repaints its window only.
+class TWorkWindow : public TWorkProgress::TDisplay
+{
+public:
+    TWorkWindow(QWidget* parent, const QString& label, TWorkProgress::TKind kind)
+        : FWindow(parent,
+                  kind == TWorkProgress::TKind::Stoppable ? TProgressWindow::TKind::Cancellable
+                                                          : TProgressWindow::TKind::Uninterruptible,
+                  label)
+    {
+    }
+    bool Report(int64_t done, int64_t total) override { return FWindow.Report(done, total); }
+
+private:
+    TProgressWindow FWindow;
+};
+
+} // namespace
 
 TMainForm::TMainForm(QWidget* parent)
     : TMainFormViews(parent), FCollaboration(std::make_unique<TCollaboration>(Document()))
@@ -53,10 +78,14 @@ TMainForm::TMainForm(QWidget* parent)
     ApplyWindowFontToChart();
     SetModified(false);
     ActionNewExecute(nullptr);
+    TWorkProgress::SetDisplayFactory([this](const QString& label, TWorkProgress::TKind kind) {
+        return std::make_unique<TWorkWindow>(this, label, kind);
+    });
 }
 
 TMainForm::~TMainForm()
 {
+    TWorkProgress::SetDisplayFactory({});
     // The boxes outlive this part of the window: they must not call into it.
     if (FontNameComboBox1)
         FontNameComboBox1->OnChange = nullptr;

@@ -5,12 +5,14 @@
 #include "app/JpegImage.h"
 #include "app/MainForm.h"
 #include "app/Statistics.h"
+#include "app/TerminationSignal.h"
 #include "app/XlsxReader.h"
 #include "app/XlsxWriter.h"
 #include "document/AtomicFile.h"
 #include "document/DateRoutines.h"
 #include "document/Language.h"
 #include "document/UserFile.h"
+#include "document/WorkProgress.h"
 #include "platform/FormatSettings.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -151,24 +154,35 @@ static int RemoveOldExportFolders(const QDir& temporary, const QDateTime& before
 
 void TMainForm::Exportieren1Click()
 {
+    // A long export shows its progress until the workbook is written;
+    // cancelled, it leaves no workbook.
+    std::optional<TWorkProgress> work;
+    work.emplace(TranslateText(QStringLiteral("Spreadsheet Export")), TWorkProgress::TKind::Stoppable);
+    const int64_t rowsTotal = GetEntryCount(tbTable) + GetEntryCount(tbExclude);
+    int64_t rowsDone = 0;
     std::vector<TWorkbookSheet> sheets;
-    for (const auto& [table, name] : WorkbookTables) {
-        TWorkbookSheet sheet;
-        sheet.Name = TranslateText(name);
-        QStringList captions;
-        const int columns = GetColumnCount(table);
-        for (int c = 0; c < columns; ++c)
-            captions.append(GetColumnCaption(table, c));
-        sheet.Rows.emplace_back(captions);
-        const TWhichTable sheetTable = table;
-        ForEachEntry(table, esAll, [&](TEntryData* entry) {
-            std::vector<TWorkbookCell> cells;
-            cells.reserve(size_t(columns));
+    try {
+        for (const auto& [table, name] : WorkbookTables) {
+            TWorkbookSheet sheet;
+            sheet.Name = TranslateText(name);
+            QStringList captions;
+            const int columns = GetColumnCount(table);
             for (int c = 0; c < columns; ++c)
-                cells.push_back(ExportCell(sheetTable, c, GetCellText(entry, c)));
-            sheet.Rows.emplace_back(std::move(cells));
-        });
-        sheets.push_back(std::move(sheet));
+                captions.append(GetColumnCaption(table, c));
+            sheet.Rows.emplace_back(captions);
+            const TWhichTable sheetTable = table;
+            ForEachEntry(table, esAll, [&](TEntryData* entry) {
+                TWorkProgress::Step(++rowsDone, rowsTotal);
+                std::vector<TWorkbookCell> cells;
+                cells.reserve(size_t(columns));
+                for (int c = 0; c < columns; ++c)
+                    cells.push_back(ExportCell(sheetTable, c, GetCellText(entry, c)));
+                sheet.Rows.emplace_back(std::move(cells));
+            });
+            sheets.push_back(std::move(sheet));
+        }
+    } catch (const EWorkAbandoned&) {
+        return;
     }
     sheets.push_back(
         {TranslateText(QStringLiteral("Dateiinformation")),
@@ -191,11 +205,16 @@ void TMainForm::Exportieren1Click()
             throw EWriteError(folder.errorString());
         TWaitCursor wait;
         truncated = WriteWorkbook(fileName, sheets);
+    } catch (const EWorkAbandoned&) {
+        folder.remove();
+        return;
     } catch (const Exception& e) {
+        work.reset();
         AskUser(TranslateFormat(QStringLiteral("File %s could not be saved:\\n%s"), {fileName, e.Message()}), mtWarning,
                 MsgButton(mbOK));
         return;
     }
+    work.reset();
     FLastExportFileName = fileName;
     if (truncated > 0)
         AskUser(TranslateFormat(QStringLiteral("%s cells were longer than %s characters and were cut."),
@@ -321,11 +340,15 @@ void TMainForm::SpreadsheetImport1Click()
         return;
     std::optional<TXlsxWorkbook> book;
     try {
+        // A long read shows its progress; cancelled, the document is as it was.
+        TWorkProgress work(TranslateText(QStringLiteral("Spreadsheet Import...")), TWorkProgress::TKind::Stoppable);
         TWaitCursor wait;
         // Only the cells of the tables' columns are kept.
         TXlsxLimits limits;
         limits.KeptColumns = std::max(GetColumnCount(tbTable), GetColumnCount(tbExclude));
         book = TXlsxWorkbook::Read(ReadUserFile(fileName), limits);
+    } catch (const EWorkAbandoned&) {
+        return;
     } catch (const Exception& e) {
         AskUser(TranslateFormat(QStringLiteral("File %s could not be read:\\n%s"), {fileName, e.Message()}), mtWarning,
                 MsgButton(mbOK));
@@ -334,9 +357,15 @@ void TMainForm::SpreadsheetImport1Click()
     // One undo step for the whole import, clearing included; the guards
     // close the group and end the busy state however the import ends.
     TUndoGroupGuard group(*this);
-    if (AskUser(TranslateText(QStringLiteral("Clear table before import?\\nOtherwise all imported tasks will be added "
+    const int clear =
+        AskUser(TranslateText(QStringLiteral("Clear table before import?\\nOtherwise all imported tasks will be added "
                                              "to the current list.")),
-                mtConfirmation, MsgButton(mbYes) | MsgButton(mbNo)) == mrYes) {
+                mtConfirmation, MsgButton(mbYes) | MsgButton(mbNo));
+    // A signal to end the program answers the question without a choice:
+    // nothing is imported.
+    if (TTerminationSignal::Pending())
+        return;
+    if (clear == mrYes) {
         TBusyGuard busy(*this, QString());
         TTreesUpdateGuard update(*this);
         for (const TWhichTable table : {tbTable, tbExclude})

@@ -297,10 +297,11 @@ void TMainForm::CloseBySignal()
             this, [this] { AnswerPendingSignal(); }, Qt::QueuedConnection);
         return;
     }
-    // The progress window of an open lets the event loop run: the read
-    // still on the stack sees the signal at its next loop point and ends
-    // first.
-    if (FOpenProgressWindow) {
+    // A progress window lets the event loop run: the work still on the
+    // stack (an open, a save, an export...) sees the signal at its next loop
+    // point and stops, or ends, first; the last progress window to go wakes
+    // the loop to answer the signal.
+    if (FOpenProgressWindow || TProgressWindow::Live() > 0) {
         TTerminationSignal::KeepPending();
         return;
     }
@@ -312,8 +313,9 @@ void TMainForm::CloseBySignal()
 
 void TMainForm::AnswerPendingSignal()
 {
-    // The open that was under way may have answered it already.
-    if (!TTerminationSignal::Pending() || FOpenProgressWindow)
+    // The open that was under way may have answered it already; work still
+    // on the stack answers it once it has stopped.
+    if (!TTerminationSignal::Pending() || FOpenProgressWindow || TProgressWindow::Live() > 0)
         return;
     TTerminationSignal::TakePending();
     CloseBySignal();

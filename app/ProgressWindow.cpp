@@ -1,6 +1,7 @@
 // The progress window of long work.
 #include "app/ProgressWindow.h"
 
+#include "app/TerminationSignal.h"
 #include "document/Language.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 namespace {
 
 int showDelay = 500;
+int liveWindows = 0;
 // Steps of the bar: fine enough for any window width.
 constexpr int BarSteps = 1000;
 // How often uninterruptible work lets its window repaint.
@@ -27,11 +29,26 @@ int TProgressWindow::ShowDelay()
     return showDelay;
 }
 
+int TProgressWindow::Live()
+{
+    return liveWindows;
+}
+
+TProgressWindow::~TProgressWindow()
+{
+    // A signal that came meanwhile was kept for the work to see; with the
+    // work gone, the event loop answers it.
+    if (--liveWindows == 0)
+        TTerminationSignal::WakeIfPending();
+}
+
 TProgressWindow::TProgressWindow(QWidget* parent, TKind kind, const QString& label) : FKind(kind), FDialog(parent)
 {
     if (kind == TKind::Cancellable) {
         FDialog.setWindowModality(Qt::WindowModal);
         FDialog.setCancelButtonText(TranslateText(QStringLiteral("Abbrechen")));
+        // Escape rejects the dialog: that too cancels the work.
+        QObject::connect(&FDialog, &QDialog::rejected, &FDialog, &QProgressDialog::cancel);
     } else {
         FDialog.setWindowModality(Qt::NonModal);
         FDialog.setCancelButton(nullptr);
@@ -43,17 +60,27 @@ TProgressWindow::TProgressWindow(QWidget* parent, TKind kind, const QString& lab
     FDialog.setRange(0, BarSteps);
     FDialog.setValue(0);
     FSinceRepaint.start();
+    ++liveWindows;
 }
 
 bool TProgressWindow::Report(int64_t done, int64_t total)
 {
     const int value = total > 0 ? int(std::clamp<int64_t>(done * BarSteps / total, 0, BarSteps)) : 0;
     if (FKind == TKind::Cancellable) {
-        if (showDelay == 0 && !FDialog.isVisible())
+        // The window's own timer would need the events that only a visible
+        // window lets through: it shows here once the work has run long enough.
+        if (!FDialog.isVisible() && !FDialog.wasCanceled() && FSinceRepaint.elapsed() >= showDelay)
             FDialog.show();
-        // A modal progress window takes the events its cancel button needs.
-        FDialog.setValue(value);
-        return !FDialog.wasCanceled();
+        if (!TTerminationSignal::Pending()) {
+            // A modal progress window takes the events its cancel button
+            // needs when its value moves; work that cannot tell how far it
+            // is lets them through all the same.
+            if (value != FDialog.value())
+                FDialog.setValue(value);
+            else if (FDialog.isVisible())
+                QCoreApplication::processEvents();
+        }
+        return !FDialog.wasCanceled() && !TTerminationSignal::Pending();
     }
     if (FSinceRepaint.elapsed() < RepaintInterval)
         return true;

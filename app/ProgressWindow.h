@@ -8,6 +8,9 @@
 // that are not user input, a few times a second, and the rest waits for
 // the work to end: no click, key, socket or instance request reaches a
 // document half read.
+//
+// A signal to end the program stops cancellable work at its next report as
+// a cancel would; once the last window goes, the event loop answers it.
 #include <QElapsedTimer>
 #include <QProgressDialog>
 
@@ -21,19 +24,25 @@ public:
     };
 
     TProgressWindow(QWidget* parent, TKind kind, const QString& label = QString());
+    ~TProgressWindow();
     TProgressWindow(const TProgressWindow&) = delete;
     TProgressWindow& operator=(const TProgressWindow&) = delete;
 
-    // Shows `done` of `total`; false once the user has cancelled.
+    // Shows `done` of `total`; false once the user has cancelled, or for
+    // work that may be cancelled, once the program is asked to end.
     bool Report(int64_t done, int64_t total);
     const QProgressDialog& Dialog() const { return FDialog; }
 
     // How long work runs before the window shows; tests show it at once.
     static void SetShowDelay(int milliseconds);
     static int ShowDelay();
+    // Progress windows alive: their work is still on the stack, and a
+    // signal to end the program waits until it has stopped.
+    static int Live();
 
 private:
     TKind FKind;
     QProgressDialog FDialog;
+    // Since the window was made (cancellable work) or last repainted (the rest).
     QElapsedTimer FSinceRepaint;
 };

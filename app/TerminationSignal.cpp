@@ -96,6 +96,14 @@ void TTerminationSignal::KeepPending()
     SignalPending.store(true, std::memory_order_relaxed);
 }
 
+void TTerminationSignal::WakeIfPending()
+{
+    if (!Pending() || SignalPipe[0] < 0)
+        return;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(SignalPipe[0], &byte, 1);
+}
+
 void TTerminationSignal::Drain()
 {
     if (TakeWakeUps() && FCallback)

@@ -31,6 +31,9 @@ public:
     // The callback cannot answer the signal now (the work it would end is
     // still on the stack): the signal stays pending for that work to see.
     static void KeepPending();
+    // The work that kept the signal pending has ended: the event loop
+    // answers the signal as if it had just come.
+    static void WakeIfPending();
 
 private:
     void Drain();

@@ -1,6 +1,7 @@
 #include "app/XlsxReader.h"
 
 #include "document/Language.h"
+#include "document/WorkProgress.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -572,6 +573,8 @@ private:
         while (part->NextElement()) {
             const QXmlStreamReader& xml = part->Xml;
             if (xml.name() == u"row") {
+                // A long read shows how far it is and may be cancelled.
+                TWorkProgress::Step(row + 1, 0);
                 const QStringView number = Attribute(xml, u"r");
                 row = number.isEmpty() ? row + 1 : number.toInt() - 1;
                 if (row < 0 || row >= FLimits.MaxRows)

@@ -2,6 +2,7 @@
 
 #include "document/AtomicFile.h"
 #include "document/Language.h"
+#include "document/WorkProgress.h"
 #include "platform/Exceptions.h"
 #include "platform/FormatSettings.h"
 
@@ -96,32 +97,12 @@ static std::optional<double> WorkbookSerial(double date)
     return date < 61 ? date - 1 : date;
 }
 
-int WriteWorkbook(const QString& fileName, const std::vector<TWorkbookSheet>& sheets)
+// The sheets' cells into the workbook; a long export shows how far it is
+// and may be cancelled between two rows.
+static void WriteSheets(lxw_workbook* book, const std::vector<TWorkbookSheet>& sheets, lxw_format* dateFormat,
+                        lxw_format* dateTimeFormat, int& truncated, bool& failed, lxw_error& error, int64_t& rowsDone,
+                        int64_t rowsTotal)
 {
-    // The library writes to a file of its own choosing; it is made in a
-    // private folder and then put in place atomically like every other file.
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        RaiseWriteFailed(fileName);
-    const QByteArray scratch = QFile::encodeName(folder.filePath(QStringLiteral("workbook.xlsx")));
-    QByteArray temporary = QFile::encodeName(folder.path());
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = temporary.data();
-    lxw_workbook* book = workbook_new_opt(scratch.constData(), &options);
-    if (!book)
-        RaiseWriteFailed(fileName);
-    // The dates as the user writes them, in a spreadsheet's letters.
-    const TFormatSettings& formats = FormatSettings();
-    lxw_format* dateFormat = workbook_add_format(book);
-    format_set_num_format(dateFormat,
-                          WorkbookDateFormat(formats.ShortDateFormat, formats.TimeSeparator, false).toUtf8().constData());
-    lxw_format* dateTimeFormat = workbook_add_format(book);
-    format_set_num_format(dateTimeFormat,
-                          WorkbookDateFormat(formats.ShortDateFormat, formats.TimeSeparator, true).toUtf8().constData());
-    int truncated = 0;
-    bool failed = false;
-    lxw_error error = LXW_NO_ERROR;
     for (const TWorkbookSheet& sheet : sheets) {
         lxw_worksheet* page = workbook_add_worksheet(book, WorkbookSheetName(sheet.Name).toUtf8().constData());
         if (!page) {
@@ -130,6 +111,7 @@ int WriteWorkbook(const QString& fileName, const std::vector<TWorkbookSheet>& sh
             break;
         }
         for (size_t r = 0; r < sheet.Rows.size() && !failed; ++r) {
+            TWorkProgress::Step(++rowsDone, rowsTotal);
             const std::vector<TWorkbookCell>& row = sheet.Rows[r].Cells;
             for (size_t c = 0; c < row.size(); ++c) {
                 const TWorkbookCell& cell = row[c];
@@ -161,6 +143,45 @@ int WriteWorkbook(const QString& fileName, const std::vector<TWorkbookSheet>& sh
         }
         if (failed)
             break;
+    }
+}
+
+int WriteWorkbook(const QString& fileName, const std::vector<TWorkbookSheet>& sheets)
+{
+    // The library writes to a file of its own choosing; it is made in a
+    // private folder and then put in place atomically like every other file.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        RaiseWriteFailed(fileName);
+    const QByteArray scratch = QFile::encodeName(folder.filePath(QStringLiteral("workbook.xlsx")));
+    QByteArray temporary = QFile::encodeName(folder.path());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = temporary.data();
+    lxw_workbook* book = workbook_new_opt(scratch.constData(), &options);
+    if (!book)
+        RaiseWriteFailed(fileName);
+    // The dates as the user writes them, in a spreadsheet's letters.
+    const TFormatSettings& formats = FormatSettings();
+    lxw_format* dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat,
+                          WorkbookDateFormat(formats.ShortDateFormat, formats.TimeSeparator, false).toUtf8().constData());
+    lxw_format* dateTimeFormat = workbook_add_format(book);
+    format_set_num_format(dateTimeFormat,
+                          WorkbookDateFormat(formats.ShortDateFormat, formats.TimeSeparator, true).toUtf8().constData());
+    int truncated = 0;
+    bool failed = false;
+    lxw_error error = LXW_NO_ERROR;
+    int64_t rowsTotal = 0;
+    for (const TWorkbookSheet& sheet : sheets)
+        rowsTotal += int64_t(sheet.Rows.size());
+    int64_t rowsDone = 0;
+    try {
+        WriteSheets(book, sheets, dateFormat, dateTimeFormat, truncated, failed, error, rowsDone, rowsTotal);
+    } catch (...) {
+        // Work given up leaves no workbook, not even in the private folder.
+        lxw_workbook_free(book);
+        throw;
     }
     const lxw_error closed = workbook_close(book);
     if (failed || closed != LXW_NO_ERROR)

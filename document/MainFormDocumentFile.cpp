@@ -20,6 +20,7 @@
 #include "document/MainFormDocument.h"
 #include "document/MemIniFile.h"
 #include "document/Version.h"
+#include "document/WorkProgress.h"
 #include "platform/ScopeExit.h"
 #include "platform/FormatSettings.h"
 #include "platform/TextCodec.h"
@@ -529,10 +530,12 @@ void TMainFormDocument::WriteTableRows(TWhichTable table, TCustomIniFile& ini, b
     for (int column = 0; column < columns; ++column)
         keys.append(QString::number(column));
     int row = 0;
+    const int64_t rows = GetEntryCount(table);
     for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
         const TEntryData* entry = EntryOfNode(tree, node);
         if (!entry)
             continue;
+        TWorkProgress::Step(row, rows);
         const QString item = RowSection(table, row++);
         if (withIds)
             ini.WriteInteger(item, KeyId, entry->Id());
@@ -934,6 +937,9 @@ bool TMainFormDocument::SaveDocument(const QString& name)
         return false;
     }
     try {
+        // A long save shows its progress and runs to its end: it is what
+        // keeps the changes, also when the program is asked to end meanwhile.
+        const TWorkProgress work(fileName, TWorkProgress::TKind::ToTheEnd);
         StoreFile(fileName, RenderDocument(FSaveCompressed), true);
     } catch (const EKeepPreviousError&) {
         AskUser(TranslateText(QStringLiteral("File could not be saved, please try saving with a different filename")),

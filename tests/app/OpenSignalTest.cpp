@@ -1,6 +1,7 @@
 // A long open of a large plan: its progress shows while the plan is read,
 // and SIGTERM during it ends the program at once, as a close by signal
 // always does: the lock goes, the document stays as it was, nothing is logged.
+#include "LargePlan.h"
 #include "ProgramRunner.h"
 #include "app/MainForm.h"
 #include "app/ProgressWindow.h"
@@ -22,60 +23,6 @@
 using namespace orvapp;
 
 namespace {
-
-// A plan of `entries` tasks on ten resources over 120 days, written fast:
-// the program's own writer makes the frame of a new document, and the rows
-// are the text a saved plan holds for them.
-QByteArray PlanText(int entries)
-{
-    const QTemporaryDir folder;
-    const QString frameFile = folder.filePath(QStringLiteral("frame.orv"));
-    TMainFormDocument document;
-    document.ActionNewExecute(nullptr);
-    document.SetSaveCompressed(false);
-    document.WriteDocument(frameFile);
-    QFile frame(frameFile);
-    EXPECT_TRUE(frame.open(QIODevice::ReadOnly));
-    QByteArray text = frame.readAll();
-
-    QList<QByteArray> dates;
-    const double firstDay = EncodeDateChecked(2026, 1, 5);
-    for (int day = 0; day < 124; ++day)
-        dates.append(document.DateTimeToCellText(firstDay + day).toUtf8());
-    const QByteArray stamp = document.DateTimeToCellText(firstDay - 30).toUtf8();
-    QByteArray rows;
-    rows.reserve(qsizetype(entries) * 140);
-    for (int i = 0; i < entries; ++i) {
-        const int day = (i / 100) % 120;
-        const int length = 1 + i % 3;
-        rows += "[tbTableItem" + QByteArray::number(i) + "]\r\n0=Resource " + QByteArray::number(i % 10) +
-                "\r\n1=" + dates[day] + "\r\n2=" + (i % 4 == 3 ? QByteArray() : dates[day + length]) +
-                "\r\n3=" + QByteArray::number(length) + "\r\n4=State " + QByteArray::number(i % 3) +
-                "\r\n5=Order " + QByteArray::number(4711 + i) + "\r\n__lastchanged__=" + stamp + "\r\n\r\n";
-    }
-    const qsizetype table = text.indexOf("[tbTable]\r\n");
-    EXPECT_GE(table, 0);
-    const qsizetype end = text.indexOf("\r\n\r\n", table) + 4;
-    QByteArray section = text.mid(table, end - table);
-    section.replace("RowCount=0", "RowCount=" + QByteArray::number(entries));
-    text.replace(table, end - table, section + rows);
-    return text;
-}
-
-QString WritePlan(const QTemporaryDir& folder, int entries)
-{
-    const QString name = folder.filePath(QStringLiteral("large.orv"));
-    QFile file(name);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(PlanText(entries));
-    return name;
-}
-
-QByteArray BytesOf(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // When SIGTERM comes after the lock was taken: at once, while the file is
 // read, or a few seconds on, while the entries are built.
@@ -145,6 +92,8 @@ enum class TStartQuestion
     // Another holds the document's lock: "changes must be saved elsewhere",
     // asked while the document opens.
     LockedByOther,
+    // The document is damaged: "could not be read", asked once its lock is taken.
+    Unreadable,
 };
 
 class StartQuestionSignalTest : public ::testing::TestWithParam<TStartQuestion>
@@ -156,11 +105,20 @@ TEST_P(StartQuestionSignalTest, SigtermAnswersTheQuestionAndEndsTheProgram)
     TRuntimeFolder runtime;
     const QTemporaryDir work;
     const QString plan = WritePlan(work, 100);
-    const QByteArray before = BytesOf(plan);
+    QByteArray before = BytesOf(plan);
     const QString backup = plan + QStringLiteral(".backup");
     TLockFile otherLock;
     if (GetParam() == TStartQuestion::Backup) {
         ASSERT_TRUE(QFile::copy(plan, backup));
+    } else if (GetParam() == TStartQuestion::Unreadable) {
+        QByteArray damaged = before;
+        damaged.replace("[Orv]\r\n", "[Orv]\r\nOffset=no date\r\n");
+        ASSERT_NE(damaged, before);
+        QFile file(plan);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        before = damaged;
     } else {
         ASSERT_EQ(otherLock.Acquire(plan + u'~', TLockRecord{QStringLiteral("someone"), QStringLiteral("elsewhere")}),
                   TLockFile::TResult::Locked);
@@ -191,10 +149,18 @@ TEST_P(StartQuestionSignalTest, SigtermAnswersTheQuestionAndEndsTheProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Questions, StartQuestionSignalTest,
-                         ::testing::Values(TStartQuestion::Backup, TStartQuestion::LockedByOther),
+                         ::testing::Values(TStartQuestion::Backup, TStartQuestion::LockedByOther,
+                                           TStartQuestion::Unreadable),
                          [](const ::testing::TestParamInfo<TStartQuestion>& info) {
-                             return info.param == TStartQuestion::Backup ? std::string("OpenTheBackup")
-                                                                         : std::string("LockedByAnother");
+                             switch (info.param) {
+                             case TStartQuestion::Backup:
+                                 return std::string("OpenTheBackup");
+                             case TStartQuestion::LockedByOther:
+                                 return std::string("LockedByAnother");
+                             case TStartQuestion::Unreadable:
+                                 break;
+                             }
+                             return std::string("CouldNotBeRead");
                          });
 
 // The progress of an open shows in a window of its own, named after the

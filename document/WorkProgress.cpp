@@ -1,0 +1,62 @@
+#include "document/WorkProgress.h"
+
+namespace {
+
+TWorkProgress::TDisplayFactory& Factory()
+{
+    static TWorkProgress::TDisplayFactory factory;
+    return factory;
+}
+
+// The innermost work under way; long work runs on the UI thread only.
+TWorkProgress* Current = nullptr;
+
+// Loop points between two reports: a step costs a count, and the display
+// still hears of the work many times a second.
+constexpr uint32_t StepsPerReport = 256;
+
+} // namespace
+
+void TWorkProgress::SetDisplayFactory(TDisplayFactory factory)
+{
+    Factory() = std::move(factory);
+}
+
+TWorkProgress::TWorkProgress(const QString& label, TKind kind) : FKind(kind), FOuter(Current)
+{
+    if (Factory())
+        FDisplay = Factory()(label, kind);
+    Current = this;
+}
+
+TWorkProgress::~TWorkProgress()
+{
+    Current = FOuter;
+}
+
+bool TWorkProgress::Active()
+{
+    return Current != nullptr;
+}
+
+void TWorkProgress::Step(int64_t done, int64_t total)
+{
+    if (!Current)
+        return;
+    if (Current->FStopped)
+        throw EWorkAbandoned();
+    if (++Current->FSteps % StepsPerReport != 0 && !(total > 0 && done >= total))
+        return;
+    Current->Report(done, total);
+}
+
+void TWorkProgress::Report(int64_t done, int64_t total)
+{
+    if (!FDisplay)
+        return;
+    const bool goOn = FDisplay->Report(done, total);
+    if (!goOn && FKind == TKind::Stoppable) {
+        FStopped = true;
+        throw EWorkAbandoned();
+    }
+}

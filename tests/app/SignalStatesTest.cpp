@@ -1,0 +1,167 @@
+// SIGTERM ends the program cleanly in whatever state it is: a modal dialog
+// open, or long work over a large plan under way with its progress window
+// showing (save, spreadsheet export and import). The program runs
+// with a person's gestures played into it; it tells when it has reached the
+// state, the signal follows, and what it leaves behind is judged: the lock
+// released, the document as it was (or as the save wrote it whole), no file
+// half written, nothing logged as gone wrong. Work that may stop, stops:
+// neither the workbook of an export is written nor a change kept that an
+// import would have made.
+#include "LargePlan.h"
+#include "ProgramRunner.h"
+#include "app/XlsxWriter.h"
+#include "document/MemIniFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace orvapp;
+
+namespace {
+
+// Files under `folder` (recursively) whose names match `pattern`.
+QStringList FilesIn(const QString& folder, const QString& pattern)
+{
+    QStringList found;
+    QDirIterator files(folder, {pattern}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        found.append(files.next());
+    return found;
+}
+
+// The program with the scenario's gestures, in folders of the test's own.
+class TDrivenProgram
+{
+public:
+    TDrivenProgram(const QString& scenario, const QString& document, const QString& work, const QString& temporary,
+                   const QString& file = QString())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime.Path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        environment.insert(QStringLiteral("ORV_DRIVER_SCENARIO"), scenario);
+        environment.insert(QStringLiteral("ORV_DRIVER_FILE"), file);
+        FProcess.setProcessEnvironment(environment);
+        FProcess.setWorkingDirectory(work);
+        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcess.start(QStringLiteral(ORV_SIGNAL_DRIVER), {document});
+    }
+    ~TDrivenProgram()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+    TDrivenProgram(const TDrivenProgram&) = delete;
+    TDrivenProgram& operator=(const TDrivenProgram&) = delete;
+
+    // The program has told that it is in the scenario's state; the ceiling
+    // is only against a program that never gets there.
+    bool Reached()
+    {
+        return QTest::qWaitFor(
+                   [&] {
+                       FOutput += FProcess.readAllStandardOutput();
+                       return FOutput.contains("reached\n") || FProcess.state() == QProcess::NotRunning;
+                   },
+                   180000) &&
+               FOutput.contains("reached\n");
+    }
+    // SIGTERM; true when the program then ended by itself with exit code 0.
+    // The ceiling is only against a hang: what the program leaves behind
+    // shows whether it stopped its work or ran it to the end.
+    bool EndsBySigterm()
+    {
+        FProcess.terminate();
+        return FProcess.waitForFinished(120000) && FProcess.exitStatus() == QProcess::NormalExit &&
+               FProcess.exitCode() == 0;
+    }
+
+private:
+    TRuntimeFolder FRuntime;
+    QProcess FProcess;
+    QByteArray FOutput;
+};
+
+struct TSignalState
+{
+    const char* Name;
+    const char* Scenario;
+    // Entries of the plan the program opens.
+    int Entries;
+    // Rows of the workbook an import reads; none for the other states.
+    int WorkbookRows;
+};
+
+class SignalStatesTest : public ::testing::TestWithParam<TSignalState>
+{
+};
+
+// A workbook of the program's own layout with `rows` tasks.
+void WriteTasksWorkbook(const QString& fileName, int rows)
+{
+    TWorkbookSheet tasks{QStringLiteral("Orv Table"), {}};
+    tasks.Rows.emplace_back(QStringList{QStringLiteral("Resource"), QStringLiteral("Start"), QStringLiteral("End"),
+                                        QStringLiteral("Length"), QStringLiteral("State"), QStringLiteral("Order")});
+    for (int i = 0; i < rows; ++i)
+        tasks.Rows.emplace_back(QStringList{QStringLiteral("Resource %1").arg(i % 10), QString(), QString(),
+                                            QStringLiteral("2"), QStringLiteral("State"),
+                                            QStringLiteral("Order %1").arg(i)});
+    WriteWorkbook(fileName, {tasks});
+}
+
+} // namespace
+
+TEST_P(SignalStatesTest, SigtermEndsTheProgramCleanly)
+{
+    const TSignalState& state = GetParam();
+    const QTemporaryDir work;
+    const QTemporaryDir temporary;
+    const QString plan = WritePlan(work, state.Entries);
+    const QByteArray before = BytesOf(plan);
+    QString workbook;
+    if (state.WorkbookRows > 0) {
+        workbook = work.filePath(QStringLiteral("tasks.xlsx"));
+        WriteTasksWorkbook(workbook, state.WorkbookRows);
+    }
+
+    TDrivenProgram program(QString::fromLatin1(state.Scenario), plan, work.path(), temporary.path(), workbook);
+    ASSERT_TRUE(program.Reached()) << "the program never reached the state";
+    ASSERT_TRUE(QFileInfo::exists(plan + u'~')) << "the document is open";
+    EXPECT_TRUE(program.EndsBySigterm());
+
+    EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
+    EXPECT_EQ(FilesIn(work.path(), QStringLiteral("*.tmp.*")), QStringList()) << "no file half written";
+    EXPECT_FALSE(QFileInfo::exists(work.path() + QStringLiteral("/orv.log"))) << "nothing went wrong";
+    EXPECT_FALSE(QFileInfo::exists(plan + QStringLiteral(".backup"))) << "no change to keep";
+    if (QLatin1String(state.Scenario) == QLatin1String("save")) {
+        // The save is what keeps the changes: it runs to its end, whole.
+        const TMemIniFile saved(plan);
+        EXPECT_EQ(saved.ReadInteger(QStringLiteral("tbTable"), QStringLiteral("RowCount"), 0), state.Entries);
+        EXPECT_GT(saved.SectionLineCount(QStringLiteral("tbTableItem") + QString::number(state.Entries - 1)), 0);
+    } else {
+        EXPECT_EQ(BytesOf(plan), before) << "the document is as it was";
+    }
+    // An export cut short leaves no workbook behind.
+    EXPECT_EQ(FilesIn(temporary.path(), QStringLiteral("*.xlsx")), QStringList());
+}
+
+// Plans large enough that the work runs on for a long while after its
+// progress window shows, small enough that the file stays cheap to run.
+INSTANTIATE_TEST_SUITE_P(States, SignalStatesTest,
+                         ::testing::Values(TSignalState{"ModalDialog", "dialog", 1000, 0},
+                                           TSignalState{"Save", "save", 100000, 0},
+                                           TSignalState{"SpreadsheetExport", "export", 100000, 0},
+                                           TSignalState{"SpreadsheetImport", "import", 1000, 200000}),
+                         [](const ::testing::TestParamInfo<TSignalState>& info) {
+                             return std::string(info.param.Name);
+                         });

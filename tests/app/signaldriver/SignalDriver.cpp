@@ -1,0 +1,119 @@
+// The program as it runs, with a person's gestures played into it: the
+// gesture named by ORV_DRIVER_SCENARIO starts once the window shows, and
+// "reached" goes to standard output once the program is in the state the
+// scenario leads to (a modal dialog open, or the progress window of long
+// work showing). The test then sends its signal.
+#include "app/MainForm.h"
+#include "app/ProgramMain.h"
+#include "app/ProgressWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QAction* ActionOf(TMainForm& window, const QString& text)
+{
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text)
+            return action;
+    }
+    std::fprintf(stderr, "no command %s\n", qPrintable(text));
+    return nullptr;
+}
+
+// Runs `answer` on the modal dialog of type T once it is the active modal window.
+template <typename T> void AnswerWhenModal(std::function<void(T*)> answer)
+{
+    QTimer::singleShot(5, qApp, [answer] {
+        if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget()))
+            answer(dialog);
+        else
+            AnswerWhenModal<T>(answer);
+    });
+}
+
+bool ProgressShows()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// Tells the test once, when `reached` first holds; looked at from every
+// event loop the program runs, nested ones included.
+void ReportWhen(std::function<bool()> reached)
+{
+    auto* look = new QTimer(qApp);
+    QObject::connect(look, &QTimer::timeout, [look, reached] {
+        if (!reached())
+            return;
+        look->stop();
+        std::fputs("reached\n", stdout);
+        std::fflush(stdout);
+    });
+    look->start(5);
+}
+
+// Triggers the command once its update rule, run when the loop goes idle,
+// has enabled it.
+void Trigger(TMainForm& window, const QString& command)
+{
+    QTimer::singleShot(10, &window, [&window, command] {
+        QAction* action = ActionOf(window, command);
+        if (!action)
+            return;
+        if (action->isEnabled())
+            action->trigger();
+        else
+            Trigger(window, command);
+    });
+}
+
+void Play(TMainForm& window)
+{
+    // The progress of long work shows at once: the work is surely still
+    // under way when the test hears of it.
+    TProgressWindow::SetShowDelay(0);
+    const QByteArray scenario = qgetenv("ORV_DRIVER_SCENARIO");
+    const QString file = QString::fromLocal8Bit(qgetenv("ORV_DRIVER_FILE"));
+    QString command;
+    if (scenario == "dialog") {
+        command = QStringLiteral("Print Tab&le....");
+        ReportWhen([] { return QApplication::activeModalWidget() != nullptr; });
+    } else if (scenario == "save") {
+        // A change to keep: the save writes it.
+        window.SetModified(true);
+        command = QStringLiteral("&Save");
+        ReportWhen(ProgressShows);
+    } else if (scenario == "export") {
+        command = QStringLiteral("Spreadsheet Export");
+        ReportWhen(ProgressShows);
+    } else if (scenario == "import") {
+        AnswerWhenModal<QFileDialog>([file](QFileDialog* dialog) {
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        command = QStringLiteral("Spreadsheet Import...");
+        ReportWhen(ProgressShows);
+    } else {
+        std::fprintf(stderr, "unknown scenario %s\n", scenario.constData());
+        return;
+    }
+    Trigger(window, command);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunProgram(argc, argv, Play);
+}
