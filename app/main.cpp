@@ -5,6 +5,8 @@
 #include "platform/FormatSettings.h"
 #include "platform/HugePages.h"
 
+#include <QIcon>
+
 int main(int argc, char** argv)
 {
     // Before the big buffers of a document come.
@@ -12,6 +14,10 @@ int main(int argc, char** argv)
     TOrvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orv"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+    // The installed menu entry and icon: a Wayland desktop finds the
+    // window's entry by this name, an X11 one shows the icon the window has.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orv"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orv")));
     // Every date and number text follows the user's locale.
     ResetFormatSettingsFromSystem();
 
