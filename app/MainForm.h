@@ -8,6 +8,7 @@
 // running instances and the Window menu), MainFormSettings.cpp (the
 // settings file, the language and the View menu) and MainFormPrinting.cpp
 // (the printer and the printouts).
+#include "app/InstanceChannel.h"
 #include "network/Collaboration.h"
 #include "views/MainFormViews.h"
 
@@ -38,7 +39,6 @@ class TPrintPreviewDialog;
 class TPrintTimeChartDialog;
 class TPrintListDialog;
 class TProgressWindow;
-class TInstanceChannel;
 class TOrvApplication;
 class TSplashForm;
 class TSetupTableDialog;
@@ -67,7 +67,8 @@ public:
     // --- Start-up and shutdown (MainFormStartup.cpp) ----------------------------------------------------
     // What start-up does with the command line's arguments (the program's
     // own name excluded): exactly one is a document to open; none or several
-    // open nothing.
+    // open nothing. A document that another instance has open is handed to
+    // that instance, which comes to the front, and this one ends (Ended).
     void OpenCommandLineDocument(const QStringList& arguments);
     // Opens a document file: a ".orv" document or its ".backup", or an older
     // list file (".lst"). Asks to save changes first, offers a backup left
@@ -218,6 +219,12 @@ public:
     // Rebuilds the Window menu from the instances that answer. While one
     // lookup runs, further ones are merged into a single one after it.
     void LookupOtherWindows();
+    // The same lookup, waited for: start-up needs to know the others before
+    // the event loop runs.
+    void LookupOtherWindowsAndWait();
+    // The socket of the other instance that has the document open; empty
+    // when none has it (or only this window).
+    QString InstanceWithDocument(const QString& fileName) const;
     // One line per instance window found: its document name; the socket
     // of each line's instance in the same order (empty for this window).
     const QStringList& OtherWindows() const { return FOtherWindows; }
@@ -556,6 +563,7 @@ private:
     // An open abandoned at a signal: the program ends as at any signal.
     void EndOpenBySignal();
     void BuildWindowMenu(const QStringList& captions, const QStringList& sockets);
+    void BuildWindowMenuFromCaptions(const QList<TInstanceChannel::TAnswer>& answers);
     void BringToFront();
     void CreateSetupDialogs();
     void CreateSetupMenu();

@@ -4,9 +4,11 @@
 #include "document/Language.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -94,26 +96,60 @@ void TMainForm::LookupOtherWindows()
         FLookupRunning = false;
         if (!FInstanceChannel)
             return;
-        // This window is listed with the others, since its caption has the same form.
-        QList<TInstanceChannel::TAnswer> windows = answers;
-        windows.append({FInstanceChannel->SocketPath(), QJsonValue(windowTitle())});
-        std::sort(windows.begin(), windows.end(),
-                  [](const auto& a, const auto& b) { return a.SocketPath < b.SocketPath; });
-        QStringList names;
-        QStringList sockets;
-        for (const TInstanceChannel::TAnswer& window : windows) {
-            const std::optional<QString> name = DocumentNameOfCaption(window.Value.toString());
-            if (!name)
-                continue;
-            names.append(*name);
-            sockets.append(window.SocketPath == FInstanceChannel->SocketPath() ? QString() : window.SocketPath);
-        }
-        BuildWindowMenu(names, sockets);
+        BuildWindowMenuFromCaptions(answers);
         if (FLookupAgain) {
             FLookupAgain = false;
             LookupOtherWindows();
         }
     });
+}
+
+void TMainForm::LookupOtherWindowsAndWait()
+{
+    if (!FInstanceChannel)
+        return;
+    // The query reports once every instance has answered or timed out; the
+    // channel may still go while the loop runs (an end by signal), and its
+    // query then dies without reporting.
+    QEventLoop loop;
+    bool answered = false;
+    const QPointer<TInstanceChannel> channel(FInstanceChannel.get());
+    connect(channel, &QObject::destroyed, &loop, &QEventLoop::quit);
+    channel->Query(QStringLiteral("caption"), [&](const QList<TInstanceChannel::TAnswer>& answers) {
+        answered = true;
+        if (FInstanceChannel)
+            BuildWindowMenuFromCaptions(answers);
+        loop.quit();
+    });
+    if (!answered && channel)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString TMainForm::InstanceWithDocument(const QString& fileName) const
+{
+    for (qsizetype i = FOtherWindows.size() - 1; i >= 0; --i) {
+        if (SameDocumentPath(FOtherWindows[i], fileName))
+            return FOtherWindowSockets.value(i);
+    }
+    return QString();
+}
+
+void TMainForm::BuildWindowMenuFromCaptions(const QList<TInstanceChannel::TAnswer>& answers)
+{
+    // This window is listed with the others, since its caption has the same form.
+    QList<TInstanceChannel::TAnswer> windows = answers;
+    windows.append({FInstanceChannel->SocketPath(), QJsonValue(windowTitle())});
+    std::sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) { return a.SocketPath < b.SocketPath; });
+    QStringList names;
+    QStringList sockets;
+    for (const TInstanceChannel::TAnswer& window : windows) {
+        const std::optional<QString> name = DocumentNameOfCaption(window.Value.toString());
+        if (!name)
+            continue;
+        names.append(*name);
+        sockets.append(window.SocketPath == FInstanceChannel->SocketPath() ? QString() : window.SocketPath);
+    }
+    BuildWindowMenu(names, sockets);
 }
 
 void TMainForm::BuildWindowMenu(const QStringList& names, const QStringList& sockets)

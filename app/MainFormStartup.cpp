@@ -25,8 +25,24 @@ void TMainForm::OpenCommandLineDocument(const QStringList& arguments)
     // The name is made absolute: the caption, the lock and the other
     // instances' Window menus then name the file whatever folder each
     // instance started in.
-    if (arguments.size() == 1)
-        OpenDocument(QFileInfo(arguments.front()).absoluteFilePath());
+    if (arguments.size() != 1)
+        return;
+    const QString fileName = QFileInfo(arguments.front()).absoluteFilePath();
+    // A file manager starts the program for every document opened, also for
+    // one that a running instance has open: that instance gets it, instead
+    // of a second copy that is read-only under the first one's lock. The
+    // others are known only once they have answered, which the event loop
+    // would see later.
+    LookupOtherWindowsAndWait();
+    if (FEnded || TTerminationSignal::Pending())
+        return;
+    if (const QString socket = InstanceWithDocument(fileName); !socket.isEmpty()) {
+        SelectOtherOrv(socket);
+        // Started only to open it: no empty window stays behind.
+        FEnded = true;
+        return;
+    }
+    OpenDocument(fileName);
 }
 
 void TMainForm::OpenDocument(const QString& fileName)

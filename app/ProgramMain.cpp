@@ -7,6 +7,8 @@
 #include "platform/FormatSettings.h"
 #include "platform/HugePages.h"
 
+#include <QIcon>
+
 int RunProgram(int argc, char** argv, const std::function<void(TMainForm&)>& started)
 {
     // Before the big buffers of a document come.
@@ -14,6 +16,10 @@ int RunProgram(int argc, char** argv, const std::function<void(TMainForm&)>& sta
     TOrvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orv"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+    // The installed menu entry and icon: a Wayland desktop finds the
+    // window's entry by this name, an X11 one shows the icon the window has.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orv"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orv")));
     // Every date and number text follows the user's locale.
     ResetFormatSettingsFromSystem();
 

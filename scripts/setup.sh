@@ -22,6 +22,11 @@ packages=(
     # the X11 display asked directly (compositor, window frames), and the
     # docker's test: real pointer events (XTest) under a small window manager
     libxcb1-dev libxcb-xtest0-dev openbox
+    # installing like a desktop program: checking the menu entry, the store
+    # metadata, the file type (as xdg-utils and GNOME find it) and the manual
+    # page, making the Debian package, and rendering the icon's sizes
+    desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
+    dpkg-dev file librsvg2-bin
 )
 
 missing=()
