@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +148,8 @@ TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
         EXPECT_TRUE(program.AnswersWithin(Patience)) << "another instance still gets its answer";
         const std::optional<double> cost = program.CpuSeconds();
         ASSERT_TRUE(cost);
+        std::cout << "[ measured ] " << c.Name << ": " << *cost << " s of processor time against " << *sound
+                  << " s on sound settings\n";
         EXPECT_TRUE(CostsAboutAsMuchAs(*cost, *sound)) << *cost << " s against " << *sound << " s on sound settings";
         EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
         const QByteArray written = ReadFile(config.File());
@@ -231,6 +234,8 @@ TEST(HostileFilesStartupTest, ALanguageFileThatCannotBeUsedDoesNotStopTheStart)
         EXPECT_TRUE(program.AnswersWithin(Patience));
         const std::optional<double> cost = program.CpuSeconds();
         ASSERT_TRUE(cost);
+        std::cout << "[ measured ] " << c.Name << ": " << *cost << " s of processor time against " << *sound
+                  << " s on a sound language\n";
         EXPECT_TRUE(CostsAboutAsMuchAs(*cost, *sound)) << *cost << " s against " << *sound << " s on a sound language";
         EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
         const QByteArray log = ReadFile(folders.Log());
@@ -263,6 +268,8 @@ TEST(HostileFilesStartupTest, ADocumentThatWouldExpandAThousandfoldIsRefusedAtOn
     EXPECT_TRUE(program.AnswersWithin(Patience)) << "another instance still gets its answer";
     const std::optional<double> cost = program.CpuSeconds();
     ASSERT_TRUE(cost);
+    std::cout << "[ measured ] the bomb: " << *cost << " s of processor time against " << *sound
+              << " s on a sound document\n";
     EXPECT_TRUE(CostsAboutAsMuchAs(*cost, *sound)) << *cost << " s against " << *sound << " s on a sound document";
 }
 
