@@ -222,14 +222,6 @@ public:
             return std::nullopt;
         return ticks / double(::sysconf(_SC_CLK_TCK));
     }
-    // The processor time the program spent until its window first answered
-    // (nothing when it never did, or the time cannot be read).
-    std::optional<double> CpuSecondsUntilAnswering() const
-    {
-        if (!AnswersWithin(orvtest::HangCeiling))
-            return std::nullopt;
-        return CpuSeconds();
-    }
 
 private:
     const TRuntimeFolder& FRuntime;
