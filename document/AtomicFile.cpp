@@ -363,11 +363,8 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool 
     SyncFolder(fileName);
 }
 
-QString OwnedLinkTarget(const QString& fileName)
+bool IsOwnedFileInOwnedFolder(const QString& path)
 {
-    if (!QFileInfo(fileName).isSymLink())
-        return fileName;
-    const QString target = ResolveFileLinks(fileName);
     const uid_t user = ::geteuid();
     struct stat file
     {
@@ -375,14 +372,25 @@ QString OwnedLinkTarget(const QString& fileName)
     struct stat folder
     {
     };
-    const bool owned = target != fileName && ::lstat(QFile::encodeName(target).constData(), &file) == 0 &&
-                       S_ISREG(file.st_mode) && file.st_uid == user &&
-                       ::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &folder) == 0 &&
-                       S_ISDIR(folder.st_mode) && folder.st_uid == user;
-    if (!owned)
-        throw EFCreateError(TranslateFormat(
-            QStringLiteral("Cannot create file \"%s\". %s"),
-            {fileName, TranslateText(QStringLiteral("It is a link to something other than a file of yours in a "
-                                                    "folder of yours."))}));
-    return target;
+    return ::lstat(QFile::encodeName(path).constData(), &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == user &&
+           ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0 &&
+           S_ISDIR(folder.st_mode) && folder.st_uid == user;
+}
+
+QString LinkTargetRefusal(const QString& fileName)
+{
+    if (!QFileInfo(fileName).isSymLink())
+        return QString();
+    const QString target = ResolveFileLinks(fileName);
+    if (target != fileName && IsOwnedFileInOwnedFolder(target))
+        return QString();
+    return TranslateText(QStringLiteral("It is a link to something other than a file of yours in a folder of yours."));
+}
+
+QString OwnedLinkTarget(const QString& fileName)
+{
+    const QString refusal = LinkTargetRefusal(fileName);
+    if (!refusal.isEmpty())
+        throw EFCreateError(TranslateFormat(QStringLiteral("Cannot create file \"%s\". %s"), {fileName, refusal}));
+    return ResolveFileLinks(fileName);
 }

@@ -43,6 +43,16 @@ QString ResolveFileLinks(const QString& fileName);
 // any file the user may write; it is never written through.
 bool IsTrustedLink(const QString& fileName);
 
+// Why a save may not go through the symbolic link `fileName`: the translated
+// reason when the link leads to anything but a regular file the user owns in
+// a folder the user owns (a device, a FIFO, a file or folder of another user,
+// nothing at all); empty when it may, or when `fileName` is no link.
+QString LinkTargetRefusal(const QString& fileName);
+
+// Whether `path` itself (not followed) is a regular file the user owns, in a
+// folder the user owns.
+bool IsOwnedFileInOwnedFolder(const QString& path);
+
 // Where a file of the user's own (the settings) is written when a symbolic
 // link stands in its place: the file the link leads to, but only when that
 // is a regular file the user owns, in a folder the user owns. Renaming a

@@ -264,7 +264,10 @@ QString TMainFormDocument::ChooseSaveFileName(const QString& filter)
 
 void TMainFormDocument::SetDocumentFileName(const QString& name)
 {
-    FDocumentFileName = ResolveFileLinks(name);
+    // A link is followed to the real file only where a save may write
+    // through it; otherwise the name stays the link's, and saving under it
+    // says why it cannot.
+    FDocumentFileName = LinkTargetRefusal(name).isEmpty() ? ResolveFileLinks(name) : name;
     UpdateCaption();
 }
 

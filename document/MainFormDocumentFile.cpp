@@ -911,18 +911,54 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
 
 // --- Saving ----------------------------------------------------------------------------------------------------
 
-bool TMainFormDocument::SaveDocument(const QString& name)
+namespace {
+
+// A save under `name` that would go through a link to anything but a regular
+// file of the user's in a folder of the user's, through a link of another
+// user, or through a link in the lock's place: tells the user why and
+// answers true, before anything is written or changed.
+bool RefuseLinkedSaveTarget(TMainFormDocument& document, const QString& name)
 {
-    // Through a link the real file is replaced, not the link.
     const QString fileName = ResolveFileLinks(name);
     // A link left unfollowed is another user's: saving must neither write
     // where it leads nor replace it.
     if (QFileInfo(fileName).isSymLink() && !IsTrustedLink(fileName)) {
-        AskUser(TranslateFormat(QStringLiteral("File %s could not be saved:\\n%s"),
-                                {fileName, TranslateText(QStringLiteral("It is a link of another user."))}),
-                mtError, MsgButton(mbOK));
-        return false;
+        document.AskUser(TranslateFormat(QStringLiteral("File %s could not be saved:\\n%s"),
+                                         {fileName, TranslateText(QStringLiteral("It is a link of another user."))}),
+                         mtError, MsgButton(mbOK));
+        return true;
     }
+    // Replacing whatever else a link leads to would put the document in
+    // place of a device, a FIFO or a file of another user: the program may
+    // have the right to.
+    const QString refusal = LinkTargetRefusal(name);
+    if (!refusal.isEmpty()) {
+        document.AskUser(TranslateFormat(QStringLiteral("File %s could not be saved:\\n%s"), {name, refusal}), mtError,
+                         MsgButton(mbOK));
+        return true;
+    }
+    // A link in the lock's place is never followed (taking the lock refuses
+    // it too, but a Save As would have renamed the document by then).
+    const QString lock = LockFileNameOf(fileName);
+    if (fileName != document.LockedFileName() && QFileInfo(lock).isSymLink()) {
+        document.AskUser(
+            TranslateFormat(
+                QStringLiteral("File %s could not be saved:\\n%s"),
+                {fileName, TranslateFormat(QStringLiteral("The lock file %s is no regular file."), {lock})}),
+            mtError, MsgButton(mbOK));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TMainFormDocument::SaveDocument(const QString& name)
+{
+    // Through a link the real file is replaced, not the link.
+    const QString fileName = ResolveFileLinks(name);
+    if (RefuseLinkedSaveTarget(*this, name))
+        return false;
     switch (SetLockFile(fileName)) {
     case TLockFile::TResult::Locked:
         break;
@@ -968,7 +1004,10 @@ void TMainFormDocument::BackupTimerTimer()
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        WriteDocument(FLockedFileName + QStringLiteral(".backup"));
+        // A link in the backup's place is written through only to a file of
+        // the user's; anything else it leads to is left alone, and so is
+        // the link.
+        WriteDocument(OwnedLinkTarget(FLockedFileName + QStringLiteral(".backup")));
     } catch (const std::exception&) {
         // The next change arms the timer again.
     }
@@ -991,6 +1030,9 @@ void TMainFormDocument::ActionSaveAsExecute(QObject* /*sender*/)
     if (fileName.isEmpty())
         return;
     if (!ConfirmOverwrite(fileName))
+        return;
+    // Refused, the document keeps its name as well as its changes.
+    if (RefuseLinkedSaveTarget(*this, fileName))
         return;
     SetDocumentFileName(fileName);
     SaveDocument(fileName);

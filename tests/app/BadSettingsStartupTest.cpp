@@ -1,8 +1,9 @@
 // The program started on a settings file that is hostile or cannot be
 // written, on a language file that cannot be used, on a compressed document
-// that would expand a thousandfold: its window comes up within seconds, it
-// answers other instances, SIGTERM ends it within seconds without waiting
-// for anyone, and the log says what was not used or not saved.
+// that would expand a thousandfold: its window comes up at about the cost
+// of a start on sound files (processor time, which a loaded machine hardly
+// changes), it answers other instances, SIGTERM ends it without waiting for
+// anyone, and the log says what was not used or not saved.
 #include "ProgramRunner.h"
 
 #include "document/MemIniFile.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +27,9 @@ using namespace orvapp;
 
 namespace {
 
-// What the program must do on any settings file, within the time a person waits.
-constexpr int Patience = 5000;
+// Only against a hang: how fast the program is is judged against the same
+// program started on sound files.
+constexpr int Patience = orvtest::HangCeiling;
 
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -69,6 +73,19 @@ struct TFolders
     }
 };
 
+// The processor time of the program started on sound files, measured as a
+// hostile start is: once its window has answered twice.
+std::optional<double> StartCost(const TRuntimeFolder& runtime, const QStringList& arguments, const QString& work,
+                                const TProgramOptions& options)
+{
+    TProgram program(runtime, arguments, work, options);
+    if (!program.Started() || !program.AnswersWithin(Patience) || !program.AnswersWithin(Patience))
+        return std::nullopt;
+    const std::optional<double> cost = program.CpuSeconds();
+    if (!program.EndsBySigtermWithin(Patience))
+        return std::nullopt;
+    return cost;
+}
 
 } // namespace
 
@@ -112,6 +129,14 @@ TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
          }},
     };
     TRuntimeFolder runtime;
+    std::optional<double> sound;
+    {
+        TConfig config;
+        QTemporaryDir work;
+        ASSERT_TRUE(WriteFile(config.File(), "[setup]\r\nwidth=800\r\nheight=600\r\n[view]\r\nhiderows=1\r\n"));
+        sound = StartCost(runtime, {}, work.path(), config.Options());
+        ASSERT_TRUE(sound);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TConfig config;
@@ -121,6 +146,11 @@ TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
         ASSERT_TRUE(program.Started());
         EXPECT_TRUE(program.AnswersWithin(Patience)) << "the window is up";
         EXPECT_TRUE(program.AnswersWithin(Patience)) << "another instance still gets its answer";
+        const std::optional<double> cost = program.CpuSeconds();
+        ASSERT_TRUE(cost);
+        std::cout << "[ measured ] " << c.Name << ": " << *cost << " s of processor time against " << *sound
+                  << " s on sound settings\n";
+        EXPECT_TRUE(CostsAboutAsMuchAs(*cost, *sound)) << *cost << " s against " << *sound << " s on sound settings";
         EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
         const QByteArray written = ReadFile(config.File());
         EXPECT_LT(written.size(), 64 * 1024) << "a sound file took the hostile one's place";
@@ -180,6 +210,14 @@ TEST(HostileFilesStartupTest, ALanguageFileThatCannotBeUsedDoesNotStopTheStart)
          }},
     };
     TRuntimeFolder runtime;
+    std::optional<double> sound;
+    {
+        TFolders folders;
+        ASSERT_TRUE(WriteFile(folders.Language(QStringLiteral("Sound")), "[translated]\r\nTable=Tabelle\r\n"));
+        ASSERT_TRUE(WriteFile(folders.Settings(), "[view]\r\nlanguage=Sound\r\n"));
+        sound = StartCost(runtime, {}, folders.Work.path(), folders.Options());
+        ASSERT_TRUE(sound);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TFolders folders;
@@ -193,6 +231,12 @@ TEST(HostileFilesStartupTest, ALanguageFileThatCannotBeUsedDoesNotStopTheStart)
         TProgram program(runtime, {}, folders.Work.path(), folders.Options());
         ASSERT_TRUE(program.Started());
         EXPECT_TRUE(program.AnswersWithin(Patience)) << "the window is up";
+        EXPECT_TRUE(program.AnswersWithin(Patience));
+        const std::optional<double> cost = program.CpuSeconds();
+        ASSERT_TRUE(cost);
+        std::cout << "[ measured ] " << c.Name << ": " << *cost << " s of processor time against " << *sound
+                  << " s on a sound language\n";
+        EXPECT_TRUE(CostsAboutAsMuchAs(*cost, *sound)) << *cost << " s against " << *sound << " s on a sound language";
         EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
         const QByteArray log = ReadFile(folders.Log());
         EXPECT_TRUE(log.contains(QFile::encodeName(language))) << log.toStdString();
@@ -200,11 +244,19 @@ TEST(HostileFilesStartupTest, ALanguageFileThatCannotBeUsedDoesNotStopTheStart)
 }
 
 // A compressed document of 1.3 MB that would expand to 1 GB is refused
-// before it is expanded: the program is up within seconds, with the usual
-// message that the file could not be read.
+// before it is expanded: the program is up at the cost of a start on a
+// sound document, with the usual message that the file could not be read.
 TEST(HostileFilesStartupTest, ADocumentThatWouldExpandAThousandfoldIsRefusedAtOnce)
 {
     TRuntimeFolder runtime;
+    std::optional<double> sound;
+    {
+        TFolders folders;
+        const QString document = folders.Work.path() + QStringLiteral("/sound.orv");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv"), document));
+        sound = StartCost(runtime, {document}, folders.Work.path(), folders.Options());
+        ASSERT_TRUE(sound);
+    }
     TFolders folders;
     const QString document = folders.Work.path() + QStringLiteral("/bomb.orv");
     const QByteArray bomb = orvdoc::CompressedRuns(int(TLZR::MaxTotal / TLZR::ChunkSize) - 1);
@@ -214,6 +266,11 @@ TEST(HostileFilesStartupTest, ADocumentThatWouldExpandAThousandfoldIsRefusedAtOn
     ASSERT_TRUE(program.Started());
     EXPECT_TRUE(program.AnswersWithin(Patience)) << "the window is up";
     EXPECT_TRUE(program.AnswersWithin(Patience)) << "another instance still gets its answer";
+    const std::optional<double> cost = program.CpuSeconds();
+    ASSERT_TRUE(cost);
+    std::cout << "[ measured ] the bomb: " << *cost << " s of processor time against " << *sound
+              << " s on a sound document\n";
+    EXPECT_TRUE(CostsAboutAsMuchAs(*cost, *sound)) << *cost << " s against " << *sound << " s on a sound document";
 }
 
 // The settings file is a link to a FIFO: ending by SIGTERM leaves the FIFO a

@@ -8,6 +8,7 @@
 #include "MenuClicks.h"
 #include "SamplePlan.h"
 #include "common/EventLoop.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 
 #include "app/MainForm.h"
@@ -52,9 +53,9 @@ protected:
         if (withPlan)
             Form->OpenCommandLineDocument({CopySample(Folder, QStringLiteral("workshop.orv"))});
         Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), orvtest::HangCeiling));
         if (withPlan) {
-            ASSERT_TRUE(RunLoopUntil([&] { return Form->GetShownPositionCount() == 12; }, 5000));
+            ASSERT_TRUE(RunLoopUntil([&] { return Form->GetShownPositionCount() == 12; }, orvtest::HangCeiling));
         }
     }
 
@@ -156,12 +157,12 @@ TEST_F(CollapsibleLayoutTest, WithTheChartFoldedTheViewMenusTableItemStillGivesT
     table->trigger();
     EXPECT_FALSE(Form->PageControl1()->isVisible());
     // The splitter lays itself out anew once the loop runs.
-    ASSERT_TRUE(RunLoopUntil([&] { return ChartHeight() == splitter->height(); }, 2000));
+    ASSERT_TRUE(RunLoopUntil([&] { return ChartHeight() == splitter->height(); }, orvtest::HangCeiling));
     EXPECT_FALSE(splitter->Handle()->isVisible());
     EXPECT_GT(Form->TimeChart()->height(), 300);
     table->trigger();
     EXPECT_TRUE(Form->PageControl1()->isVisible());
-    ASSERT_TRUE(RunLoopUntil([&] { return splitter->Handle()->isVisible(); }, 2000));
+    ASSERT_TRUE(RunLoopUntil([&] { return splitter->Handle()->isVisible(); }, orvtest::HangCeiling));
 }
 
 TEST_F(CollapsibleLayoutTest, TheEditorsSplitterFoldsThePropertyEditorToAStripAndBringsItBack)
@@ -175,9 +176,9 @@ TEST_F(CollapsibleLayoutTest, TheEditorsSplitterFoldsThePropertyEditorToAStripAn
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       tree->GetDisplayRect(tree->GetFirst(), NoColumn, false).center());
     QWidget* editor = Form->EditorPanel();
-    ASSERT_TRUE(RunLoopUntil([&] { return editor->isVisible(); }, 3000));
+    ASSERT_TRUE(RunLoopUntil([&] { return editor->isVisible(); }, orvtest::HangCeiling));
     // The handle takes its full height once the layout the editor asked for has run.
-    EXPECT_TRUE(RunLoopUntil([&] { return splitter->ButtonRect().height() == 60; }, 3000))
+    EXPECT_TRUE(RunLoopUntil([&] { return splitter->ButtonRect().height() == 60; }, orvtest::HangCeiling))
         << splitter->ButtonRect().height();
     const int width = editor->width();
     ASSERT_GE(width, 260);
@@ -201,7 +202,7 @@ TEST_F(CollapsibleLayoutTest, TheOverviewSplitterButtonShrinksTheStripToItsLeast
     const int start = Form->SmallTimeChartRowHeight();
     orvtest::DragWithMouse(splitter->Handle(), QPoint(10, 5), QPoint(0, (5 - start) * Form->GetShownPositionCount()));
     ASSERT_EQ(Form->SmallTimeChartRowHeight(), 5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->NeighbourSize() == OverviewHeight(5); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->NeighbourSize() == OverviewHeight(5); }, orvtest::HangCeiling));
     ClickButton(splitter);
     EXPECT_TRUE(splitter->Maximized());
     EXPECT_EQ(Form->SmallTimeChartRowHeight(), 1);
@@ -227,21 +228,22 @@ TEST_F(CollapsibleLayoutTest, TheOverviewBarsTabFoldsTheStripAwayAndItStaysFolde
     ASSERT_EQ(expanded, OverviewHeight(Form->SmallTimeChartRowHeight()));
     ClickTab(bar);
     EXPECT_FALSE(bar->Maximized());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() == bar->TabSizeMaximized(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() == bar->TabSizeMaximized(); }, orvtest::HangCeiling));
     EXPECT_FALSE(Form->SmallTimeChart()->isVisible());
     // The overview's splitter goes while the bar is folded: the chart's area follows the bar.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ChartAreaTop() == bar->height(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ChartAreaTop() == bar->height(); }, orvtest::HangCeiling));
 
     Restart();
     bar = Form->SmallTimeChartBar();
     EXPECT_FALSE(bar->Maximized());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->height() == bar->TabSizeMaximized(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ChartAreaTop() == bar->height(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->height() == bar->TabSizeMaximized(); }, orvtest::HangCeiling));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChartAreaTop() == bar->height(); }, orvtest::HangCeiling));
     ClickTab(bar);
     EXPECT_TRUE(bar->Maximized());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() == expanded; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() == expanded; }, orvtest::HangCeiling));
     EXPECT_TRUE(Form->SmallTimeChart()->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ChartAreaTop() == expanded + TMainFormViews::SplitterThickness; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChartAreaTop() == expanded + TMainFormViews::SplitterThickness; },
+                                orvtest::HangCeiling));
     // Collapsed, the tab is as long as the bar was high.
     EXPECT_EQ(bar->TabSizeMinimized(), expanded);
 }
@@ -255,12 +257,13 @@ TEST_F(CollapsibleLayoutTest, TheToolBarsTabFoldsTheToolBarToAStripAndBack)
     const int expanded = bar->height();
     const int chartTop = Form->TimeChartPanel()->mapTo(Form.get(), QPoint(0, 0)).y();
     ClickTab(bar);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() == bar->TabSizeMaximized(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() == bar->TabSizeMaximized(); }, orvtest::HangCeiling));
     EXPECT_FALSE(toolBar->isVisible());
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Form->TimeChartPanel()->mapTo(Form.get(), QPoint(0, 0)).y() == chartTop - expanded + 10; }));
+        [&] { return Form->TimeChartPanel()->mapTo(Form.get(), QPoint(0, 0)).y() == chartTop - expanded + 10; },
+        orvtest::HangCeiling));
     ClickTab(bar);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() == expanded; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() == expanded; }, orvtest::HangCeiling));
     EXPECT_TRUE(toolBar->isVisible());
 }
 
@@ -290,9 +293,9 @@ TEST_F(CollapsibleLayoutTest, TheMainMenuAndMenusBuiltAtRunTimeAreDrawnFlat)
     // lookup of the running windows has answered.
     ASSERT_TRUE(Form->StartInstanceChannel());
     QMenu* windows = Form->WindowMenu();
-    ASSERT_TRUE(RunLoopUntil([&] { return !windows->actions().isEmpty(); }, 5000));
+    ASSERT_TRUE(RunLoopUntil([&] { return !windows->actions().isEmpty(); }, orvtest::HangCeiling));
     windows->popup(QPoint(20, 20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->isVisible(); }, orvtest::HangCeiling));
     const QImage image = windows->grab().toImage();
     const QRect first = windows->actionGeometry(windows->actions().first());
     EXPECT_EQ(image.pixel(first.left() + 3, first.top() + 1), rgb(colors.PaintIconBackColor));
@@ -310,14 +313,14 @@ void ChooseItem(QComboBox* box, const QString& text)
 {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
     QAbstractItemView* view = box->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, orvtest::HangCeiling));
     const int wanted = box->findText(text);
     ASSERT_GE(wanted, 0) << text.toStdString();
     for (int i = 0; i < box->count() && view->currentIndex().row() != wanted; ++i)
         QTest::keyClick(view, view->currentIndex().row() < wanted ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_EQ(view->currentIndex().row(), wanted);
     QTest::keyClick(view, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, orvtest::HangCeiling));
 }
 
 } // namespace
@@ -338,7 +341,7 @@ TEST_F(CollapsibleLayoutTest, TheChartFontFollowsTheFontBoxesAndTheBoxesShowTheD
     const QString other = QStringLiteral("DejaVu Serif");
     Form->SetModified(false);
     ChooseItem(names, other);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FontName() == other; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FontName() == other; }, orvtest::HangCeiling));
     EXPECT_EQ(Form->TimeChart()->font().family(), other);
     EXPECT_TRUE(Form->Modified());
     EXPECT_EQ(names->itemText(0), other);

@@ -1,6 +1,7 @@
 // The public-holiday dialog, driven through its list, edits, radio buttons
 // and buttons as a user drives it, and read back as the window reads it.
 #include "app/DialogDefineHoliday.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "document/Language.h"
 #include "platform/ScopeExit.h"
@@ -63,7 +64,7 @@ protected:
     {
         Dialog->LoadValues(values);
         Dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Dialog.get(), orvtest::HangCeiling));
     }
 
     TGridStringTree* Tree() const { return Dialog->GridStringTree1; }

@@ -1,6 +1,7 @@
 // The resource groups dialog, driven as a user does: tabs and buttons clicked,
 // names typed, check boxes clicked through the window.
 #include "app/DialogOrganizePositions.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "components/GridTrees/GridStringTree.h"
 
@@ -60,9 +61,9 @@ protected:
     {
         Dialog.LoadValues(SampleGroups());
         Dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog, orvtest::HangCeiling));
         Dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog, orvtest::HangCeiling));
     }
 
     // A mouse click that enters through the window, as real input does, so

@@ -1,6 +1,7 @@
 // The absence reasons dialog, driven with keys in the memo and clicks on its
 // buttons as a user does.
 #include "app/DialogSetupAbsentDays.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 
 #include <QApplication>
@@ -42,9 +43,9 @@ protected:
     {
         Dialog.LoadValues(SampleReasons());
         Dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog, orvtest::HangCeiling));
         Dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog, orvtest::HangCeiling));
         Dialog.Memo1->setFocus();
     }
 

@@ -3,6 +3,7 @@
 // from zero-delay timers, the row commands, the time unit, OK and Cancel.
 #include "app/DialogSetupPositions.h"
 #include "app/DialogEditTime.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "components/GridTrees/GridStringTree.h"
 #include "document/Language.h"
@@ -108,7 +109,7 @@ protected:
     void Show()
     {
         Dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog, orvtest::HangCeiling));
     }
 
     QTreeWidgetItem* Row(int i) const { return Dialog.ListView1->topLevelItem(i); }
@@ -280,7 +281,7 @@ TEST(SetupPositionsDialogTranslatedTest, NewResourcesAndTheShownTextsPassThrough
     values.Rows = {{ResourceText({QStringLiteral("Lathe")}, FullWeek(), 1), 0}};
     dialog.LoadValues(values);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, orvtest::HangCeiling));
     QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
     QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
     EXPECT_EQ(dialog.ListView1->topLevelItem(1)->text(0), QStringLiteral("Neue Ressource"));
@@ -403,7 +404,7 @@ TEST_F(SetupPositionsDialogTest, ATimeThatIsNoTimeLeavesTheDayAsItWasAndSaysSo)
     });
     // The begin is valid and read first: it must not be taken alone.
     EditDay({"08:00", "16:6x", "09:00", "12:00", "00:00"}, {"15", "30", "0"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, orvtest::HangCeiling));
     EXPECT_EQ(message, QStringLiteral("'16:6x' is not a valid time"));
     EXPECT_EQ(Dialog.Days()[2], FullWeek()[2]);
     EXPECT_EQ(RowText(0), loaded.Rows[0].ItemText);
@@ -568,7 +569,7 @@ TEST_F(SetupPositionsDialogTest, DaysModeHidesTheTimesAndEditDayDoesNothing)
     Dialog.Button6Click();
     bool fired = false;
     QTimer::singleShot(0, &Dialog, [&fired] { fired = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, orvtest::HangCeiling));
     EXPECT_EQ(editorShown, 0);
     EXPECT_EQ(Dialog.Values().Rows[0].ItemText, ThreeResources().Rows[0].ItemText);
 

@@ -1,8 +1,9 @@
 // The Tasks table dialog: its column list, the role labels on the picture of
 // a bar with their drag and drop and type rules, the column editor driven
 // through its controls while it runs modally, and the values it gives back.
-#include "app/DialogEditTableColumn.h"
 #include "app/DialogSetupTable.h"
+#include "app/DialogEditTableColumn.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "document/CommaText.h"
 #include "document/MessageBox.h"
@@ -106,7 +107,7 @@ protected:
     {
         dialog.LoadValues(SampleSetup());
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, orvtest::HangCeiling));
     }
 
     QTreeWidgetItem* Row(const char* caption) const
@@ -281,7 +282,7 @@ TEST_F(DialogSetupTableTest, TheLabelMenuOffersTheColumnsTheLabelAccepts)
 {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), dialog.LabelStart->mapToGlobal(QPoint(3, 3)));
     QApplication::sendEvent(dialog.LabelStart, &event);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.LabelPopupMenu->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.LabelPopupMenu->isVisible(); }, orvtest::HangCeiling));
     QList<QAction*> actions = dialog.LabelPopupMenu->actions();
     ASSERT_EQ(actions.size(), 2 + 7);
     QStringList enabled;

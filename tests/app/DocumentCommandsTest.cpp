@@ -3,6 +3,7 @@
 // backup left by a session that never ended, a file that cannot be read.
 #include "AnsweredForm.h"
 #include "app/MainForm.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "platform/Canvas.h"
 #include "platform/TextAdvances.h"
@@ -40,7 +41,7 @@ public:
         FProcess.start(QStringLiteral(ORV_LOCK_HOLDER),
                        {QStringLiteral("hold"), document + QLatin1Char('~'), user, computer});
         FProcess.waitForStarted();
-        while (!FProcess.canReadLine() && FProcess.waitForReadyRead(5000)) {
+        while (!FProcess.canReadLine() && FProcess.waitForReadyRead(orvtest::HangCeiling)) {
         }
         Reply = QString::fromLatin1(FProcess.readLine()).trimmed();
     }

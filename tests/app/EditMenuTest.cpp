@@ -8,6 +8,7 @@
 #include "app/DialogGoto.h"
 #include "app/MainForm.h"
 #include "app/PrintDates.h"
+#include "common/HangCeiling.h"
 #include "common/ModalAnswer.h"
 #include "common/TestSupport.h"
 #include "document/DateRoutines.h"
@@ -121,9 +122,9 @@ protected:
         ASSERT_GE(Comment, 0);
         Form.resize(1200, 760);
         Form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form, orvtest::HangCeiling));
         QApplication::setActiveWindow(&Form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form, orvtest::HangCeiling));
     }
     void TearDown() override { CloseMenus(); }
 
@@ -140,7 +141,7 @@ protected:
     // The property editor shown for the selection, as its timer shows it.
     QLineEdit* CommentEdit()
     {
-        if (!RunLoopUntil([this] { return Form.EditorPanel()->isVisible(); }, 3000))
+        if (!RunLoopUntil([this] { return Form.EditorPanel()->isVisible(); }, orvtest::HangCeiling))
             return nullptr;
         return qobject_cast<QLineEdit*>(Form.EditorControl(QStringLiteral("__edit"), Comment));
     }
@@ -333,7 +334,7 @@ TEST_F(EditMenuTest, ClipboardKeysActOnTheFocusedEditOrCopyTheTablesRows)
     };
     for (const auto& press : deliveries) {
         edit->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, orvtest::HangCeiling));
         edit->setSelection(0, 3);
         QApplication::clipboard()->clear();
         press(Qt::Key_C);
@@ -341,7 +342,7 @@ TEST_F(EditMenuTest, ClipboardKeysActOnTheFocusedEditOrCopyTheTablesRows)
         EXPECT_EQ(edit->text(), text);
 
         tree->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == tree; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == tree; }, orvtest::HangCeiling));
         SelectAlone(Form, entry);
         QApplication::clipboard()->clear();
         press(Qt::Key_C);
@@ -352,7 +353,7 @@ TEST_F(EditMenuTest, ClipboardKeysActOnTheFocusedEditOrCopyTheTablesRows)
 
     // Cut and paste in the edit change its text, which goes to the entry.
     edit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, orvtest::HangCeiling));
     edit->setSelection(0, 3);
     Key(Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), text.left(3));
@@ -366,7 +367,7 @@ TEST_F(EditMenuTest, PastingRowsIntoATableAddsAndMovesNoRows)
 {
     TDocumentGridTree* tree = Form.TreeOfTable(tbTable);
     tree->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == tree; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == tree; }, orvtest::HangCeiling));
     std::vector<TEntryData*> order;
     Form.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { order.push_back(entry); });
     SelectAlone(Form, order[1]);
@@ -412,7 +413,7 @@ TEST_F(EditMenuTest, EditMenuItemsRunTheirCommandsAndDisabledOnesDoNothing)
 
     // The delete command leaves the rows alone while an edit has the focus.
     tree->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == tree; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == tree; }, orvtest::HangCeiling));
     Form.Answers = {mrOk};
     ASSERT_TRUE(ClickMenuPath(Form, {"Edit", "Delete Selected Tasks"}));
     EXPECT_EQ(Form.Messages.value(0), QStringLiteral("Delete selected task?"));
@@ -451,7 +452,7 @@ TEST_F(EditMenuTest, ClipboardMenuItemsGoToTheFocusedEdit)
     auto* edit = new QLineEdit(QStringLiteral("cut me"), &Form);
     edit->show();
     edit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, orvtest::HangCeiling));
     edit->selectAll();
     ASSERT_TRUE(ClickMenuPath(Form, {"Edit", "Cut"}));
     EXPECT_EQ(edit->text(), QString());
@@ -491,7 +492,7 @@ TEST_F(EditMenuTest, WindowKeysMoveTheChartAlsoWithNoControlFocused)
     // The chart's range follows the entries once the idle work has run.
     ASSERT_TRUE(RunLoopUntil(
         [this] { return Form.FirstDate() <= Form.EntrySpanFirst() && Form.EntrySpanFirst() < Form.LastDate(); },
-        5000));
+        orvtest::HangCeiling));
     QCoreApplication::processEvents();
     auto* edit = new QLineEdit(&Form);
     struct Case
@@ -505,7 +506,7 @@ TEST_F(EditMenuTest, WindowKeysMoveTheChartAlsoWithNoControlFocused)
         if (c.inEdit) {
             edit->show();
             edit->setFocus();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, orvtest::HangCeiling));
         } else if (QWidget* focused = QApplication::focusWidget()) {
             focused->clearFocus();
         }
@@ -704,7 +705,7 @@ TEST(EditMenuSessionTest, DragUndoRedoEditSaveAndReopenKeepExactlyTheEdits)
 
     // The dragged bar is selected: its comment is typed on in the editor.
     ASSERT_TRUE(form->IsEntrySelected(bar));
-    ASSERT_TRUE(RunLoopUntil([&] { return form->EditorPanel()->isVisible(); }, 3000));
+    ASSERT_TRUE(RunLoopUntil([&] { return form->EditorPanel()->isVisible(); }, orvtest::HangCeiling));
     auto* edit = qobject_cast<QLineEdit*>(form->EditorControl(QStringLiteral("__edit"), comment));
     ASSERT_NE(edit, nullptr);
     QTest::mouseClick(edit, Qt::LeftButton);
@@ -766,7 +767,7 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
 
     // The overlap, solved from the menu: the later task moves behind the earlier one.
     ASSERT_TRUE(ClickMenuPath(*form, {QStringLiteral("&Edit"), QStringLiteral("Solve Interleaving")}));
-    ASSERT_TRUE(RunLoopUntil([&] { return !form->HasOverlapList(); }, 3000));
+    ASSERT_TRUE(RunLoopUntil([&] { return !form->HasOverlapList(); }, orvtest::HangCeiling));
     TEntryData* earlier = overlapping[0];
     TEntryData* later = overlapping[1];
     if (form->EntryStart(later) < form->EntryStart(earlier))
@@ -774,10 +775,10 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
     EXPECT_GT(form->EntryStart(later), form->EntryEndDate(earlier));
 
     // A bar split two days into it, on a chart standing still.
-    ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*form); }, 10000));
+    ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*form); }, orvtest::HangCeiling));
     form->ScrollTimeChartToDate(form->EntrySpanFirst());
     QCoreApplication::processEvents();
-    ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*form); }, 10000));
+    ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*form); }, orvtest::HangCeiling));
     QWidget* chart = form->TimeChart();
     const int day = form->GetDayWidth();
     QRect barRect;
@@ -797,7 +798,8 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
     orvapp::ClickInPopupWhenShown(QStringLiteral("Split Task here"), QString(), clicked);
     QTest::mousePress(chart, Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(chart, Qt::RightButton, Qt::NoModifier, at);
-    ASSERT_TRUE(RunLoopUntil([&] { return clicked && form->GetEntryCount(tbTable) == tasks + 1; }, 3000));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return clicked && form->GetEntryCount(tbTable) == tasks + 1; }, orvtest::HangCeiling));
     orvtest::ReturnToWindow(form.get());
 
     // Going to a date moves the chart and leaves the document as it is.
@@ -809,7 +811,7 @@ TEST(EditMenuSessionTest, SolveSplitGotoSaveAndReopenKeepTheWork)
         QTest::mouseClick(dialog->Button1, Qt::LeftButton);
     });
     QTest::keyClick(form.get(), Qt::Key_G, Qt::ControlModifier);
-    ASSERT_TRUE(RunLoopUntil([&] { return form->ChartOrigin() == target; }, 5000));
+    ASSERT_TRUE(RunLoopUntil([&] { return form->ChartOrigin() == target; }, orvtest::HangCeiling));
     EXPECT_EQ(form->Messages, beforeGoto);
     orvtest::ReturnToWindow(form.get());
 

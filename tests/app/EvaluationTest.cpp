@@ -1,7 +1,6 @@
 // The "Evaluation" menu on the main window, driven as a user drives it:
 // the statistics and absence dialogs and the utilization charts, each found
 // by its caption, answered while modal and drawn to a picture.
-#include "common/ModalAnswer.h"
 #include "ExportForm.h"
 #include "MenuClicks.h"
 #include "SmallPlan.h"
@@ -9,6 +8,8 @@
 #include "app/DialogHoliday.h"
 #include "app/DialogStatistics.h"
 #include "common/EventLoop.h"
+#include "common/HangCeiling.h"
+#include "common/ModalAnswer.h"
 #include "common/TestSupport.h"
 #include "platform/FormatSettings.h"
 
@@ -49,7 +50,7 @@ protected:
         Form = std::make_unique<orvapp::TExportForm>();
         ASSERT_TRUE(orvapp::OpenSmallPlan(*Form, fileName));
         Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), orvtest::HangCeiling));
     }
 
     // The item of a menu path from the menu bar ("Evaluation", "Utilization Test", "Amount", "Ben").
@@ -116,7 +117,7 @@ TEST_F(EvaluationTest, AbsentDaysOfAGroupAreHeadedByTheirOwnResource)
     // A task of Clara's makes the chart's range cover the absences.
     Open({{2, 0, 20, QStringLiteral("1"), {}}}, {{0, 0, 2, 1}, {1, 7, 3, 0}});
     QTest::mouseClick(Form->TabControl1(), Qt::LeftButton, {}, Form->TabControl1()->tabRect(1).center());
-    ASSERT_TRUE(orvtest::RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, 5000));
+    ASSERT_TRUE(orvtest::RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, orvtest::HangCeiling));
     ASSERT_EQ(Form->GroupPositions().GetSubItem(0, 0).toStdString(), "Ben");
     QAction* item = Item({QStringLiteral("Evaluation"), QStringLiteral("Absent Days...")});
     ASSERT_NE(item, nullptr);

@@ -3,6 +3,7 @@
 #include "AnsweredForm.h"
 #include "ProgramRunner.h"
 #include "app/FormSplash.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "document/Version.h"
 
@@ -226,7 +227,7 @@ TEST(HelpCommandsTest, TheFileMenusSecondNewStartsANewWindowAndTheWindowMenuList
     TEnvironmentScope environment("XDG_RUNTIME_DIR", runtime.Path().toLocal8Bit());
     TRecordingForm form;
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, orvtest::HangCeiling));
     // The File menu starts with two "&New": a new document, then a new program window.
     const QStringList file = Items(form.FileMenu());
     ASSERT_GE(file.size(), 3);
@@ -238,15 +239,15 @@ TEST(HelpCommandsTest, TheFileMenusSecondNewStartsANewWindowAndTheWindowMenuList
     QMenuBar* bar = form.menuBar();
     QMenu* menu = form.FileMenu();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, orvtest::HangCeiling));
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions().at(1)).center());
     EXPECT_EQ(form.Calls, started);
 
     // The Window menu lists the windows found, nothing else.
     ASSERT_TRUE(form.StartInstanceChannel());
     form.SetDocumentFileName(QStringLiteral("/tmp/plan.orv"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return form.OtherWindows() == QStringList{QStringLiteral("/tmp/plan.orv")}; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.OtherWindows() == QStringList{QStringLiteral("/tmp/plan.orv")}; },
+                                orvtest::HangCeiling));
     EXPECT_EQ(Items(form.WindowMenu()), QStringList{QStringLiteral("1 /tmp/plan.orv")});
     form.FinishInstanceChannel();
 }

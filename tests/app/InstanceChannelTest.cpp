@@ -2,6 +2,7 @@
 // of sockets whose instance is gone.
 #include "app/InstanceChannel.h"
 #include "ProgramRunner.h"
+#include "common/HangCeiling.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,14 +123,14 @@ TEST(InstanceChannelTest, DeadSocketsAreRemovedAndLiveOnesAnswer)
         answers = result;
         done = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, orvtest::HangCeiling));
     EXPECT_TRUE(answers.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dead));
 
     // The channel answers a peer over its own socket.
     EXPECT_EQ(AskInstance(channel.SocketPath(), QStringLiteral("caption")), QJsonValue(QStringLiteral("Orv - x.orv")));
     ASSERT_TRUE(TellInstance(channel.SocketPath(), QStringLiteral("lookup")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.count(QStringLiteral("lookup")) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.count(QStringLiteral("lookup")) == 1; }, orvtest::HangCeiling));
     channel.Close();
     EXPECT_FALSE(QFileInfo::exists(runtime.SocketOf(QCoreApplication::applicationPid())));
 }
@@ -150,7 +151,7 @@ TEST(InstanceChannelTest, OverlongRequestDropsTheConnection)
     ASSERT_TRUE(flood.waitForConnected(5000));
     flood.write(QByteArray(TInstanceLineReader::MaxLineLength * 4, 'x'));
     flood.flush();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return flood.state() == QLocalSocket::UnconnectedState; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flood.state() == QLocalSocket::UnconnectedState; }, orvtest::HangCeiling));
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(AskInstance(channel.SocketPath(), QStringLiteral("anything")), QJsonValue(1));
 }
@@ -169,10 +170,11 @@ TEST(InstanceChannelTest, ConnectionsBeyondTheCapDropTheIdlest)
         peers.push_back(std::make_unique<QLocalSocket>());
         peers.back()->connectToServer(channel.SocketPath());
         if (i < TInstanceChannel::MaxConnections) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return channel.ConnectionCount() == i + 1; }, 5000)) << i;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return channel.ConnectionCount() == i + 1; }, orvtest::HangCeiling)) << i;
         } else {
             QLocalSocket& idlest = *peers[i - TInstanceChannel::MaxConnections];
-            ASSERT_TRUE(QTest::qWaitFor([&] { return idlest.state() == QLocalSocket::UnconnectedState; }, 5000))
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return idlest.state() == QLocalSocket::UnconnectedState; }, orvtest::HangCeiling))
                 << i << ": the idlest makes room";
         }
     }
@@ -180,7 +182,7 @@ TEST(InstanceChannelTest, ConnectionsBeyondTheCapDropTheIdlest)
     EXPECT_EQ(peers[Extra]->state(), QLocalSocket::ConnectedState);
     QLocalSocket& newest = *peers.back();
     newest.write("caption\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return newest.canReadLine(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newest.canReadLine(); }, orvtest::HangCeiling));
     EXPECT_EQ(DecodeInstanceAnswer(newest.readLine().chopped(1)), QJsonValue(1));
 }
 

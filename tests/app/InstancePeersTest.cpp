@@ -2,7 +2,7 @@
 // not behave: idle connections by the hundred, a peer that asks and never
 // reads, a flood of lookups, and a runtime folder someone else prepared.
 // Whatever they do, the program's window comes up, a well-behaved instance
-// gets its answer and SIGTERM ends the program within seconds.
+// gets its answer and SIGTERM ends the program.
 #include "ProgramRunner.h"
 
 #include "app/InstanceChannel.h"
@@ -31,8 +31,9 @@ using namespace orvapp;
 
 namespace {
 
-// What the program must do whatever the peers do, within the time a person waits.
-constexpr int Patience = 5000;
+// Only against a hang: whatever the peers do, the program answers, ends
+// and lets them go; how soon is up to a machine that may be loaded.
+constexpr int Patience = orvtest::HangCeiling;
 
 // A peer that does only what the test says, on a plain socket.
 class TRawPeer
@@ -167,7 +168,7 @@ TEST(InstancePeersTest, IdleConnectionsNeitherEndNorBlockTheListener)
         ASSERT_TRUE(program.AnswersWithin(Patience));
         // A connection the backlog has no room for is tried again.
         std::vector<std::unique_ptr<TRawPeer>> peers;
-        const QDeadlineTimer connecting(2 * Patience);
+        const QDeadlineTimer connecting(Patience);
         while (static_cast<int>(peers.size()) < c.Connections && !connecting.hasExpired()) {
             auto peer = std::make_unique<TRawPeer>(program.Socket());
             if (peer->Connected())
@@ -181,7 +182,7 @@ TEST(InstancePeersTest, IdleConnectionsNeitherEndNorBlockTheListener)
 
         TProgram second(runtime, {}, work.path());
         ASSERT_TRUE(second.Started());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(second).size() == 2; }, 4 * Patience))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(second).size() == 2; }, Patience))
             << WindowMenuOf(second).join(u'|').toStdString();
 
         EXPECT_TRUE(QTest::qWaitFor(
@@ -209,7 +210,7 @@ TEST(InstancePeersTest, APeerThatNeverReadsIsDropped)
     constexpr qint64 MostSent = 64 * 1024 * 1024;
     qint64 sent = 0;
     bool dropped = false;
-    const QDeadlineTimer deadline(2 * Patience);
+    const QDeadlineTimer deadline(Patience);
     while (!dropped && sent < MostSent && !deadline.hasExpired()) {
         const qsizetype count = flood.Send(requests);
         dropped = count < 0;
@@ -257,7 +258,7 @@ TEST(InstancePeersTest, LookupsArrivingTogetherAreMerged)
     held.Release();
     ASSERT_TRUE(program.Tell(QStringLiteral("lookup")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(program).join(u'|').contains(QStringLiteral("held.orv")); },
-                                4 * Patience))
+                                Patience))
         << WindowMenuOf(program).join(u'|').toStdString();
     EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
 }

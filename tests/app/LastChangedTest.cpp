@@ -4,6 +4,7 @@
 #include "AnsweredForm.h"
 #include "SamplePlan.h"
 #include "common/EventLoop.h"
+#include "common/HangCeiling.h"
 #include "document/DateRoutines.h"
 #include "document/MemIniFile.h"
 #include "platform/FormatSettings.h"
@@ -60,7 +61,7 @@ protected:
         Form.OpenCommandLineDocument({Plan});
         Form.resize(1200, 700);
         Form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form, orvtest::HangCeiling));
         // The idle pass has run: the range, the ends, and the overlap check
         // once its debounce is over.
         ASSERT_TRUE(orvtest::RunLoopUntil(
@@ -69,7 +70,7 @@ protected:
                 Form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
                 return valid == 35 && orvtest::IdleWorkDone(Form) && !Form.OverlapEntries().empty();
             },
-            10000));
+            orvtest::HangCeiling));
     }
     void TearDown() override { SetDateClock(std::move(SavedClock)); }
 

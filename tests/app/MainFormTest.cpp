@@ -5,6 +5,7 @@
 #include "MenuClicks.h"
 #include "ProgramRunner.h"
 #include "app/InstanceChannel.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "common/TextColumn.h"
 #include "document/DateRoutines.h"
@@ -278,7 +279,7 @@ TEST(MainFormTest, FrontRequestRestoresAMinimizedWindow)
     const QString socket = runtime.SocketOf(QCoreApplication::applicationPid());
     ASSERT_TRUE(QFileInfo::exists(socket));
     ASSERT_TRUE(TellInstance(socket, QStringLiteral("front")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isMinimized(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isMinimized(); }, orvtest::HangCeiling));
     form.FinishInstanceChannel();
     EXPECT_FALSE(QFileInfo::exists(socket));
 }
@@ -291,8 +292,8 @@ TEST(MainFormTest, WindowMenuListsTheOwnWindow)
     TAnsweredForm form;
     ASSERT_TRUE(form.StartInstanceChannel());
     form.SetDocumentFileName(QStringLiteral("/tmp/plan.orv"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return form.OtherWindows() == QStringList{QStringLiteral("/tmp/plan.orv")}; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.OtherWindows() == QStringList{QStringLiteral("/tmp/plan.orv")}; },
+                                orvtest::HangCeiling));
     // The windows found, the own one checked.
     const QList<QAction*> items = form.WindowMenu()->actions();
     ASSERT_EQ(items.size(), 1);
@@ -338,7 +339,7 @@ TEST(MainFormTest, DocumentOpenElsewhereBringsThatInstanceToTheFront)
     TAnsweredForm form;
     ASSERT_TRUE(form.StartInstanceChannel());
     form.LookupOtherWindows();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.OtherWindows().contains(plan); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.OtherWindows().contains(plan); }, orvtest::HangCeiling));
     EXPECT_EQ(form.OtherWindowSockets().value(form.OtherWindows().indexOf(plan)), socket);
 
     // Its Window menu item asks it to come to the front; the check mark stays on this window.
@@ -349,16 +350,16 @@ TEST(MainFormTest, DocumentOpenElsewhereBringsThatInstanceToTheFront)
     }
     ASSERT_NE(item, nullptr);
     item->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 1; }, orvtest::HangCeiling));
     EXPECT_FALSE(item->isChecked());
 
     form.OpenDocument(plan);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 2; }, orvtest::HangCeiling));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Orv - New Table.orv"));
     EXPECT_EQ(form.LockedFileName(), QString());
     // The same file by another spelling of its path is the same document.
     form.OpenDocument(folder.path() + QStringLiteral("/./plan.orv"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count(QStringLiteral("front")) == 3; }, orvtest::HangCeiling));
     EXPECT_EQ(form.LockedFileName(), QString());
 
     form.OpenDocument(other);

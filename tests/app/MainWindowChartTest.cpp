@@ -1,9 +1,10 @@
 // The program's window as a person sees it after start-up: the document
 // named on the command line, opened before the event loop runs, shows its
 // bars in the time chart once the window's idle work has run.
+#include "SamplePlan.h"
 #include "app/MainForm.h"
 #include "common/EventLoop.h"
-#include "SamplePlan.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ TEST(MainWindowChartTest, CommandLineDocumentShowsItsBarsAfterStartUp)
     form.OpenCommandLineDocument({orvapp::CopySample(folder, QStringLiteral("workshop.orv"))});
     form.resize(1200, 700);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, orvtest::HangCeiling));
     ASSERT_TRUE(form.TimeChartPanel()->isVisible());
 
     int valid = 0;
@@ -65,11 +66,12 @@ TEST(MainWindowChartTest, CommandLineDocumentShowsItsBarsAfterStartUp)
             form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
             return valid == 35;
         },
-        5000))
+        orvtest::HangCeiling))
         << valid << " valid entries";
     // The idle work has given the chart the range of the plan's entries.
     ASSERT_TRUE(RunLoopUntil(
-        [&] { return form.FirstDate() <= form.EntrySpanFirst() && form.EntrySpanFirst() < form.LastDate(); }, 5000))
+        [&] { return form.FirstDate() <= form.EntrySpanFirst() && form.EntrySpanFirst() < form.LastDate(); },
+        orvtest::HangCeiling))
         << form.FirstDate() << " .. " << form.LastDate() << ", entries from " << form.EntrySpanFirst();
     form.ScrollTimeChartToDate(form.EntrySpanFirst());
     QCoreApplication::processEvents();
@@ -89,16 +91,17 @@ TEST(MainWindowChartTest, ABarClickedInTheSamplePlanShowsTheEditorBesideTheTable
     form.OpenCommandLineDocument({orvapp::CopySample(folder, QStringLiteral("workshop.orv"))});
     form.resize(1200, 760);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, orvtest::HangCeiling));
     ASSERT_TRUE(RunLoopUntil(
-        [&] { return form.FirstDate() <= form.EntrySpanFirst() && form.EntrySpanFirst() < form.LastDate(); }, 5000));
+        [&] { return form.FirstDate() <= form.EntrySpanFirst() && form.EntrySpanFirst() < form.LastDate(); },
+        orvtest::HangCeiling));
     ASSERT_TRUE(RunLoopUntil(
         [&] {
             int valid = 0;
             form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
             return valid == 35;
         },
-        5000));
+        orvtest::HangCeiling));
     form.ScrollTimeChartToDate(form.EntrySpanFirst());
     QCoreApplication::processEvents();
 
@@ -178,7 +181,7 @@ TEST(MainWindowChartTest, AGroupNamedLikeMarkupShowsInTheStatusBarAsTyped)
     form.TabControl1Change(nullptr);
     form.resize(1000, 700);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, orvtest::HangCeiling));
     QTabBar* tabs = form.TabControl1();
     ASSERT_EQ(tabs->count(), 2);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());

@@ -7,6 +7,7 @@
 #include "ProgramRunner.h"
 #include "SamplePlan.h"
 #include "common/EventLoop.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 
 #include "app/MainForm.h"
@@ -89,7 +90,7 @@ protected:
         ASSERT_TRUE(QFile::copy(SamplePlan, plan));
         Form->OpenCommandLineDocument({plan});
         Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), orvtest::HangCeiling));
     }
 
     void TearDown() override
@@ -154,7 +155,7 @@ TEST_F(MenuWidthTest, TheLanguageWindowAndEvaluationMenusShowTheirCaptionsWhole)
     // The Window menu names this window's document once the lookup has run.
     ASSERT_TRUE(Form->StartInstanceChannel());
     QMenu* windows = Form->WindowMenu();
-    ASSERT_TRUE(RunLoopUntil([&] { return !windows->actions().isEmpty(); }, 5000));
+    ASSERT_TRUE(RunLoopUntil([&] { return !windows->actions().isEmpty(); }, orvtest::HangCeiling));
     windows = OpenBarMenu(*Form, QStringLiteral("&Window"));
     ASSERT_NE(windows, nullptr);
     EXPECT_TRUE(windows->actions().last()->text().contains(QStringLiteral("workshop planning board.orv")));
@@ -185,7 +186,8 @@ TEST_F(MenuWidthTest, TheWindowsFlatMenuComponentRestylesMenusOnlyAndNoControl)
     auto* flat = dynamic_cast<TFlatMenu*>(Form->findChild<QObject*>(QStringLiteral("FlatMenu1")));
     ASSERT_NE(flat, nullptr);
     EXPECT_TRUE(flat->Active());
-    ASSERT_TRUE(RunLoopUntil([] { return FlatMenuManager() && FlatMenuManager()->CurrentFlatMenu(); }, 5000));
+    ASSERT_TRUE(
+        RunLoopUntil([] { return FlatMenuManager() && FlatMenuManager()->CurrentFlatMenu(); }, orvtest::HangCeiling));
     EXPECT_EQ(FlatMenuManager()->CurrentFlatMenu(), flat);
     EXPECT_TRUE(flat->SubClasses().isEmpty());
 }

@@ -4,9 +4,10 @@
 // disabled; closing a server with connected clients asks first.
 #include "AnsweredForm.h"
 #include "MenuClicks.h"
-#include "common/ModalAnswer.h"
 #include "SamplePlan.h"
 #include "common/EventLoop.h"
+#include "common/HangCeiling.h"
+#include "common/ModalAnswer.h"
 #include "common/TestSupport.h"
 
 #include <QFile>
@@ -37,7 +38,8 @@ const QString File = QStringLiteral("&File");
 const QString Serve = QStringLiteral("Setup Orv as server...");
 const QString Connect = QStringLiteral("Connect with server...");
 const QString Allow = QStringLiteral("Allow changes from clients");
-constexpr int Patience = 10000;
+// Only against a hang; a loaded machine may take its time.
+constexpr int Patience = orvtest::HangCeiling;
 
 // Answers the next question for one line of text: checks what it asks and
 // what it offers, types `answer` and presses OK.

@@ -5,6 +5,7 @@
 #include "SamplePlan.h"
 #include "app/MainForm.h"
 #include "common/EventLoop.h"
+#include "common/HangCeiling.h"
 #include "common/ModalAnswer.h"
 #include "document/LockFile.h"
 #include "network/Collaboration.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr int Patience = 10000;
+// Only against a hang; a loaded machine may take its time.
+constexpr int Patience = orvtest::HangCeiling;
 
 // The tasks a whole document sent over the wire holds.
 qsizetype TasksOf(const TUpdateTableEvent& state)

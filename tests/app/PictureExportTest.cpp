@@ -1,13 +1,14 @@
 // "Save Graphics..." on the main window: the proposed name, the range
 // dialog, the JPEG written and read back, and the refusals (an existing
 // file kept, a picture too large to make).
-#include "common/ModalAnswer.h"
 #include "ExportForm.h"
 #include "MenuClicks.h"
 #include "SmallPlan.h"
 #include "app/DialogSaveGraphic.h"
 #include "app/EvaluationDates.h"
 #include "app/JpegImage.h"
+#include "common/HangCeiling.h"
+#include "common/ModalAnswer.h"
 #include "common/TestSupport.h"
 
 #include <QDateEdit>
@@ -41,7 +42,7 @@ protected:
         Form = std::make_unique<orvapp::TExportForm>();
         ASSERT_TRUE(orvapp::OpenSmallPlan(*Form, fileName));
         Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), orvtest::HangCeiling));
     }
 
     QAction* SaveGraphics() const { return orvapp::MenuItem(Form->FileMenu(), QStringLiteral("Save Graphics...")); }

@@ -10,6 +10,7 @@
 #include "app/DialogUnArchiv.h"
 #include "app/MainForm.h"
 #include "app/PrintDates.h"
+#include "common/HangCeiling.h"
 #include "common/ModalAnswer.h"
 #include "common/TestSupport.h"
 
@@ -96,10 +97,10 @@ protected:
     {
         // The chart at the first entries, its bars in sight, and standing
         // still: a slide still under way would move the bars under the mouse.
-        EXPECT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, 10000));
+        EXPECT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, orvtest::HangCeiling));
         Form->ScrollTimeChartToDate(Form->EntrySpanFirst());
         QCoreApplication::processEvents();
-        EXPECT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, 10000));
+        EXPECT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, orvtest::HangCeiling));
         TEntryData* found = nullptr;
         Form->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
             if (found || !Form->IsEntryValid(entry))
@@ -144,7 +145,7 @@ TEST_F(PlanCommandsTest, TheSolversOfTheEditMenuAreEachOneUndoStep)
         Form->Answers = c.Answers;
         Form->Messages.clear();
         ASSERT_TRUE(ClickMenuPath(*Form, {Edit, c.Caption}));
-        ASSERT_TRUE(RunLoopUntil([&] { return !Form->HasOverlapList(); }, 3000));
+        ASSERT_TRUE(RunLoopUntil([&] { return !Form->HasOverlapList(); }, orvtest::HangCeiling));
         EXPECT_NE(CellsById(*Form), before);
         EXPECT_EQ(Form->Messages.size(), c.Answers.size()) << Form->Messages.join(u'|').toStdString();
         // Nothing left to solve: both items are disabled.
@@ -155,7 +156,7 @@ TEST_F(PlanCommandsTest, TheSolversOfTheEditMenuAreEachOneUndoStep)
         EXPECT_EQ(CellsById(*Form), before);
         EXPECT_EQ(Form->GetColumnItems(tbTable, Form->ColumnOfRole(tbTable, TColumnRole::Position)).ToStringList(),
                   positions);
-        ASSERT_TRUE(RunLoopUntil([&] { return Form->HasOverlapList(); }, 3000));
+        ASSERT_TRUE(RunLoopUntil([&] { return Form->HasOverlapList(); }, orvtest::HangCeiling));
     }
 }
 
@@ -165,7 +166,7 @@ TEST_F(PlanCommandsTest, SplitTaskHereCutsTheBarAtTheDayUnderTheMouse)
 {
     // Split waits until nothing overlaps.
     ASSERT_TRUE(ClickMenuPath(*Form, {Edit, Solve}));
-    ASSERT_TRUE(RunLoopUntil([&] { return !Form->HasOverlapList(); }, 3000));
+    ASSERT_TRUE(RunLoopUntil([&] { return !Form->HasOverlapList(); }, orvtest::HangCeiling));
     QPoint grip;
     TEntryData* bar = BarInSight(4, grip);
     ASSERT_NE(bar, nullptr);
@@ -188,8 +189,8 @@ TEST_F(PlanCommandsTest, SplitTaskHereCutsTheBarAtTheDayUnderTheMouse)
     ClickInPopupWhenShown(QStringLiteral("Split Task here"), QStringLiteral("bar-menu-split.png"), shown);
     QTest::mousePress(Chart(), Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(Chart(), Qt::RightButton, Qt::NoModifier, at);
-    ASSERT_TRUE(RunLoopUntil([&] { return shown; }, 3000));
-    ASSERT_TRUE(RunLoopUntil([&] { return Form->GetEntryCount(tbTable) == entries + 1; }, 3000));
+    ASSERT_TRUE(RunLoopUntil([&] { return shown; }, orvtest::HangCeiling));
+    ASSERT_TRUE(RunLoopUntil([&] { return Form->GetEntryCount(tbTable) == entries + 1; }, orvtest::HangCeiling));
 
     EXPECT_EQ(Form->FindEntryById(id), nullptr) << "the split entry is gone";
     ASSERT_EQ(Form->Messages.size(), 1);
@@ -232,7 +233,7 @@ TEST_F(PlanCommandsTest, SplitIsDisabledWhileOverlapsAreListed)
     ClickInPopupWhenShown(QStringLiteral("Split Task here"), QString(), shown);
     QTest::mousePress(Chart(), Qt::RightButton, Qt::NoModifier, grip);
     QTest::mouseRelease(Chart(), Qt::RightButton, Qt::NoModifier, grip);
-    ASSERT_TRUE(RunLoopUntil([&] { return shown; }, 3000));
+    ASSERT_TRUE(RunLoopUntil([&] { return shown; }, orvtest::HangCeiling));
     CloseMenus();
     QApplication::processEvents();
     EXPECT_EQ(Form->GetEntryCount(tbTable), entries);
@@ -257,7 +258,8 @@ TEST_F(PlanCommandsTest, GotoDateMovesTheChartToTheChosenDay)
     });
     QTest::keyClick(Form.get(), Qt::Key_G, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(offered, std::floor(origin));
-    ASSERT_TRUE(RunLoopUntil([&] { return Form->ChartOrigin() == target; }, 5000)) << Form->ChartOrigin() - target;
+    ASSERT_TRUE(RunLoopUntil([&] { return Form->ChartOrigin() == target; }, orvtest::HangCeiling))
+        << Form->ChartOrigin() - target;
     EXPECT_LE(Form->FirstDate(), target);
 
     // Cancel leaves the chart where it is.
@@ -292,7 +294,7 @@ TEST_F(PlanCommandsTest, DraggingBarsOntoAnotherGroupsTabSwitchesTheGroup)
     QTest::mouseMove(Chart(), onTab);
     EXPECT_TRUE(Form->ChangeGroupTimer().isActive());
     const QCursor grabbed = Chart()->cursor();
-    ASSERT_TRUE(RunLoopUntil([&] { return Form->GetGroupTabIndex() == 2; }, 3000));
+    ASSERT_TRUE(RunLoopUntil([&] { return Form->GetGroupTabIndex() == 2; }, orvtest::HangCeiling));
     EXPECT_EQ(tabs->currentIndex(), 2);
     EXPECT_TRUE(Form->IsEntrySelected(bar));
     EXPECT_FALSE(Form->IsEntryHidden(bar)) << "the dragged bar is shown in the new group";
@@ -337,8 +339,8 @@ TEST_F(PlanCommandsTest, TheToolBarDropsTheRecentFilesDown)
     ClickInPopupWhenShown(QStringLiteral("2. ") + Plan, QString(), shown);
     // The arrow at the button's right edge.
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->width() - 3, button->height() / 2));
-    ASSERT_TRUE(RunLoopUntil([&] { return shown; }, 3000));
-    ASSERT_TRUE(RunLoopUntil([&] { return Form->DocumentFileName() == Plan; }, 3000));
+    ASSERT_TRUE(RunLoopUntil([&] { return shown; }, orvtest::HangCeiling));
+    ASSERT_TRUE(RunLoopUntil([&] { return Form->DocumentFileName() == Plan; }, orvtest::HangCeiling));
 }
 
 // The archive's submenu, laid out hidden, also holds the un-archive dialog.

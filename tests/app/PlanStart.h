@@ -3,6 +3,7 @@
 // command line, for tests that work in the window as a user does.
 #include "app/MainForm.h"
 #include "common/EventLoop.h"
+#include "common/HangCeiling.h"
 
 #include <QApplication>
 #include <QTest>
@@ -22,7 +23,7 @@ inline void StartWithPlan(TMainForm& form, const QString& plan, const std::funct
     form.OpenCommandLineDocument({plan});
     form.resize(1200, 760);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, orvtest::HangCeiling));
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(orvtest::RunLoopUntil(
         [&] {
@@ -30,7 +31,7 @@ inline void StartWithPlan(TMainForm& form, const QString& plan, const std::funct
             form.ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
             return valid == 35 && ready();
         },
-        5000));
+        orvtest::HangCeiling));
 }
 
 } // namespace orvapp

@@ -4,8 +4,10 @@
 // running in parallel never see each other's instances. Requests go to an
 // instance over its socket, as another instance would send them.
 #include "app/InstanceChannel.h"
+#include "common/HangCeiling.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -22,6 +24,7 @@
 #include <utility>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace orvapp {
 
@@ -86,7 +89,8 @@ inline std::optional<QJsonValue> AskInstance(const QString& socketPath, const QS
     return DecodeInstanceAnswer(answer.left(answer.indexOf('\n')));
 }
 
-inline std::optional<QJsonValue> AskInstance(const QString& socketPath, const QString& request, int timeout = 5000)
+inline std::optional<QJsonValue> AskInstance(const QString& socketPath, const QString& request,
+                                             int timeout = orvtest::HangCeiling)
 {
     return AskInstance(socketPath, request, QDeadlineTimer(timeout));
 }
@@ -96,11 +100,12 @@ inline bool TellInstance(const QString& socketPath, const QString& request)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    static_cast<void>(QTest::qWaitFor([&] { return socket.state() != QLocalSocket::ConnectingState; }, 5000));
+    static_cast<void>(
+        QTest::qWaitFor([&] { return socket.state() != QLocalSocket::ConnectingState; }, orvtest::HangCeiling));
     if (socket.state() != QLocalSocket::ConnectedState)
         return false;
     socket.write(request.toUtf8() + '\n');
-    const bool written = QTest::qWaitFor([&] { return socket.bytesToWrite() == 0; }, 5000);
+    const bool written = QTest::qWaitFor([&] { return socket.bytesToWrite() == 0; }, orvtest::HangCeiling);
     socket.disconnectFromServer();
     return written;
 }
@@ -154,7 +159,7 @@ public:
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
-    bool Started() { return FProcess.waitForStarted(10000); }
+    bool Started() { return FProcess.waitForStarted(orvtest::HangCeiling); }
     qint64 ProcessId() const { return FProcess.processId(); }
     QString Socket() const
     {
@@ -171,7 +176,7 @@ public:
     bool Tell(const QString& request) const { return TellInstance(Socket(), request); }
     void Terminate() { FProcess.terminate(); }
     // True when the program ended by itself with exit code 0.
-    bool FinishedCleanly(int timeout = 20000)
+    bool FinishedCleanly(int timeout = orvtest::HangCeiling)
     {
         return FProcess.waitForFinished(timeout) && FProcess.exitStatus() == QProcess::NormalExit &&
                FProcess.exitCode() == 0;
@@ -194,12 +199,47 @@ public:
         FProcess.terminate();
         return FinishedCleanly(timeout);
     }
+    // The processor time the program has spent so far, in seconds: user and
+    // system time of all its threads. Unlike the time on the wall, a loaded
+    // machine hardly changes it; nothing when it cannot be read.
+    std::optional<double> CpuSeconds() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(ProcessId()));
+        if (ProcessId() <= 0 || !stat.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        // The fields after the command, which may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        // From the state (the third field) on: user time is the 14th, system time the 15th.
+        constexpr int UserTime = 14 - 3;
+        constexpr int SystemTime = 15 - 3;
+        if (fields.size() <= SystemTime)
+            return std::nullopt;
+        bool userOk = false;
+        bool systemOk = false;
+        const double ticks = double(fields[UserTime].toULongLong(&userOk) + fields[SystemTime].toULongLong(&systemOk));
+        if (!userOk || !systemOk)
+            return std::nullopt;
+        return ticks / double(::sysconf(_SC_CLK_TCK));
+    }
 
 private:
     const TRuntimeFolder& FRuntime;
     QString FInstanceFolder;
     QProcess FProcess;
 };
+
+// What a program costs that was given something hostile, against what the
+// same program costs given something sound, both in processor time: the
+// hostile one may cost a little more (a message, a log line, the noise of a
+// loaded machine) but never what reading, expanding or laying out the
+// hostile thing would cost.
+inline bool CostsAboutAsMuchAs(double hostile, double sound)
+{
+    constexpr double Factor = 1.5;
+    constexpr double Slack = 0.25;
+    return hostile <= Factor * sound + Slack;
+}
 
 // The Window menu's windows as "text" or "text*" for the checked one. The
 // menu starts with "&New" and a separator; without them the list keeps

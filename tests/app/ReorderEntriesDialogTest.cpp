@@ -1,6 +1,7 @@
 // The field-assignment dialog: the line between the selected rows of its
 // two lists, as they are shown.
 #include "app/DialogReorderEntries.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 #include "components/ExCtrls.h"
@@ -40,7 +41,7 @@ TEST(ReorderEntriesDialog, ShownWithTheFirstFieldSelected)
 {
     TReorderEntriesDialog dialog;
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, orvtest::HangCeiling));
     EXPECT_EQ(dialog.connection->count(), 11);
     EXPECT_EQ(dialog.connection->currentRow(), 0);
     EXPECT_EQ(dialog.CurrentLine().y1(), 6);

@@ -6,6 +6,7 @@
 #include "SamplePlan.h"
 #include "app/MainForm.h"
 #include "common/EventLoop.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "components/FontComboBox.h"
 
@@ -59,21 +60,21 @@ protected:
         Form->OpenCommandLineDocument({orvapp::CopySample(Folder, QStringLiteral("workshop.orv"))});
         Form->resize(1200, 760);
         Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), orvtest::HangCeiling));
         ASSERT_TRUE(RunLoopUntil(
             [&] {
                 int valid = 0;
                 Form->ForEachEntryOfBothTables(esAll, [&](TEntryData* entry) { valid += entry->Valid() ? 1 : 0; });
                 return valid == 35 && orvtest::IdleWorkDone(*Form);
             },
-            5000));
+            orvtest::HangCeiling));
     }
 
     // Lets the idle work and the scrolling animation finish.
     void Settle()
     {
-        ASSERT_TRUE(
-            RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form) && !Form->SliderTimer().isActive(); }, 5000));
+        ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form) && !Form->SliderTimer().isActive(); },
+                                 orvtest::HangCeiling));
         QTest::qWait(50);
     }
 
@@ -185,13 +186,14 @@ TEST_F(SamplePlanWindowTest, APointerRestingOnABarIsTestedAgainOnlyWhenTheChartC
                 column = c;
     ASSERT_GE(column, 0);
     Form->SetCellText(entry, column, QStringLiteral("Edited elsewhere"), eoNetwork);
-    ASSERT_TRUE(RunLoopUntil([&] { return Form->ChartHint().contains(QStringLiteral("Edited elsewhere")); }, 3000))
+    ASSERT_TRUE(RunLoopUntil([&] { return Form->ChartHint().contains(QStringLiteral("Edited elsewhere")); },
+                             orvtest::HangCeiling))
         << Form->ChartHint().toStdString();
 
     // The bar moves away from under the resting pointer.
     const int start = Form->ColumnOfRole(tbTable, TColumnRole::Start);
     Form->SetCellText(entry, start, Form->DateTimeToCellText(Form->EntryStart(entry) + 60), eoNetwork);
-    ASSERT_TRUE(RunLoopUntil([&] { return Form->DragEntry() == nullptr; }, 3000));
+    ASSERT_TRUE(RunLoopUntil([&] { return Form->DragEntry() == nullptr; }, orvtest::HangCeiling));
     EXPECT_EQ(Form->ChartPointer(), TMainForm::TPointerShape::Default);
     EXPECT_TRUE(Form->ChartHint().isEmpty()) << Form->ChartHint().toStdString();
 }
@@ -207,8 +209,8 @@ TEST_F(SamplePlanWindowTest, TheEditorWindowOpensAtItsFullSizeWithEveryRowInView
     ASSERT_NE(asWindow, nullptr);
     asWindow->trigger();
     QWidget* window = Form->EditorForm();
-    ASSERT_TRUE(RunLoopUntil([&] { return window->isVisible(); }, 3000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(RunLoopUntil([&] { return window->isVisible(); }, orvtest::HangCeiling));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, orvtest::HangCeiling));
     QCoreApplication::processEvents();
     orvtest::SaveImage(window->grab().toImage(), QStringLiteral("editor-window.png"));
 

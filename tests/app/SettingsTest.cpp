@@ -4,8 +4,9 @@
 #include "AnsweredForm.h"
 #include "ProgramRunner.h"
 #include "SamplePlan.h"
-#include "tests/document/HostileIniSupport.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
+#include "tests/document/HostileIniSupport.h"
 
 #include "app/MainForm.h"
 #include "document/AtomicFile.h"
@@ -572,7 +573,7 @@ TEST_F(SettingsTest, ViewMenuPicture)
     QMenu* menu = form->ViewMenu();
     const QPoint at = form->menuBar()->mapToGlobal(form->menuBar()->actionGeometry(menu->menuAction()).bottomLeft());
     menu->popup(at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, orvtest::HangCeiling));
     QImage picture = form->grab().toImage();
     {
         QPainter painter(&picture);
@@ -603,7 +604,7 @@ TEST_F(SettingsTest, ChartHeightComesBack)
     second->SetSettingsFileName(SettingsFile);
     second->LoadSettings();
     second->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get(), orvtest::HangCeiling));
     EXPECT_EQ(second->TimeChartHeight(), stored);
 }
 
@@ -624,7 +625,7 @@ TEST_F(SettingsTest, TheProgramKeepsTheUsersFile)
     const QString plan = CopySample(work, QStringLiteral("plan.orv"));
     TProgram program(runtime, {plan}, work.path());
     ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, orvtest::HangCeiling));
     ASSERT_TRUE(program.Tell(QStringLiteral("close")));
     ASSERT_TRUE(program.FinishedCleanly());
 
@@ -833,7 +834,7 @@ TEST_F(SettingsTest, UnchangedSettingsAreWrittenAsRead)
         EXPECT_EQ(form->LastFiles(), QStringList{QStringLiteral("/plans/first.orv")});
         if (shown) {
             form->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), orvtest::HangCeiling));
             QTest::qWait(50);
         }
         form->SaveSettings();

@@ -4,6 +4,7 @@
 // "Amount" after the Tasks table's usual columns, and the tasks and
 // absences a test lists, from Monday 5 January 2026 on.
 #include "common/EventLoop.h"
+#include "common/HangCeiling.h"
 #include "document/CommaText.h"
 #include "document/DateRoutines.h"
 #include "document/MainFormDocument.h"
@@ -104,7 +105,7 @@ template <typename Form> bool OpenSmallPlan(Form& form, const QString& fileName)
 {
     form.HookIdleWork();
     form.OpenDocument(fileName);
-    return orvtest::RunLoopUntil([&] { return orvtest::IdleWorkDone(form); }, 5000);
+    return orvtest::RunLoopUntil([&] { return orvtest::IdleWorkDone(form); }, orvtest::HangCeiling);
 }
 
 } // namespace orvapp

@@ -6,6 +6,7 @@
 #include "MenuClicks.h"
 #include "SmallPlan.h"
 #include "app/XlsxWriter.h"
+#include "common/HangCeiling.h"
 #include "platform/FormatSettings.h"
 
 #include <QDeadlineTimer>
@@ -119,7 +120,7 @@ QString PythonWithOpenpyxl()
                            QStringLiteral("/usr/bin/python3")};
     for (const QString& python : candidates) {
         if (!python.isEmpty() &&
-            RunToEnd(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}, 30000).Finished)
+            RunToEnd(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}, orvtest::HangCeiling).Finished)
             return python;
     }
     return {};
@@ -128,7 +129,8 @@ QString PythonWithOpenpyxl()
 // Runs a Python script with arguments; its standard output, or nothing on failure.
 std::optional<QByteArray> RunPython(const QString& python, const QString& script, const QStringList& arguments)
 {
-    const TProgramRun run = RunToEnd(python, QStringList{QStringLiteral("-c"), script} + arguments, 60000);
+    const TProgramRun run =
+        RunToEnd(python, QStringList{QStringLiteral("-c"), script} + arguments, orvtest::HangCeiling);
     if (!run.Finished) {
         ADD_FAILURE() << run.Errors.toStdString();
         return std::nullopt;

@@ -2,6 +2,7 @@
 // asked over its socket, and ended by a request or by SIGTERM.
 #include "ProgramRunner.h"
 #include "SamplePlan.h"
+#include "common/HangCeiling.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ TEST_P(StartupQuitTest, OpensTheDocumentAndQuitsCleanly)
     const QString plan = CopySample(work, QStringLiteral("plan.orv"));
     TProgram program(runtime, {plan}, work.path());
     ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, orvtest::HangCeiling));
     EXPECT_EQ(program.Caption(), QStringLiteral("Orv - ") + plan);
     EXPECT_TRUE(QFileInfo::exists(plan + u'~')) << "the open document holds its lock file";
 
@@ -78,7 +79,7 @@ TEST(StartupTest, OnlyASingleArgumentIsOpened)
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
         TProgram program(runtime, c.Arguments, work.path());
         ASSERT_TRUE(program.Started());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, orvtest::HangCeiling));
         EXPECT_EQ(program.Caption(), c.Caption);
         EXPECT_EQ(QFileInfo::exists(first + u'~'), false);
         ASSERT_TRUE(program.Tell(QStringLiteral("close")));
@@ -96,8 +97,8 @@ TEST(StartupTest, SecondInstanceAppearsInTheWindowMenu)
     const QString b = CopySample(work, QStringLiteral("b.orv"));
     TProgram first(runtime, {a}, work.path());
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return WindowMenuOf(first) == QStringList{QStringLiteral("1 ") + a + u'*'}; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(first) == QStringList{QStringLiteral("1 ") + a + u'*'}; },
+                                orvtest::HangCeiling))
         << WindowMenuOf(first).join(u'|').toStdString();
 
     auto second = std::make_unique<TProgram>(runtime, QStringList{b}, work.path());
@@ -107,19 +108,19 @@ TEST(StartupTest, SecondInstanceAppearsInTheWindowMenu)
     const QStringList expectedFirst = firstIsLower
                                           ? QStringList{QStringLiteral("1 ") + b, QStringLiteral("2 ") + a + u'*'}
                                           : QStringList{QStringLiteral("1 ") + a + u'*', QStringLiteral("2 ") + b};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(first) == expectedFirst; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(first) == expectedFirst; }, orvtest::HangCeiling))
         << WindowMenuOf(first).join(u'|').toStdString();
     QStringList expectedSecond = expectedFirst;
     for (QString& item : expectedSecond)
         item = item.endsWith(u'*') ? item.chopped(1) : item + u'*';
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(*second) == expectedSecond; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(*second) == expectedSecond; }, orvtest::HangCeiling))
         << WindowMenuOf(*second).join(u'|').toStdString();
 
     ASSERT_TRUE(second->Tell(QStringLiteral("close")));
     ASSERT_TRUE(second->FinishedCleanly());
     second.reset();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return WindowMenuOf(first) == QStringList{QStringLiteral("1 ") + a + u'*'}; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowMenuOf(first) == QStringList{QStringLiteral("1 ") + a + u'*'}; },
+                                orvtest::HangCeiling))
         << WindowMenuOf(first).join(u'|').toStdString();
     ASSERT_TRUE(first.Tell(QStringLiteral("close")));
     EXPECT_TRUE(first.FinishedCleanly());
@@ -135,14 +136,14 @@ TEST(StartupTest, StaleSocketsAreRemoved)
     {
         TProgram dead(runtime, {}, work.path());
         ASSERT_TRUE(dead.Started());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dead.Caption().isEmpty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dead.Caption().isEmpty(); }, orvtest::HangCeiling));
         stale = dead.Socket();
         // Killed: no chance to remove its socket.
     }
     ASSERT_TRUE(QFileInfo::exists(stale));
     TProgram program(runtime, {}, work.path());
     ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(stale); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(stale); }, orvtest::HangCeiling));
     EXPECT_EQ(WindowMenuOf(program), QStringList{QStringLiteral("1 New Table.orv*")});
     ASSERT_TRUE(program.Tell(QStringLiteral("close")));
     EXPECT_TRUE(program.FinishedCleanly());

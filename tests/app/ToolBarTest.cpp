@@ -4,8 +4,9 @@
 // box, dragging the splitter handles with the mouse, and the window's shape
 // with fresh settings, with the editor in a window of its own.
 #include "AnsweredForm.h"
-#include "common/EventLoop.h"
 #include "SamplePlan.h"
+#include "common/EventLoop.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 
 #include "app/MainForm.h"
@@ -62,7 +63,7 @@ protected:
             Form->OpenCommandLineDocument({CopySample(Folder, QStringLiteral("workshop.orv"))});
         Form->resize(size);
         Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), orvtest::HangCeiling));
     }
 
     void WriteSettings(const QList<std::pair<QString, int>>& setupKeys)
@@ -81,7 +82,7 @@ protected:
     {
         QTest::mouseClick(box, Qt::LeftButton);
         QAbstractItemView* view = box->view();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, orvtest::HangCeiling));
         const QModelIndex index = view->model()->index(box->findText(text), 0);
         ASSERT_TRUE(index.isValid()) << text.toStdString();
         const QPoint at = view->visualRect(index).center();
@@ -89,7 +90,7 @@ protected:
         // A release right after the list opened is taken for the opening click.
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, orvtest::HangCeiling));
     }
 
     // Grabs the handle beside its button, which a short drag would click.
@@ -222,7 +223,7 @@ TEST_F(ToolBarTest, TheRowSetButtonsMenuSetsTheRowSetAndTheButtonShowsItsPicture
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         });
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, orvtest::HangCeiling));
         EXPECT_EQ(Form->GetRowSet(), static_cast<TRowSet>(tag));
         EXPECT_EQ(IconImage(button->icon()), IconImage(items.value(tag)->icon())) << tag;
     }
@@ -308,10 +309,10 @@ TEST_F(ToolBarTest, DraggingTheOverviewSplitterSnapsToWholeRowsAndIsAChange)
     }
     // The overview's bar and its splitter hide and show together.
     Form->ViewItem(QStringLiteral("smalltimechart"))->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !handle->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handle->isVisible(); }, orvtest::HangCeiling));
     EXPECT_FALSE(Form->SmallTimeChart()->isVisible());
     Form->ViewItem(QStringLiteral("smalltimechart"))->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return handle->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handle->isVisible(); }, orvtest::HangCeiling));
 }
 
 TEST_F(ToolBarTest, FreshSettingsGiveTheChartMostOfTheWindowAndAStoredHeightWins)
@@ -330,7 +331,7 @@ TEST_F(ToolBarTest, FreshSettingsGiveTheChartMostOfTheWindowAndAStoredHeightWins
         if (c.storedHeight > 0)
             WriteSettings({{QStringLiteral("TimeChartHeight"), c.storedHeight}});
         Start(c.window);
-        ASSERT_TRUE(RunLoopUntil([&] { return Form->GetShownPositionCount() == 12; }, 5000));
+        ASSERT_TRUE(RunLoopUntil([&] { return Form->GetShownPositionCount() == 12; }, orvtest::HangCeiling));
         QSplitterHandle* handle = Form->Splitter1()->handle(1);
         EXPECT_TRUE(handle->isVisible());
         EXPECT_EQ(handle->height(), TMainFormViews::SplitterThickness);
@@ -380,7 +381,7 @@ TEST_F(ToolBarTest, TheEditorWindowOpensBesideTheTablesOrWhereItWasStored)
         const QPoint onRow = tree->GetDisplayRect(tree->GetFirst(), NoColumn, false).center();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, onRow);
         QWidget* editor = Form->EditorForm();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }, orvtest::HangCeiling));
         EXPECT_EQ(editor->width(), 300);
         EXPECT_LE(editor->height(), 300);
         EXPECT_GE(editor->height(), 100);

@@ -3,6 +3,7 @@
 // the environment names: Xvfb picks a free display number and tells it
 // (-displayfd), listening on no TCP port. Ended with the object. Needs no
 // QCoreApplication: the waits are QProcess's own.
+#include "tests/common/HangCeiling.h"
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -22,12 +23,12 @@ public:
                                          QStringLiteral("tcp")} +
                              extra);
         FServer.start();
-        if (!FServer.waitForStarted(10000)) {
+        if (!FServer.waitForStarted(orvtest::HangCeiling)) {
             FProblem = QStringLiteral("Xvfb did not start");
             return;
         }
         QByteArray number;
-        while (!number.contains('\n') && FServer.waitForReadyRead(10000))
+        while (!number.contains('\n') && FServer.waitForReadyRead(orvtest::HangCeiling))
             number += FServer.readAllStandardOutput();
         number = number.trimmed();
         if (number.isEmpty()) {

@@ -2,6 +2,7 @@
 // button collapses the neighbouring pane and a second click restores it; a
 // drag is a drag, also when it begins on the button.
 #include "components/CollapsibleSplitter.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 
@@ -242,7 +243,7 @@ TEST(CollapsibleSplitterTest, CaptionButtonsPushTheSplitterToEitherSideAndAskToC
     splitter.SetButtonStyle(bsWindows);
     splitter.SetWindowsButtons(wbMin | wbClose);
     splitter.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter, orvtest::HangCeiling));
     const auto squares = splitter.WindowsButtonRects();
     ASSERT_EQ(squares.size(), 2);
     EXPECT_EQ(squares[0].first, wbClose);

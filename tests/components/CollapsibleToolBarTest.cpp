@@ -1,6 +1,7 @@
 // The collapsible bar used with the mouse: a click on its tab collapses it
 // to a strip and a second click expands it to the height it had.
 #include "components/CollapsibleToolBar.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 
@@ -53,18 +54,18 @@ TEST(CollapsibleToolBarTest, AClickOnTheTabCollapsesTheBarAndASecondExpandsItToI
     EXPECT_EQ(w.Bar->height(), 41);
     EXPECT_EQ(w.Bar->Client()->x(), 10 + 4);
     w.ClickTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }, orvtest::HangCeiling));
     EXPECT_FALSE(w.Bar->Maximized());
     EXPECT_FALSE(w.Bar->Client()->isVisible());
     EXPECT_EQ(w.Bar->Height(), 41);
     EXPECT_EQ(w.Restored, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Below->y() == 10; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Below->y() == 10; }, orvtest::HangCeiling));
     // A height set while collapsed is what the bar expands to.
     w.Bar->SetHeight(60);
     QTest::qWait(20);
     EXPECT_EQ(w.Bar->height(), 10);
     w.ClickTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 60; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 60; }, orvtest::HangCeiling));
     EXPECT_TRUE(w.Bar->Maximized());
     EXPECT_TRUE(w.Bar->Client()->isVisible());
     EXPECT_EQ(w.Maximized, 1);
@@ -78,11 +79,11 @@ TEST(CollapsibleToolBarTest, AnAutoSizedBarTakesItsContentsHeightAgainWhenExpand
     TWindow w;
     w.Bar->SetAutoSize(true);
     const int content = w.Bar->sizeHint().height();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == content; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == content; }, orvtest::HangCeiling));
     w.ClickTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }, orvtest::HangCeiling));
     w.ClickTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == content; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == content; }, orvtest::HangCeiling));
 }
 
 TEST(CollapsibleToolBarTest, TheTabShowsItsArrowTextureAndBevelAndTheCollapsedBarItsCaption)
@@ -100,7 +101,7 @@ TEST(CollapsibleToolBarTest, TheTabShowsItsArrowTextureAndBevelAndTheCollapsedBa
     EXPECT_EQ(image.pixel(9, 20), ColorToQColor(clBtnShadow, w.Bar->palette()).rgb());
 
     w.ClickTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }, orvtest::HangCeiling));
     image = w.Window->grab(QRect(0, 0, 300, 10)).toImage();
     orvtest::SaveImage(image, QStringLiteral("collapsible-bar-collapsed.png"));
     EXPECT_EQ(image.pixel(0, 0), ColorToQColor(cl3DDkShadow, w.Bar->palette()).rgb());
@@ -121,9 +122,9 @@ TEST(CollapsibleToolBarTest, CollapsingClearsTheAutoSizeAndExpandingGivesItBackO
     TWindow w;
     w.Bar->SetAutoSize(true);
     const int content = w.Bar->sizeHint().height();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == content; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == content; }, orvtest::HangCeiling));
     w.ClickTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }, orvtest::HangCeiling));
     EXPECT_FALSE(w.Bar->AutoSize());
     // Set while collapsed, it is kept for expanding and acts only then.
     w.Bar->SetAutoSize(false);
@@ -131,13 +132,13 @@ TEST(CollapsibleToolBarTest, CollapsingClearsTheAutoSizeAndExpandingGivesItBackO
     QTest::qWait(20);
     EXPECT_EQ(w.Bar->height(), 10);
     w.ClickTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 50; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 50; }, orvtest::HangCeiling));
     EXPECT_FALSE(w.Bar->AutoSize());
     w.Bar->SetAutoSize(true);
     w.ClickTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == 10; }, orvtest::HangCeiling));
     w.ClickTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == content; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->height() == content; }, orvtest::HangCeiling));
     EXPECT_TRUE(w.Bar->AutoSize());
 }
 
@@ -145,7 +146,7 @@ TEST(CollapsibleToolBarTest, WithoutItsTabTheWholeBarIsContentAndNothingCollapse
 {
     TWindow w;
     w.Bar->SetShowTab(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->Client()->x() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->Client()->x() == 0; }, orvtest::HangCeiling));
     EXPECT_EQ(w.Bar->Client()->width(), w.Bar->width());
     EXPECT_TRUE(w.Bar->TabRect().isEmpty());
     QTest::mouseClick(w.Bar->Client(), Qt::LeftButton, {}, QPoint(4, 20));
@@ -153,7 +154,7 @@ TEST(CollapsibleToolBarTest, WithoutItsTabTheWholeBarIsContentAndNothingCollapse
     EXPECT_TRUE(w.Bar->Maximized());
     EXPECT_EQ(w.Bar->height(), 41);
     w.Bar->SetShowTab(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->Client()->x() == 14; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Bar->Client()->x() == 14; }, orvtest::HangCeiling));
 }
 
 TEST(CollapsibleToolBarTest, ABarAlignedLeftStandsWithItsTabOnTopAndCollapsesInWidth)
@@ -180,7 +181,7 @@ TEST(CollapsibleToolBarTest, ABarAlignedLeftStandsWithItsTabOnTopAndCollapsesInW
         }
         window->resize(300, 200);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), orvtest::HangCeiling));
         ASSERT_TRUE(bar->Vertical());
         EXPECT_EQ(bar->width(), 60);
         EXPECT_EQ(bar->height(), 200);
@@ -198,7 +199,7 @@ TEST(CollapsibleToolBarTest, ABarAlignedLeftStandsWithItsTabOnTopAndCollapsesInW
         EXPECT_EQ(image.pixel(30, 9), ColorToQColor(clBtnShadow, bar->palette()).rgb());
 
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->TabRect().center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() == 10; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() == 10; }, orvtest::HangCeiling));
         EXPECT_FALSE(bar->Client()->isVisible());
         EXPECT_EQ(bar->Width(), 60);
         EXPECT_EQ(bar->TabRect(), QRect(0, 0, 10, 62));
@@ -216,7 +217,7 @@ TEST(CollapsibleToolBarTest, ABarAlignedLeftStandsWithItsTabOnTopAndCollapsesInW
         EXPECT_LE(ink.top(), 12);
         EXPECT_GT(ink.height(), ink.width());
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->TabRect().center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() == 60; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() == 60; }, orvtest::HangCeiling));
         EXPECT_TRUE(bar->Client()->isVisible());
     }
 }

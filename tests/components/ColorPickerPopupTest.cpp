@@ -1,5 +1,6 @@
-#include "../common/TestSupport.h"
 #include "components/ColorPickerPopup.h"
+#include "../common/TestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <QTest>
 #include <QTimer>
@@ -114,7 +115,7 @@ protected:
     void SetUp() override
     {
         Owner.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Owner));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Owner, orvtest::HangCeiling));
         Popup.SetAnchor(QRect(20, 20, 100, 17));
     }
 };

@@ -1,3 +1,4 @@
+#include "common/HangCeiling.h"
 #include "components/DateTimePopup.h"
 
 #include "common/TestSupport.h"
@@ -84,7 +85,7 @@ protected:
     {
         FParent.resize(300, 200);
         FParent.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&FParent));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&FParent, orvtest::HangCeiling));
         FPopup.SetRollDownSpeed(0);
     }
     QTableView* DaysView() const { return FPopup.Calendar()->findChild<QTableView*>(); }
@@ -98,7 +99,8 @@ TEST_F(DateTimePopupTest, AClickOnADayPicksIt)
     FPopup.SetDate(QDate(2026, 3, 10));
     bool clicked = false;
     QTimer::singleShot(0, &FPopup, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FPopup.isVisible() && FPopup.RollDownHeights().size() > 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FPopup.isVisible() && FPopup.RollDownHeights().size() > 1; },
+                                    orvtest::HangCeiling));
         QTableView* view = DaysView();
         ASSERT_NE(view, nullptr);
         QTest::keyClick(view, Qt::Key_Right);
@@ -134,7 +136,7 @@ TEST_F(DateTimePopupTest, PagingTheMonthKeepsItOpenAndRollsDownFully)
     QTimer::singleShot(0, &FPopup, [&] {
         int unused = 0;
         const size_t steps = size_t(TfmDropDown::RollDownStepCount(FPopup.FullHeight(), 16, unused));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FPopup.RollDownHeights().size() == steps; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FPopup.RollDownHeights().size() == steps; }, orvtest::HangCeiling));
         FPopup.Calendar()->showNextMonth();
         QCoreApplication::processEvents();
         stillOpen = FPopup.isVisible();
@@ -262,7 +264,8 @@ TEST_F(DateTimePopupTest, ItsShadowShowsBesideItOnlyWhereTheDisplayBlendsWindows
         QRect shadow, popup;
         QImage image;
         QTimer::singleShot(0, &FPopup, [&] {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return FPopup.isVisible() && FPopup.height() == FPopup.FullHeight(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return FPopup.isVisible() && FPopup.height() == FPopup.FullHeight(); },
+                                        orvtest::HangCeiling));
             seen = FPopup.Shadow()->isVisible();
             shadow = FPopup.Shadow()->geometry();
             popup = FPopup.geometry();

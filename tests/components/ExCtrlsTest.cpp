@@ -1,4 +1,5 @@
 #include "components/ExCtrls.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 
@@ -255,15 +256,15 @@ TEST(CanvasPanelTest, ManyRectUpdatesBeforeAPaintRepaintThePanelOnceWhole)
     } regions;
     panel.installEventFilter(&regions);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, orvtest::HangCeiling));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }, orvtest::HangCeiling));
 
     // A few rectangles are repainted as they are.
     regions.Painted.clear();
     panel.UpdateRect(QRect(10, 10, 5, 5));
     panel.UpdateRect(QRect(100, 50, 5, 5));
     EXPECT_FALSE(panel.WholeUpdatePending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }, orvtest::HangCeiling));
     EXPECT_EQ(regions.Painted.front(), QRegion(10, 10, 5, 5) + QRegion(100, 50, 5, 5));
 
     // A thousand of them, one per bar of a long plan, make one whole repaint.
@@ -271,7 +272,7 @@ TEST(CanvasPanelTest, ManyRectUpdatesBeforeAPaintRepaintThePanelOnceWhole)
     for (int i = 0; i < 1000; ++i)
         panel.UpdateRect(QRect((i % 100) * 4, (i / 100) * 20, 2, 2));
     EXPECT_TRUE(panel.WholeUpdatePending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }, orvtest::HangCeiling));
     QTest::qWait(50);
     ASSERT_EQ(regions.Painted.size(), 1u);
     EXPECT_TRUE(regions.Painted.front().contains(panel.rect()));
@@ -280,6 +281,6 @@ TEST(CanvasPanelTest, ManyRectUpdatesBeforeAPaintRepaintThePanelOnceWhole)
     // After it, a rectangle is repainted alone again.
     regions.Painted.clear();
     panel.UpdateRect(QRect(20, 20, 5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.Painted.empty(); }, orvtest::HangCeiling));
     EXPECT_EQ(regions.Painted.front(), QRegion(20, 20, 5, 5));
 }

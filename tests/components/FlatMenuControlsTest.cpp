@@ -4,6 +4,7 @@
 // when the component is switched off, and the manager handing the restyled
 // controls of other forms on.
 #include "components/FlatMenuControls.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 #include "components/ExCtrls.h"
@@ -181,7 +182,7 @@ TEST(FlatMenuControlsTest, EachKindIsPaintedFlatAndSwitchingOffGivesTheNativeLoo
 
     f.Flat->SetActive(true);
     f.Flat->Loaded();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.List); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.List); }, orvtest::HangCeiling));
     const QImage after = f.Grab();
     orvtest::SaveImage(after, QStringLiteral("restyle-after.png"));
     int differs = 0;
@@ -210,7 +211,7 @@ TEST(FlatMenuControlsTest, HotFocusedPressedAndSpaceBarStatesFollowTheMouseAndKe
 {
     TRestyledForm f;
     f.Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.Button); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.Button); }, orvtest::HangCeiling));
     const TFlatMenuColors& c = f.Flat->Colors();
     const QPalette& palette = f.Form->palette();
     const QPoint face(6, 5);
@@ -218,7 +219,7 @@ TEST(FlatMenuControlsTest, HotFocusedPressedAndSpaceBarStatesFollowTheMouseAndKe
     // Hot: the mouse over the push button.
     QTest::mouseMove(f.Button, QPoint(50, 13));
     const QRgb hot = Rgb(f.C(NewColor(clBtnFace, TFlatMenu::HotFaceLightening, palette)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.At(f.Grab(), f.Button, face) == hot; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.At(f.Grab(), f.Button, face) == hot; }, orvtest::HangCeiling));
     orvtest::SaveImage(f.Button->grab().toImage(), QStringLiteral("restyle-button-hot.png"));
 
     // Pressed: the left button held down on it.
@@ -230,19 +231,20 @@ TEST(FlatMenuControlsTest, HotFocusedPressedAndSpaceBarStatesFollowTheMouseAndKe
 
     // Left: at rest again.
     QTest::mouseMove(f.Form.get(), QPoint(400, 290));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.At(f.Grab(), f.Button, face) != hot; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.At(f.Grab(), f.Button, face) != hot; }, orvtest::HangCeiling));
 
     // Focused: a click into the edit frames it in the selection's border colour.
     QTest::mouseClick(f.Edit, Qt::LeftButton, {}, QPoint(30, 12));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Edit->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Edit->hasFocus(); }, orvtest::HangCeiling));
     QTest::mouseMove(f.Form.get(), QPoint(400, 290));
     const QRgb focusFrame = Rgb(f.C(NewColor(c.PaintSelectBorderColor, 60, palette)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.At(f.Grab(), f.Edit, QPoint(0, 12)) == focusFrame; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.At(f.Grab(), f.Edit, QPoint(0, 12)) == focusFrame; }, orvtest::HangCeiling));
     orvtest::SaveImage(f.Edit->grab().toImage(), QStringLiteral("restyle-edit-focused.png"));
 
     // The space bar held on the check box shows it pressed; released, it is checked.
     f.Check->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Check->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Check->hasFocus(); }, orvtest::HangCeiling));
     QTest::keyPress(f.Check, Qt::Key_Space);
     EXPECT_EQ(f.At(f.Grab(), f.Check, QPoint(4, 12)), Rgb(f.C(c.CheckBoxFillSelectedColor)));
     orvtest::SaveImage(f.Check->grab().toImage(), QStringLiteral("restyle-check-space.png"));
@@ -253,7 +255,8 @@ TEST(FlatMenuControlsTest, HotFocusedPressedAndSpaceBarStatesFollowTheMouseAndKe
     // The up-down's half under the mouse is hot, the other is not.
     QTest::mouseMove(f.UpDown->UpButton(), QPoint(8, 5));
     const QRgb hotHalf = Rgb(f.C(NewColor(c.PaintSelectColor, 60, palette)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.At(f.Grab(), f.UpDown->UpButton(), QPoint(2, 2)) == hotHalf; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.At(f.Grab(), f.UpDown->UpButton(), QPoint(2, 2)) == hotHalf; },
+                                orvtest::HangCeiling));
     EXPECT_NE(f.At(f.Grab(), f.UpDown->DownButton(), QPoint(2, 2)), hotHalf);
 
     // Disabled: no hot look, the caption in the disabled colour.
@@ -270,7 +273,7 @@ TEST(FlatMenuControlsTest, AGrayedCheckBoxShowsAGreyBoxAndAGreyMark)
 {
     TRestyledForm f;
     f.Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.Grayed); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.Grayed); }, orvtest::HangCeiling));
     const QImage image = f.Grayed->grab().toImage().convertToFormat(QImage::Format_RGB32);
     orvtest::SaveImage(image, QStringLiteral("restyle-check-grayed.png"));
     // The box 2 pixels inside its 17-pixel cell, the mark across it.
@@ -315,7 +318,8 @@ TEST(FlatMenuControlsTest, ADoubleClickOnAButtonOrCheckBoxIsASecondPress)
 {
     TRestyledForm f;
     f.Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.Check) && f.Restyled(f.Button) && f.Restyled(f.Speed); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.Check) && f.Restyled(f.Button) && f.Restyled(f.Speed); },
+                                orvtest::HangCeiling));
     ASSERT_NE(f.Form->windowHandle(), nullptr);
     const QRgb pressed = Rgb(f.C(f.Flat->Colors().CheckBoxFillSelectedColor));
     const struct
@@ -404,7 +408,7 @@ TEST(FlatMenuControlsTest, TheManagerRestylesOtherFormsAndHandsTheirControlsOn)
         return std::any_of(subs.begin(), subs.end(),
                            [control](TControlSubClass* s) { return s->Control() == control; });
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return restyledBy(first.Flat, edit); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restyledBy(first.Flat, edit); }, orvtest::HangCeiling));
     EXPECT_FALSE(restyledBy(first.Flat, native));
 
     // A second active component; when the first goes, it takes the dialog's edit over.
@@ -435,7 +439,7 @@ TEST(FlatMenuControlsTest, EachKindInEachStateIsGrabbedForALook)
     // A sheet of every restyled kind: at rest, hot, focused, pressed and disabled.
     TRestyledForm f;
     f.Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.List); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Restyled(f.List); }, orvtest::HangCeiling));
     const QList<QWidget*> kinds = {f.Combo,  f.Edit,   f.Memo,  f.Check,  f.Grayed, f.Radio,
                                    f.Button, f.BitBtn, f.Speed, f.UpDown, f.Panel,  f.List};
     const QStringList states = {"rest", "hot", "focused", "pressed", "disabled"};

@@ -2,6 +2,7 @@
 // items' drawing at known pixels, and real menus drawn by the style, shown
 // and used with the mouse.
 #include "components/FlatMenu.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 
@@ -421,7 +422,7 @@ TEST(FlatMenuTest, AShownMenuHasTheMeasuredItemsAndAHoveredDisabledItemShowsNoSe
 {
     TStyledMenu m;
     m.Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->isVisible(); }, orvtest::HangCeiling));
     const TFlatMenuPainter& flat = m.Style->Menu();
     TFlatMenuItem item;
     item.Caption = QStringLiteral("Show &lines");
@@ -438,14 +439,14 @@ TEST(FlatMenuTest, AShownMenuHasTheMeasuredItemsAndAHoveredDisabledItemShowsNoSe
     const TFlatMenuColors& colors = m.Style->Colors(m.Menu->palette(), true);
     const QRect disabled = m.Menu->actionGeometry(m.Disabled);
     QTest::mouseMove(m.Menu.get(), disabled.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->activeAction() == m.Disabled; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->activeAction() == m.Disabled; }, orvtest::HangCeiling));
     QImage image = m.Menu->grab().toImage();
     EXPECT_EQ(image.pixel(disabled.right() - 2, disabled.center().y()), Rgb(colors.PaintColor));
     EXPECT_EQ(image.pixel(disabled.left(), disabled.center().y()), Rgb(colors.PaintIconBackColor));
 
     const QRect checked = m.Menu->actionGeometry(m.Checked);
     QTest::mouseMove(m.Menu.get(), checked.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->activeAction() == m.Checked; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->activeAction() == m.Checked; }, orvtest::HangCeiling));
     image = m.Menu->grab().toImage();
     EXPECT_EQ(image.pixel(checked.right() - 2, checked.center().y()), Rgb(colors.PaintSelectColor));
     EXPECT_EQ(image.pixel(checked.left(), checked.center().y()), Rgb(colors.PaintSelectBorderColor));
@@ -458,9 +459,10 @@ TEST(FlatMenuTest, AMenuWithChecksRadioItemsIconsADisabledItemAndShortcutsIsDraw
 {
     TStyledMenu m;
     m.Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->isVisible(); }, orvtest::HangCeiling));
     QTest::mouseMove(m.Menu.get(), m.Menu->actionGeometry(m.Menu->actions().value(1)).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->activeAction() == m.Menu->actions().value(1); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m.Menu->activeAction() == m.Menu->actions().value(1); }, orvtest::HangCeiling));
     const QImage image = m.Menu->grab().toImage();
     orvtest::SaveImage(image, QStringLiteral("flat-menu-items.png"));
     // Ink in the caption column of every item but the separators.
@@ -502,7 +504,7 @@ TEST(FlatMenuTest, AHighlightedIconCastsAShadowAndADisabledOneInAMenuIsGreyedFro
         popup.addAction(QIcon(QPixmap::fromImage(SquareIcon(16, 16, QColor(255, 0, 0)))), QStringLiteral("Disabled"));
     disabled->setEnabled(false);
     popup.popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup, orvtest::HangCeiling));
     const QRect r = popup.actionGeometry(disabled);
     const QImage shown = popup.grab().toImage();
     EXPECT_EQ(shown.pixel(r.left() + (24 - 16) / 2 - 1 + 8, r.top() + 3 + 8), qRgb(159, 159, 159));
@@ -590,8 +592,8 @@ TEST(FlatMenuTest, AFlatPopupHasAFlatFrameAndAShadowWithTheCornersBesideItLeftOp
     }
     plain.popup(QPoint(10, 10));
     shadowed.popup(QPoint(200, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shadowed));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain, orvtest::HangCeiling));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shadowed, orvtest::HangCeiling));
     EXPECT_EQ(shadowed.size(), plain.size() + QSize(2, 2));
     const TFlatMenuColors& colors = flatStyle.Colors(shadowed.palette(), true);
     const QImage image = shadowed.grab().toImage();

@@ -1,6 +1,7 @@
 // The font boxes: the name box lists the system's fonts and keeps the ones
 // chosen last at its top; the size box lists a font's sizes.
 #include "components/FontComboBox.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 
@@ -161,7 +162,7 @@ TEST(FontComboBoxTest, GlyphsTheLineUnderTheFontsChosenLastAndTheSampleWindow)
     box.resize(200, 24);
     box.PreviewText = QStringLiteral("Sample");
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, orvtest::HangCeiling));
     const int dejaVu = box.findText(QStringLiteral("DejaVu Sans"));
     ASSERT_GE(dejaVu, 0);
     EXPECT_EQ(box.itemIcon(dejaVu).pixmap(16, 16).toImage(),
@@ -173,7 +174,7 @@ TEST(FontComboBoxTest, GlyphsTheLineUnderTheFontsChosenLastAndTheSampleWindow)
     ASSERT_EQ(box.UsedCount(), 2);
 
     box.showPopup();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box.view()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.view()->isVisible(); }, orvtest::HangCeiling));
     QTest::qWait(50);
     const QImage list = box.view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     orvtest::SaveImage(list, QStringLiteral("font-name-list.png"));
@@ -203,7 +204,7 @@ TEST(FontComboBoxTest, GlyphsTheLineUnderTheFontsChosenLastAndTheSampleWindow)
     EXPECT_EQ(sample->PanelPreview->font().pointSize(), 20);
     orvtest::SaveImage(sample->grab().toImage(), QStringLiteral("font-sample-window.png"));
     box.hidePopup();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sample->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sample->isVisible(); }, orvtest::HangCeiling));
     EXPECT_FALSE(sample->isVisible());
 
     // Without the glyphs the items show none.

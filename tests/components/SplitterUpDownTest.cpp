@@ -1,5 +1,6 @@
 // The splitter whose owner snaps or refuses each drag step, and the pair of
 // arrow buttons, both used with the mouse.
+#include "common/HangCeiling.h"
 #include "components/Splitter.h"
 #include "components/UpDown.h"
 
@@ -94,7 +95,7 @@ TEST(UpDownTest, TheRightArrowStepsUpAndTheLeftOneDown)
 {
     TUpDown upDown(Qt::Horizontal);
     upDown.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&upDown));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&upDown, orvtest::HangCeiling));
     std::vector<int> steps;
     upDown.OnChangingEx = [&](TUpDown* sender, int direction) {
         EXPECT_EQ(sender, &upDown);

@@ -1,4 +1,5 @@
 #include "document/Helper.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 #include "platform/Canvas.h"
@@ -345,11 +346,11 @@ TEST(HelperDrawingTest, InvalidateEllipseRepaintsTheEllipseOnly)
     TPaintRecorder widget;
     widget.resize(200, 200);
     widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, orvtest::HangCeiling));
     QCoreApplication::processEvents();
     widget.Painted = QRegion();
     InvalidateEllipse(&widget, QRect(20, 40, 100, 60));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.Painted.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.Painted.isEmpty(); }, orvtest::HangCeiling));
     EXPECT_TRUE(widget.Painted.contains(QPoint(70, 70)));  // centre
     EXPECT_TRUE(widget.Painted.contains(QPoint(120, 70))); // right edge, widened by one
     EXPECT_TRUE(widget.Painted.contains(QPoint(70, 100))); // bottom edge, widened by one

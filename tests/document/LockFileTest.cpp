@@ -1,6 +1,7 @@
 // The lock file beside an open document: its record, moving and releasing
 // the lock, and a second process that is refused while the lock is held.
 #include "DocumentTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include "document/LockFile.h"
 
@@ -65,7 +66,7 @@ public:
     // The outcome it reported: "locked", "held" or "cannot".
     QString Outcome()
     {
-        while (!FProcess.canReadLine() && FProcess.waitForReadyRead(5000)) {
+        while (!FProcess.canReadLine() && FProcess.waitForReadyRead(orvtest::HangCeiling)) {
         }
         return QString::fromLatin1(FProcess.readLine()).trimmed();
     }

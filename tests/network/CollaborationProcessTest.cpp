@@ -3,6 +3,8 @@
 // server and the other client, and the three documents end up the same,
 // entry ids included. And two clients that start before their server: the
 // one that changed its document meanwhile keeps it, the other joins.
+#include "common/HangCeiling.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -16,7 +18,8 @@
 namespace {
 
 const QString SamplePlan = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
-constexpr int Patience = 20000;
+// Only against a hang; a loaded machine may take its time.
+constexpr int Patience = orvtest::HangCeiling;
 
 class THost
 {

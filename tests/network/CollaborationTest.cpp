@@ -3,11 +3,12 @@
 // client sees is compared with the server's document through the whole
 // document each would send, which names every entry by its id.
 #include "NetworkTestSupport.h"
+#include "ServedDocument.h"
 #include "common/AnsweredUser.h"
 #include "common/EventLoop.h"
+#include "common/HangCeiling.h"
 #include "common/TextColumn.h"
 #include "document/DateRoutines.h"
-#include "ServedDocument.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -31,7 +32,8 @@ public:
 
 const QString SamplePlan = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
 const QString LocalHost = QStringLiteral("127.0.0.1");
-constexpr int Patience = 10000;
+// Only against a hang; a loaded machine may take its time.
+constexpr int Patience = orvtest::HangCeiling;
 
 // The whole document as one text, so that a difference shows as text.
 std::string State(TPeer& peer)

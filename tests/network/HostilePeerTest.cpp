@@ -2,6 +2,7 @@
 // client: each hostile peer costs only its own connection, the server keeps
 // listening, answers the good client and stays within its memory.
 #include "NetworkTestSupport.h"
+#include "common/HangCeiling.h"
 #include "document/LZRW1KH.h"
 #include "network/ComponentStream.h"
 
@@ -92,7 +93,7 @@ TEST_F(HostilePeer, MalformedStreamsCloseOnlyTheirConnection)
         const size_t received = Server.Received.size();
         TRawPeer peer(Server.Server.Port());
         peer.Send(c.Bytes);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ClosedByServer(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ClosedByServer(); }, orvtest::HangCeiling));
         ExpectServerHealthy();
         // Only the good client's round trip (and a valid message before the
         // garbage) came through.
@@ -125,7 +126,7 @@ TEST_F(HostilePeer, EventsThatCannotBeBuiltAreDroppedAndTheConnectionStays)
         TTestEvent after;
         after.Count = static_cast<int32_t>(Server.Received.size()) + 1000;
         ASSERT_TRUE(peer.Send(c.Bytes + Frame(after)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Received.back().Count == after.Count; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Received.back().Count == after.Count; }, orvtest::HangCeiling));
         EXPECT_FALSE(peer.ClosedByServer());
     }
     EXPECT_EQ(Server.Log.size(), std::size(cases));
@@ -140,7 +141,7 @@ TEST_F(HostilePeer, EndlessFullBlocksAreCutOffAtTheDeclaredLength)
     int sent = 0;
     while (peer.Send(block) && sent < 1000)
         ++sent;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ClosedByServer(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ClosedByServer(); }, orvtest::HangCeiling));
     // The message had room for 129 blocks; the kernel's buffers take a few more.
     EXPECT_LT(sent, 1000);
     ExpectServerHealthy();
@@ -168,13 +169,13 @@ TEST_F(HostilePeer, AClientKilledMidMessageLeavesTheOthersAlone)
         for (;;)
             ::pause();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Connected.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Connected.size() == 2; }, orvtest::HangCeiling));
     // Let the half message arrive, then kill the sender.
     QTest::qWait(200);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Disconnected.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Disconnected.size() == 1; }, orvtest::HangCeiling));
     EXPECT_EQ(Server.Disconnected[0], Server.Connected[1]);
     EXPECT_EQ(Server.Received.size(), 1u); // the good client's first round trip only
     ExpectServerHealthy();
@@ -187,7 +188,7 @@ TEST_F(HostilePeer, APeerThatStopsReadingIsDroppedDuringTenThousandBroadcasts)
     TTestEvent hello;
     hello.Count = -1;
     ASSERT_TRUE(sleeper.Send(Frame(hello)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Received.back().Count == -1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Received.back().Count == -1; }, orvtest::HangCeiling));
     TSimpleTCPClient* sleeperConnection = Server.Connected.at(1);
     Server.Echo = false;
     Good.Received.clear();
@@ -207,7 +208,7 @@ TEST_F(HostilePeer, APeerThatStopsReadingIsDroppedDuringTenThousandBroadcasts)
         ASSERT_EQ(Good.Received[i].Count, i);
     EXPECT_EQ(Server.Disconnected, std::vector<TSimpleTCPClient*>{sleeperConnection});
     EXPECT_TRUE(Server.Log.join('\n').contains(QStringLiteral("does not read")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sleeper.ClosedByServer(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sleeper.ClosedByServer(); }, orvtest::HangCeiling));
     Server.Echo = true;
     ExpectServerHealthy();
 }
@@ -227,11 +228,13 @@ TEST_F(HostilePeer, TwoThousandIdleConnectionsNeitherStopTheListenerNorCrowdOutC
         ASSERT_GE(idle.back()->Handle(), 0) << i;
         if (i % 25 == 24) {
             const size_t accepted = Server.Connected.size();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Connected.size() >= accepted + 25; }, 5000)) << i;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Connected.size() >= accepted + 25; }, orvtest::HangCeiling))
+                << i;
             most = std::max(most, Server.Server.Clients().size());
         }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Connected.size() >= static_cast<size_t>(count) + 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Connected.size() >= static_cast<size_t>(count) + 1; },
+                                orvtest::HangCeiling));
     EXPECT_LE(most, 64u);
     // The good client that was there before is never the one to make room,
     // and a newcomer gets in.
@@ -240,7 +243,7 @@ TEST_F(HostilePeer, TwoThousandIdleConnectionsNeitherStopTheListenerNorCrowdOutC
     ASSERT_TRUE(WaitConnected(newcomer));
     ASSERT_TRUE(RoundTrip(newcomer, 7));
     // The idle ones that still hold a place go after the idle timeout.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Server.Clients().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Server.Clients().size() == 2; }, orvtest::HangCeiling));
     ExpectServerHealthy();
 }
 
@@ -300,7 +303,7 @@ TEST_F(HostilePeer, RunningOutOfDescriptorsNeverStopsTheListener)
         peers.erase(peers.begin());
         peers.push_back(std::make_unique<TRawPeer>(Server.Server.Port(), 0, false));
         ASSERT_GE(peers.back()->Handle(), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return acceptErrors > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return acceptErrors > 0; }, orvtest::HangCeiling));
         // Room appears: the listener takes connections again.
         peers.erase(peers.begin(), peers.begin() + 100);
         TClientSide newcomer(Server.Server.Port());

@@ -1,4 +1,5 @@
 #include "NetworkTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include "document/LZRW1KH.h"
 #include "network/ComponentStream.h"
@@ -110,7 +111,7 @@ void TRawPeer::Close()
 
 bool TRawPeer::Send(const QByteArray& bytes)
 {
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(orvtest::HangCeiling);
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(FHandle, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent),

@@ -2,6 +2,7 @@
 // A server and clients on 127.0.0.1 for the transport's tests, and a raw
 // peer that writes whatever bytes a test gives it, as a hostile program would.
 #include "TestEvents.h"
+#include "common/HangCeiling.h"
 #include "network/TOOCSTransport.h"
 
 #include <QByteArray>
@@ -43,7 +44,7 @@ struct TClientSide
 
 // Processes events until `done` answers true, without the pauses of
 // QTest::qWaitFor between rounds: for loops that wait thousands of times.
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 20000);
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = orvtest::HangCeiling);
 
 // Connects and waits; false when the connection did not stand in time.
 bool WaitConnected(TClientSide& client);

@@ -1,7 +1,8 @@
 // The socket layer under the transport: error numbers and texts, errors
 // without a handler, names and dotted addresses.
-#include "NetworkTestSupport.h"
 #include "network/SimpleTCP.h"
+#include "NetworkTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(SimpleTCP, AnAcceptedConnectionKnowsItsPeerAndPort)
     server.OnClientConnected = [&](TSimpleTCPClient* client) { connected.push_back(client); };
     server.SetActive(true);
     TRawPeer peer(server.Port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.size() == 1; }, orvtest::HangCeiling));
     EXPECT_EQ(connected[0]->Host(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(connected[0]->Port(), server.Port());
     EXPECT_TRUE(connected[0]->Active());

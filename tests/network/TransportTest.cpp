@@ -1,6 +1,7 @@
 // Events through real sockets on 127.0.0.1: the transport's promises about
 // order, whole messages, connections and misuse.
 #include "NetworkTestSupport.h"
+#include "common/HangCeiling.h"
 #include "network/ComponentStream.h"
 #include "network/SimpleTCP.h"
 
@@ -20,7 +21,7 @@ TEST(Transport, AnEventTravelsToTheServerAndBack)
     ASSERT_NE(server.Server.Port(), 0);
     TClientSide client(server.Server.Port());
     ASSERT_TRUE(WaitConnected(client));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Connected.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Connected.size() == 1; }, orvtest::HangCeiling));
 
     TTestEvent event;
     event.Count = 7;
@@ -30,7 +31,7 @@ TEST(Transport, AnEventTravelsToTheServerAndBack)
     event.Kind = QStringLiteral("tkBeta");
     event.Lines = {QStringLiteral("a"), QStringLiteral("b")};
     ASSERT_TRUE(client.Client.SendEvent(event));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Received.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Received.size() == 1; }, orvtest::HangCeiling));
     EXPECT_TRUE(server.Received.at(0) == event);
     EXPECT_TRUE(client.Received.at(0) == event);
     EXPECT_EQ(server.ReceivedFrom.at(0), server.Connected.at(0));
@@ -48,7 +49,7 @@ TEST(Transport, TwoMessagesInOneWriteArriveAsTwoInOrder)
     second.Count = 2;
     second.Text = QString(5000, QLatin1Char('t'));
     ASSERT_TRUE(peer.Send(Frame(first) + Frame(second)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 2; }, orvtest::HangCeiling));
     EXPECT_EQ(server.Received[0].Count, 1);
     EXPECT_EQ(server.Received[1].Count, 2);
     EXPECT_EQ(server.Received[1].Text, second.Text);
@@ -71,7 +72,7 @@ TEST(Transport, AMessageSentOneByteAtATimeArrivesAsOneEvent)
             break;
     }
     ASSERT_TRUE(peer.Send(wire.right(1)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 1; }, orvtest::HangCeiling));
     EXPECT_TRUE(server.Received[0] == event);
     EXPECT_FALSE(peer.ClosedByServer());
 }
@@ -87,7 +88,7 @@ TEST(Transport, AnObjectOfExactlyOnePieceDecodesEqual)
     event.Text = QString(32768 - overhead, QLatin1Char('q'));
     ASSERT_EQ(WriteComponentStream(event).size(), 32768);
     ASSERT_TRUE(client.Client.SendEvent(event));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 1; }, orvtest::HangCeiling));
     EXPECT_TRUE(server.Received[0] == event);
 }
 
@@ -152,7 +153,7 @@ TEST(Transport, ARefusedConnectionIsClosedAndNeverReported)
         accept = false;
     };
     TRawPeer peer(server.Server.Port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ClosedByServer(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ClosedByServer(); }, orvtest::HangCeiling));
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(server.Connected.empty());
     EXPECT_TRUE(server.Disconnected.empty());
@@ -166,9 +167,9 @@ TEST(Transport, APeerClosingIsReportedOnce)
     ASSERT_TRUE(WaitConnected(stays));
     {
         TRawPeer peer(server.Server.Port());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.Connected.size() == 2; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.Connected.size() == 2; }, orvtest::HangCeiling));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Disconnected.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Disconnected.size() == 1; }, orvtest::HangCeiling));
     QTest::qWait(100);
     EXPECT_EQ(server.Disconnected.size(), 1u);
     EXPECT_EQ(server.Disconnected[0], server.Connected[1]);
@@ -182,7 +183,7 @@ TEST(Transport, ABroadcastIsStampedOncePerConnection)
     TClientSide second(server.Server.Port());
     ASSERT_TRUE(WaitConnected(first));
     ASSERT_TRUE(WaitConnected(second));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Connected.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Connected.size() == 2; }, orvtest::HangCeiling));
     std::vector<TSimpleTCPClient*> stamped;
     server.Server.OnSendEvent = [&](TSimpleTCPClient* client, TTOOCSEvent& event) {
         stamped.push_back(client);
@@ -191,7 +192,8 @@ TEST(Transport, ABroadcastIsStampedOncePerConnection)
     TTestEvent event;
     server.Server.SendEventToAll(event);
     EXPECT_EQ(stamped, server.Connected);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.Received.size() == 1 && second.Received.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.Received.size() == 1 && second.Received.size() == 1; },
+                                orvtest::HangCeiling));
     EXPECT_EQ(first.Received[0].Count, 1);
     EXPECT_EQ(second.Received[0].Count, 2);
 }
@@ -206,18 +208,17 @@ TEST(Transport, ALostServerIsReportedAndTheClientReconnects)
     client.Client.SetAutoReconnectInterval(100);
     ASSERT_TRUE(WaitConnected(client));
     server.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.ConnectionsLost == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.ConnectionsLost == 1; }, orvtest::HangCeiling));
     EXPECT_FALSE(client.Client.Active());
     // The attempts that follow are refused until a server listens again.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return std::count(client.Errors.begin(), client.Errors.end(), 10061) >= 2;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::count(client.Errors.begin(), client.Errors.end(), 10061) >= 2; },
+                                orvtest::HangCeiling));
     TServerSide again(TTOOCSLimits{});
     again.Server.SetActive(false);
     again.Server.SetPort(port);
     again.Server.SetActive(true);
     ASSERT_TRUE(again.Server.Active());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Client.Active(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Client.Active(); }, orvtest::HangCeiling));
     again.Echo = true;
     EXPECT_TRUE(RoundTrip(client, 5));
 }
@@ -239,7 +240,7 @@ TEST(Transport, AConnectionRefusedReportsItsTextAndRetries)
     ASSERT_FALSE(client.Client.AutoReconnect());
     client.Client.SetAutoReconnectInterval(50);
     client.Client.SetActive(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Errors.size() >= 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Errors.size() >= 3; }, orvtest::HangCeiling));
     EXPECT_EQ(client.Errors, std::vector<int>(client.Errors.size(), 10061));
     EXPECT_EQ(text, QStringLiteral("Connection refused"));
     EXPECT_FALSE(client.Client.Active());
@@ -259,7 +260,7 @@ TEST(Transport, AnUnregisteredClassDropsTheMessageAndKeepsTheConnection)
     TTestEvent after;
     after.Count = 9;
     ASSERT_TRUE(peer.Send(Frame(TUnregisteredEvent()) + Frame(after)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 1; }, orvtest::HangCeiling));
     EXPECT_EQ(server.Received[0].Count, 9);
     EXPECT_TRUE(server.Log.join('\n').contains(QStringLiteral("TOrvEvent"))) << server.Log.join('\n').toStdString();
     EXPECT_FALSE(peer.ClosedByServer());
@@ -287,11 +288,11 @@ TEST(Transport, CustomModeLeavesTheBytesToTheOwner)
     event.Count = 77;
     // Without OnCreateEvent the server drops the message and says why.
     ASSERT_TRUE(client.Client.SendEvent(event));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Log.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Log.isEmpty(); }, orvtest::HangCeiling));
     EXPECT_TRUE(server.Log[0].contains(QStringLiteral("Custom transfert mode is defined, but OnCreateEvent not found")));
     server.Server.OnCreateEvent = toEvent;
     ASSERT_TRUE(client.Client.SendEvent(event));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received.size() == 1; }, orvtest::HangCeiling));
     EXPECT_EQ(server.Received[0].Count, 77);
     client.Client.OnCreateStream = nullptr;
     try {

@@ -1,4 +1,5 @@
 #include "platform/Canvas.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 
@@ -734,7 +735,7 @@ TEST(Canvas, PaintsOnAWidgetInItsPaintEvent)
     EXPECT_EQ(widget.CanvasClip, widget.EventRect);
 
     widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, orvtest::HangCeiling));
     widget.repaint(QRect(7, 8, 12, 5));
     EXPECT_EQ(widget.EventRect, QRect(7, 8, 12, 5));
     EXPECT_EQ(widget.CanvasClip, widget.EventRect);

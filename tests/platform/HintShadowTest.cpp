@@ -2,6 +2,7 @@
 // mouse rests on the control; it paints a shadow of its own only where the
 // display blends windows, and has no margin anywhere else.
 #include "platform/HintShadow.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 
@@ -42,7 +43,7 @@ struct TWindow
     {
         QTest::mouseMove(Button, QPoint(4, 4));
         QTest::mouseMove(Button, QPoint(6, 6));
-        return QTest::qWaitFor([] { return !HintWindow::Text().isEmpty(); }, 4000);
+        return QTest::qWaitFor([] { return !HintWindow::Text().isEmpty(); }, orvtest::HangCeiling);
     }
 };
 

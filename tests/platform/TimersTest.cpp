@@ -1,4 +1,5 @@
 #include "platform/Timers.h"
+#include "common/HangCeiling.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,12 @@ protected:
     }
 };
 
-// Processes events until `done` holds or two seconds pass.
+// Processes events until `done` holds (or, against a hang, the ceiling passes).
 template <typename F> bool SpinUntil(F done)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 2000)
+    while (!done() && clock.elapsed() < orvtest::HangCeiling)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }

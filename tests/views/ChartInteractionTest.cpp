@@ -1,6 +1,7 @@
 // The time chart driven by the mouse and the scroll target: gestures with
 // QTest input on the shown chart, the animated scroll, and the filters.
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 
@@ -176,7 +177,7 @@ TEST_F(ChartInteractionTest, ADraggedThumbStaysWhileTheChartScrollsToIt)
         EXPECT_EQ(bar->sliderPosition(), chosen) << "tick " << tick;
     }
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, dropped);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, orvtest::HangCeiling));
     EXPECT_EQ(bar->value(), chosen);
     EXPECT_DOUBLE_EQ(Views.ChartOrigin(), Views.FirstDate() + chosen);
 }

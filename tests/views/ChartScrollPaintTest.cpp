@@ -3,6 +3,7 @@
 // only at the bars of the rows it paints; and the caption boxes follow a
 // change of the font or of the resources.
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 #include "common/PaintCounter.h"
 
 #include "common/TestSupport.h"
@@ -86,7 +87,7 @@ TEST_F(ChartScrollPaintTest, PagingTheScrollBarMeasuresTheCaptionsOnceAtMost)
     // A click in the groove right of the handle pages; the slider animates
     // the chart there and every step is painted.
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() * 3 / 4, bar->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, orvtest::HangCeiling));
     QApplication::processEvents();
     Views.TimeChart()->removeEventFilter(&paints);
 
@@ -101,7 +102,7 @@ TEST_F(ChartScrollPaintTest, APaintLooksOnlyAtTheBarsOfTheRowsItPaints)
     const int rowHeight = Views.RowHeight(0);
     // The set-up's scroll is animated: a jump while it runs would be taken
     // back by the animation, which heads for its own target.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, orvtest::HangCeiling));
     Views.ScrollTimeChartToRow(20 * rowHeight);
     ASSERT_EQ(Views.FirstRow(), 20 * rowHeight);
     Views.TimeChart()->repaint();

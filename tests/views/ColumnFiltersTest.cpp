@@ -1,5 +1,6 @@
 // Column filters: each kind's test, and what filtering does to entries.
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include "common/TestSupport.h"
 #include "components/AutocompletingEdit.h"
@@ -177,7 +178,7 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersFilterPopupSetsTheColumnsFilterOnOkOn
     Views.GridStringTreeHeaderClick(tree, comment, Qt::LeftButton, left + 4, 5);
     TFilterPopup* popup = Views.FilterPopup();
     ASSERT_TRUE(popup);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
     EXPECT_EQ(popup->windowTitle(),
               QStringLiteral("Filter Column %1").arg(Views.GetColumnCaption(tbTable, comment)));
     // A text column offers its distinct texts.
@@ -196,7 +197,7 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersFilterPopupSetsTheColumnsFilterOnOkOn
     EXPECT_EQ(Shown().size(), 6u);
 
     Views.FilterColumnCommand(comment);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
     QTest::mouseClick(popup->RadioButton(8), Qt::LeftButton, {}, QPoint(5, popup->RadioButton(8)->height() / 2));
     ASSERT_TRUE(popup->RadioButton(8)->isChecked());
     list->item(1)->setSelected(true);
@@ -207,7 +208,7 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersFilterPopupSetsTheColumnsFilterOnOkOn
 
     // Opened again, the popup shows the column's filter.
     Views.FilterColumnCommand(comment);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
     EXPECT_TRUE(popup->RadioButton(8)->isChecked());
     EXPECT_TRUE(list->item(1)->isSelected());
     EXPECT_FALSE(list->item(0)->isSelected());
@@ -232,7 +233,7 @@ TEST_F(ColumnFiltersEntriesTest, TheFirstOkClickAfterACompletionTakesTheTextFilt
     Views.FilterColumnCommand(comment);
     TFilterPopup* popup = Views.FilterPopup();
     ASSERT_TRUE(popup);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
     QRadioButton* equal = popup->RadioButton(0);
     QTest::mouseClick(equal, Qt::LeftButton, {}, QPoint(5, equal->height() / 2));
     ASSERT_TRUE(equal->isChecked());
@@ -259,7 +260,7 @@ TEST_F(ColumnFiltersEntriesTest, TheDatePopupStoresARangeInTheCellForm)
     Views.FilterColumnCommand(start);
     TFilterPopup* popup = Views.FilterPopup();
     ASSERT_TRUE(popup);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
     EXPECT_TRUE(popup->RadioButton(3)->isVisible());
     EXPECT_FALSE(popup->ListBox()->isVisible());
     QTest::mouseClick(popup->RadioButton(3), Qt::LeftButton, {}, QPoint(5, popup->RadioButton(3)->height() / 2));
@@ -296,7 +297,7 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersRightClickMenuSortsFiltersAndClearsTh
         Views.GridStringTreeHeaderClick(tree, comment, Qt::RightButton, left + 30, 5);
         QMenu* menu = Views.HeaderMenu();
         EXPECT_TRUE(menu);
-        EXPECT_TRUE(menu && QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+        EXPECT_TRUE(menu && QTest::qWaitFor([&] { return menu->isVisible(); }, orvtest::HangCeiling));
         return menu;
     };
     const auto click = [&](QMenu* menu, const QString& text) {
@@ -338,7 +339,7 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersRightClickMenuSortsFiltersAndClearsTh
 
     click(openMenu(), QStringLiteral("Set Filter"));
     ASSERT_TRUE(Views.FilterPopup());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Views.FilterPopup()->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Views.FilterPopup()->isVisible(); }, orvtest::HangCeiling));
     EXPECT_EQ(Views.FilterPopup()->windowTitle(),
               QStringLiteral("Filter Column %1").arg(Views.GetColumnCaption(tbTable, comment)));
     QTest::mouseClick(Views.FilterPopup()->CancelButton(), Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,7 +89,7 @@ TEST_F(ContextMenusTest, AClickOnTheSelectedRowFlashesAgain)
     QApplication::processEvents();
     const QPoint onRow = tree.GetDisplayRect(Tasks[1]->Node(), NoColumn, false).center();
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, onRow);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.FlashSelectedTimer().isActive(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.FlashSelectedTimer().isActive(); }, orvtest::HangCeiling));
     ASSERT_TRUE(tree.Selected(Tasks[1]->Node()));
     // The selection shows the editor, which may have moved the row.
     const QPoint stillOnRow = tree.GetDisplayRect(Tasks[1]->Node(), NoColumn, false).center();

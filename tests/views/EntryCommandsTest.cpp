@@ -1,4 +1,5 @@
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 #include "document/Language.h"
 
 #include <QApplication>
@@ -186,7 +187,7 @@ TEST_F(EntryCommandsTest, DeleteAnsweredCancelOrTypedInAnEditDeletesNothing)
     QLineEdit edit(&Views);
     edit.show();
     edit.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &edit; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &edit; }, orvtest::HangCeiling));
     Views.ActionDeleteNodeExecute(nullptr);
     EXPECT_EQ(Views.Questions.size(), 1);
     EXPECT_EQ(Views.GetEntryCount(tbTable), 4);

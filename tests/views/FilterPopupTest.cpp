@@ -1,4 +1,5 @@
 #include "views/FilterPopup.h"
+#include "common/HangCeiling.h"
 
 #include "components/AutocompletingEdit.h"
 
@@ -40,7 +41,7 @@ protected:
         Popup.ShowListControls(list);
         Popup.RadioButtonClick();
         Popup.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Popup));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Popup, orvtest::HangCeiling));
     }
     void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2)); }
     void Type(QLineEdit* edit, const QString& text)

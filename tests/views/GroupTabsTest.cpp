@@ -1,4 +1,5 @@
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -19,7 +20,7 @@ protected:
         Views.ActionNewExecute(nullptr);
         Views.resize(600, 400);
         Views.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views, orvtest::HangCeiling));
         Views.ClearResourceGroups();
         // Groups: {1}, {1, 3}, {2}.
         const std::vector<std::vector<int>> members{{0}, {0, 2}, {1}};

@@ -2,6 +2,7 @@
 // left edge where a click opens its filter, and an auto-fitted column keeps
 // its whole caption beside the glyph and the sort mark.
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <QApplication>
 #include <QTest>
@@ -69,7 +70,7 @@ protected:
         Views.ActionNewExecute(nullptr);
         Views.resize(1100, 500);
         Views.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views, orvtest::HangCeiling));
     }
     TVTHeader* Header(TWhichTable table) { return Views.TreeOfTable(table)->Header(); }
     QImage Grab(TWhichTable table)

@@ -1,4 +1,5 @@
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -22,7 +23,7 @@ protected:
         Views.ActionNewExecute(nullptr);
         Views.resize(700, 400);
         Views.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views, orvtest::HangCeiling));
         // Enough resources for the chart to scroll vertically.
         TStringList& positions = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
         for (int i = 4; i <= 30; ++i)
@@ -33,7 +34,8 @@ protected:
         Views.SetChartRange(Origin - 200, Origin + 200, Origin);
         Views.ScrollTimeChartToDate(Origin);
         Views.TimeChart()->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Views.TimeChart(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::focusWidget() == Views.TimeChart(); }, orvtest::HangCeiling));
     }
     TDocumentGridTree& Tree() { return *Views.TreeOfTable(tbTable); }
 };
@@ -84,14 +86,15 @@ TEST_F(KeyboardCommandsTest, DeleteOnTheChartDeletesTheSelectionButNotInAnEdit)
     QLineEdit edit(&Views);
     edit.show();
     edit.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &edit; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &edit; }, orvtest::HangCeiling));
     const double before = Views.ChartOrigin();
     Views.FormKeyDown(Qt::Key_Delete, Qt::NoModifier);
     Views.FormKeyDown(Qt::Key_Right, Qt::NoModifier);
     EXPECT_EQ(Views.GetEntryCount(tbTable), 3);
     EXPECT_DOUBLE_EQ(Views.ChartOrigin(), before);
     Views.TimeChart()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Views.TimeChart(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == Views.TimeChart(); }, orvtest::HangCeiling));
     QTest::keyClick(Views.TimeChart(), Qt::Key_Delete);
     EXPECT_EQ(Views.GetEntryCount(tbTable), 2);
     Views.ActionUndoExecute(nullptr);

@@ -1,5 +1,6 @@
 #include "../common/TestSupport.h"
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include "platform/HintShadow.h"
 
@@ -116,7 +117,7 @@ TEST_F(LegendsTest, ARightClickRecoloursTheItemThroughThePicker)
     legend->grab();
     bool picked = false;
     QTimer::singleShot(0, Views.ColorPicker(), [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Views.ColorPicker()->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Views.ColorPicker()->isVisible(); }, orvtest::HangCeiling));
         EXPECT_EQ(Views.ColorPicker()->SelectedColor(), 0x0080FF);
         const QPoint cell = Views.ColorPicker()->CellRect(13).center();
         QTest::mouseClick(Views.ColorPicker(), Qt::LeftButton, {}, cell);
@@ -144,7 +145,7 @@ TEST_F(LegendsTest, ARecolouredStateRepaintsItsBarsOnTheChartAtOnce)
     Views.UpdateDateRange();
     // A scroll still animating from the set-up would move the bars between
     // the two pictures: the jump comes once it has ended.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Views.SliderTimer().isActive(); }, orvtest::HangCeiling));
     Views.ScrollTimeChartToDate(origin);
     Views.SetModified(false);
     std::vector<QPoint> inBars;
@@ -164,7 +165,7 @@ TEST_F(LegendsTest, ARecolouredStateRepaintsItsBarsOnTheChartAtOnce)
     TCanvasPanel* legend = Views.ItemColorPanel();
     legend->grab();
     QTimer::singleShot(0, Views.ColorPicker(), [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Views.ColorPicker()->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Views.ColorPicker()->isVisible(); }, orvtest::HangCeiling));
         QTest::mouseClick(Views.ColorPicker(), Qt::LeftButton, {}, Views.ColorPicker()->CellRect(13).center());
     });
     QTest::mouseClick(legend, Qt::RightButton, {}, QPoint(25, 8));
@@ -187,7 +188,7 @@ TEST_F(LegendsTest, TheHintShowsAStateNamedLikeMarkupAsTyped)
     legend->grab();
     QTest::mouseMove(legend, QPoint(20, 8));
     QTest::mouseMove(legend, QPoint(7, 8));
-    ASSERT_TRUE(QTest::qWaitFor([] { return orvtest::VisibleToolTip() != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return orvtest::VisibleToolTip() != nullptr; }, orvtest::HangCeiling));
     QWidget* tip = orvtest::VisibleToolTip();
     orvtest::SaveImage(tip->grab().toImage(), QStringLiteral("legend-hint-markup.png"));
     // The hint is as wide as the characters typed, tags included.

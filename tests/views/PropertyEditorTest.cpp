@@ -1,5 +1,6 @@
 #include "../common/TestSupport.h"
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 #include "components/AutocompletingEdit.h"
 #include "document/Language.h"
 
@@ -86,7 +87,7 @@ protected:
         ASSERT_TRUE(Views.ChangeEditorVisibleTimer().isActive());
         Views.ChangeEditorVisibleTimer().stop();
         Views.ChangeEditorVisibleTimerTimer();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Views.EditorForm()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Views.EditorForm(), orvtest::HangCeiling));
     }
 
     template <typename T>
@@ -273,7 +274,7 @@ protected:
         ASSERT_NE(button, nullptr);
         bool ran = false;
         QTimer::singleShot(0, Views.DateTimePopup(), [&] {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Views.DateTimePopup()->isVisible(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Views.DateTimePopup()->isVisible(); }, orvtest::HangCeiling));
             inPopup(Views.DateTimePopup()->Calendar()->findChild<QTableView*>());
             ran = true;
         });

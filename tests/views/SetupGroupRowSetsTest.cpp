@@ -3,6 +3,7 @@
 // wherever its tab now stands, and one without a row set of its own gets
 // none, or the overall view's where a later tab has one.
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <QTabBar>
 #include <QTest>
@@ -24,7 +25,7 @@ protected:
     {
         Views.resize(700, 400);
         Views.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views, orvtest::HangCeiling));
         Views.ActionNewExecute(nullptr);
         Views.ClearResourceGroups();
         Views.AddResourceGroup(QStringLiteral("A"), Members({0}));

@@ -1,4 +1,5 @@
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 #include "document/Language.h"
 
 #include <QTest>
@@ -55,7 +56,7 @@ protected:
     {
         Views.resize(700, 400);
         Views.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views, orvtest::HangCeiling));
         BuildDocument();
     }
 

@@ -2,6 +2,7 @@
 // table's sort keys go with their columns, and the rows are sorted by them
 // again.
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 #include "document/Language.h"
 #include "document/UndoRedo.h"
 
@@ -39,7 +40,7 @@ protected:
     {
         Views.resize(900, 500);
         Views.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views, orvtest::HangCeiling));
         Views.ActionNewExecute(nullptr);
         State = Views.ColumnOfRole(tbTable, TColumnRole::Color);
         Comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);

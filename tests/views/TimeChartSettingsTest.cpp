@@ -1,6 +1,7 @@
 // Zoom, transparency, row sets, font and the overview's row height; the
 // scroll operations and the overview's view rectangle.
 #include "ViewsTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST(TimeChartSettingsTest, ScrollingClampsToTheRangeAndTheOverviewFollows)
     const Case cases[] = {{first + 10.7, first + 10}, {first - 50, first}, {first + 500, first + 90}};
     // The scroll bar shows the scroll target: an animation still under way
     // from setting up the range would name its own.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !views.SliderTimer().isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !views.SliderTimer().isActive(); }, orvtest::HangCeiling));
     for (const Case& c : cases) {
         views.ScrollTimeChartToDate(c.target);
         EXPECT_DOUBLE_EQ(views.ChartOrigin(), c.origin) << c.target - first;

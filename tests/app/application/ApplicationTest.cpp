@@ -8,6 +8,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/HintShadow.h"
 #include "tests/common/EventLoop.h"
+#include "tests/common/HangCeiling.h"
 
 #include <QDir>
 #include <QEvent>
@@ -61,7 +62,7 @@ TEST(ApplicationTest, ExceptionsFromEventHandlersReachTheHandler)
     TThrowingObject object;
     for (int i = 0; i < 4; ++i)
         QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return object.Delivered == 4; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return object.Delivered == 4; }, orvtest::HangCeiling));
     EXPECT_EQ(reported, (QStringList{QStringLiteral("Invalid Date"), QStringLiteral("plain failure"),
                                      QStringLiteral("unknown exception")}));
     App->SetExceptionHandler({});
@@ -93,7 +94,7 @@ TEST(ApplicationTest, MainWindowLogsExceptionsOfTheEventLoop)
         window.SetDocumentFileName(QStringLiteral("/tmp/plan.orv"));
         TThrowingObject object;
         QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return object.Delivered == 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return object.Delivered == 1; }, orvtest::HangCeiling));
         EXPECT_TRUE(QApplication::topLevelWidgets().size() >= 1);
         for (QWidget* widget : QApplication::topLevelWidgets())
             EXPECT_FALSE(widget->isVisible() && widget != &window) << "nothing is shown";
@@ -117,7 +118,8 @@ TEST(ApplicationTest, IdleWorkRunsFromTheEventLoop)
     window.HookApplicationEvents(*App);
     window.OpenDocument(plan);
     ASSERT_TRUE(window.DateRangeDirty()) << "nothing runs before the event loop does";
-    EXPECT_TRUE(RunLoopUntil([&] { return !window.DateRangeDirty() && window.OverlapEntries().size() == 2; }, 10000));
+    EXPECT_TRUE(RunLoopUntil([&] { return !window.DateRangeDirty() && window.OverlapEntries().size() == 2; },
+                             orvtest::HangCeiling));
     EXPECT_LE(window.FirstDate(), window.EntrySpanFirst());
     EXPECT_GE(window.LastDate(), window.EntrySpanLast());
 }
@@ -146,10 +148,11 @@ TEST(ApplicationTest, TheFirstWindowsFirstHintShowsInTheProgramsHintWindow)
     window.resize(120, 60);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orvtest::HangCeiling));
     QTest::mouseMove(button, QPoint(4, 4));
     QTest::mouseMove(button, QPoint(6, 6));
-    ASSERT_TRUE(QTest::qWaitFor([] { return HintWindow::Text() == QStringLiteral("Find next"); }, 4000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return HintWindow::Text() == QStringLiteral("Find next"); }, orvtest::HangCeiling));
     EXPECT_TRUE(HintWindow::Window()->isVisible());
     HintWindow::HideText();
 }

@@ -1,6 +1,7 @@
-#include "components/GridTrees/GridTreeWorker.h"
 #include "TestTree.h"
 #include "TreeTestSupport.h"
+#include "common/HangCeiling.h"
+#include "components/GridTrees/GridTreeWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ bool WaitForValidation(TBaseGridTree& tree, bool runEventLoopTurn = true)
 {
     if (runEventLoopTurn)
         QCoreApplication::processEvents();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(orvtest::HangCeiling);
     while (tree.InState(tsValidating) && std::chrono::steady_clock::now() < deadline) {
         tree.ProcessValidationReports();
         std::this_thread::sleep_for(std::chrono::microseconds(200));

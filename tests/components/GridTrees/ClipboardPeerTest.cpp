@@ -2,6 +2,7 @@
 // tree and keeps serving the clipboard from its event loop, a second one
 // reads text/plain and text/csv. Needs a real display (run under xvfb-run);
 // skipped without one.
+#include "common/HangCeiling.h"
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,14 +19,14 @@ TEST(ClipboardPeer, SecondProcessReadsTextAndCsvRenderedOnDemand)
     QProcess owner;
     owner.setProcessEnvironment(environment);
     owner.start(QStringLiteral(ORV_CLIPBOARD_PEER), {QStringLiteral("own")});
-    ASSERT_TRUE(owner.waitForStarted(10000));
-    ASSERT_TRUE(owner.waitForReadyRead(30000)) << owner.readAllStandardError().toStdString();
+    ASSERT_TRUE(owner.waitForStarted(orvtest::HangCeiling));
+    ASSERT_TRUE(owner.waitForReadyRead(orvtest::HangCeiling)) << owner.readAllStandardError().toStdString();
     ASSERT_EQ(owner.readLine().trimmed(), QByteArray("ready"));
 
     QProcess reader;
     reader.setProcessEnvironment(environment);
     reader.start(QStringLiteral(ORV_CLIPBOARD_PEER), {QStringLiteral("read")});
-    ASSERT_TRUE(reader.waitForFinished(30000));
+    ASSERT_TRUE(reader.waitForFinished(orvtest::HangCeiling));
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
     ASSERT_GE(lines.size(), 2);
@@ -34,5 +35,5 @@ TEST(ClipboardPeer, SecondProcessReadsTextAndCsvRenderedOnDemand)
     EXPECT_EQ(QByteArray::fromHex(lines[1]).toStdString(), "Größe; x\r\nb,c\r\n");
 
     owner.closeWriteChannel();
-    EXPECT_TRUE(owner.waitForFinished(30000));
+    EXPECT_TRUE(owner.waitForFinished(orvtest::HangCeiling));
 }

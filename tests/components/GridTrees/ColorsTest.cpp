@@ -1,4 +1,5 @@
 #include "TestTree.h"
+#include "common/HangCeiling.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ protected:
     {
         Tree.resize(200, 120);
         Tree.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree, orvtest::HangCeiling));
         Tree.installEventFilter(&FramePaints);
         Tree.viewport()->installEventFilter(&RowPaints);
         Settle();
@@ -132,7 +133,7 @@ TEST(Colors, DefaultsAndTheirAccessors)
 TEST_F(ShownColorTree, AChangedColourRepaintsTheRows)
 {
     Tree.Colors().SetGridLineColor(clRed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowPaints.Paints > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowPaints.Paints > 0; }, orvtest::HangCeiling));
     EXPECT_EQ(Tree.LinePatternRebuilds, 0);
 
     // The same value again changes nothing.
@@ -147,14 +148,14 @@ TEST_F(ShownColorTree, TheTreeLineColourRebuildsTheLinePattern)
 {
     Tree.Colors().SetTreeLineColor(clBlue);
     EXPECT_EQ(Tree.LinePatternRebuilds, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowPaints.Paints > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowPaints.Paints > 0; }, orvtest::HangCeiling));
 }
 
 TEST_F(ShownColorTree, TheBorderColourRedrawsOnlyTheFrame)
 {
     ASSERT_GT(Tree.frameWidth(), 0);
     Tree.Colors().SetBorderColor(clLime);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FramePaints.Paints > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FramePaints.Paints > 0; }, orvtest::HangCeiling));
     EXPECT_EQ(RowPaints.Paints, 0);
 }
 
@@ -180,7 +181,7 @@ TEST_F(ShownColorTree, AssignCopiesAllColoursAndRepaints)
     for (int index = 0; index < TVTColors::ColorCount; ++index)
         EXPECT_EQ(Tree.Colors().Color(index), RGBToColor(index, index, index)) << "slot " << index;
     EXPECT_EQ(Tree.LinePatternRebuilds, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowPaints.Paints > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowPaints.Paints > 0; }, orvtest::HangCeiling));
 }
 
 TEST(ScrollBarOptions, DefaultsAndAssign)

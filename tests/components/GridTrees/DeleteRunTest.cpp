@@ -5,6 +5,7 @@
 // position cache's validation are left to the event loop, once for the run.
 #include "StringTestTree.h"
 #include "TreeTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ std::unique_ptr<DeleteRunTree> ShownTree()
 // Waits, running the event loop, until the tree's position cache is usable.
 bool CacheBecomesUsable(DeleteRunTree& tree)
 {
-    return QTest::qWaitFor([&] { return tree.CacheUsable(); }, 5000);
+    return QTest::qWaitFor([&] { return tree.CacheUsable(); }, orvtest::HangCeiling);
 }
 
 // The node covering an absolute vertical position, found by a walk from the

@@ -6,6 +6,7 @@
 #include "ClipboardTestSupport.h"
 #include "DragTestSupport.h"
 #include "TreeTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <QHBoxLayout>
 #include <QTest>
@@ -55,7 +56,7 @@ protected:
         Source->OnStartDrag = [this](TBaseGridTree*) { ++StartDrags; };
         Source->OnEndDrag = [this](TBaseGridTree*, QObject*, QPoint) { ++EndDrags; };
         Window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window, orvtest::HangCeiling));
     }
 
     // Both trees as they start: a, b(b1), c and t(t1), u.

@@ -1,5 +1,6 @@
 #include "HeaderTestSupport.h"
 #include "HeaderTestTree.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 
 #include "platform/HintShadow.h"
@@ -32,7 +33,7 @@ void ShowWithHeader(HeaderTestTree& tree)
     TVTHeader& header = *tree.Header();
     header.SetOptions(header.Options() | hoVisible);
     tree.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree, orvtest::HangCeiling));
 }
 
 QWidget* HeaderWidget(TBaseGridTree& tree)

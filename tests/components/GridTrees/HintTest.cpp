@@ -2,6 +2,7 @@
 // stays on the screen, shows plain text, never takes the focus and ends with
 // its tree; and pictures of the tree while it is worked with the mouse.
 #include "InputTestSupport.h"
+#include "common/HangCeiling.h"
 #include "components/GridTrees/GridHintWindow.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ struct HintWindow : InputWindow
             return false;
         const QRect screen = this->screen()->availableGeometry();
         move(screen.right() - 260, screen.top() + 40);
-        return QTest::qWaitFor([&] { return frameGeometry().left() == screen.right() - 260; });
+        return QTest::qWaitFor([&] { return frameGeometry().left() == screen.right() - 260; }, orvtest::HangCeiling);
     }
 };
 

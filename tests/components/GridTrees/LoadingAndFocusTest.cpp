@@ -3,6 +3,7 @@
 // while a tree shows them.
 #include "TestTree.h"
 #include "TreeTestSupport.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -267,7 +268,7 @@ TEST(TreeImageLists, ListDestroyedWhileShownLeavesThePropertyEmpty)
             tree.SetCheckImageKind(ckCustom);
         }
         tree.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree, orvtest::HangCeiling));
         const PGridNode first = tree.GetFirst();
         const int y = tree.GetDisplayRect(first, NoColumn, false).center().y();
         // The x positions along the row that hit an image.

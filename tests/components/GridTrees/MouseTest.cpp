@@ -2,6 +2,7 @@
 // rubber band, double clicks, check boxes, edit on a second click, the wheel,
 // wheel panning and auto-scrolling near the edges.
 #include "InputTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <gtest/gtest.h>
 
@@ -329,9 +330,9 @@ TEST(MousePanning, AMiddleClickPansTheContentTheWayTheMousePoints)
     EXPECT_EQ(window.Tree->PanningCursorName(), QStringLiteral("VT_MOVENS"));
     QTest::mouseMove(window.Viewport(), origin + QPoint(0, 60));
     EXPECT_EQ(window.Tree->PanningCursorName(), QStringLiteral("VT_MOVES"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Tree->OffsetY() < 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Tree->OffsetY() < 0; }, orvtest::HangCeiling));
     const int first = window.Tree->OffsetY();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Tree->OffsetY() < first; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Tree->OffsetY() < first; }, orvtest::HangCeiling));
     // The marker stays at the origin while the rows move under it.
     const QWidget* marker = window.Viewport()->findChild<QWidget*>(QStringLiteral("VT_MOVENS"));
     ASSERT_NE(marker, nullptr);
@@ -369,9 +370,9 @@ TEST(MouseAutoScroll, ABandRestingNearTheBottomKeepsScrolling)
     QTest::mouseMove(window.Viewport(), edge);
     ASSERT_TRUE(window.Tree->InState(tsDrawSelecting));
     // No more mouse events: the timer scrolls from the last position.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Tree->OffsetY() < 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Tree->OffsetY() < 0; }, orvtest::HangCeiling));
     const int first = window.Tree->OffsetY();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Tree->OffsetY() < first; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Tree->OffsetY() < first; }, orvtest::HangCeiling));
     EXPECT_GT(window.Tree->SelectedCount(), 10u);
     QTest::mouseRelease(window.Viewport(), Qt::LeftButton, {}, edge);
     EXPECT_FALSE(window.Tree->TimerActive(TBaseGridTree::ScrollTimer));
@@ -466,7 +467,7 @@ TEST(MouseScrollBars, AShownOrHiddenScrollBarIsReported)
     reports.clear();
     window.Tree->SetRootNodeCount(100);
     window.Tree->UpdateScrollBars(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, orvtest::HangCeiling));
     EXPECT_EQ(reports.back(), std::make_pair(Qt::Vertical, true));
 }
 

@@ -1,6 +1,7 @@
 // In-place editing of a multi-line node: Enter breaks the line, Ctrl+Enter
 // ends the edit; single-line nodes keep ending on Enter.
 #include "StringTestTree.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "components/GridTrees/GridStringEditLink.h"
 
@@ -65,9 +66,9 @@ TEST(MultilineEditing, EnterBreaksTheLineAndCtrlEnterEndsTheEdit)
     ASSERT_TRUE(tree.Multi->Has(vsMultiline));
     ASSERT_FALSE(tree.Single->Has(vsMultiline));
     tree.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree, orvtest::HangCeiling));
     tree.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tree, orvtest::HangCeiling));
 
     ASSERT_TRUE(tree.EditNode(tree.Multi, 0));
     ASSERT_NE(tree.Link(), nullptr);
@@ -109,9 +110,9 @@ TEST(MultilineEditing, EnterEndsASingleLineEditAndEscapeCancelsAMultiLineOne)
         MemoRecord record;
         MemoTree tree(record);
         tree.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree, orvtest::HangCeiling));
         tree.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&tree, orvtest::HangCeiling));
         ASSERT_TRUE(tree.EditNode(c.Multiline ? tree.Multi : tree.Single, 0));
         QWidget* editor = tree.Link()->Editor();
         ASSERT_NE(editor, nullptr);

@@ -1,6 +1,7 @@
 // Painting the tree: a rendered picture checked at known points, the order
 // of the paint events, and the string tree's texts.
 #include "StringTestTree.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "components/GridTrees/GridTreePaintSupport.h"
 #include "components/GridTrees/GridTreeServices.h"
@@ -80,9 +81,9 @@ protected:
         Tree.SetExpanded(A1, true);
         Tree.SetHot(A1b);
         Tree.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree, orvtest::HangCeiling));
         Tree.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Tree));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Tree, orvtest::HangCeiling));
         Tree.setFocus();
         Tree.SetFocusedNode(A2);
         Tree.SetSelected(A2, true);
@@ -345,7 +346,7 @@ TEST(PaintTree, FixedColumnsStayWhileTheRestScrolls)
     tree.SetRootNodeCount(5);
     tree.resize(260, 140);
     tree.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree, orvtest::HangCeiling));
     const QImage before = tree.viewport()->grab().toImage();
     tree.SetOffsetX(-60);
     ASSERT_EQ(tree.OffsetX(), -60);

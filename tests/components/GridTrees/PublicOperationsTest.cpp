@@ -2,6 +2,7 @@
 // properties, focus and border queries, and the step animation.
 #include "StringTestTree.h"
 #include "TestTree.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -189,7 +190,7 @@ protected:
             }
         };
         Tree.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree, orvtest::HangCeiling));
     }
 
     // The colour at the right end of the client row `y`.
@@ -348,7 +349,7 @@ TEST(TreeProperties, CanFocusNeedsAnEnabledShownWindowThatTakesFocus)
         window.setEnabled(c.WindowEnabled);
         if (c.Shown) {
             window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, orvtest::HangCeiling));
         }
         EXPECT_EQ(tree->CanFocus(), c.Want);
     }

@@ -1,5 +1,6 @@
 #include "TestTree.h"
 #include "TreeTestSupport.h"
+#include "common/HangCeiling.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +208,7 @@ TEST(Selection, DelayedChangeFiresOnceWithTheLastNode)
     EXPECT_TRUE(changes.empty());
     QElapsedTimer clock;
     clock.start();
-    while (changes.empty() && clock.elapsed() < 3000)
+    while (changes.empty() && clock.elapsed() < orvtest::HangCeiling)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(changes, std::vector<PGridNode>{c});
 }

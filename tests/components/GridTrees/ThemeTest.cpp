@@ -2,6 +2,7 @@
 // give, and a themed tree that draws with the platform style as its header
 // does, with buttons rebuilt when the theme options change.
 #include "HeaderTestTree.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(TreeThemes, HotCaptionTakesTheHeaderHotColor)
             tree.TreeOptions().SetPaintOptions(themed ? paint | toThemeAware : paint & ~toThemeAware);
             tree.Colors().SetHeaderHotColor(QColorToColor(hot));
             tree.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree, orvtest::HangCeiling));
             QWidget* widget = header.Widget();
             QMouseEvent move(QEvent::MouseMove, QPointF(200, 8), widget->mapToGlobal(QPointF(200, 8)), Qt::NoButton,
                              Qt::NoButton, Qt::NoModifier);
@@ -105,6 +106,6 @@ TEST(TreeThemes, SwitchingThemeOptionsRebuildsTheButtons)
     EXPECT_TRUE(tree.InState(tsUseThemes));
     EXPECT_EQ(tree.PlusBitmap(), themedPlus);
     tree.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree, orvtest::HangCeiling));
     orvtest::SaveImage(tree.grab().toImage(), QStringLiteral("GridTreeThemed.png"));
 }

@@ -5,6 +5,7 @@
 // which it starts (Xvfb) with a small window manager (openbox).
 #include "components/ScreenDocker.h"
 #include "platform/X11Display.h"
+#include "tests/common/HangCeiling.h"
 #include "tests/common/PrivateXServer.h"
 
 #include <QApplication>
@@ -106,7 +107,7 @@ void DragWithTheMouse(QWidget& form, const QPoint& from, const QPoint& to, int s
             last = now;
             return still >= 8;
         },
-        5000))
+        orvtest::HangCeiling))
         << "the window did not follow the mouse";
     if (release == TRelease::Late) {
         ASSERT_EQ(::kill(pid_t(ManagerPid), SIGSTOP), 0);
@@ -139,7 +140,7 @@ protected:
         form.resize(300, 200);
         form.move(at);
         form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 20000));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, orvtest::HangCeiling));
         QRect frame;
         const bool framed = QTest::qWaitFor(
             [&] {
@@ -267,9 +268,9 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         // The manager needs a moment to take the display.
-        if (!manager.waitForStarted(10000))
+        if (!manager.waitForStarted(orvtest::HangCeiling))
             ManagerProblem = QStringLiteral("the window manager (openbox) did not start");
-        else if (!QTest::qWaitFor(WindowManagerRunning, 20000))
+        else if (!QTest::qWaitFor(WindowManagerRunning, orvtest::HangCeiling))
             ManagerProblem = QStringLiteral("the window manager (openbox) did not take the display");
         // A window mapped while the manager still starts up is never
         // shown as exposed to the program: a first one goes before the tests.
