@@ -10,12 +10,16 @@
 #include "document/DateRoutines.h"
 #include "tests/network/ServedDocument.h"
 #include "tests/common/TextColumn.h"
+#include "document/LZRW1KH.h"
+#include "network/ComponentStream.h"
+#include "network/MessageFraming.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <map>
@@ -88,6 +92,95 @@ void BM_FullStateAsSavedAndOpenedFile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullStateAsSavedAndOpenedFile)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Reads one whole framed message from `socket`, block by block without
+// decoding it: what a peer that only asks costs the server. False after a minute.
+bool ReadOneMessage(QTcpSocket& socket)
+{
+    QByteArray held;
+    qsizetype need = 4;
+    qsizetype at = 0;
+    int64_t blocks = -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        held += socket.readAll();
+        while (held.size() - at >= need) {
+            const auto* p = reinterpret_cast<const uchar*>(held.constData() + at);
+            if (blocks < 0) {
+                const uint32_t total = p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+                blocks = total / TLZR::ChunkSize + 1;
+                at += 4;
+                need = 2;
+            } else if (need == 2) {
+                need = p[0] | p[1] << 8;
+                at += 2;
+                if (need == 0 && --blocks == 0)
+                    return true;
+            } else {
+                at += need;
+                need = 2;
+                if (--blocks == 0)
+                    return true;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return false;
+}
+
+// Peers asking again and again for the whole document of a plan that does
+// not change: what one answer costs, the request read and the answer sent.
+void BM_WholeDocumentAskedAgain(benchmark::State& state)
+{
+    TServedDocument server;
+    if (!server.ReadDocument(PlanFile(int(state.range(0)))) || !server.Collaboration().StartServer(0)) {
+        state.SkipWithError("no server");
+        return;
+    }
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, server.Collaboration().Server().Port());
+    if (!Pump([&] { return peer.state() == QAbstractSocket::ConnectedState; })) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    TLZR coder;
+    const QByteArray request = EncodeMessage(coder, WriteComponentStream(TOrvGetTableEvent()));
+    // The first answer builds it.
+    peer.write(request);
+    if (!ReadOneMessage(peer)) {
+        state.SkipWithError("no answer");
+        return;
+    }
+    const int64_t built = server.Collaboration().FullStatesBuilt();
+    for (auto _ : state) {
+        peer.write(request);
+        if (!ReadOneMessage(peer)) {
+            state.SkipWithError("no answer");
+            return;
+        }
+    }
+    state.counters["built"] = double(server.Collaboration().FullStatesBuilt() - built);
+}
+BENCHMARK(BM_WholeDocumentAskedAgain)->Arg(5000)->Arg(50000)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The alternative: each answer built afresh, the document written out,
+// serialised and compressed, as every request once cost the server.
+void BM_WholeDocumentBuiltAfresh(benchmark::State& state)
+{
+    TServedDocument server;
+    if (!server.ReadDocument(PlanFile(int(state.range(0))))) {
+        state.SkipWithError("no document");
+        return;
+    }
+    TLZR coder;
+    for (auto _ : state) {
+        const QByteArray message =
+            EncodeMessage(coder, WriteComponentStream(*server.Collaboration().CreateFullState()));
+        benchmark::DoNotOptimize(message.size());
+    }
+}
+BENCHMARK(BM_WholeDocumentBuiltAfresh)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Edits of one client through the server to two clients (the editor's own
 // edits come back to it too); items are edits.

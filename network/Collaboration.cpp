@@ -2,11 +2,13 @@
 // become messages, the server numbers them per connection.
 #include "network/Collaboration.h"
 
+#include "document/LZRW1KH.h"
 #include "document/Language.h"
+#include "document/MainFormDocument.h"
+#include "document/MemIniFile.h"
 #include "network/SimpleTCP.h"
 #include "platform/ScopeExit.h"
 
-#include <QCryptographicHash>
 
 #include <algorithm>
 
@@ -17,6 +19,14 @@ TCollaboration::TCollaboration(TDocument& document, QObject* parent) : QObject(p
     document.SetEditChannel(this);
     connect(&document, &TDocument::Changed, this, [this](const TDocumentChanges& changes) { DocumentChanged(changes); });
     TOOCSServer1 = new TTOOCSServer(EventRegistry(), this);
+    {
+        // Clients send single edits and requests: a long message from one is
+        // no edit, and what several hold half sent stays small.
+        TTOOCSLimits limits = TOOCSServer1->Limits();
+        limits.MaxReceivedMessageSize = MaxClientMessageSize;
+        limits.MaxPendingBytes = MaxPendingClientBytes;
+        TOOCSServer1->SetLimits(limits);
+    }
     TOOCSClient1 = new TTOOCSClient(EventRegistry(), this);
     TOOCSServer1->OnReceiveEvent = [this](TSimpleTCPClient* client, TTOOCSEvent& event) {
         if (Holding())
@@ -49,8 +59,11 @@ TCollaboration::TCollaboration(TDocument& document, QObject* parent) : QObject(p
         // After the messages that came before it.
         const auto lost = [this] {
             FWaitingForFullState = false;
-            // What the server last sent may be replaced by its next document.
+            // What the server last sent may be replaced by its next document,
+            // unless that differs from it.
             FAgreedState = DocumentFingerprint();
+            if (FHaveServerDocument)
+                FStateBeforeLoss = FAgreedState;
             QTimer::singleShot(0, this, [this] { TOOCSClient1ConnectionLost(); });
         };
         if (Holding())
@@ -132,6 +145,8 @@ void TCollaboration::ConnectToServer(const QString& host, uint16_t port)
     TOOCSClient1->SetHost(host);
     TOOCSClient1->SetPort(port);
     FAgreedState = DocumentFingerprint();
+    FStateBeforeLoss.reset();
+    FHaveServerDocument = false;
     FReportFailure = true;
     FLastConnectError.clear();
     TOOCSClient1->SetActive(true);
@@ -140,6 +155,7 @@ void TCollaboration::ConnectToServer(const QString& host, uint16_t port)
 void TCollaboration::DisconnectFromServer()
 {
     FReconnectTimer->stop();
+    FStateBeforeLoss.reset();
     TOOCSClient1->SetActive(false);
     FWaitingForFullState = false;
 }
@@ -221,9 +237,13 @@ void TCollaboration::SendEventToAll(const TEntryEvent& event)
 void TCollaboration::SendToClients(TTOOCSEvent& event)
 {
     // A connection hears of edits only once it has the document they edit.
+    const bool fullState = dynamic_cast<TUpdateTableEvent*>(&event) != nullptr;
     for (TSimpleTCPClient* client : TOOCSServer1->Clients()) {
         const auto it = FConnections.find(client);
         if (it == FConnections.end() || !it->second.HasFullState)
+            continue;
+        // An edit of the new document means nothing to one that has the old.
+        if (it->second.Stale && !fullState)
             continue;
         try {
             TOOCSServer1->SendEvent(client, event);
@@ -241,14 +261,80 @@ void TCollaboration::TOOCSServer1SendEvent(TSimpleTCPClient* client, TTOOCSEvent
     TConnection& connection = FConnections[client];
     ++connection.Sent;
     message->SetTransaction(connection.Sent);
+    if (dynamic_cast<TUpdateTableEvent*>(message)) {
+        connection.FullStateNumber = connection.Sent;
+        connection.Stale = false;
+    }
+}
+
+QStringList TCollaboration::SettingsLines() const
+{
+    auto* owner = dynamic_cast<TMainFormDocument*>(FDocument->parent());
+    if (!owner)
+        return {};
+    TMemIniFile ini;
+    owner->WriteSetup(ini);
+    owner->WriteHolidays(ini);
+    TStringList lines;
+    ini.GetStrings(lines);
+    return lines.ToStringList();
+}
+
+TFullStateMessage& TCollaboration::CurrentFullState()
+{
+    // Every change of the plan is announced, once its bracket closes; the
+    // view settings the document also carries (its zoom and the like) change
+    // without a notice, and are compared afresh: they are a few lines, the
+    // first of the whole document.
+    const bool settled = FDocument->ChangeDepth() == 0;
+    const QStringList settings = SettingsLines();
+    if (FFullState && settled && FFullStateRevision == FDocument->NoticesSent() && settings == FFullStateSettings)
+        return *FFullState;
+    const std::unique_ptr<TUpdateTableEvent> state = CreateFullState();
+    FFullState = std::make_unique<TFullStateMessage>(state->Storage());
+    ++FFullStatesBuilt;
+    // Kept for the next request only when the settings are where they are
+    // looked for, at the head of the whole document.
+    const QStringList& storage = state->Storage();
+    const bool headed = !settings.isEmpty() && storage.size() >= settings.size() &&
+                        std::equal(settings.begin(), settings.end(), storage.begin());
+    FFullStateRevision = settled && headed ? FDocument->NoticesSent() : -1;
+    FFullStateSettings = settings;
+    return *FFullState;
+}
+
+bool TCollaboration::FullStateOnItsWay(TSimpleTCPClient* client) const
+{
+    const auto it = FConnections.find(client);
+    return it != FConnections.end() && it->second.HasFullState &&
+           client->BytesEverQueued() - client->BytesQueued() < it->second.FullStateQueuedUpTo;
 }
 
 void TCollaboration::SendFullState(TSimpleTCPClient* client)
 {
-    const std::unique_ptr<TUpdateTableEvent> state = CreateFullState();
     FConnections[client].HasFullState = true;
     try {
-        TOOCSServer1->SendEvent(client, *state);
+        if (TOOCSServer1->Mode() != TTOOCSTransfertMode::tmBinary) {
+            const std::unique_ptr<TUpdateTableEvent> state = CreateFullState();
+            TOOCSServer1->SendEvent(client, *state);
+        } else {
+            // Numbered as the transport numbers what it sends.
+            TFullStateMessage& state = CurrentFullState();
+            const int64_t number = FConnections[client].Sent + 1;
+            if (state.SourceSize(number) > qsizetype(TOOCSServer1->Limits().MaxMessageSize))
+                throw EWriteError(QStringLiteral("Message too long to send: ") +
+                                  QString::number(state.SourceSize(number)));
+            if (!FCoder)
+                FCoder = std::make_unique<TLZR>();
+            const QByteArray message = state.Message(*FCoder, number);
+            TConnection& connection = FConnections[client];
+            connection.Sent = number;
+            connection.FullStateNumber = number;
+            connection.Stale = false;
+            // A connection that does not read is dropped, and forgotten, here.
+            if (TOOCSServer1->SendMessage(client, message))
+                FConnections[client].FullStateQueuedUpTo = client->BytesEverQueued();
+        }
     } catch (const std::exception& e) {
         WriteLog(QString::fromUtf8(e.what()));
     }
@@ -270,8 +356,36 @@ void TCollaboration::RequestFullState()
 
 void TCollaboration::DocumentChanged(const TDocumentChanges& changes)
 {
-    if (changes.Replaced)
-        RequestFullStateBroadcast();
+    if (!changes.Replaced)
+        return;
+    ServedDocumentReplaced();
+    RequestFullStateBroadcast();
+}
+
+void TCollaboration::ServedDocumentReplaced()
+{
+    if (!IsServerActive())
+        return;
+    for (auto& [client, connection] : FConnections)
+        connection.Stale = connection.HasFullState;
+    // Edits of the old document that wait for a read to end would be
+    // applied by id to entries of another plan.
+    const auto gone =
+        std::remove_if(FHeldWork.begin(), FHeldWork.end(), [](const THeldWork& work) { return work.From != nullptr; });
+    if (gone != FHeldWork.end())
+        DropEvent(QStringLiteral("%1 messages of clients made on a document that was replaced").arg(FHeldWork.end() - gone));
+    FHeldWork.erase(gone, FHeldWork.end());
+}
+
+bool TCollaboration::MadeOnCurrentDocument(TSimpleTCPClient* client, const TNodeEvent& edit)
+{
+    const auto it = FConnections.find(client);
+    if (it == FConnections.end())
+        return false;
+    const TConnection& connection = it->second;
+    // A peer that numbers nothing (0) is told apart only by the replacement itself.
+    const int64_t stamp = edit.Transaction();
+    return !connection.Stale && (stamp == 0 || stamp >= connection.FullStateNumber);
 }
 
 void TCollaboration::RequestFullStateBroadcast()
@@ -297,8 +411,12 @@ void TCollaboration::BroadcastDueFullState()
     FFullStateDue = false;
     if (!IsServerActive())
         return;
-    const std::unique_ptr<TUpdateTableEvent> state = CreateFullState();
-    SendToClients(*state);
+    // A connection hears of the new document only once it had the old one.
+    for (TSimpleTCPClient* client : TOOCSServer1->Clients()) {
+        const auto it = FConnections.find(client);
+        if (it != FConnections.end() && it->second.HasFullState)
+            SendFullState(client);
+    }
 }
 
 // --- Connections -------------------------------------------------------------------------------------------
@@ -344,13 +462,37 @@ void TCollaboration::TOOCSClient1Connection()
 
 QByteArray TCollaboration::DocumentFingerprint()
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const std::unique_ptr<TUpdateTableEvent> state = CreateFullState();
-    for (const QString& line : state->Storage()) {
-        hash.addData(line.toUtf8());
-        hash.addData(QByteArrayView("\n"));
+    // A server has the whole document at hand; a client builds it only here.
+    if (IsServerActive())
+        return CurrentFullState().Fingerprint();
+    return TFullStateMessage::FingerprintOf(CreateFullState()->Storage());
+}
+
+bool TCollaboration::DiffersFromStateBeforeLoss(const TUpdateTableEvent& state)
+{
+    const std::optional<QByteArray> before = std::exchange(FStateBeforeLoss, std::nullopt);
+    return before && TFullStateMessage::FingerprintOf(state.Storage()) != *before;
+}
+
+void TCollaboration::AskAboutServerDocument()
+{
+    const int answer = FDocument->AskUser(
+        TranslateFormat(QStringLiteral("The document of server %s differs from the one received before the "
+                                       "connection was lost.\\nReplace your copy with it?"),
+                        {ClientAddress()}),
+        mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel));
+    FAskingAboutServerDocument = false;
+    if (answer == mrOk && TOOCSClient1->Active()) {
+        // The server's document, and what followed it, in their order.
+        RunHeldWork();
+        return;
     }
-    return hash.result();
+    // The copy stays as it is, no longer the server's: the user may save it.
+    std::erase_if(FHeldWork, [](const THeldWork& work) { return work.From == nullptr; });
+    WriteLog(QStringLiteral("The document of %1 was not taken: it differs from the one received before.")
+                 .arg(ClientAddress()));
+    DisconnectFromServer();
+    ConnectionGivenUp();
 }
 
 bool TCollaboration::ChangedSinceAgreed()
@@ -389,6 +531,8 @@ void TCollaboration::AskBeforeReplacing()
         return;
     }
     FAgreedState = DocumentFingerprint();
+    // The user agreed to the server's document whatever it holds.
+    FStateBeforeLoss.reset();
     FReportFailure = true;
     TOOCSClient1->SetActive(true);
 }
@@ -486,7 +630,7 @@ void TCollaboration::RunHeldWork()
     FRunningHeldWork = true;
     {
         const auto done = ScopeExit([this] { FRunningHeldWork = false; });
-        while (!FHeldWork.empty() && !FDocument->DocumentBeingRead()) {
+        while (!FHeldWork.empty() && DocumentSettled()) {
             const THeldWork work = std::move(FHeldWork.front());
             FHeldWork.pop_front();
             work.Work();

@@ -19,6 +19,7 @@
 // server's undo changes goes to the clients like any edit.
 #include "document/Document.h"
 #include "document/EditChannel.h"
+#include "network/FullStateMessage.h"
 #include "network/OrvEvents.h"
 #include "network/TOOCSTransport.h"
 
@@ -30,6 +31,8 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+
+class TLZR;
 
 class TCollaboration : public QObject, public TEditChannel
 {
@@ -69,12 +72,22 @@ public:
     // "Allow changes from clients": unchecked, the server drops client edits.
     bool AllowClientChanges() const { return FAllowClientChanges; }
     void SetAllowClientChanges(bool value) { FAllowClientChanges = value; }
+    // While connected (or connecting) a client's document is the server's:
+    // nothing but the server's messages replaces it, no file, no new
+    // document, no change of language.
+    bool DocumentBelongsToServer() const { return IsClientConnected() || TOOCSClient1->Opened(); }
+    // The server's whole document is replacing the client's now: the one
+    // time its document may start anew.
+    bool ReplacingDocument() const { return FReplacingDocument; }
     // A client waits for the whole document and applies nothing else.
     bool WaitingForFullState() const { return FWaitingForFullState; }
     int64_t LastAcceptedTransaction() const { return FLastAccepted; }
     // Messages received and dropped since start: a broken or unknown
     // message, or an edit that does not fit this document.
     int64_t DroppedEvents() const { return FDroppedEvents; }
+    // Whole documents built to be sent since start: one per revision of the
+    // document, however many connections ask.
+    int64_t FullStatesBuilt() const { return FFullStatesBuilt; }
 
     // --- The edit channel of the document ----------------------------------------------------------------
     bool IsClientConnected() const override;
@@ -113,6 +126,10 @@ public:
 
     // How long a reconnection waits for its connection before it gives up.
     static constexpr int ReconnectWaitMilliseconds = 1000;
+    // The longest message the server takes from a client (an edit carries
+    // one cell's text), and what it holds of unfinished ones over all.
+    static constexpr uint32_t MaxClientMessageSize = 1u << 20;
+    static constexpr int64_t MaxPendingClientBytes = 16 << 20;
     // The host and the port of the client: "host:port".
     QString ClientAddress() const;
 
@@ -139,6 +156,15 @@ private:
     {
         int64_t Sent = 0;
         bool HasFullState = false;
+        // The number of the last whole document sent: the connection's
+        // edits stamped before it were made on an older document.
+        int64_t FullStateNumber = 0;
+        // The document was replaced since the connection was last sent it
+        // whole: what it edits is gone until the new one reaches it.
+        bool Stale = false;
+        // The connection's bytes queued up to the end of the last whole
+        // document sent (see TSimpleTCPClient::BytesEverQueued).
+        qint64 FullStateQueuedUpTo = 0;
         std::optional<TRenamedEntry> Renamed;
     };
 
@@ -150,7 +176,20 @@ private:
     std::optional<int32_t> LocalId(const TNodeEvent& event) const;
     TEntryData* EntryOfEvent(const TNodeEvent& event);
     void SendFullState(TSimpleTCPClient* client);
+    // The whole document as it is now, built once per revision of it.
+    TFullStateMessage& CurrentFullState();
+    // The document's setup and holidays, as the whole document begins.
+    QStringList SettingsLines() const;
+    // The last whole document sent to the connection is not yet all written:
+    // a request meanwhile is answered by it, since everything sent after it
+    // follows it in order.
+    bool FullStateOnItsWay(TSimpleTCPClient* client) const;
     void SendToClients(TTOOCSEvent& event);
+    // Whether an edit of the connection was made on the document it has now.
+    bool MadeOnCurrentDocument(TSimpleTCPClient* client, const TNodeEvent& edit);
+    // The document was replaced on the server: what its connections sent
+    // for the old one is void.
+    void ServedDocumentReplaced();
     void RequestFullState();
     void RequestFullStateBroadcast();
     void BroadcastDueFullState();
@@ -164,6 +203,10 @@ private:
     void AskBeforeReplacing();
     // What the whole document holds, in short: tells a changed document.
     QByteArray DocumentFingerprint();
+    // The whole document of a connection made after a loss differs from
+    // the one received before: the user decides which stays.
+    bool DiffersFromStateBeforeLoss(const TUpdateTableEvent& state);
+    void AskAboutServerDocument();
 
     // Work of the network that reads or changes the document (a message
     // received, a connection made or lost, a question about it) waits while
@@ -176,8 +219,16 @@ private:
         TSimpleTCPClient* From = nullptr;
         std::function<void()> Work;
     };
+    // The document is whole and nobody is being asked about it: a document
+    // being read, a busy spell of bulk work (a long operation that repaints
+    // its progress lets the event loop run in the middle of it) or a
+    // question about the server's document holds the network's work back.
+    bool DocumentSettled() const
+    {
+        return !FDocument->DocumentBeingRead() && !FDocument->IsBusy() && !FAskingAboutServerDocument;
+    }
     // While held work runs, what comes meanwhile runs at once.
-    bool Holding() const { return FDocument->DocumentBeingRead() || (!FHeldWork.empty() && !FRunningHeldWork); }
+    bool Holding() const { return !DocumentSettled() || (!FHeldWork.empty() && !FRunningHeldWork); }
     void Hold(TSimpleTCPClient* from, std::function<void()> work);
     void RunHeldWork();
     // The transport frees a received event once its handler returns.
@@ -193,6 +244,12 @@ private:
     std::deque<THeldWork> FHeldWork;
     bool FRunningHeldWork = false;
     std::unordered_map<TSimpleTCPClient*, TConnection> FConnections;
+    std::unique_ptr<TFullStateMessage> FFullState;
+    // The document's notices when FFullState was built; -1 when it was
+    // built within a bracket of changes.
+    int64_t FFullStateRevision = -1;
+    QStringList FFullStateSettings;
+    std::unique_ptr<TLZR> FCoder;
     // The connection whose message is being performed; none for a client.
     TSimpleTCPClient* FPerformingFor = nullptr;
     bool FAllowClientChanges = true;
@@ -201,8 +258,17 @@ private:
     int64_t FLastAccepted = 0;
     // The document the user last agreed to have replaced by the server's.
     QByteArray FAgreedState;
+    // After a lost connection: the document as the server last sent it. The
+    // first whole document of the next connection is compared with it; a
+    // restarted server may hold an older document than its clients.
+    std::optional<QByteArray> FStateBeforeLoss;
+    bool FAskingAboutServerDocument = false;
+    bool FReplacingDocument = false;
+    // A whole document of the server was taken since the user connected.
+    bool FHaveServerDocument = false;
     // The next failed attempt is reported: it is the first of a command.
     bool FReportFailure = false;
     QString FLastConnectError;
     int64_t FDroppedEvents = 0;
+    int64_t FFullStatesBuilt = 0;
 };

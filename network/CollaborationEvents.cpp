@@ -6,6 +6,9 @@
 #include "document/MemIniFile.h"
 #include "document/UndoRedo.h"
 #include "network/Collaboration.h"
+#include "platform/ScopeExit.h"
+
+#include <QTimer>
 
 #include <limits>
 
@@ -28,6 +31,8 @@ void TCollaboration::PerformUpdateTable(const TUpdateTableEvent& event)
     TStringList lines;
     lines.AddStrings(event.Storage());
     ini.SetStrings(lines);
+    const auto replacing = ScopeExit([this, was = FReplacingDocument] { FReplacingDocument = was; });
+    FReplacingDocument = true;
     FDocument->ReadWholeDocument(ini);
 }
 
@@ -121,7 +126,9 @@ void TCollaboration::PerformNewNode(const TNewNodeEvent& event)
 void TCollaboration::TOOCSServer1ReceiveEvent(TSimpleTCPClient* client, TTOOCSEvent& event)
 {
     if (dynamic_cast<TOrvGetTableEvent*>(&event)) {
-        SendFullState(client);
+        // Asked again before the last answer is out: that answer serves.
+        if (!FullStateOnItsWay(client))
+            SendFullState(client);
         return;
     }
     auto* edit = dynamic_cast<TNodeEvent*>(&event);
@@ -131,6 +138,12 @@ void TCollaboration::TOOCSServer1ReceiveEvent(TSimpleTCPClient* client, TTOOCSEv
     }
     if (!FAllowClientChanges)
         return;
+    if (!MadeOnCurrentDocument(client, *edit)) {
+        DropEvent(QStringLiteral("%1 for entry %2 made on a document that was replaced or not yet received")
+                      .arg(edit->ClassName())
+                      .arg(edit->ID()));
+        return;
+    }
     TUndoSuspendGuard quiet(FDocument->UndoRedo());
     FPerformingFor = client;
     try {
@@ -147,6 +160,14 @@ void TCollaboration::TOOCSClient1ReceiveEvent(TTOOCSEvent& event)
     if (!message)
         return;
     const bool fullState = dynamic_cast<TUpdateTableEvent*>(message) != nullptr;
+    if (fullState && FWaitingForFullState && DiffersFromStateBeforeLoss(static_cast<TUpdateTableEvent&>(*message))) {
+        // Asked outside the socket's notification; this document and what
+        // follows it wait for the answer.
+        FAskingAboutServerDocument = true;
+        Hold(nullptr, [this, copy = CopyOf(event)] { TOOCSClient1ReceiveEvent(*copy); });
+        QTimer::singleShot(0, this, [this] { AskAboutServerDocument(); });
+        return;
+    }
     if (FWaitingForFullState) {
         // Only the whole document can follow a gap: everything before it
         // is in it.
@@ -166,6 +187,8 @@ void TCollaboration::TOOCSClient1ReceiveEvent(TTOOCSEvent& event)
         DropEvent(QString::fromUtf8(e.what()));
         return;
     }
-    if (fullState)
+    if (fullState) {
+        FHaveServerDocument = true;
         FDocument->SetDocumentFileName(ClientAddress());
+    }
 }

@@ -503,13 +503,19 @@ std::unique_ptr<TTOOCSEvent> CreateEventFromStream(const TEventRegistry& registr
 std::unique_ptr<TTOOCSEvent> CreateEventFromImage(const TEventRegistry& registry, const TComponentImage& image,
                                                   QString* error)
 {
-    std::unique_ptr<TTOOCSEvent> event = registry.Create(image.ClassName);
+    const QString registered = image.NamesInAnyCase ? registry.RegisteredName(image.ClassName) : image.ClassName;
+    std::unique_ptr<TTOOCSEvent> event = registry.Create(registered);
     if (!event) {
         if (error)
             *error = QStringLiteral("Class not registered: ") + image.ClassName;
         return nullptr;
     }
-    for (const TStreamedProperty& property : image.Properties) {
+    const QStringList names = image.NamesInAnyCase ? event->PropertyNames() : QStringList();
+    for (TStreamedProperty property : image.Properties) {
+        for (const QString& name : names) {
+            if (SameStreamName(name, property.Name))
+                property.Name = name;
+        }
         if (!OfferProperty(*event, property)) {
             if (error)
                 *error = QStringLiteral("Property refused: ") + image.ClassName + QLatin1Char('.') + property.Name;

@@ -56,6 +56,9 @@ struct TComponentImage
 {
     QString ClassName;
     std::vector<TStreamedProperty> Properties;
+    // Read from the text form, where names may come in any case: the class
+    // and its properties are then found whatever the case of their letters.
+    bool NamesInAnyCase = false;
 };
 
 // Raises EWriteError when a class or property name does not fit a short

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -161,7 +162,7 @@ public:
     bool Keyword(const char* word)
     {
         QString name;
-        if (!Name(name) || name != QLatin1String(word))
+        if (!Name(name) || !SameStreamName(name, QLatin1String(word)))
             return Fail(QStringLiteral("'%1' expected").arg(QLatin1String(word)));
         return true;
     }
@@ -239,6 +240,12 @@ public:
         }
         const char* first = FText.data() + start;
         const char* last = FText.data() + FPos;
+        // A float may name its stored kind: single, currency or date-time.
+        if (FPos < FText.size() && std::strchr("sScCdD", FText[FPos]) && FText[FPos] != '\0' &&
+            (FPos + 1 >= FText.size() || !IsNamePart(FText[FPos + 1]))) {
+            isFloat = true;
+            ++FPos;
+        }
         if (isFloat) {
             double number = 0.0;
             const auto result = std::from_chars(first, last, number);
@@ -279,7 +286,8 @@ public:
         TPropertyValue& value = property.Value;
         const char c = Next();
         if (c == '(') {
-            if (!property.Name.endsWith(StringsSuffix) || property.Name.size() == StringsSuffix.size())
+            if (property.Name.size() <= StringsSuffix.size() ||
+                !SameStreamName(property.Name.right(StringsSuffix.size()), StringsSuffix))
                 return Fail(QStringLiteral("List property ") + property.Name);
             property.Name.chop(StringsSuffix.size());
             value.Kind = TPropertyKind::StringList;
@@ -315,10 +323,10 @@ public:
             QString word;
             if (!Name(word, true))
                 return false;
-            if (word == QLatin1String("end"))
+            if (SameStreamName(word, QStringLiteral("end")))
                 break;
-            if (word == QLatin1String("object") || word == QLatin1String("inherited") ||
-                word == QLatin1String("inline"))
+            if (SameStreamName(word, QStringLiteral("object")) || SameStreamName(word, QStringLiteral("inherited")) ||
+                SameStreamName(word, QStringLiteral("inline")))
                 return Fail(QStringLiteral("Child component"));
             FPos = at;
             TStreamedProperty property;
@@ -383,6 +391,7 @@ std::optional<TComponentImage> ReadComponentText(QByteArrayView text, QString* e
 {
     TTextReader reader(text);
     TComponentImage image;
+    image.NamesInAnyCase = true;
     if (reader.Object(image))
         return image;
     if (error)

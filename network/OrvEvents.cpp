@@ -73,6 +73,11 @@ std::vector<TStreamedProperty> TOrvEvent::Properties() const
     return properties;
 }
 
+QStringList TOrvEvent::PropertyNames() const
+{
+    return {PropTransaction};
+}
+
 bool TOrvEvent::SetProperty(const TStreamedProperty& property)
 {
     if (property.Name == PropTransaction)
@@ -111,6 +116,11 @@ std::vector<TStreamedProperty> TUpdateTableEvent::Properties() const
     return properties;
 }
 
+QStringList TUpdateTableEvent::PropertyNames() const
+{
+    return TOrvEvent::PropertyNames() + QStringList{PropStorage};
+}
+
 bool TUpdateTableEvent::SetProperty(const TStreamedProperty& property)
 {
     if (property.Name != PropStorage)
@@ -134,6 +144,11 @@ std::vector<TStreamedProperty> TNodeEvent::Properties() const
     if (FID != 0)
         properties.push_back(IntegerProperty(PropID, FID, TPropertyKind::Int64));
     return properties;
+}
+
+QStringList TNodeEvent::PropertyNames() const
+{
+    return TOrvEvent::PropertyNames() + QStringList{PropID};
 }
 
 bool TNodeEvent::SetProperty(const TStreamedProperty& property)
@@ -167,6 +182,11 @@ std::vector<TStreamedProperty> TSetNodeDataEvent::Properties() const
         properties.push_back(std::move(data));
     }
     return properties;
+}
+
+QStringList TSetNodeDataEvent::PropertyNames() const
+{
+    return TNodeEvent::PropertyNames() + QStringList{PropColumn, PropData};
 }
 
 bool TSetNodeDataEvent::SetProperty(const TStreamedProperty& property)
@@ -222,6 +242,11 @@ std::vector<TStreamedProperty> TNewNodeEvent::Properties() const
     return properties;
 }
 
+QStringList TNewNodeEvent::PropertyNames() const
+{
+    return TNodeEvent::PropertyNames() + QStringList{PropInitialStart, PropInitialLength, PropInitialPos, PropTable};
+}
+
 bool TNewNodeEvent::SetProperty(const TStreamedProperty& property)
 {
     const TPropertyValue& value = property.Value;
@@ -241,7 +266,7 @@ bool TNewNodeEvent::SetProperty(const TStreamedProperty& property)
         if (value.Kind != TPropertyKind::Enumeration)
             return false;
         for (const TWhichTable table : {tbTable, tbExclude}) {
-            if (value.Text == TableIdentifiers[table]) {
+            if (SameStreamName(value.Text, TableIdentifiers[table])) {
                 FTable = table;
                 return true;
             }

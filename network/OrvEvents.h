@@ -22,6 +22,7 @@ public:
     void SetTransaction(int64_t value) { FTransaction = value; }
 
     std::vector<TStreamedProperty> Properties() const override;
+    QStringList PropertyNames() const override;
     bool SetProperty(const TStreamedProperty& property) override;
 
 private:
@@ -42,6 +43,7 @@ class TUpdateTableEvent : public TOrvEvent
 public:
     QString ClassName() const override;
     std::vector<TStreamedProperty> Properties() const override;
+    QStringList PropertyNames() const override;
     bool SetProperty(const TStreamedProperty& property) override;
     void Perform(TCollaboration& service) override;
 
@@ -60,6 +62,7 @@ public:
     void SetID(int64_t value) { FID = value; }
 
     std::vector<TStreamedProperty> Properties() const override;
+    QStringList PropertyNames() const override;
     bool SetProperty(const TStreamedProperty& property) override;
 
 private:
@@ -75,6 +78,7 @@ public:
 
     QString ClassName() const override;
     std::vector<TStreamedProperty> Properties() const override;
+    QStringList PropertyNames() const override;
     bool SetProperty(const TStreamedProperty& property) override;
     void Perform(TCollaboration& service) override;
 
@@ -97,6 +101,7 @@ public:
 
     QString ClassName() const override;
     std::vector<TStreamedProperty> Properties() const override;
+    QStringList PropertyNames() const override;
     bool SetProperty(const TStreamedProperty& property) override;
     void Perform(TCollaboration& service) override;
 

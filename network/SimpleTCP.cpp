@@ -246,6 +246,7 @@ TSimpleTCPClient::TSimpleTCPClient(TSimpleTCPServer* server, qintptr descriptor)
     FHost = PeerAddress();
     FActive = true;
     FConnected = true;
+    FLastHeard.start();
 }
 
 TSimpleTCPClient::~TSimpleTCPClient()
@@ -335,6 +336,7 @@ void TSimpleTCPClient::HandleRead()
     const QByteArray bytes = FSocket->readAll();
     if (bytes.isEmpty())
         return;
+    FLastHeard.start();
     if (FServer) {
         if (FServer->OnClientRead)
             FServer->OnClientRead(this, bytes);
@@ -403,7 +405,10 @@ bool TSimpleTCPClient::SendBuffer(QByteArrayView bytes)
     const qint64 queued = FSocket->bytesToWrite();
     if (queued > 0 && queued + bytes.size() > MaxQueuedBytes)
         return false;
-    return FSocket->write(bytes.data(), bytes.size()) == bytes.size();
+    if (FSocket->write(bytes.data(), bytes.size()) != bytes.size())
+        return false;
+    FEverQueued += bytes.size();
+    return true;
 }
 
 qint64 TSimpleTCPClient::BytesQueued() const
@@ -559,7 +564,7 @@ void TSimpleTCPServer::HandleConnect(qintptr descriptor)
 {
     const bool reserve = DescriptorInReserve(static_cast<int>(descriptor));
     const bool full = static_cast<int>(FClients.size()) >= MaxClients;
-    if ((reserve || full) && !DropUnproven()) {
+    if ((reserve || full) && !DropUnproven() && !DropQuietest()) {
         // Every connection is a real peer: the newcomer waits for another day.
         ::close(static_cast<int>(descriptor));
         return;
@@ -581,8 +586,8 @@ void TSimpleTCPServer::HandleAcceptError(int errorCode)
 {
     // Out of descriptors or buffers: a connection that has not proved itself
     // makes room for the next try.
-    if (errorCode == 10024 || errorCode == 10055)
-        DropUnproven();
+    if ((errorCode == 10024 || errorCode == 10055) && !DropUnproven())
+        DropQuietest();
     SocketError(FListener ? FListener->Handle() : -1, errorCode);
 }
 
@@ -590,6 +595,18 @@ bool TSimpleTCPServer::DropUnproven()
 {
     const auto it = std::find_if(FClients.begin(), FClients.end(), [](const TSimpleTCPClient* c) { return !c->Proven; });
     if (it == FClients.end())
+        return false;
+    DropClient(*it);
+    return true;
+}
+
+bool TSimpleTCPServer::DropQuietest()
+{
+    const auto it = std::max_element(FClients.begin(), FClients.end(), [](const TSimpleTCPClient* a,
+                                                                          const TSimpleTCPClient* b) {
+        return a->QuietFor() < b->QuietFor();
+    });
+    if (it == FClients.end() || (*it)->QuietFor() < EvictQuietAfter)
         return false;
     DropClient(*it);
     return true;

@@ -21,6 +21,7 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -114,11 +115,17 @@ public:
     // leaves its server.
     void CloseAsLost();
     qint64 BytesQueued() const;
+    // Bytes queued since the connection was made; those written to the
+    // socket are this less BytesQueued().
+    qint64 BytesEverQueued() const { return FEverQueued; }
     qint64 MaxQueuedBytes = DefaultMaxQueuedBytes;
 
     // An accepted connection that has sent a whole message: the server then
-    // counts it as a real peer and never closes it to make room.
+    // counts it as a real peer and closes it to make room only once it has
+    // been quiet for long (see TSimpleTCPServer::EvictQuietAfter).
     bool Proven = false;
+    // Milliseconds since the peer last sent anything (since the accept).
+    qint64 QuietFor() const { return FLastHeard.elapsed(); }
 
     std::function<void()> OnConnected;
     std::function<void()> OnDisconnected;
@@ -143,6 +150,8 @@ private:
     void DoConnectionLost();
 
     QTcpSocket* FSocket = nullptr;
+    qint64 FEverQueued = 0;
+    QElapsedTimer FLastHeard;
     int FDescriptor = -1;
     bool FConnected = false;
     QTimer FRetry;
@@ -178,6 +187,11 @@ public:
 
     // Connections served at once.
     int MaxClients = DefaultMaxClients;
+    // When every connection has proved itself and none is left to make room,
+    // the one quiet for longest gives way to a newcomer, once it has been
+    // quiet for this long: connections that spoke once and then keep still
+    // cannot shut everyone else out.
+    int EvictQuietAfter = 30000;
     // The send queue cap given to each new connection.
     qint64 MaxQueuedBytes = TSimpleTCPClient::DefaultMaxQueuedBytes;
 
@@ -199,6 +213,9 @@ private:
     // Closes the oldest connection that has not proved itself; false when
     // every connection has.
     bool DropUnproven();
+    // Closes the proven connection quiet for longest, when it has been quiet
+    // for EvictQuietAfter; false when none has.
+    bool DropQuietest();
     void Remove(TSimpleTCPClient* client, bool notify);
 
     TListener* FListener = nullptr;

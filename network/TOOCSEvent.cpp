@@ -1,5 +1,17 @@
 #include "network/TOOCSEvent.h"
 
+bool SameStreamName(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lower(a[i].unicode()) != lower(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
 void TEventRegistry::Register(const QString& className, TFactory factory)
 {
     for (auto& entry : FFactories)
@@ -32,4 +44,13 @@ bool TEventRegistry::IsRegistered(const QString& className) const
             return true;
     }
     return false;
+}
+
+QString TEventRegistry::RegisteredName(const QString& className) const
+{
+    for (const auto& entry : FFactories) {
+        if (SameStreamName(entry.first, className))
+            return entry.first;
+    }
+    return QString();
 }

@@ -57,9 +57,17 @@ public:
     // property of that name or the value is of the wrong kind or out of
     // range: the transport then drops the whole message.
     virtual bool SetProperty(const TStreamedProperty& property) = 0;
+    // The names of the properties the class takes, as it writes them: a
+    // text written by hand or by another peer may name them in another case.
+    virtual QStringList PropertyNames() const { return {}; }
     // What the receiving side does with the message.
     virtual void Perform(TCollaboration& service) = 0;
 };
+
+// Whether two names of the stream are the same: class, property and
+// enumeration names ignore the case of ASCII letters, as identifiers of the
+// language the format comes from do; nothing else is folded.
+bool SameStreamName(const QString& a, const QString& b);
 
 // Creates events by class name. Only registered classes can come from the
 // wire; an unknown name drops the message.
@@ -72,6 +80,9 @@ public:
     // Nullptr for a name that was not registered.
     std::unique_ptr<TTOOCSEvent> Create(const QString& className) const;
     bool IsRegistered(const QString& className) const;
+    // The registered name that is `className` but for the case of its
+    // letters; empty when there is none.
+    QString RegisteredName(const QString& className) const;
 
 private:
     std::vector<std::pair<QString, TFactory>> FFactories;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -138,6 +139,7 @@ struct TTOOCSServer::TImpl
     void Read(TSimpleTCPClient* client, const QByteArray& bytes);
     bool Deliver(TSimpleTCPClient* client, const QByteArray& message);
     void WatchIdle(TSimpleTCPClient* client);
+    bool WithinPendingBudget();
     void Drop(TSimpleTCPClient* client, const QString& reason);
     void ApplyLimits();
 
@@ -150,6 +152,7 @@ struct TTOOCSServer::TImpl
 void TTOOCSServer::TImpl::ApplyLimits()
 {
     Inner.MaxClients = Owner.Limits().MaxConnections;
+    Inner.EvictQuietAfter = Owner.Limits().IdleTimeout;
     Inner.MaxQueuedBytes = Owner.Limits().MaxQueuedBytes;
 }
 
@@ -178,7 +181,8 @@ void TTOOCSServer::TImpl::Hook()
 
 void TTOOCSServer::TImpl::Connected(TSimpleTCPClient* client)
 {
-    auto connection = std::make_unique<TConnection>(Owner.Limits().MaxMessageSize, &Owner);
+    auto connection = std::make_unique<TConnection>(
+        std::min(Owner.Limits().MaxMessageSize, Owner.Limits().MaxReceivedMessageSize), &Owner);
     connection->Idle->setSingleShot(true);
     connection->Idle->setInterval(Owner.Limits().IdleTimeout);
     QObject::connect(connection->Idle, &QTimer::timeout, &Owner, [this, client] {
@@ -213,7 +217,29 @@ void TTOOCSServer::TImpl::Read(TSimpleTCPClient* client, const QByteArray& bytes
         Drop(client, parserError);
         return;
     }
+    if (parser.HasPartial() && !WithinPendingBudget())
+        return;
     WatchIdle(client);
+}
+
+// False when a connection was closed to keep within the budget.
+bool TTOOCSServer::TImpl::WithinPendingBudget()
+{
+    int64_t total = 0;
+    TSimpleTCPClient* largest = nullptr;
+    qsizetype most = -1;
+    for (const auto& [client, connection] : Connections) {
+        const qsizetype pending = connection->Parser.PendingBytes();
+        total += pending;
+        if (pending > most) {
+            most = pending;
+            largest = client;
+        }
+    }
+    if (total <= Owner.Limits().MaxPendingBytes || !largest)
+        return true;
+    Drop(largest, QStringLiteral("%1 bytes of unfinished messages held, the most of all").arg(most));
+    return false;
 }
 
 // False when the connection is gone afterwards.
@@ -310,6 +336,18 @@ bool TTOOCSServer::SendEvent(TSimpleTCPClient* client, TTOOCSEvent& event)
     if (!FImpl->Inner.HasClient(client))
         return false;
     const QByteArray message = FImpl->Codec.Encode(event);
+    if (client->SendBuffer(message))
+        return true;
+    FImpl->Drop(client, QStringLiteral("the peer does not read what is sent"));
+    return false;
+}
+
+bool TTOOCSServer::SendMessage(TSimpleTCPClient* client, const QByteArray& message)
+{
+    if (!Active())
+        throw ETOOCSException(SendWithoutConnectionText());
+    if (!FImpl->Inner.HasClient(client))
+        return false;
     if (client->SendBuffer(message))
         return true;
     FImpl->Drop(client, QStringLiteral("the peer does not read what is sent"));

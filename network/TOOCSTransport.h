@@ -40,13 +40,22 @@ struct TTOOCSLimits
 {
     // The longest message (serialised event) sent or received.
     uint32_t MaxMessageSize = 64u << 20;
+    // The longest message a server takes from one of its connections, when
+    // its peers send only small messages; a longer one closes the connection
+    // as soon as its length is read.
+    uint32_t MaxReceivedMessageSize = 64u << 20;
+    // Bytes of unfinished messages a server holds over all its connections;
+    // beyond them, the connection holding the most is closed.
+    int64_t MaxPendingBytes = 256 << 20;
     // Bytes that may wait to be sent on one connection; a peer that lets
     // more pile up is dropped.
     int64_t MaxQueuedBytes = 16 << 20;
     // Connections a server serves at once.
     int MaxConnections = 256;
     // A connection must finish its first message within this time after it
-    // is accepted, and a message once begun must not stall for longer.
+    // is accepted, and a message once begun must not stall for longer. A
+    // full server makes room for a newcomer by closing a connection that has
+    // sent nothing for this long.
     int IdleTimeout = 30000;
 };
 
@@ -106,6 +115,9 @@ public:
     bool SendEvent(TSimpleTCPClient* client, TTOOCSEvent& event);
     // Every connection in connection order; OnSendEvent runs once per connection.
     void SendEventToAll(TTOOCSEvent& event);
+    // A message already framed and compressed (the owner numbered the event
+    // it holds); false as SendEvent. Raises ETOOCSException as SendEvent.
+    bool SendMessage(TSimpleTCPClient* client, const QByteArray& message);
     // The connections in connection order.
     std::vector<TSimpleTCPClient*> Clients() const;
 

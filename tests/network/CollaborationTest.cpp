@@ -356,6 +356,45 @@ TEST_F(CollaborationTest, AWholeDocumentChangeOnTheServerReachesTheClientsWhole)
     EXPECT_EQ(client.Collaboration().LastAcceptedTransaction(), before + 1);
 }
 
+// The server opens another plan while a client's edits of the old one are on
+// their way: they name entries by ids that now belong to other entries, so
+// they are void, whether they arrive before the new plan went out or after.
+// What the client edits once it has the new plan counts again.
+TEST_F(CollaborationTest, EditsMadeOnAReplacedDocumentAreDiscarded)
+{
+    std::vector<std::unique_ptr<TTOOCSEvent>> received;
+    TTOOCSClient& raw = JoinRaw(&received);
+    TOrvGetTableEvent request;
+    ASSERT_TRUE(raw.SendEvent(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, Patience));
+    const int64_t seen = dynamic_cast<TOrvEvent&>(*received.back()).Transaction();
+
+    ASSERT_TRUE(Host->ReadDocument(SamplePlan));
+    const std::string replaced = State(*Host);
+    // An id of the new plan, which an edit of the old one may name too.
+    const int32_t id = Tasks(*Host).front()->Id();
+    const int64_t dropped = Host->Collaboration().DroppedEvents();
+    // Sent at once, before the new plan can have gone out ...
+    TSetNodeDataEvent early(id, Column, QStringLiteral("old plan, early"));
+    early.SetTransaction(seen);
+    ASSERT_TRUE(raw.SendEvent(early));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, Patience));
+    // ... and after it went out, still numbered by the old one.
+    TSetNodeDataEvent late(id, Column, QStringLiteral("old plan, late"));
+    late.SetTransaction(seen);
+    ASSERT_TRUE(raw.SendEvent(late));
+    ASSERT_TRUE(raw.SendEvent(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 3; }, Patience));
+    EXPECT_TRUE(SameText(State(*Host), replaced));
+    EXPECT_EQ(Host->Collaboration().DroppedEvents(), dropped + 2);
+
+    TSetNodeDataEvent current(id, Column, QStringLiteral("new plan"));
+    current.SetTransaction(dynamic_cast<TOrvEvent&>(*received.back()).Transaction());
+    ASSERT_TRUE(raw.SendEvent(current));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Host->FindEntryById(id)->Cells()[Column] == QStringLiteral("new plan"); },
+                                Patience));
+}
+
 // A new entry's position names the resource, not a row of the group tab the
 // sending or the receiving instance shows.
 TEST_F(CollaborationTest, ANewEntryKeepsItsResourceWhateverGroupEachInstanceShows)
@@ -392,10 +431,81 @@ TEST_F(CollaborationTest, ALostConnectionReconnectsAndFetchesTheWholeDocument)
         << client.IsClientConnected() << client.Collaboration().WaitingForFullState() << client.Collaboration().LastAcceptedTransaction() << " "
         << client.Log.join(u'|').toStdString();
     ASSERT_TRUE(SameAsHost(client));
-    // The wait for the connection runs out without a word once it stands.
+    // The wait for the connection runs out without a word once it stands;
+    // the server's document changed meanwhile, which the user was asked about.
     QTest::qWait(TCollaboration::ReconnectWaitMilliseconds + 200);
-    EXPECT_EQ(client.Messages, QStringList{lost});
+    EXPECT_EQ(client.Messages, (QStringList{lost, QStringLiteral("The document of server 127.0.0.1:%1 differs from the "
+                                                                 "one received before the connection was lost.\r"
+                                                                 "Replace your copy with it?")
+                                                      .arg(Port)}));
     EXPECT_EQ(client.DocumentFileName(), LocalHost + u':' + QString::number(Port));
+}
+
+// The server ends and comes back with an older document: 40 entries that it
+// had sent are gone. A client that changed nothing itself is asked before
+// its copy is replaced; one whose user declines keeps the copy, untitled, and
+// is no longer connected. Without a change the reconnection asks nothing.
+TEST_F(CollaborationTest, ARestartedServerWithAnotherDocumentReplacesACopyOnlyWhenTheUserAgrees)
+{
+    TPeer& keeps = Join();
+    TPeer& takes = Join();
+    const std::string received = State(keeps);
+    ASSERT_TRUE(SameText(received, State(*Host)));
+    Host->Collaboration().StopServer();
+    const std::vector<TEntryData*> tasks = Tasks(*Host);
+    ASSERT_GE(tasks.size(), size_t(11));
+    for (size_t i = 0; i < 10; ++i)
+        Host->DeleteEntry(tasks[i], eoLocal);
+    keeps.Answers = {mrOk, mrCancel};
+    takes.Answers = {mrOk, mrOk};
+    ASSERT_TRUE(Host->Collaboration().StartServer(Port));
+    const QString differs = QStringLiteral("The document of server 127.0.0.1:%1 differs from the one received before "
+                                           "the connection was lost.\rReplace your copy with it?")
+                                .arg(Port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return takes.Messages.contains(differs) && keeps.Messages.contains(differs); },
+                                Patience))
+        << keeps.Messages.join(u'|').toStdString();
+    ASSERT_TRUE(SameAsHost(takes));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keeps.Collaboration().Client().Opened(); }, Patience));
+    EXPECT_TRUE(SameText(State(keeps), received));
+    EXPECT_FALSE(keeps.IsClientConnected());
+    EXPECT_TRUE(keeps.Untitled());
+
+    // Back with the same document: nothing to ask.
+    Host->Collaboration().StopServer();
+    takes.Answers = {mrOk};
+    ASSERT_TRUE(Host->Collaboration().StartServer(Port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return takes.Messages.size() == 3; }, Patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Synced(takes); }, Patience));
+    EXPECT_TRUE(SameAsHost(takes));
+    QTest::qWait(100);
+    EXPECT_EQ(takes.Messages.size(), 3) << takes.Messages.join(u'|').toStdString();
+}
+
+// A long operation on a client (an open, a print) lets the event loop run
+// to repaint its progress; the server's edits that arrive meanwhile wait
+// until it is done, then apply in their order.
+TEST_F(CollaborationTest, EditsArrivingDuringALongOperationWaitUntilItEnds)
+{
+    TPeer& client = Join();
+    const std::vector<TEntryData*> tasks = Tasks(*Host);
+    const int32_t first = tasks[0]->Id();
+    const int32_t second = tasks[1]->Id();
+    const int64_t accepted = client.Collaboration().LastAcceptedTransaction();
+    client.BeginBusy(QStringLiteral("a long operation"));
+    Host->SetCellText(tasks[0], Column, QStringLiteral("one"), eoLocal);
+    Host->DeleteEntry(tasks[1], eoLocal);
+    Host->SetCellText(tasks[0], Column, QStringLiteral("two"), eoLocal);
+    // The progress window repaints: the event loop runs for a while.
+    QTest::qWait(300);
+    EXPECT_EQ(client.Collaboration().LastAcceptedTransaction(), accepted);
+    EXPECT_NE(client.FindEntryById(second), nullptr);
+    EXPECT_NE(client.FindEntryById(first)->Cells()[Column], QStringLiteral("one"));
+    client.EndBusy();
+    ASSERT_TRUE(SameAsHost(client));
+    EXPECT_EQ(client.Collaboration().LastAcceptedTransaction(), accepted + 3);
+    EXPECT_EQ(client.FindEntryById(second), nullptr);
+    EXPECT_EQ(client.FindEntryById(first)->Cells()[Column], QStringLiteral("two"));
 }
 
 TEST_F(CollaborationTest, AReconnectionThatFindsNoServerLeavesAnUntitledDocument)

@@ -101,6 +101,49 @@ TEST(ComponentText, WhatPeopleMayWriteAlsoReads)
     EXPECT_TRUE(read.Lines.isEmpty());
 }
 
+// What another peer writes: date-times with the suffix of their stored kind
+// ("d"; "s" and "c" for the other float kinds) and names in any case.
+TEST(ComponentText, FloatSuffixesAndNamesInAnotherCaseRead)
+{
+    TEventRegistry registry;
+    RegisterOrvEvents(registry);
+    struct Case
+    {
+        const char* Text;
+        double Start;
+    };
+    const Case cases[] = {
+        {"object TNewNodeEvent\n  ID = 7\n  initialStart = 46100.25d\n  Table = tbExclude\nend", 46100.25},
+        {"OBJECT tnewnodeevent\n  id = 7\n  INITIALSTART = 46100.5D\n  table = TBEXCLUDE\nEND", 46100.5},
+        {"object TNewNodeEvent\n  Id = 7\n  InitialStart = 46100s\n  TABLE = tbexclude\nend", 46100.0},
+        {"object TNewNodeEvent\n  ID = 7\n  initialStart = 4.61e4c\n  Table = tbExclude\nend", 46100.0},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const std::optional<TComponentImage> image = ReadComponentText(QByteArray(c.Text), &error);
+        ASSERT_TRUE(image) << c.Text << ": " << error.toStdString();
+        const std::unique_ptr<TTOOCSEvent> event = CreateEventFromImage(registry, *image, &error);
+        ASSERT_TRUE(event) << c.Text << ": " << error.toStdString();
+        const auto* node = dynamic_cast<TNewNodeEvent*>(event.get());
+        ASSERT_NE(node, nullptr) << c.Text;
+        EXPECT_EQ(node->ID(), 7) << c.Text;
+        EXPECT_EQ(node->InitialStart(), c.Start) << c.Text;
+        EXPECT_EQ(node->Table(), tbExclude) << c.Text;
+    }
+    const QByteArray lines = "object tupdatetableevent\n  storage.STRINGS = (\n    'a'\n    'b')\nend";
+    QString error;
+    const std::optional<TComponentImage> image = ReadComponentText(lines, &error);
+    ASSERT_TRUE(image) << error.toStdString();
+    const std::unique_ptr<TTOOCSEvent> event = CreateEventFromImage(registry, *image, &error);
+    ASSERT_TRUE(event) << error.toStdString();
+    EXPECT_EQ(dynamic_cast<TUpdateTableEvent&>(*event).Storage(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    // A suffix is one letter after a number, not the start of a name.
+    for (const char* wrong : {"object TNewNodeEvent\n  initialStart = 46100.25dd\nend",
+                              "object TNewNodeEvent\n  initialStart = 46100.25x\nend",
+                              "object TNewNodeEvent\n  initialStart = 46100.25d5\nend"})
+        EXPECT_FALSE(ReadComponentText(QByteArray(wrong))) << wrong;
+}
+
 TEST(ComponentText, MalformedTextIsRefused)
 {
     const char* const cases[] = {
