@@ -72,7 +72,7 @@ void TMainFormDocument::UpdateDateRange()
 
 void TMainFormDocument::RelayoutAllEntries()
 {
-    ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarCache.Stale = true; });
+    AllBarsStale();
     InvalidateTimeCharts(true);
 }
 

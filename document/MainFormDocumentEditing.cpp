@@ -179,7 +179,7 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
     if (role == TColumnRole::Color)
         FFlashSelectedTimer->start();
     if (role != TColumnRole::None) {
-        entry->BarCache.Stale = true;
+        BarStale(entry);
         InvalidateEntry(entry, IsEntrySelected(entry));
     }
     if (role == TColumnRole::Position || role == TColumnRole::Start || role == TColumnRole::Length) {
@@ -360,7 +360,7 @@ void TMainFormDocument::RelayoutEntry(TEntryData* entry)
 {
     if (!entry)
         return;
-    entry->BarCache.Stale = true;
+    BarStale(entry);
     InvalidateEntry(entry, IsEntrySelected(entry));
 }
 
