@@ -10,13 +10,16 @@
 //   program's own default (month first, numbers), the C locale (month
 //   names), German (numbers and dots), US English (M/d/yy, years widened to
 //   four digits), Japanese (year first) and Korean (year first, a blank
-//   after each dot and one at the end).
+//   after each dot and one at the end); and a million entries over either
+//   range in the C and German formats, run only when the filter names them.
 // Beside each, in the same run, the floors: reading the same file into the
 // ini storage alone, which every opening does first, and a minimal window
 // (a menu bar and a table view over that ini storage) shown until it has
 // painted; and between floor and window, the document read alone (file
 // bytes to entries in the tables and their derived fields, no window), so
-// that the reading's share of an opening shows on its own.
+// that the reading's share of an opening shows on its own. And File > Open
+// of the same plan over a window that already shows it, which must cost what
+// the opening at start costs.
 #include "app/MainForm.h"
 #include "document/MemIniFile.h"
 #include "platform/FormatSettings.h"
@@ -99,6 +102,53 @@ void OpenInMainWindow(benchmark::State& state, const QString& file)
     state.counters["bytes"] = double(QFile(file).size());
 }
 
+// The same plan opened by File > Open over a window that already shows it
+// (a copy, so that the lock is another file's): only the second open, until
+// its idle work is done and the chart has painted after it, is timed.
+void OpenOverShownPlan(benchmark::State& state, const QString& file)
+{
+    const QString copy = file + QStringLiteral(".shown.orv");
+    QFile::remove(copy);
+    if (!QFile::copy(file, copy)) {
+        state.SkipWithError("the plan could not be copied");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<TMainForm>();
+        form->HookIdleWork();
+        form->OpenCommandLineDocument({copy});
+        form->resize(1200, 800);
+        orvtest::TPaintCounter counter;
+        form->TimeChart()->installEventFilter(&counter);
+        form->show();
+        const auto settled = [&](int& paintsBefore) {
+            RunUntilPainted([&] {
+                if (paintsBefore < 0 && orvtest::IdleWorkDone(*form) && form->GetEntryCount(tbTable) > 0)
+                    paintsBefore = counter.Paints;
+                if (paintsBefore >= 0 && counter.Paints > paintsBefore)
+                    return true;
+                if (paintsBefore >= 0)
+                    form->TimeChart()->update();
+                return false;
+            });
+        };
+        int shown = -1;
+        settled(shown);
+        state.ResumeTiming();
+        form->OpenDocument(file);
+        int opened = -1;
+        settled(opened);
+        state.PauseTiming();
+        form->TimeChart()->removeEventFilter(&counter);
+        state.counters["entries"] = form->GetEntryCount(tbTable) + form->GetEntryCount(tbExclude);
+        form.reset();
+        state.ResumeTiming();
+    }
+    QFile::remove(copy);
+    state.counters["bytes"] = double(QFile(file).size());
+}
+
 void IniFloor(benchmark::State& state, const QString& file)
 {
     for (auto _ : state) {
@@ -163,6 +213,9 @@ BENCHMARK(BM_OpenPlanIniFloor)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1
 BENCHMARK(BM_OpenPlanReadDocument)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPlanMinimalWindow)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Plans this large are written and opened only when the filter names them.
+constexpr int MillionEntries = 1000000;
+
 // The fixture-shaped plans: entries, days, the locale of their dates (an
 // index into DateLocales, named in the label). The plan is opened with the
 // date format it was written in.
@@ -170,6 +223,11 @@ template <void (*Open)(benchmark::State&, const QString&)>
 void FixtureShaped(benchmark::State& state)
 {
     const int locale = int(state.range(2));
+    if (state.range(0) >= MillionEntries &&
+        benchmark::GetBenchmarkFilter().find("entries:1000000") == std::string::npos) {
+        state.SkipWithError("a million entries take minutes: run by name (--benchmark_filter=entries:1000000)");
+        return;
+    }
     const QString file = FixtureShapedPlanFile(int(state.range(0)), int(state.range(1)), locale);
     const TFormatSettingsScope format(DateFormat(locale));
     state.SetLabel(DateLocales[locale]);
@@ -184,6 +242,10 @@ void FixtureShapes(benchmark::internal::Benchmark* bench)
         for (int locale = 0; locale < int(std::size(DateLocales)); ++locale)
             bench->Args({entries, 120, locale});
     }
+    // A million entries, over the narrow and the wide range, with month names and in German.
+    for (int days : {120, 1500})
+        for (int locale : {1, 2})
+            bench->Args({MillionEntries, days, locale});
     bench->ArgNames({"entries", "days", "locale"})->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(FixtureShaped<OpenInMainWindow>)->Name("BM_OpenFixturePlanInMainWindow")->Apply(FixtureShapes);
@@ -209,6 +271,7 @@ BENCHMARK(BM_OpenPlanInMainWindowShapingEveryText)
 BENCHMARK(FixtureShaped<OpenShapingEveryText>)
     ->Name("BM_OpenFixturePlanInMainWindowShapingEveryText")
     ->Apply(FixtureShapes);
+BENCHMARK(FixtureShaped<OpenOverShownPlan>)->Name("BM_OpenFixturePlanOverShownPlan")->Apply(FixtureShapes);
 BENCHMARK(FixtureShaped<IniFloor>)->Name("BM_OpenFixturePlanIniFloor")->Apply(FixtureShapes);
 BENCHMARK(FixtureShaped<ReadDocumentAlone>)->Name("BM_OpenFixturePlanReadDocument")->Apply(FixtureShapes);
 BENCHMARK(FixtureShaped<MinimalWindow>)->Name("BM_OpenFixturePlanMinimalWindow")->Apply(FixtureShapes);

@@ -25,10 +25,15 @@
 // it stood still for two seconds, the nearest outside match of the
 // in-process open benchmark, which waits for that work.
 //
+// Once it has settled, the resident memory of the process and its peak are
+// read from /proc, beside the size of the document's text expanded (a
+// compressed file unpacked): what holding the plan costs against its bytes.
+//
 // ORV_STARTUP_PNG_FOLDER, when set, receives each window as it was when it
 // counted as painted and when it settled, to look at.
 #include "LocalePlanFiles.h"
 #include "document/LockFile.h"
+#include "document/MemIniFile.h"
 #include "tests/common/PrivateXServer.h"
 
 #include <benchmark/benchmark.h>
@@ -51,6 +56,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -319,6 +325,24 @@ public:
         return std::nullopt;
     }
 
+    // The resident bytes of the process now and at their peak (0 when unknown).
+    std::pair<int64_t, int64_t> ResidentBytes() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(FProcess.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return {0, 0};
+        int64_t now = 0;
+        int64_t peak = 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const auto kilobytes = [&] { return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024; };
+            if (line.startsWith("VmRSS:"))
+                now = kilobytes();
+            else if (line.startsWith("VmHWM:"))
+                peak = kilobytes();
+        }
+        return {now, peak};
+    }
+
     // SIGTERM ends it within `timeout`; with `clean`, with exit code 0 and
     // the document's lock released.
     std::optional<QString> EndBySignal(int timeout, bool clean)
@@ -359,6 +383,21 @@ enum class TProgram
     MinimalWindow,
 };
 
+// The bytes of the document's text, a compressed file expanded.
+int64_t ExpandedBytes(const QString& document)
+{
+    static std::map<QString, int64_t> sizes;
+    const auto known = sizes.find(document);
+    if (known != sizes.end())
+        return known->second;
+    QFile file(document);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const int64_t bytes = DecodeFileText(document, file.readAll(), int64_t(1) << 31).toUtf8().size();
+    sizes[document] = bytes;
+    return bytes;
+}
+
 void MeasureStartup(benchmark::State& state, TProgram which, const QString& document, const QString& locale)
 {
     const orvtest::TPrivateXServer& display = Display();
@@ -379,6 +418,8 @@ void MeasureStartup(benchmark::State& state, TProgram which, const QString& docu
     double mapped = 0;
     double settled = 0;
     double load = 0;
+    int64_t resident = 0;
+    int64_t peak = 0;
     for (auto _ : state) {
         static_cast<void>(getloadavg(&load, 1));
         TStart start(program, document, locale);
@@ -390,6 +431,7 @@ void MeasureStartup(benchmark::State& state, TProgram which, const QString& docu
         state.SetIterationTime(times.Painted);
         mapped += times.Mapped;
         settled += times.Settled;
+        std::tie(resident, peak) = start.ResidentBytes();
         if (const auto problem = start.EndBySignal(20000, orv)) {
             state.SkipWithError(problem->toStdString().c_str());
             break;
@@ -399,6 +441,11 @@ void MeasureStartup(benchmark::State& state, TProgram which, const QString& docu
     state.counters["settled_s"] = benchmark::Counter(settled, benchmark::Counter::kAvgIterations);
     state.counters["load"] = load;
     state.counters["bytes"] = double(QFile(document).size());
+    const double expanded = double(ExpandedBytes(document));
+    state.counters["expanded_mb"] = expanded / 1e6;
+    state.counters["rss_mb"] = double(resident) / 1e6;
+    state.counters["peak_rss_mb"] = double(peak) / 1e6;
+    state.counters["peak_per_expanded"] = expanded > 0 ? double(peak) / expanded : 0;
 }
 
 // The locale of the plans' dates and of the programs started on them.
@@ -438,12 +485,13 @@ void FixtureShapes(benchmark::internal::Benchmark* bench)
                 bench->Args({entries, days, locale});
     bench->ArgNames({"entries", "days", "locale"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
-// Half a million entries take minutes: only when the filter names them.
+// Half a million and a million entries take minutes: only when the filter names them.
 void LargeShapes(benchmark::internal::Benchmark* bench)
 {
-    for (int days : {120, 1500})
-        for (int locale : {0, 1})
-            bench->Args({500000, days, locale});
+    for (int entries : {500000, 1000000})
+        for (int days : {120, 1500})
+            for (int locale : {0, 1})
+                bench->Args({entries, days, locale});
     bench->ArgNames({"entries", "days", "locale"});
     bench->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

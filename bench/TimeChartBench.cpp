@@ -70,7 +70,7 @@ void BM_TimeChartColdPaint(benchmark::State& state)
     TBenchViews& v = Plan();
     for (auto _ : state) {
         state.PauseTiming();
-        v.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarCache.Stale = true; });
+        v.AllBarsStale();
         state.ResumeTiming();
         PaintChart(v);
     }
@@ -85,7 +85,7 @@ void BM_TimeChartFirstPaint(benchmark::State& state)
     TBenchViews& v = Plan();
     for (auto _ : state) {
         state.PauseTiming();
-        v.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarCache.Stale = true; });
+        v.AllBarsStale();
         v.BarTextShapes().Clear();
         state.ResumeTiming();
         PaintChart(v);
@@ -102,7 +102,7 @@ void BM_TimeChartSecondPaint(benchmark::State& state)
     TBenchViews& v = Plan();
     for (auto _ : state) {
         state.PauseTiming();
-        v.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarCache.Stale = true; });
+        v.AllBarsStale();
         PaintChart(v);
         state.ResumeTiming();
         PaintChart(v);
@@ -254,7 +254,7 @@ void BM_TimeChartZoomStepWholeRepaintFloor(benchmark::State& state)
 {
     TBenchViews& v = Plan();
     for (auto _ : state) {
-        v.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarCache.Stale = true; });
+        v.AllBarsStale();
         v.InvalidateTimeCharts(true);
     }
 }

@@ -5,7 +5,6 @@
 // the document creates it and the tree's free-node handler deletes it.
 #include "components/GridTrees/GridTreeTypes.h"
 
-#include <QImage>
 #include <QLatin1String>
 #include <QStringList>
 
@@ -31,16 +30,6 @@ inline constexpr std::array<QLatin1String, 2> WhichTableNames{QLatin1String("tbT
 inline constexpr int32_t UnassignedPosition = -9;
 // Chart row of a position that the current resource group does not show.
 inline constexpr int32_t HiddenPositionRow = -2;
-
-// The time chart's cache of an entry's bar: a drawing, not document data.
-// The views paint and keep it; the document only marks it stale when the
-// entry changes.
-struct TBarCache
-{
-    // Cached picture of the entry's bar in the time chart.
-    QImage Picture;
-    bool Stale = false;
-};
 
 // The fields are private to the document, so that every change to them goes
 // through the document's operations, which announce it; everyone else reads.
@@ -79,9 +68,6 @@ public:
     TWhichTable Table() const { return FTable; }
     PGridNode Node() const { return FNode; }
     TGridStringTree* Tree() const { return FTree; }
-
-    // Owned by the time chart, which draws into it; not part of the document.
-    TBarCache BarCache;
 
 private:
     friend class TMainFormDocument;

@@ -269,6 +269,10 @@ public:
     // Re-layout and repaint.
     virtual void InvalidateEntry(TEntryData* /*entry*/, bool /*selected*/) {}
     virtual void InvalidateTimeCharts(bool /*withCaptions*/) {}
+    // The chart's picture of an entry's bar (or of every bar) no longer
+    // shows it as it is: its look changed without a change of its cells.
+    virtual void BarStale(const TEntryData* /*entry*/) {}
+    virtual void AllBarsStale() {}
     // 1 horizontal, 2 vertical, 3 both.
     virtual void UpdateScrollBars(int /*which*/) {}
     virtual void TimeChartHorzScroll(QObject* /*sender*/) {}

@@ -66,7 +66,7 @@ void TMainFormDocument::UpdateDateRange()
 
 void TMainFormDocument::RelayoutAllEntries()
 {
-    ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarCache.Stale = true; });
+    AllBarsStale();
     InvalidateTimeCharts(true);
 }
 

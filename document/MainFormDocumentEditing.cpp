@@ -175,7 +175,7 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
     if (role == TColumnRole::Color)
         FFlashSelectedTimer->start();
     if (role != TColumnRole::None) {
-        entry->BarCache.Stale = true;
+        BarStale(entry);
         InvalidateEntry(entry, IsEntrySelected(entry));
     }
     if (role == TColumnRole::Position || role == TColumnRole::Start || role == TColumnRole::Length) {
@@ -364,7 +364,7 @@ void TMainFormDocument::RelayoutEntry(TEntryData* entry)
 {
     if (!entry)
         return;
-    entry->BarCache.Stale = true;
+    BarStale(entry);
     InvalidateEntry(entry, IsEntrySelected(entry));
 }
 

@@ -203,7 +203,7 @@ void TMainFormDocument::ImportListTasks(const TListFile& file)
         }
         entry->FLastChanged = now;
         MarkEndDirty(entry);
-        entry->BarCache.Stale = true;
+        BarStale(entry);
     }
     if (file.TaskCount > 0)
         SetModified(true);

@@ -189,7 +189,7 @@ int TMainFormViews::TimeChartWidth() const
 void TMainFormViews::GridStringTreeFreeNode(TBaseGridTree* sender, PGridNode node)
 {
     TEntryData* entry = EntryOfNode(sender, node);
-    FBarCache.erase(entry);
+    FBarCache.Drop(entry);
     // A freed entry leaves the selection lists with its node.
     for (auto& selected : FSelectedEntries)
         std::erase(selected, entry);

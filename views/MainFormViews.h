@@ -23,6 +23,7 @@
 #include "components/Splitter.h"
 #include "document/MainFormDocument.h"
 #include "platform/TextShapes.h"
+#include "views/BarPictureCache.h"
 #include "views/ChartRowIndex.h"
 #include "views/FilterPopup.h"
 #include "views/SetupValues.h"
@@ -179,6 +180,12 @@ public:
     // The bar cache of an entry: its picture covers this part of its full
     // rectangle (in bar coordinates); empty when nothing is cached.
     QRect CachedBarPart(const TEntryData* entry) const;
+    // The bar's kept picture; null when none is kept.
+    QImage CachedBarPicture(const TEntryData* entry) const;
+    // How many bars have a picture kept.
+    size_t CachedBarCount() const { return FBarCache.Count(); }
+    void BarStale(const TEntryData* entry) override { FBarCache.Drop(entry); }
+    void AllBarsStale() override { FBarCache.Clear(); }
 
     // --- The whole chart (MainFormViewsPaint.cpp) ---------------------------------------------------------
     // The entries the last chart paint looked at: those of the rows it
@@ -661,16 +668,9 @@ protected:
     // picture copied out. Empty where the target is no plain opaque image.
     std::vector<QRect> FWholePaintRects;
 
-    // Which part of its full rectangle each entry's cached picture shows,
-    // and the full rectangle's size: only the visible part of a bar is kept,
-    // so a long bar at a high zoom costs no more than the chart's area.
-    struct TBarCacheKey
-    {
-        QSize Full;
-        QRect Part;
-        bool Kept = false; // the entry's picture holds the bar as drawn at this size
-    };
-    std::unordered_map<const TEntryData*, TBarCacheKey> FBarCache;
+    // The pictures of the bars that show, each of only the visible part of
+    // its bar, so a long bar at a high zoom costs no more than the chart's area.
+    TBarPictureCache FBarCache{Document()};
     // The bars' texts as shaped for the chart, kept while bars go stale
     // (a zoom, a resize): redrawing a bar then costs its pixels only.
     TTextShapes FBarTextShapes;

@@ -238,8 +238,14 @@ std::vector<QRect> TMainFormViews::WholePaintRects(TCanvas& canvas)
 
 QRect TMainFormViews::CachedBarPart(const TEntryData* entry) const
 {
-    const auto it = FBarCache.find(entry);
-    return it == FBarCache.end() ? QRect() : it->second.Part;
+    const TBarPictureCache::TBar* bar = FBarCache.Find(entry);
+    return bar ? bar->Part : QRect();
+}
+
+QImage TMainFormViews::CachedBarPicture(const TEntryData* entry) const
+{
+    const TBarPictureCache::TBar* bar = FBarCache.Find(entry);
+    return bar ? bar->Picture : QImage();
 }
 
 void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable table, TEntryData* entry,
@@ -273,18 +279,21 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
     QRect visible = r.intersected(QRect(0, 0, FTimeChart->width(), FTimeChart->height()));
     if (visible.isEmpty())
         return;
-    TBarCacheKey key{r.size(), visible.translated(-r.topLeft())};
-    TBarCacheKey& cached = FBarCache[entry];
+    const QSize full = r.size();
+    const QRect part = visible.translated(-r.topLeft());
+    // A bar whose look changed has no picture kept: it is drawn anew.
+    TBarPictureCache::TBar& cached = FBarCache.Use(entry);
     QImage* target = TargetImage(canvas);
     const qreal ratio = target ? target->devicePixelRatio() : 1.0;
     QPainter& painter = *canvas.Handle();
     const bool hidden = IsEntryHidden(entry);
-    const bool changed = entry->BarCache.Stale || cached.Full != key.Full || cached.Part != key.Part;
-    const bool kept = cached.Kept && entry->BarCache.Picture.deviceIndependentSize() == QSizeF(visible.size()) &&
-                      entry->BarCache.Picture.devicePixelRatio() == ratio;
+    const bool changed = cached.Full != full || cached.Part != part;
+    const bool kept = cached.Kept && cached.Picture.deviceIndependentSize() == QSizeF(visible.size()) &&
+                      cached.Picture.devicePixelRatio() == ratio;
     if (changed || !kept) {
-        cached = key;
-        entry->BarCache.Stale = false;
+        cached.Full = full;
+        cached.Part = part;
+        cached.Kept = false;
         ++FBarsDrawn;
         if (!hidden && IsWhollyPaintable(canvas, visible)) {
             // Drawn where it shows, its pixels kept from there: a painter of
@@ -303,7 +312,7 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
             // changes paint after paint (zooming, resizing, a font chosen),
             // copying each one's pixels would be spent on pictures never used.
             if (!changed) {
-                timechart::KeepPixelsUnder(*target, visible, entry->BarCache.Picture);
+                timechart::KeepPixelsUnder(*target, visible, cached.Picture);
                 cached.Kept = true;
                 ++FBarsKept;
             }
@@ -311,10 +320,10 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
             return;
         }
         // At the target's pixel ratio, so that the bar's text stays sharp.
-        entry->BarCache.Picture = QImage(visible.size() * ratio, QImage::Format_RGB32);
-        entry->BarCache.Picture.setDevicePixelRatio(ratio);
-        QPainter barPainter(&entry->BarCache.Picture);
-        barPainter.translate(-key.Part.topLeft());
+        cached.Picture = QImage(visible.size() * ratio, QImage::Format_RGB32);
+        cached.Picture.setDevicePixelRatio(ratio);
+        QPainter barPainter(&cached.Picture);
+        barPainter.translate(-part.topLeft());
         TCanvas barCanvas(&barPainter);
         barCanvas.SetTextShapes(&FBarTextShapes);
         DrawEntryBar(barCanvas, entry, table, QRect(QPoint(0, 0), r.size()), true, rowHeight, fontName, fontPixelSize,
@@ -326,13 +335,13 @@ void TMainFormViews::DrawEntry(TCanvas& canvas, bool isOverview, TWhichTable tab
     if (target && hidden) {
         // Blended over what lies below, with the transparency of filtered bars.
         QImage under = timechart::PixelsUnder(*target, visible);
-        QImage bar = entry->BarCache.Picture.convertToFormat(QImage::Format_ARGB32);
+        QImage bar = cached.Picture.convertToFormat(QImage::Format_ARGB32);
         if (bar.size() != under.size())
             bar = bar.scaled(under.size());
         AlphaBlend(&bar, under, under.rect(), QPoint(0, 0), abConstant, FilteredBarAlpha(), 0);
         painter.drawImage(visible.topLeft(), under);
     } else {
-        painter.drawImage(visible.topLeft(), entry->BarCache.Picture);
+        painter.drawImage(visible.topLeft(), cached.Picture);
     }
     canvas.Refresh();
     DrawSelectionShadow(canvas, entry, visible);

@@ -330,6 +330,10 @@ void TMainFormViews::TimeChartPaint(QWidget* /*sender*/)
                      int(std::min<int64_t>(int64_t(RowHeight(0)) * GetShownPositionCount(), 1 << 29)));
     for (const QRect& r : QRegion(whole).subtracted(body))
         canvas->FillRect(r);
+    // The bars' pictures kept are those of the bars that show.
+    const bool wholeChart = canvas->ClipRect().contains(whole);
+    FBarCache.BeginPaint();
+    const auto swept = ScopeExit([&] { FBarCache.EndPaint(wholeChart); });
     DrawTimeChart(*canvas, false, FChartOrigin, GetChartEndDate(), FFirstRow, FTimeChart->width(), 0, 0, true, 0, 0);
     if (FDragMode == 2 || FDragMode == 4 || FDragMode == 7)
         DrawFocusRectNormalized(*canvas, QRect(FDragAnchor, QSize(FDragPos.x() - FDragAnchor.x(),

@@ -439,11 +439,11 @@ void TMainFormViews::GridStringTreeChange(TBaseGridTree* sender, PGridNode node)
             selected.push_back(entry);
         else if (!sender->Selected(node) && listed)
             selected.erase(it);
-        entry->BarCache.Stale = true;
+        BarStale(entry);
         InvalidateEntry(entry, listed);
     }
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        (*it)->BarCache.Stale = true;
+        BarStale(*it);
         InvalidateEntry(*it, true);
     }
     std::erase_if(selected, [this](TEntryData* entry) { return !IsEntrySelected(entry); });

@@ -146,7 +146,7 @@ void TMainFormViews::SetEntryHidden(TEntryData* entry, bool hidden)
     if (!entry || !entry->Tree() || !entry->Node())
         return;
     entry->Tree()->SetIsVisible(entry->Node(), !hidden);
-    entry->BarCache.Stale = true;
+    BarStale(entry);
     if (!FApplyingFilters)
         InvalidateEntry(entry, IsEntrySelected(entry));
 }

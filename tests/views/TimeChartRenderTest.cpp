@@ -218,17 +218,17 @@ TEST_F(TimeChartRenderTest, BarCacheHoldsOnlyTheVisiblePartOfALongBar)
     // Shown twice as it is, its picture is kept.
     Grab(QStringLiteral("time-chart-long-absence.png"));
     const QImage image = Grab(QStringLiteral("time-chart-long-absence.png"));
-    EXPECT_GT(longAbsence->BarCache.Picture.width(), 0);
-    EXPECT_LE(longAbsence->BarCache.Picture.width(), ChartWidth);
-    EXPECT_LE(longAbsence->BarCache.Picture.height(), ChartHeight);
-    EXPECT_EQ(Views.CachedBarPart(longAbsence).width(), longAbsence->BarCache.Picture.width());
+    EXPECT_GT(Views.CachedBarPicture(longAbsence).width(), 0);
+    EXPECT_LE(Views.CachedBarPicture(longAbsence).width(), ChartWidth);
+    EXPECT_LE(Views.CachedBarPicture(longAbsence).height(), ChartHeight);
+    EXPECT_EQ(Views.CachedBarPart(longAbsence).width(), Views.CachedBarPicture(longAbsence).width());
     // The bar shows across the whole chart in its colour.
     EXPECT_EQ(PixelColor(image, 450, RowY(0, 3)), AbsenceOrange);
     // Scrolled on, the part is drawn anew and stays bounded.
     Views.ScrollTimeChartToDate(Day(2026, 9, 1));
     Grab(QStringLiteral("time-chart-long-absence-later.png"));
     const QImage later = Grab(QStringLiteral("time-chart-long-absence-later.png"));
-    EXPECT_LE(longAbsence->BarCache.Picture.width(), ChartWidth);
+    EXPECT_LE(Views.CachedBarPicture(longAbsence).width(), ChartWidth);
     EXPECT_EQ(PixelColor(later, 450, RowY(0, 3)), AbsenceOrange);
 }
 
@@ -457,7 +457,7 @@ TEST_F(TimeChartRenderTest, SelectedBarOfTheActiveTableCastsAShadowAndFlashes)
     EXPECT_EQ(PixelColor(image, bar.left() + 10, bar.bottom() + 12), clWhite);
     // Flash step 4 turns the fill fully to its text colour (white on grey).
     Views.SetFlashIndex(4);
-    A->BarCache.Stale = true;
+    Views.BarStale(A);
     const QImage flashed = Grab(QStringLiteral("time-chart-flashed.png"));
     EXPECT_EQ(PixelColor(flashed, bar.left() + 3, bar.top() + 3), clWhite);
 }
@@ -472,9 +472,9 @@ TEST_F(TimeChartRenderTest, ABarRepaintedInPartIsKeptWholeForTheNextPaint)
     // The bar turns white (the flash step of its text colour) while only its
     // left half is repainted: its picture is still made whole.
     Views.SetFlashIndex(4);
-    A->BarCache.Stale = true;
+    Views.BarStale(A);
     Views.TimeChart()->repaint(QRect(bar.left(), bar.top(), bar.width() / 2, bar.height()));
-    ASSERT_FALSE(A->BarCache.Stale);
+    ASSERT_EQ(Views.CachedBarPart(A).size(), bar.size()) << "the bar was not drawn anew";
     const QImage image = Grab(QStringLiteral("time-chart-after-part.png"));
     EXPECT_EQ(PixelColor(image, bar.left() + 3, bar.top() + 3), clWhite);
     EXPECT_EQ(PixelColor(image, right.x(), right.y()), clWhite);
@@ -487,7 +487,7 @@ TEST_F(TimeChartRenderTest, BarsDrawnStraightOntoTheChartLookAsTheirOwnPictures)
     Views.SetRoleCellText(B, TColumnRole::TextLeftTop, QStringLiteral("Weld ✓"));
     Views.SetRoleCellText(B, TColumnRole::TextRightBottom, QStringLiteral("שלום"));
     const auto staleAll = [&] {
-        Views.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarCache.Stale = true; });
+        Views.AllBarsStale();
     };
     // A grab paints through a pixmap: each bar drawn as a picture of its own.
     staleAll();
@@ -512,7 +512,7 @@ TEST_F(TimeChartRenderTest, BarsDrawnStraightOntoTheChartLookAsTheirOwnPictures)
 TEST_F(TimeChartRenderTest, ABarIsKeptWhenItIsDrawnASecondTimeAsItWas)
 {
     const auto staleAll = [&] {
-        Views.ForEachEntryOfBothTables(esAll, [](TEntryData* entry) { entry->BarCache.Stale = true; });
+        Views.AllBarsStale();
     };
     const auto paint = [&] {
         QImage image(Views.TimeChart()->size(), QImage::Format_RGB32);
@@ -534,7 +534,7 @@ TEST_F(TimeChartRenderTest, ABarIsKeptWhenItIsDrawnASecondTimeAsItWas)
     EXPECT_EQ(third, first);
 
     // One bar changed: it alone is drawn, and kept the paint after.
-    A->BarCache.Stale = true;
+    Views.BarStale(A);
     EXPECT_EQ(paint(), first);
     EXPECT_EQ(Views.BarsDrawn(), 1);
     EXPECT_EQ(Views.BarsKept(), 0);

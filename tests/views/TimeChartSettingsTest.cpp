@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QApplication>
 #include <QTest>
 
@@ -41,23 +43,54 @@ TEST(TimeChartSettingsTest, SettersMarkTheDocumentModifiedOnlyForRealChanges)
     }
 }
 
+namespace {
+
+// Notes which bars the views told the chart to draw anew.
+class TStaleNotingViews : public TTestViews
+{
+public:
+    using TTestViews::TTestViews;
+    bool Stale(const TEntryData* entry) const { return Every || Staled.count(entry) > 0; }
+    void Forget()
+    {
+        Every = false;
+        Staled.clear();
+    }
+    void BarStale(const TEntryData* entry) override
+    {
+        Staled.insert(entry);
+        TTestViews::BarStale(entry);
+    }
+    void AllBarsStale() override
+    {
+        Every = true;
+        TTestViews::AllBarsStale();
+    }
+
+private:
+    bool Every = false;
+    std::set<const TEntryData*> Staled;
+};
+
+} // namespace
+
 TEST(TimeChartSettingsTest, ZoomAndFontReachTheChartsAndStaleEveryBar)
 {
-    TTestViews views;
+    TStaleNotingViews views;
     views.ActionNewExecute(nullptr);
     const double day = Day(2026, 3, 2);
     views.SetChartRange(day - 14, day + 60, day);
     TEntryData* entry = views.AddEntry(views.NextEntryId(), tbTable, eoQuiet, day, 480, 0);
-    entry->BarCache.Stale = false;
+    views.Forget();
     views.SetZoom(200);
-    EXPECT_TRUE(entry->BarCache.Stale);
+    EXPECT_TRUE(views.Stale(entry));
     EXPECT_EQ(views.TimeChartCaption()->height(), views.BaseRowHeight(0));
     EXPECT_EQ(views.BaseRowHeight(0), 104);
     EXPECT_EQ(views.TimeChart()->font().pixelSize(), views.ChartFontSize(0, 0));
     EXPECT_EQ(views.ChartFontSize(0, 0), 27); // 20 points at 96 DPI
-    entry->BarCache.Stale = false;
+    views.Forget();
     views.SetRowSet(rsTop);
-    EXPECT_TRUE(entry->BarCache.Stale);
+    EXPECT_TRUE(views.Stale(entry));
     EXPECT_EQ(views.RowHeight(0), 36); // a third of 104 is 34
 }
 
