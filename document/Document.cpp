@@ -341,3 +341,9 @@ uint64_t TDocument::EndsMarkedEpoch(int32_t position) const
     const uint64_t own = size_t(position) < FEndsMarkedAt.size() ? FEndsMarkedAt[size_t(position)] : 0;
     return std::max(own, FAllEndsMarked);
 }
+
+void TDocument::WriteSetupAndHolidays(TCustomIniFile& ini) const
+{
+    FOwner.WriteSetup(ini);
+    FOwner.WriteHolidays(ini);
+}

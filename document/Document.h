@@ -27,6 +27,8 @@ class TMainFormDocument;
 class TMemIniFile;
 class TUndoRedo;
 
+class TCustomIniFile;
+
 class TDocument : public QObject
 {
     Q_OBJECT
@@ -112,6 +114,9 @@ public:
     // entries by their dates asks instead when the ends of a position
     // (-1: of entries without one) were last marked; the figure only grows.
     uint64_t EndsMarkedEpoch(int32_t position) const;
+    // The document's set-up and holidays as a document file holds them: the
+    // lines that lead every whole document sent to a peer.
+    void WriteSetupAndHolidays(TCustomIniFile& ini) const;
 
 Q_SIGNALS:
     void Changed(const TDocumentChanges& changes);

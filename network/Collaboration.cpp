@@ -30,7 +30,9 @@ TCollaboration::TCollaboration(TDocument& document, QObject* parent) : QObject(p
     TOOCSClient1 = new TTOOCSClient(EventRegistry(), this);
     TOOCSServer1->OnReceiveEvent = [this](TSimpleTCPClient* client, TTOOCSEvent& event) {
         if (Holding())
-            Hold(client, [this, client, copy = CopyOf(event)] { TOOCSServer1ReceiveEvent(client, *copy); });
+            Hold(
+                client, [this, client, copy = CopyOf(event)] { TOOCSServer1ReceiveEvent(client, *copy); },
+                dynamic_cast<const TNodeEvent*>(&event) != nullptr);
         else
             TOOCSServer1ReceiveEvent(client, event);
     };
@@ -269,12 +271,8 @@ void TCollaboration::TOOCSServer1SendEvent(TSimpleTCPClient* client, TTOOCSEvent
 
 QStringList TCollaboration::SettingsLines() const
 {
-    auto* owner = dynamic_cast<TMainFormDocument*>(FDocument->parent());
-    if (!owner)
-        return {};
     TMemIniFile ini;
-    owner->WriteSetup(ini);
-    owner->WriteHolidays(ini);
+    FDocument->WriteSetupAndHolidays(ini);
     TStringList lines;
     ini.GetStrings(lines);
     return lines.ToStringList();
@@ -371,7 +369,7 @@ void TCollaboration::ServedDocumentReplaced()
     // Edits of the old document that wait for a read to end would be
     // applied by id to entries of another plan.
     const auto gone =
-        std::remove_if(FHeldWork.begin(), FHeldWork.end(), [](const THeldWork& work) { return work.From != nullptr; });
+        std::remove_if(FHeldWork.begin(), FHeldWork.end(), [](const THeldWork& work) { return work.Edit; });
     if (gone != FHeldWork.end())
         DropEvent(QStringLiteral("%1 messages of clients made on a document that was replaced").arg(FHeldWork.end() - gone));
     FHeldWork.erase(gone, FHeldWork.end());
@@ -614,9 +612,9 @@ void TCollaboration::DropEvent(const QString& reason)
 
 // --- Waiting for a document being read ------------------------------------------------------------------------
 
-void TCollaboration::Hold(TSimpleTCPClient* from, std::function<void()> work)
+void TCollaboration::Hold(TSimpleTCPClient* from, std::function<void()> work, bool edit)
 {
-    FHeldWork.push_back(THeldWork{from, std::move(work)});
+    FHeldWork.push_back(THeldWork{from, std::move(work), edit});
     if (!FHeldTimer->isActive())
         FHeldTimer->start();
 }

@@ -218,6 +218,9 @@ private:
         // The connection whose message it is, on a server; none else.
         TSimpleTCPClient* From = nullptr;
         std::function<void()> Work;
+        // An edit made on the document as it was: void once it is replaced.
+        // A request (the whole document) is answered from the new one.
+        bool Edit = false;
     };
     // The document is whole and nobody is being asked about it: a document
     // being read, a busy spell of bulk work (a long operation that repaints
@@ -229,7 +232,7 @@ private:
     }
     // While held work runs, what comes meanwhile runs at once.
     bool Holding() const { return !DocumentSettled() || (!FHeldWork.empty() && !FRunningHeldWork); }
-    void Hold(TSimpleTCPClient* from, std::function<void()> work);
+    void Hold(TSimpleTCPClient* from, std::function<void()> work, bool edit = false);
     void RunHeldWork();
     // The transport frees a received event once its handler returns.
     static std::shared_ptr<TTOOCSEvent> CopyOf(const TTOOCSEvent& event);
