@@ -72,6 +72,22 @@ void RunUntilPainted(F painted)
     loop.exec();
 }
 
+// Runs a real, waiting loop (the idle work runs only when it is about to
+// wait) until the idle work is done and the chart has painted after that.
+void RunUntilSettledAndPainted(TMainForm& form, const orvtest::TPaintCounter& counter)
+{
+    int paintsBefore = -1;
+    RunUntilPainted([&] {
+        if (paintsBefore < 0 && orvtest::IdleWorkDone(form) && form.GetEntryCount(tbTable) > 0)
+            paintsBefore = counter.Paints;
+        if (paintsBefore >= 0 && counter.Paints > paintsBefore)
+            return true;
+        if (paintsBefore >= 0)
+            form.TimeChart()->update();
+        return false;
+    });
+}
+
 void OpenInMainWindow(benchmark::State& state, const QString& file)
 {
     for (auto _ : state) {
@@ -82,17 +98,7 @@ void OpenInMainWindow(benchmark::State& state, const QString& file)
         orvtest::TPaintCounter counter;
         form->TimeChart()->installEventFilter(&counter);
         form->show();
-        // A real, waiting loop: the idle work runs only when it is about to wait.
-        int paintsBefore = -1;
-        RunUntilPainted([&] {
-            if (paintsBefore < 0 && orvtest::IdleWorkDone(*form) && form->GetEntryCount(tbTable) > 0)
-                paintsBefore = counter.Paints;
-            if (paintsBefore >= 0 && counter.Paints > paintsBefore)
-                return true;
-            if (paintsBefore >= 0)
-                form->TimeChart()->update();
-            return false;
-        });
+        RunUntilSettledAndPainted(*form, counter);
         state.PauseTiming();
         form->TimeChart()->removeEventFilter(&counter);
         state.counters["entries"] = form->GetEntryCount(tbTable) + form->GetEntryCount(tbExclude);
@@ -122,23 +128,10 @@ void OpenOverShownPlan(benchmark::State& state, const QString& file)
         orvtest::TPaintCounter counter;
         form->TimeChart()->installEventFilter(&counter);
         form->show();
-        const auto settled = [&](int& paintsBefore) {
-            RunUntilPainted([&] {
-                if (paintsBefore < 0 && orvtest::IdleWorkDone(*form) && form->GetEntryCount(tbTable) > 0)
-                    paintsBefore = counter.Paints;
-                if (paintsBefore >= 0 && counter.Paints > paintsBefore)
-                    return true;
-                if (paintsBefore >= 0)
-                    form->TimeChart()->update();
-                return false;
-            });
-        };
-        int shown = -1;
-        settled(shown);
+        RunUntilSettledAndPainted(*form, counter);
         state.ResumeTiming();
         form->OpenDocument(file);
-        int opened = -1;
-        settled(opened);
+        RunUntilSettledAndPainted(*form, counter);
         state.PauseTiming();
         form->TimeChart()->removeEventFilter(&counter);
         state.counters["entries"] = form->GetEntryCount(tbTable) + form->GetEntryCount(tbExclude);

@@ -3,6 +3,7 @@
 // client sees is compared with the server's document through the whole
 // document each would send, which names every entry by its id.
 #include "NetworkTestSupport.h"
+#include "CollaborationPeer.h"
 #include "ServedDocument.h"
 #include "common/AnsweredUser.h"
 #include "common/EventLoop.h"
@@ -20,20 +21,9 @@
 #include <memory>
 #include <vector>
 
+using namespace nettest;
+
 namespace {
-
-// A window whose user answers from the test's queue, with its log kept.
-class TPeer : public orvtest::TAnsweredUser<TServedDocument>
-{
-public:
-    QStringList Log;
-    void WriteLog(const QString& text) override { Log.append(text); }
-};
-
-const QString SamplePlan = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
-const QString LocalHost = QStringLiteral("127.0.0.1");
-// Only against a hang; a loaded machine may take its time.
-constexpr int Patience = orvtest::HangCeiling;
 
 // The whole document as one text, so that a difference shows as text.
 std::string State(TPeer& peer)

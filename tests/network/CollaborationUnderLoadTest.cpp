@@ -4,6 +4,7 @@
 // still make room for newcomers, and long or half-sent messages from peers
 // cost the server neither its memory nor its other clients.
 #include "NetworkTestSupport.h"
+#include "CollaborationPeer.h"
 #include "ServedDocument.h"
 #include "common/AnsweredUser.h"
 #include "common/TextColumn.h"
@@ -23,16 +24,6 @@ using namespace nettest;
 
 namespace {
 
-class TPeer : public orvtest::TAnsweredUser<TServedDocument>
-{
-public:
-    QStringList Log;
-    void WriteLog(const QString& text) override { Log.append(text); }
-};
-
-const QString SamplePlan = QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv");
-const QString LocalHost = QStringLiteral("127.0.0.1");
-constexpr int Patience = 20000;
 constexpr int64_t MemoryBudget = 50 << 20;
 
 bool Synced(TPeer& peer)

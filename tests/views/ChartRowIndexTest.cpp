@@ -261,6 +261,17 @@ namespace {
 class ChartRowIndexByDateTest : public ChartRowIndexTest
 {
 protected:
+    // A new document whose one resource is the lathe.
+    void OneResource()
+    {
+        Views.ActionNewExecute(nullptr);
+        TStringList& items = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
+        items.Clear();
+        items.Add(QStringLiteral("\"\"\"Lathe\"\"\""));
+        Views.ResetPositionWorkTimes();
+        Views.TabControl1Change(nullptr);
+    }
+
     std::vector<TEntryData*> Named(int row, double first, double last)
     {
         std::vector<TEntryData*> named;
@@ -273,12 +284,7 @@ protected:
 
 TEST_F(ChartRowIndexByDateTest, ADayOfALongRowNamesTheFewBarsThatReachIt)
 {
-    Views.ActionNewExecute(nullptr);
-    TStringList& items = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
-    items.Clear();
-    items.Add(QStringLiteral("\"\"\"Lathe\"\"\""));
-    Views.ResetPositionWorkTimes();
-    Views.TabControl1Change(nullptr);
+    OneResource();
     const double first = Day(2026, 1, 5);
     {
         TMainFormDocument::TBusyGuard busy(Views, QString());
@@ -296,12 +302,7 @@ TEST_F(ChartRowIndexByDateTest, ADayOfALongRowNamesTheFewBarsThatReachIt)
 
 TEST_F(ChartRowIndexByDateTest, AnEndPushedByANewAbsenceIsNamedBeforeItIsComputed)
 {
-    Views.ActionNewExecute(nullptr);
-    TStringList& items = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
-    items.Clear();
-    items.Add(QStringLiteral("\"\"\"Lathe\"\"\""));
-    Views.ResetPositionWorkTimes();
-    Views.TabControl1Change(nullptr);
+    OneResource();
     // Monday, three working days: ends on Wednesday.
     const double monday = Day(2026, 3, 2);
     TEntryData* task = Views.AddEntry(Views.NextEntryId(), tbTable, eoLocal, monday, 3 * 480, 0);
