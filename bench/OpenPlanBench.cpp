@@ -88,17 +88,25 @@ void RunUntilSettledAndPainted(TMainForm& form, const orvtest::TPaintCounter& co
     });
 }
 
+// A window opening `file` as at start-up, its chart's paints counted,
+// shown until its idle work is done and the chart has painted after it.
+std::unique_ptr<TMainForm> ShowPlan(const QString& file, orvtest::TPaintCounter& counter)
+{
+    auto form = std::make_unique<TMainForm>();
+    form->HookIdleWork();
+    form->OpenCommandLineDocument({file});
+    form->resize(1200, 800);
+    form->TimeChart()->installEventFilter(&counter);
+    form->show();
+    RunUntilSettledAndPainted(*form, counter);
+    return form;
+}
+
 void OpenInMainWindow(benchmark::State& state, const QString& file)
 {
     for (auto _ : state) {
-        auto form = std::make_unique<TMainForm>();
-        form->HookIdleWork();
-        form->OpenCommandLineDocument({file});
-        form->resize(1200, 800);
         orvtest::TPaintCounter counter;
-        form->TimeChart()->installEventFilter(&counter);
-        form->show();
-        RunUntilSettledAndPainted(*form, counter);
+        std::unique_ptr<TMainForm> form = ShowPlan(file, counter);
         state.PauseTiming();
         form->TimeChart()->removeEventFilter(&counter);
         state.counters["entries"] = form->GetEntryCount(tbTable) + form->GetEntryCount(tbExclude);
@@ -121,14 +129,8 @@ void OpenOverShownPlan(benchmark::State& state, const QString& file)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto form = std::make_unique<TMainForm>();
-        form->HookIdleWork();
-        form->OpenCommandLineDocument({copy});
-        form->resize(1200, 800);
         orvtest::TPaintCounter counter;
-        form->TimeChart()->installEventFilter(&counter);
-        form->show();
-        RunUntilSettledAndPainted(*form, counter);
+        std::unique_ptr<TMainForm> form = ShowPlan(copy, counter);
         state.ResumeTiming();
         form->OpenDocument(file);
         RunUntilSettledAndPainted(*form, counter);
