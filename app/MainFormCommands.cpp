@@ -4,6 +4,7 @@
 
 #include "document/Language.h"
 
+#include <QActionEvent>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,6 +27,27 @@ QString CanonicalPath(const QString& name)
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
+
+// A tool button that triggers an action without a picture of its own yet
+// shows one: every change of the action (its text in another language, its
+// enabled state) would give the button the action's empty icon, and the
+// button would show the caption instead.
+class TPictureToolButton : public QToolButton
+{
+public:
+    TPictureToolButton(const QIcon& icon, QWidget* parent) : QToolButton(parent), FIcon(icon) { setIcon(FIcon); }
+
+protected:
+    void actionEvent(QActionEvent* event) override
+    {
+        QToolButton::actionEvent(event);
+        if (icon().cacheKey() != FIcon.cacheKey())
+            setIcon(FIcon);
+    }
+
+private:
+    QIcon FIcon;
+};
 
 } // namespace
 
@@ -136,10 +158,9 @@ void TMainForm::CreateOpenToolButton()
     // "Open" at the head of the tool bar; its arrow drops the recent files down.
     LastFilesDropDownMenu = new QMenu(this);
     LastFilesDropDownMenu->setObjectName(QStringLiteral("LastFilesDropDownMenu"));
-    auto* button = new QToolButton(bar);
+    auto* button = new TPictureToolButton(style()->standardIcon(QStyle::SP_DialogOpenButton), bar);
     button->setObjectName(QStringLiteral("ToolButtonOpen"));
     button->setDefaultAction(ActionOpen);
-    button->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setMenu(LastFilesDropDownMenu);

@@ -177,6 +177,7 @@ void TMainForm::CreateFontBoxes(QAction* before)
     FontNameComboBox1->setFixedWidth(169);
     FontNameComboBox1->setFocusPolicy(Qt::NoFocus);
     FontNameComboBox1->ShowPreview = false;
+    FontNameComboBox1->ItemHeight = 16;
     FontNameComboBox1->SetPreviewSize(QSize(240, 60));
     FontNameComboBox1->OnChange = [this](TFontNameComboBox*) { FontNameComboBox1Change(); };
     bar->insertWidget(before, FontNameComboBox1);

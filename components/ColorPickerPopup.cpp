@@ -121,6 +121,13 @@ void TColorPickerPopup::SetMixText(const QString& text)
     Layout();
 }
 
+void TColorPickerPopup::SetTranslate(std::function<QString(const QString&)> translate)
+{
+    FTranslate = std::move(translate);
+    if (FTranslate)
+        SetMixText(FTranslate(QStringLiteral("mix colour")));
+}
+
 void TColorPickerPopup::SetDefaultText(const QString& text)
 {
     FDefaultText = text;
@@ -137,7 +144,7 @@ void TColorPickerPopup::Layout()
     QSize button(0, 0);
     for (const QString& text : {FMixText, FDefaultText}) {
         if (!text.isEmpty()) {
-            const QSize extent = metrics.size(Qt::TextSingleLine, text);
+            const QSize extent = metrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic, text);
             button = button.expandedTo(extent);
         }
     }
@@ -356,6 +363,14 @@ int TColorPickerPopup::Exec()
 {
     FModalResult = 0;
     FHoverIndex = NoCell;
+    // The language may have changed since the popup showed last.
+    if (FTranslate) {
+        const QString mix = FTranslate(QStringLiteral("mix colour"));
+        if (mix != FMixText) {
+            SetMixText(mix);
+            AdjustWindow();
+        }
+    }
     QEventLoop loop;
     FLoop = &loop;
     show();
@@ -485,8 +500,50 @@ void TColorPickerPopup::keyPressEvent(QKeyEvent* event)
         update();
         return;
     default:
+        if ((event->modifiers() & Qt::AltModifier) && AcceleratorPressed(event))
+            return;
         QFrame::keyPressEvent(event);
     }
+}
+
+namespace {
+
+// The character after the single "&" of a caption; none without one.
+QChar AcceleratorOf(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return text[i + 1].toUpper();
+        ++i;
+    }
+    return QChar();
+}
+
+} // namespace
+
+bool TColorPickerPopup::AcceleratorPressed(const QKeyEvent* event)
+{
+    const QString typed = event->text();
+    QChar key = typed.size() == 1 ? typed[0].toUpper() : QChar();
+    // With Alt held some platforms give no text: the key's own letter.
+    if (key.isNull() && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+        key = QChar(u'A' + (event->key() - Qt::Key_A));
+    if (key.isNull())
+        return false;
+    if (!FDefaultText.isEmpty() && AcceleratorOf(FDefaultText) == key) {
+        FSelectedIndex = DefaultButton;
+        Accept();
+        return true;
+    }
+    if (!FMixText.isEmpty() && !MixerOpen() && AcceleratorOf(FMixText) == key) {
+        FSelectedIndex = MixButton;
+        AdjustWindow();
+        update();
+        return true;
+    }
+    return false;
 }
 
 // --- Mouse
@@ -627,7 +684,7 @@ void TColorPickerPopup::paintEvent(QPaintEvent* /*event*/)
                          FMixButtonRect.top() - FMargin);
         PaintCell(painter, FMixButtonRect, clNone, FSelectedIndex == MixButton, FHoverIndex == MixButton);
         painter.setPen(ColorToQColor(clBtnText));
-        painter.drawText(FMixButtonRect, Qt::AlignCenter | Qt::TextSingleLine, FMixText);
+        painter.drawText(FMixButtonRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, FMixText);
         if (MixerOpen() && FMixerSelection != 0) {
             const TColor mixed = FMixerSelection > 0 ? HexagonCells()[size_t(FMixerSelection - 1)].Color
                                                      : GreyCells()[size_t(-FMixerSelection - 1)].Color;

@@ -4,6 +4,7 @@
 // that unfolds a mixer (a hexagon of blended cells, a row of greys and a
 // brightness bar). The caller sets the current colour and an anchor
 // rectangle, adjusts the window, runs it and, on OK, reads SelectedColor.
+#include <functional>
 #include "platform/Colors.h"
 
 #include <QFrame>
@@ -58,6 +59,9 @@ public:
     const QString& MixText() const { return FMixText; }
     // The mix button's text, in the language in force.
     void SetMixText(const QString& text);
+    // Gives the program's translation of a text; the mix text is "mix colour"
+    // translated when this is set and each time the popup shows.
+    void SetTranslate(std::function<QString(const QString&)> translate);
 
     // The height for the current selection and the place by the anchor,
     // kept on the screen.
@@ -88,6 +92,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Alt with the accelerator of the default text accepts the default
+    // button; with that of the mix text it opens the mixer.
+    bool AcceleratorPressed(const QKeyEvent* event);
     void hideEvent(QHideEvent* event) override;
 
     // The popup's shadow window; it shows where the display blends windows.
@@ -112,6 +119,7 @@ private:
     bool FShowSystemColors = false;
     QString FDefaultText;
     QString FMixText;
+    std::function<QString(const QString&)> FTranslate;
     QRect FAnchor;
     int FModalResult = 0;
     QEventLoop* FLoop = nullptr;

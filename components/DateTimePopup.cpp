@@ -38,3 +38,8 @@ void TDateTimePopup::DateSelected()
     SetModalResult(mrOk);
     Close();
 }
+
+void TDateTimePopup::EscapePressed()
+{
+    SetModalResult(mrCancel);
+}

@@ -19,6 +19,10 @@ public:
     bool DatePicked() const { return FDatePicked; }
     QCalendarWidget* Calendar() const { return FCalendar; }
 
+protected:
+    // Esc closes the popup as cancelled.
+    void EscapePressed() override;
+
 private:
     void DateSelected();
 

@@ -173,6 +173,7 @@ void TfmDropDown::hideEvent(QHideEvent* event)
 void TfmDropDown::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
+        EscapePressed();
         hide();
         return;
     }
@@ -185,6 +186,7 @@ bool TfmDropDown::eventFilter(QObject* watched, QEvent* event)
     if (FShown && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && (widget == this || isAncestorOf(widget))) {
+            EscapePressed();
             hide();
             return true;
         }

@@ -86,6 +86,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Runs when the popup closes, before its loop ends.
     virtual void CloseEvent() {}
+    // Esc was pressed in the popup, which closes next.
+    virtual void EscapePressed() {}
 
 private:
     TDropShadow* FShadow;

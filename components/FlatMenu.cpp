@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
@@ -477,12 +479,67 @@ void TFlatMenuPainter::DrawItemText(QPainter& painter, const QRect& rect, const 
 
 TFlatMenuStyle::TFlatMenuStyle(const TFlatMenuPainter& menu, QStyle* base) : QProxyStyle(base), FMenu(menu) {}
 
+void TFlatMenuStyle::SetSource(std::function<const TFlatMenuPainter*(bool& gone)> source,
+                               const TFlatMenuPainter& fallback)
+{
+    FSource = std::move(source);
+    FMenu = fallback;
+    FPaletteKey = -1;
+}
+
+const TFlatMenuPainter* TFlatMenuStyle::Painter() const
+{
+    if (!FSource)
+        return &FMenu;
+    bool gone = false;
+    const TFlatMenuPainter* painter = FSource(gone);
+    return gone ? &FMenu : painter;
+}
+
+void TFlatMenuStyle::RefreshMenus()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!qobject_cast<QMenu*>(widget) && !qobject_cast<QMenuBar*>(widget))
+            continue;
+        QEvent change(QEvent::StyleChange);
+        QApplication::sendEvent(widget, &change);
+        widget->update();
+    }
+}
+
+bool TFlatMenuStyle::KeepsOwnLook(const QStyleOption* option, const QWidget* widget)
+{
+    const auto* menu = qobject_cast<const QMenu*>(widget);
+    const auto* menuOption = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (!menu || !menuOption)
+        return false;
+    const auto tagged = [](const QAction* action) { return action && action->property("Tag").toInt() == 999; };
+    // Drawn: the item under the option's rectangle.
+    if (option->rect.isValid() && option->rect != menu->rect()) {
+        if (const QAction* action = menu->actionAt(option->rect.center()))
+            return tagged(action);
+    }
+    // Measured: the option describes the whole menu; the item is the one of that caption.
+    const QString caption = menuOption->text.section(u'\t', 0, 0);
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->text().section(u'\t', 0, 0) == caption)
+            return tagged(action);
+    }
+    return false;
+}
+
 const TFlatMenuColors& TFlatMenuStyle::Colors(const QPalette& palette, bool highColor) const
 {
-    if (palette.cacheKey() != FPaletteKey || highColor != FHighColor) {
-        FColors = FMenu.DeriveColors(palette, highColor);
+    const TFlatMenuPainter& menu = Menu();
+    const std::vector<TColor> settings{menu.Color,          menu.IconBackColor,  menu.MenuBarColor,
+                                       menu.SelectColor,    menu.SelectBorderColor, menu.SelectFontColor,
+                                       menu.DisabledColor,  menu.SeparatorColor, menu.CheckedColor,
+                                       menu.FontColor,      TColor(menu.UseSystemColors), TColor(menu.UseDimColor)};
+    if (palette.cacheKey() != FPaletteKey || highColor != FHighColor || settings != FColorSettings) {
+        FColors = menu.DeriveColors(palette, highColor);
         FPaletteKey = palette.cacheKey();
         FHighColor = highColor;
+        FColorSettings = settings;
     }
     return FColors;
 }
@@ -508,9 +565,14 @@ TFlatMenuItem TFlatMenuStyle::ItemOfOption(const QStyleOptionMenuItem& option, b
     item.Checked = option.checkType != QStyleOptionMenuItem::NotCheckable && option.checked;
     item.Radio = option.checkType == QStyleOptionMenuItem::Exclusive;
     item.RightToLeft = option.direction == Qt::RightToLeft;
-    // The item greys a disabled icon itself, from its own colours.
-    if (!option.icon.isNull())
-        item.Icon = option.icon.pixmap(QSize(16, 16), QIcon::Normal).toImage();
+    // The item greys a disabled icon itself, from its own colours. A picture
+    // given in one size (a bitmap of the item's own) shows whole, at that
+    // size; an icon offered in several sizes shows as a small image.
+    if (!option.icon.isNull()) {
+        const QList<QSize> sizes = option.icon.availableSizes();
+        const QSize size = sizes.size() == 1 && !sizes.front().isEmpty() ? sizes.front() : QSize(16, 16);
+        item.Icon = option.icon.pixmap(size, QIcon::Normal).toImage();
+    }
     return item;
 }
 
@@ -521,34 +583,48 @@ bool IsHighColor(const QPainter* painter)
     return !painter->device() || painter->device()->depth() >= 16;
 }
 
+// Menu items are ours only in menus and menu bars: a drop-down list that
+// borrows the menu item's look (a combo box's popup) keeps its control's
+// own measuring and drawing.
+bool IsMenuWidget(const QWidget* widget)
+{
+    return !widget || qobject_cast<const QMenu*>(widget) || qobject_cast<const QMenuBar*>(widget);
+}
+
 } // namespace
 
 void TFlatMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const
 {
+    const TFlatMenuPainter* live = Painter();
+    if (!live || !IsMenuWidget(widget)) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const TFlatMenuPainter& menu = *live;
     const TFlatMenuColors& colors = Colors(option->palette, IsHighColor(painter));
     switch (element) {
     case PE_PanelMenu: {
         // The icon strip runs on through the menu's margins.
         const int frame = pixelMetric(PM_MenuPanelWidth, option, widget);
         const bool rtl = option->direction == Qt::RightToLeft;
-        const QRect inner = option->rect.adjusted(frame, 0, FMenu.FlatMenu ? -frame - 2 : -frame, 0);
-        if (FMenu.Gradient && IsHighColor(painter)) {
+        const QRect inner = option->rect.adjusted(frame, 0, menu.FlatMenu ? -frame - 2 : -frame, 0);
+        if (menu.Gradient && IsHighColor(painter)) {
             painter->fillRect(option->rect, ColorToQColor(colors.PaintColor, option->palette));
-            FMenu.DrawGradient(*painter, inner, colors, option->palette, rtl);
+            menu.DrawGradient(*painter, inner, colors, option->palette, rtl);
         } else {
             painter->fillRect(option->rect, ColorToQColor(colors.PaintColor, option->palette));
-            const int stripLeft = rtl ? inner.left() + inner.width() - FMenu.IconWidth : inner.left();
-            painter->fillRect(QRect(stripLeft, option->rect.top(), FMenu.IconWidth, option->rect.height()),
+            const int stripLeft = rtl ? inner.left() + inner.width() - menu.IconWidth : inner.left();
+            painter->fillRect(QRect(stripLeft, option->rect.top(), menu.IconWidth, option->rect.height()),
                               ColorToQColor(colors.PaintIconBackColor, option->palette));
         }
-        if (FMenu.FlatMenu)
-            FMenu.DrawWindowBorder(*painter, option->rect, colors, option->palette, rtl);
+        if (menu.FlatMenu)
+            menu.DrawWindowBorder(*painter, option->rect, colors, option->palette, rtl);
         return;
     }
     case PE_FrameMenu:
-        if (FMenu.FlatMenu) {
-            FMenu.DrawWindowBorder(*painter, option->rect, colors, option->palette,
+        if (menu.FlatMenu) {
+            menu.DrawWindowBorder(*painter, option->rect, colors, option->palette,
                                    option->direction == Qt::RightToLeft);
             return;
         }
@@ -573,17 +649,21 @@ void TFlatMenuStyle::drawControl(ControlElement element, const QStyleOption* opt
     switch (element) {
     case CE_MenuItem:
     case CE_MenuBarItem:
-        if (menuOption) {
+        if (menuOption && Painter() && IsMenuWidget(widget) && !KeepsOwnLook(option, widget)) {
             const TFlatMenuColors& colors = Colors(option->palette, IsHighColor(painter));
-            FMenu.DrawItem(*painter, option->rect, ItemOfOption(*menuOption, element == CE_MenuBarItem), colors,
+            Painter()->DrawItem(*painter, option->rect, ItemOfOption(*menuOption, element == CE_MenuBarItem), colors,
                            option->palette);
             return;
         }
         break;
     case CE_MenuEmptyArea:
+        if (!Painter())
+            break;
         drawPrimitive(PE_PanelMenu, option, painter, widget);
         return;
     case CE_MenuBarEmptyArea:
+        if (!Painter())
+            break;
         drawPrimitive(PE_PanelMenuBar, option, painter, widget);
         return;
     default:
@@ -595,19 +675,24 @@ void TFlatMenuStyle::drawControl(ControlElement element, const QStyleOption* opt
 QSize TFlatMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                        const QWidget* widget) const
 {
+    const TFlatMenuPainter* live = Painter();
+    if (!live)
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    const TFlatMenuPainter& menu = *live;
     // A flat popup is two pixels wider and higher: its shadow.
-    if (type == CT_Menu && FMenu.FlatMenu)
+    if (type == CT_Menu && menu.FlatMenu)
         return QProxyStyle::sizeFromContents(type, option, size, widget) + QSize(2, 2);
     const auto* menuOption = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (!menuOption || (type != CT_MenuItem && type != CT_MenuBarItem))
+    if (!menuOption || (type != CT_MenuItem && type != CT_MenuBarItem) || !IsMenuWidget(widget) ||
+        KeepsOwnLook(option, widget))
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     TFlatMenuItem item = ItemOfOption(*menuOption, type == CT_MenuBarItem);
     // The menu lays out the shortcuts in a column of their own after the
     // widest caption: the item keeps the gap before it.
     const bool withShortCut = !item.ShortCut.trimmed().isEmpty();
     item.ShortCut.clear();
-    QSize measured = FMenu.MeasureItem(item, size);
-    const QFontMetrics metrics(FMenu.Font);
+    QSize measured = menu.MeasureItem(item, size);
+    const QFontMetrics metrics(menu.Font);
     if (withShortCut)
         measured.rwidth() += metrics.horizontalAdvance(QStringLiteral("WWW"));
     // Around a menu-bar item the bar leaves room of its own: the caption's
@@ -624,6 +709,8 @@ QSize TFlatMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* op
 
 int TFlatMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
+    if (!Painter())
+        return QProxyStyle::pixelMetric(metric, option, widget);
     switch (metric) {
     case PM_MenuPanelWidth:
         return 1;
@@ -643,6 +730,8 @@ int TFlatMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, 
 int TFlatMenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                               QStyleHintReturn* returnData) const
 {
+    if (!Painter())
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     switch (hint) {
     // A disabled item takes the highlight too; only its selection is not drawn.
     case SH_Menu_AllowActiveAndDisabled:
@@ -656,8 +745,9 @@ int TFlatMenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const 
 void TFlatMenuStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
-    // A flat popup shows what lies under the corners beside its shadow.
-    if (FMenu.FlatMenu && qobject_cast<QMenu*>(widget))
+    // A flat popup shows what lies under the corners beside its shadow
+    // (whenever the settings ask for it, now or later).
+    if (qobject_cast<QMenu*>(widget))
         widget->installEventFilter(this);
 }
 
@@ -672,11 +762,15 @@ void TFlatMenuStyle::unpolish(QWidget* widget)
 
 bool TFlatMenuStyle::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && FMenu.FlatMenu) {
+    if (event->type() == QEvent::Resize) {
         if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            const TFlatMenuPainter* live = Painter();
             const QSize size = menu->size();
-            menu->setMask(QRegion(0, 0, size.width() - 2, size.height() - 2) +
-                          QRegion(2, 2, size.width() - 2, size.height() - 2));
+            if (live && live->FlatMenu)
+                menu->setMask(QRegion(0, 0, size.width() - 2, size.height() - 2) +
+                              QRegion(2, 2, size.width() - 2, size.height() - 2));
+            else
+                menu->clearMask();
         }
     }
     return QProxyStyle::eventFilter(watched, event);

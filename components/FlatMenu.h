@@ -12,6 +12,9 @@
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 
+#include <functional>
+#include <vector>
+
 class QPainter;
 class QPalette;
 
@@ -126,7 +129,21 @@ class TFlatMenuStyle : public QProxyStyle
 public:
     explicit TFlatMenuStyle(const TFlatMenuPainter& menu, QStyle* base = nullptr);
 
-    const TFlatMenuPainter& Menu() const { return FMenu; }
+    // Where the settings come from at each use, so that later changes of a
+    // component's settings take effect: `source` answers the settings, or
+    // nothing while the component is inactive, which hands the menus to the
+    // base style. `fallback` stands in once the component is gone.
+    void SetSource(std::function<const TFlatMenuPainter*(bool& gone)> source, const TFlatMenuPainter& fallback);
+    // The settings in force; nullptr while the menus are the base style's.
+    const TFlatMenuPainter* Painter() const;
+    const TFlatMenuPainter& Menu() const
+    {
+        const TFlatMenuPainter* painter = Painter();
+        return painter ? *painter : FMenu;
+    }
+    // Tells every menu and menu bar that their look changed: sizes and
+    // pictures are taken anew.
+    static void RefreshMenus();
     // The derived colours for a palette on a surface of that depth.
     const TFlatMenuColors& Colors(const QPalette& palette, bool highColor) const;
 
@@ -153,10 +170,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The item under an option of a menu's item, when it is to keep the
+    // base style's look ("Tag" 999).
+    static bool KeepsOwnLook(const QStyleOption* option, const QWidget* widget);
+
     TFlatMenuPainter FMenu;
+    std::function<const TFlatMenuPainter*(bool& gone)> FSource;
     mutable TFlatMenuColors FColors;
     mutable qint64 FPaletteKey = -1;
     mutable bool FHighColor = true;
+    // The colour settings the derived colours were made from.
+    mutable std::vector<TColor> FColorSettings;
 };
 
 // Makes the flat menus the application's: a style over the current one

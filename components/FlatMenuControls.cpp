@@ -213,6 +213,8 @@ void TFlatMenu::SetActive(bool value)
         ActivateComponents(FForm, value, true);
         FForm->update();
     }
+    // The menus follow: drawn flat again, or handed to the style under the flat one.
+    TFlatMenuStyle::RefreshMenus();
     if (value && GManager && FLoaded && !GManager->CurrentFlatMenu() && !FDisableSubclassing)
         GManager->UpdateActiveFlatMenu(nullptr);
 }
@@ -1046,4 +1048,21 @@ bool TFlatMenuManager::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return false;
+}
+
+void InstallFlatMenus(TFlatMenu& menu)
+{
+    InstallFlatMenus(static_cast<const TFlatMenuPainter&>(menu));
+    auto* style = dynamic_cast<TFlatMenuStyle*>(QApplication::style());
+    if (!style)
+        return;
+    // The menus read the component's settings as they stand at each use.
+    const QPointer<TFlatMenu> component(&menu);
+    style->SetSource(
+        [component](bool& gone) -> const TFlatMenuPainter* {
+            gone = component.isNull();
+            return component && component->Active() ? component.data() : nullptr;
+        },
+        menu);
+    TFlatMenuStyle::RefreshMenus();
 }

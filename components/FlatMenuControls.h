@@ -235,6 +235,11 @@ private:
     bool FPosted = false;
 };
 
+// Makes the component's menus the application's (see InstallFlatMenus of
+// a painter): the menus follow the component's settings and its Active
+// switch from then on, until it is gone.
+void InstallFlatMenus(TFlatMenu& menu);
+
 TFlatMenuManager* FlatMenuManager();
 void CreateFlatMenuManager();
 void FreeFlatMenuManager();

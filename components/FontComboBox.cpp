@@ -37,36 +37,56 @@ const QColor UsedColor(0, 0, 0x80);
 // The line under the fonts chosen last.
 const QColor UsedLineColor(0x80, 0x80, 0x80);
 
-// Paints the list's items as the combo box would and draws a line along the
-// bottom of the last of the fonts chosen last, across the whole width.
-class TUsedBlockDelegate : public QAbstractItemDelegate
+// Paints the open list's items: the kind's glyph, then the name in its own
+// face (symbol fonts in the box's font), the fonts chosen last in their own
+// colour with a line along the bottom of the last of them, across the whole
+// width. The list's look is the box's own, whatever style draws menus.
+class TFontItemDelegate : public QAbstractItemDelegate
 {
 public:
-    TUsedBlockDelegate(QAbstractItemDelegate* items, std::function<int()> usedCount, QObject* parent)
-        : QAbstractItemDelegate(parent), FItems(items), FUsedCount(std::move(usedCount))
+    TFontItemDelegate(const TFontNameComboBox* box, std::function<int()> usedCount, QObject* parent)
+        : QAbstractItemDelegate(parent), FBox(box), FUsedCount(std::move(usedCount))
     {
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        FItems->paint(painter, option, index);
-        const int used = FUsedCount();
-        if (used <= 0 || index.row() != used - 1)
-            return;
         painter->save();
-        painter->setPen(UsedLineColor);
-        const int y = option.rect.bottom();
-        const QWidget* view = option.widget;
-        painter->drawLine(0, y, view ? view->width() : option.rect.right(), y);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& palette = option.palette;
+        painter->fillRect(option.rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
+        const QRect& r = option.rect;
+        int x = 4;
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        if (!icon.isNull()) {
+            painter->drawPixmap(r.left() + 2, r.top() + 1, icon.pixmap(16, 16));
+            x = 20;
+        }
+        const int used = FUsedCount();
+        QColor colour = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        if (!selected && index.row() < used)
+            colour = UsedColor;
+        const QVariant face = index.data(Qt::FontRole);
+        painter->setFont(face.isValid() ? face.value<QFont>() : FBox->font());
+        painter->setPen(colour);
+        const QRect text(r.left() + x, r.top() + 1, std::max(0, r.width() - x), r.height() - 1);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        if (used > 0 && index.row() == used - 1) {
+            painter->setPen(UsedLineColor);
+            const int y = r.bottom();
+            const QWidget* view = option.widget;
+            painter->drawLine(0, y, view ? view->width() : r.right(), y);
+        }
         painter->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        return FItems->sizeHint(option, index);
+        return QSize(option.rect.width(), FBox->ItemHeight);
     }
 
 private:
-    QAbstractItemDelegate* FItems;
+    const TFontNameComboBox* FBox;
     std::function<int()> FUsedCount;
 };
 
@@ -111,8 +131,8 @@ TFontNameComboBox::TFontNameComboBox(QWidget* parent) : QComboBox(parent), FPrev
     setMaxVisibleItems(12);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setIconSize(QSize(16, 16));
-    view()->setItemDelegate(new TUsedBlockDelegate(
-        view()->itemDelegate(), [this] { return FDroppedDown && MoveUsedToTop ? FUsedCount : 0; }, this));
+    view()->setItemDelegate(
+        new TFontItemDelegate(this, [this] { return FDroppedDown && MoveUsedToTop ? FUsedCount : 0; }, this));
     // The sample follows the item under the mouse or the keys in the open list.
     connect(this, &QComboBox::highlighted, this, [this](int index) { ShowSample(index); });
     // Chosen on the closed box (the wheel): the box and its owner agree at once.

@@ -44,6 +44,8 @@ public:
     // How many of the top items are the fonts chosen last.
     int UsedCount() const { return FUsedCount; }
     bool MoveUsedToTop = true;
+    // Height of an item of the open list.
+    int ItemHeight = 18;
     // Size of the block of fonts chosen last; 0: unlimited.
     int MaxUsed = 5;
     // The sample window shows while the list is open.

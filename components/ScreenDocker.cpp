@@ -12,8 +12,9 @@
 
 namespace {
 
-// How often the frame's place is read while the window shows: often
-// enough to follow a drag by hand.
+// How often the frame's place is read while a drag may be under way (the
+// window manager moved the frame and the button has not come up since, or
+// the frame settles after a drag): often enough to follow a hand.
 constexpr int PollInterval = 15;
 // How long after a drag's release the frame is kept where it was put: long
 // enough for a window manager on a busy machine to take the release, short
@@ -89,8 +90,11 @@ TScreenDocker::TScreenDocker(QObject* owner) : QObject(owner)
         throw Exception(QStringLiteral("Only one instance of TScreenDocker is allowed per form."));
     FForm = form;
     form->installEventFilter(this);
-    if (form->isVisible() && CanFollowDrags())
-        FPollTimer.start(PollInterval, this);
+    if (CanFollowDrags()) {
+        FFrameWatch = std::make_unique<orvx11::TFrameMoveWatch>([this] { FrameMoved(); });
+        if (form->isVisible())
+            WatchFrame();
+    }
 }
 
 TScreenDocker::~TScreenDocker()
@@ -124,14 +128,40 @@ bool TScreenDocker::WMMoving(QRect& rect)
 
 bool TScreenDocker::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window's frame is only read while the window shows.
-    if (watched == FForm && CanFollowDrags()) {
-        if (event->type() == QEvent::Show)
-            FPollTimer.start(PollInterval, this);
-        else if (event->type() == QEvent::Hide)
+    // The window manager frames the window some time after it shows (and
+    // may frame it anew): the frame is looked for when the window shows,
+    // moves or becomes active, which an idle window does not.
+    if (watched == FForm && FFrameWatch) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::WindowActivate:
+            WatchFrame();
+            break;
+        case QEvent::Hide:
             FPollTimer.stop();
+            break;
+        default:
+            break;
+        }
     }
     return false;
+}
+
+void TScreenDocker::WatchFrame()
+{
+    if (FForm && FForm->windowHandle())
+        FFrameWatch->Watch(FForm->windowHandle());
+}
+
+void TScreenDocker::FrameMoved()
+{
+    // A move of the frame may be the window manager's drag: it is followed
+    // while the button stays down.
+    if (FForm && FForm->isVisible() && !FPollTimer.isActive()) {
+        FPollTimer.start(PollInterval, this);
+        Poll();
+    }
 }
 
 void TScreenDocker::timerEvent(QTimerEvent* event)
@@ -166,14 +196,19 @@ void TScreenDocker::Poll()
             else if (frame && frame->topLeft() != FLastRect.topLeft())
                 FForm->windowHandle()->setFramePosition(FLastRect.topLeft());
         }
+        // No drag, nothing settling: nothing to read until the frame moves again.
+        if (!FSettling.isValid())
+            FPollTimer.stop();
         return;
     }
     FSettling.invalidate();
     if (!frame)
         return;
     if (!FButtonDown) {
-        // A press somewhere: a drag of the window shows only once the
-        // window manager moves the frame.
+        // The window manager has begun to move the frame with the button
+        // down: a drag. Where the manager keeps the frame from the pointer
+        // shows once both stand still between two looks (on a busy machine
+        // the manager follows the pointer late).
         FButtonDown = true;
         FDragging = false;
         FPressFrame = frame->topLeft();
@@ -181,8 +216,11 @@ void TScreenDocker::Poll()
         return;
     }
     if (!FDragging) {
-        if (frame->topLeft() == FPressFrame)
+        if (frame->topLeft() != FPressFrame || pointer->Position != FPressPointer) {
+            FPressFrame = frame->topLeft();
+            FPressPointer = pointer->Position;
             return;
+        }
         FDragging = true;
         FOffsets = {};
         FLastRect = QRect(FPressFrame, frame->size());

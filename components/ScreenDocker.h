@@ -1,11 +1,13 @@
 #pragma once
 // Makes its window snap to the edges of the screen or of the work area
 // while the user drags the window, and reports each snap. On X11 the window
-// manager moves the window and Qt hears of it only at the release, so while
-// the left button is down the docker reads the frame's place from the X
-// server on a short timer and puts the window on an edge once it comes
-// within DockDistance. A Wayland client can neither read nor set its
-// window's place: there the docker does nothing.
+// manager moves the window and Qt hears of it only at the release. The
+// docker hears of each move of the frame from the server's own notices;
+// from the first one, and while the left button stays down, it reads the
+// frame's place and the pointer on a short timer and puts the window on an
+// edge once it comes within DockDistance. A window at rest costs the
+// display nothing. A Wayland client can neither read nor set its window's
+// place: there the docker does nothing.
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QObject>
@@ -14,9 +16,13 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
+namespace orvx11 {
+class TFrameMoveWatch;
+}
 
 enum TScreenEdge
 {
@@ -92,14 +98,18 @@ protected:
 
 private:
     QRect Area() const;
-    // One look at the X server while the window shows.
+    // One look at the X server while a drag may be under way.
     void Poll();
+    // Listens to the frame's moves once the window manager has framed the window.
+    void WatchFrame();
+    void FrameMoved();
 
     QPointer<QWidget> FForm;
     TDockRule FRule;
     TDockArea FDockArea = daWorkArea;
     TDockOffsets FOffsets;
     QBasicTimer FPollTimer;
+    std::unique_ptr<orvx11::TFrameMoveWatch> FFrameWatch;
     // The drag in progress: the button went down with the frame and the
     // pointer here, and the window manager has moved the frame since; the
     // frame was put last at FLastRect, the pointer then at FLastPointer.

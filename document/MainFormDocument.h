@@ -279,6 +279,9 @@ public:
     virtual void ScrollTimeChartToDate(double /*date*/) {}
     // The chart's vertical offset in pixels and the date of its left edge to scroll to.
     virtual void SetScrollTarget(int /*targetY*/, double /*date*/) {}
+    // Shows `date` at the chart's left edge: the date joins the chart's
+    // range at once and the chart scrolls there, keeping its first row.
+    virtual void GotoDate(double date);
     // Keeps the whole day the chart's date range must include.
     virtual void SetChartAnchorDate(double date);
     virtual void ScrollEntryIntoView(TEntryData* /*entry*/) {}

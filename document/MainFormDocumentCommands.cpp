@@ -606,10 +606,15 @@ void TMainFormDocument::ActionGotoExecute(QObject* /*sender*/)
     const std::optional<double> chosen = AskGotoDate(FChartOrigin);
     if (!chosen || !std::isfinite(*chosen))
         return;
-    SetChartAnchorDate(*chosen);
+    GotoDate(*chosen);
+}
+
+void TMainFormDocument::GotoDate(double date)
+{
+    SetChartAnchorDate(date);
     RequestDateRangeUpdate(false);
     // The scroll target is in pixels: the current first visible row stays on top.
-    SetScrollTarget(FChartScrollTop, *chosen);
+    SetScrollTarget(FChartScrollTop, date);
 }
 
 void TMainFormDocument::ActionHolidayStatisticExecute(QObject* /*sender*/)

@@ -143,7 +143,11 @@ TMessageForm* CreateMessageDialog(const QString& msg, TMsgDlgType type, TMsgDlgB
     // The message wraps at half the screen's width.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int wrapWidth = screen ? screen->geometry().width() / 2 : 640;
-    QString text = msg;
+    // A translated text breaks its lines with a carriage return, which a
+    // label would draw as a blank: every break becomes a line feed.
+    QString message = msg;
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString text = message;
     text.replace(QLatin1Char('\t'), QStringLiteral("        "));
     const QRect textRect = metrics.boundingRect(QRect(0, 0, wrapWidth, 0), Qt::TextWordWrap, text);
     const int textWidth = textRect.width();
@@ -171,7 +175,7 @@ TMessageForm* CreateMessageDialog(const QString& msg, TMsgDlgType type, TMsgDlgB
     label->setObjectName(QStringLiteral("Message"));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setText(msg);
+    label->setText(message);
     int left = blockWidth - textWidth + horzMargin;
     if (form->layoutDirection() == Qt::RightToLeft)
         left = clientWidth - left - textWidth;

@@ -3,6 +3,7 @@
 #include "document/Language.h"
 #include "platform/Descriptors.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -331,8 +332,20 @@ void TSimpleTCPClient::HandleConnect()
 
 void TSimpleTCPClient::HandleRead()
 {
-    if (!FSocket)
+    if (!FSocket || FReceiving)
         return;
+    // An owner that handles data availability reads the socket itself.
+    const auto available = static_cast<int>(std::min<qint64>(FSocket->bytesAvailable(), INT32_MAX));
+    if (FServer && FServer->OnClientDataAvailable) {
+        if (available > 0)
+            FServer->OnClientDataAvailable(this, available);
+        return;
+    }
+    if (!FServer && OnDataAvailable) {
+        if (available > 0)
+            OnDataAvailable(available);
+        return;
+    }
     const QByteArray bytes = FSocket->readAll();
     if (bytes.isEmpty())
         return;
@@ -409,6 +422,65 @@ bool TSimpleTCPClient::SendBuffer(QByteArrayView bytes)
         return false;
     FEverQueued += bytes.size();
     return true;
+}
+
+qint64 TSimpleTCPClient::SendStream(QIODevice& stream)
+{
+    if (!stream.isOpen() || stream.isSequential())
+        return 0;
+    const qint64 position = stream.pos();
+    stream.seek(0);
+    const QByteArray bytes = stream.readAll();
+    stream.seek(position);
+    if (bytes.isEmpty())
+        return 0;
+    return SendBuffer(bytes) ? bytes.size() : 0;
+}
+
+int TSimpleTCPClient::ReceiveBuffer(char* buffer, int length, bool wait)
+{
+    if (!FSocket || !buffer || length <= 0)
+        return 0;
+    const QPointer<TSimpleTCPClient> self(this);
+    int received = 0;
+    while (received < length) {
+        const qint64 read = FSocket->read(buffer + received, length - received);
+        if (read < 0) {
+            SocketError(FDescriptor, SocketErrorNumber(FSocket->error()));
+            return -1;
+        }
+        received += static_cast<int>(read);
+        if (!wait || received >= length)
+            break;
+        // The rest as it arrives, the event loop running meanwhile.
+        const QPointer<QTcpSocket> socket(FSocket);
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            break;
+        QEventLoop loop;
+        QObject::connect(socket, &QIODevice::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(socket, &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
+        QObject::connect(socket, &QObject::destroyed, &loop, &QEventLoop::quit);
+        QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        FReceiving = true;
+        loop.exec();
+        if (!self)
+            return received;
+        FReceiving = false;
+        if (!socket || FSocket != socket)
+            break;
+    }
+    return received;
+}
+
+int TSimpleTCPClient::ReceiveStream(QIODevice& stream, int length, bool wait)
+{
+    if (length < 1)
+        return 0;
+    QByteArray buffer(length, Qt::Uninitialized);
+    const int received = ReceiveBuffer(buffer.data(), length, wait);
+    if (received > 0)
+        stream.write(buffer.constData(), received);
+    return received;
 }
 
 qint64 TSimpleTCPClient::BytesQueued() const
@@ -524,6 +596,21 @@ TSimpleTCPServer::~TSimpleTCPServer()
 {
     FDestroying = true;
     SetActive(false);
+}
+
+qint64 TSimpleTCPServer::SendStream(TSimpleTCPClient* client, QIODevice& stream)
+{
+    return HasClient(client) ? client->SendStream(stream) : 0;
+}
+
+int TSimpleTCPServer::ReceiveBuffer(TSimpleTCPClient* client, char* buffer, int length, bool wait)
+{
+    return HasClient(client) ? client->ReceiveBuffer(buffer, length, wait) : 0;
+}
+
+int TSimpleTCPServer::ReceiveStream(TSimpleTCPClient* client, QIODevice& stream, int length, bool wait)
+{
+    return HasClient(client) ? client->ReceiveStream(stream, length, wait) : 0;
 }
 
 uint16_t TSimpleTCPServer::Port() const

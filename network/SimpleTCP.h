@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QTcpSocket;
 class TSimpleTCPServer;
 
@@ -127,9 +128,24 @@ public:
     // Milliseconds since the peer last sent anything (since the accept).
     qint64 QuietFor() const { return FLastHeard.elapsed(); }
 
+    // Queues a whole stream, from its start, for sending; its position is
+    // kept. Answers the bytes queued: 0 when SendBuffer would refuse them.
+    qint64 SendStream(QIODevice& stream);
+    // Reads up to `length` bytes that have arrived into `buffer`. With `wait`
+    // and fewer bytes there, the event loop runs until the rest has come,
+    // the connection ends or the object goes. Answers the bytes read; -1
+    // when reading fails (the error is reported).
+    int ReceiveBuffer(char* buffer, int length, bool wait);
+    // As ReceiveBuffer, appending what came to `stream`; nothing for a
+    // length below 1.
+    int ReceiveStream(QIODevice& stream, int length, bool wait);
+
     std::function<void()> OnConnected;
     std::function<void()> OnDisconnected;
     std::function<void()> OnConnectionLost;
+    // Bytes have arrived: with this handler the owner reads them itself
+    // (ReceiveBuffer, ReceiveStream) and OnRead is not called.
+    std::function<void(int dataSize)> OnDataAvailable;
     std::function<void(const QByteArray& bytes)> OnRead;
 
 protected:
@@ -154,6 +170,8 @@ private:
     QElapsedTimer FLastHeard;
     int FDescriptor = -1;
     bool FConnected = false;
+    // A receive with wait is under way: arriving bytes are its own.
+    bool FReceiving = false;
     QTimer FRetry;
     TSimpleTCPServer* FServer = nullptr; // the owner of an accepted connection
 };
@@ -198,7 +216,16 @@ public:
     std::function<void(TSimpleTCPClient* client, bool& accept)> OnAccept;
     std::function<void(TSimpleTCPClient* client)> OnClientConnected;
     std::function<void(TSimpleTCPClient* client)> OnClientDisconnected;
+    // Bytes have arrived on a connection: with this handler the owner reads
+    // them itself and OnClientRead is not called.
+    std::function<void(TSimpleTCPClient* client, int dataSize)> OnClientDataAvailable;
     std::function<void(TSimpleTCPClient* client, const QByteArray& bytes)> OnClientRead;
+
+    // The connection's own SendStream, ReceiveBuffer and ReceiveStream; a
+    // connection that is not this server's is refused (0).
+    qint64 SendStream(TSimpleTCPClient* client, QIODevice& stream);
+    int ReceiveBuffer(TSimpleTCPClient* client, char* buffer, int length, bool wait);
+    int ReceiveStream(TSimpleTCPClient* client, QIODevice& stream, int length, bool wait);
 
 protected:
     void Open() override;

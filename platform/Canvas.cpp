@@ -796,8 +796,14 @@ int TCanvas::DrawText(const QString& text, QRect& rect, unsigned flags)
         rect.setHeight(bounds.height());
         height = bounds.height();
     } else {
+        bool elide = (flags & DT_END_ELLIPSIS) && (singleLine || !(flags & DT_WORDBREAK));
+        // Measured and drawn by one rule: a line that fits by this canvas's
+        // own measure (the one callers size their columns by) is drawn whole.
+        if (elide && singleLine && TextExtent(text).width() <= rect.width()) {
+            elide = false;
+            qtFlags |= Qt::TextDontClip;
+        }
         UseTextState(true);
-        const bool elide = (flags & DT_END_ELLIPSIS) && (singleLine || !(flags & DT_WORDBREAK));
         QRect bounds;
         FPainter->drawText(rect, qtFlags, elide ? ElideLines(text, rect.width(), flags) : text, &bounds);
         if (singleLine && (flags & (DT_VCENTER | DT_BOTTOM)))

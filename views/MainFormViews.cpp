@@ -11,6 +11,26 @@
 
 #include <cmath>
 
+namespace {
+
+// The narrowest the legends get: a few slots of each.
+constexpr int LegendHolderMinimumWidth = 60;
+
+// Holds the colour legends: as it widens or narrows they are laid out again
+// by their paint, which fits them to the room the tool bar gives.
+class TLegendHolder : public QWidget
+{
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        for (QWidget* legend : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            legend->update();
+    }
+};
+
+} // namespace
+
 TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
 {
     FTimeChartPanel = new QWidget(this);
@@ -146,10 +166,13 @@ void TMainFormViews::PlacePanels()
     }
     // The colour legends sit side by side in the tool bar; the Tasks legend
     // moves the other one along as it widens.
-    auto* legends = new QWidget;
+    // They take the room the bar has left and narrow to it: a bar that is
+    // short of room keeps them in sight (its overflow button would hide them
+    // where no click reaches them), and each legend's slots shrink instead.
+    auto* legends = new TLegendHolder;
     legends->setObjectName(QStringLiteral("LegendPanel"));
     legends->setFixedHeight(FItemColorPanel->height() + 4);
-    legends->setMinimumWidth(FItemColorPanel->width() + 10 + FHolidayColorPanel->width());
+    legends->setMinimumWidth(LegendHolderMinimumWidth);
     legends->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     FItemColorPanel->setParent(legends);
     FHolidayColorPanel->setParent(legends);

@@ -122,6 +122,9 @@ public:
     void ScrollTimeChartToRow(int y);
     // Scrolls at once to the row offset and date.
     void SetScrollTarget(int targetY, double date) override;
+    // While the chart slides to a day the user went to, the range keeps that
+    // day in reach, wherever the plan's tasks lie.
+    void GotoDate(double date) override;
     int FirstRow() const { return FFirstRow; }
     void UpdateScrollBars(int which) override;
     void TimeChartHorzScroll(QObject* sender) override;
@@ -721,6 +724,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     double FScrollTargetDate = 0;
     int FScrollTargetY = 0;
+    // The day a go-to slides the chart to, until the chart stands there or
+    // the user scrolls elsewhere.
+    std::optional<double> FGotoTarget;
     QTimer* FSliderTimer = nullptr;
     QTimer* FChangeGroupTimer = nullptr;
     int FChangeGroupTicks = 0;

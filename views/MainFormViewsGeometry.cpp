@@ -268,11 +268,14 @@ void TMainFormViews::ScrollTimeChartToDate(double date)
 {
     if (!FTimeChart || !std::isfinite(date))
         return;
-    // The anchor follows the view while it lies outside the entries' span.
-    if (FAnchorDate > FEntrySpanLast)
-        SetChartAnchorDate(std::ceil(date + double(TimeChartWidth()) / GetDayWidth()));
-    if (FAnchorDate < FEntrySpanFirst)
-        SetChartAnchorDate(std::trunc(date));
+    // The anchor follows the view while it lies outside the entries' span,
+    // but for a go-to under way, whose anchor keeps the chosen day in reach.
+    if (!FGotoTarget) {
+        if (FAnchorDate > FEntrySpanLast)
+            SetChartAnchorDate(std::ceil(date + double(TimeChartWidth()) / GetDayWidth()));
+        if (FAnchorDate < FEntrySpanFirst)
+            SetChartAnchorDate(std::trunc(date));
+    }
     const TScrollBarInfo& bar = *FTimeChartScrollBarBox->HorzScrollInfo;
     double d = std::min(date, FFirstDate + bar.Max - bar.PageSize);
     d = std::trunc(std::max(d, FFirstDate));

@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolBar>
 #include <QTextDocument>
 #include "platform/HintShadow.h"
 
@@ -70,7 +71,7 @@ void TMainFormViews::CreateLegends()
     FItemColorPanel = make("ItemColorPanel", tbTable, 185);
     FHolidayColorPanel = make("HolidayColorPanel", tbExclude, 131);
     FColorPicker = new TColorPickerPopup(this);
-    FColorPicker->SetMixText(TranslateText(QStringLiteral("mix colour")));
+    FColorPicker->SetTranslate([](const QString& text) { return TranslateText(text); });
 }
 
 int TMainFormViews::LegendItemCount(TWhichTable table) const
@@ -110,9 +111,17 @@ void TMainFormViews::ColorPanelPaint(TWhichTable table)
     if (int(colors.size()) < n)
         AppendDefaultColors(colors, n);
     int w = n * LegendSlotWidth;
-    // No wider than the tool bar it sits in leaves room for: the slots shrink.
-    if (const QWidget* bar = panel->parentWidget(); bar && bar->width() > panel->x())
-        w = std::min(w, bar->width() - panel->x());
+    // No wider than the tool bar it sits in leaves room for right of its
+    // left edge: the slots shrink.
+    const QWidget* bar = panel->parentWidget();
+    while (bar && !qobject_cast<const QToolBar*>(bar))
+        bar = bar->parentWidget();
+    if (!bar)
+        bar = panel->parentWidget();
+    if (bar) {
+        const int left = panel->mapTo(bar, QPoint(0, 0)).x();
+        w = std::max(std::min(w, bar->width() - left), n);
+    }
     if (panel->width() != w) {
         panel->resize(w, panel->height());
         if (table == tbTable && FHolidayColorPanel)

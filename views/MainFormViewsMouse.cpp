@@ -565,6 +565,10 @@ void TMainFormViews::TimeChartMouseWheel(bool down)
 
 void TMainFormViews::SmallTimeChartMouseDown(Qt::MouseButton button, int x, int y)
 {
+    // No control of the window keeps the focus: the keys go to the chart's
+    // own handling, not to an editor or a table left focused.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
     const QRect v = GetOverviewViewRect();
     if (v.contains(x, y)) {
         if (button == Qt::LeftButton)

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -58,10 +59,28 @@ void TMainFormViews::InitInteraction()
     }
 }
 
+void TMainFormViews::GotoDate(double date)
+{
+    if (!FTimeChartScrollBarBox || !std::isfinite(date))
+        return;
+    const double day = std::trunc(date);
+    FGotoTarget = day;
+    // The range reaches from the day to the chart's width beyond it, so that
+    // the day can stand at the left edge; the anchor stays there while the
+    // chart slides, rather than follow the view on each step.
+    const double shownDays = double(TimeChartWidth()) / std::max(GetDayWidth(), 1);
+    SetChartAnchorDate(day < FEntrySpanFirst ? day : std::ceil(day + shownDays));
+    RequestDateRangeUpdate(false);
+    SetScrollTarget(FChartScrollTop, day);
+}
+
 void TMainFormViews::SetScrollTarget(int targetY, double date)
 {
     if (!FTimeChartScrollBarBox || !std::isfinite(date))
         return;
+    // Any other target ends a go-to.
+    if (FGotoTarget && date != *FGotoTarget)
+        FGotoTarget.reset();
     const double latest = FLastDate - (GetChartEndDate() - FChartOrigin);
     FScrollTargetDate = std::max(std::min(date, latest), FFirstDate);
     const TScrollBarInfo& bar = *FTimeChartScrollBarBox->VertScrollInfo;
@@ -86,8 +105,10 @@ void TMainFormViews::SliderTimerTimer()
     // The timer runs until the chart stands on its target; a step that moves
     // nothing (the target lies beyond what the chart can show) ends it too.
     const bool arrived = dx == sx && dy == sy;
-    if (arrived || (scrolledDays == 0 && FFirstRow == rowBefore))
+    if (arrived || (scrolledDays == 0 && FFirstRow == rowBefore)) {
         FSliderTimer->stop();
+        FGotoTarget.reset();
+    }
     // A dragged bar keeps its grip: the pointer cannot be moved on every
     // platform, so the grab offset takes the distance the chart scrolled.
     if (FDragMode == 3)
@@ -95,10 +116,15 @@ void TMainFormViews::SliderTimerTimer()
     UpdateHoverInfo();
 }
 
-void TMainFormViews::TimeChartHorzScroll(QObject* /*sender*/)
+void TMainFormViews::TimeChartHorzScroll(QObject* sender)
 {
     if (!FTimeChartScrollBarBox)
         return;
+    // The range changed under a go-to: the slide goes on to the chosen day.
+    if (!sender && FGotoTarget) {
+        SetScrollTarget(FFirstRow, *FGotoTarget);
+        return;
+    }
     SetScrollTarget(FFirstRow, FFirstDate + FTimeChartScrollBarBox->HorzScrollInfo->Position);
 }
 

@@ -2,6 +2,7 @@
 // cell, a node's hint or the control's own; the window itself is
 // TGridTreeHintWindow.
 #include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridDrawTree.h"
 #include "components/GridTrees/GridHintWindow.h"
 
 #include <QApplication>
@@ -110,6 +111,10 @@ bool TBaseGridTree::ShowHintAt(QPoint clientPos)
         if (text.isEmpty())
             text = QStringLiteral(" ");
         hintRect = QRect(global + QPoint(0, 20), ownRect.size());
+    } else if (node && FHintMode != hmDefault && dynamic_cast<const TCustomGridDrawTree*>(this)) {
+        // An owner-drawn tree's node hints are the owner's alone: without a
+        // size from the owner there is none.
+        text.clear();
     }
     if (text.isEmpty()) {
         FLastHintRect = QRect();

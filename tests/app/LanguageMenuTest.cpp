@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,29 @@ TEST_F(LanguageMenuTest, DeutschTurnsMenusAndMessagesGermanAndEnglishTurnsThemBa
     EXPECT_NE(Item(MenuTitled(form, QStringLiteral("&File")), QStringLiteral("&Open...")), nullptr);
     EXPECT_FALSE(Item(languages, QStringLiteral("Deutsch"))->isChecked());
     EXPECT_TRUE(Item(languages, QStringLiteral("English"))->isChecked());
+}
+
+// The tool bar's Open button shows its folder picture in every language,
+// not the caption of the command it triggers.
+TEST_F(LanguageMenuTest, TheOpenToolButtonKeepsItsPictureInAnotherLanguage)
+{
+    TAnsweredForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* button = form.findChild<QToolButton*>(QStringLiteral("ToolButtonOpen"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->icon().isNull());
+    const QImage before = button->grab().toImage();
+    QMenu* languages = MenuTitled(form, QStringLiteral("&Language"));
+    ASSERT_NE(languages, nullptr);
+    Item(languages, QStringLiteral("Deutsch"))->trigger();
+    ASSERT_EQ(form.Language(), QStringLiteral("Deutsch"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(button->icon().isNull());
+    const QImage after = button->grab().toImage();
+    orvtest::SaveImage(after, QStringLiteral("open-tool-button-german.png"));
+    EXPECT_EQ(after, before);
+    Item(MenuTitled(form, QStringLiteral("&Sprache")), QStringLiteral("English"))->trigger();
 }
 
 // At the first start no language was ever chosen: the program speaks its own

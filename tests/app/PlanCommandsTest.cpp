@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -270,6 +271,46 @@ TEST_F(PlanCommandsTest, GotoDateMovesTheChartToTheChosenDay)
     ASSERT_TRUE(ClickMenuPath(*Form, {QStringLiteral("&View"), QStringLiteral("Goto Date...")}));
     QTest::qWait(200);
     EXPECT_EQ(Form->ChartOrigin(), target);
+}
+
+// A day far beyond the plan's tasks, and one far before them: the chart
+// goes there and stays, whatever span the tasks cover.
+TEST_F(PlanCommandsTest, GotoDateOutsideTheTasksSpanShowsTheChosenDay)
+{
+    for (const double target : {std::floor(Form->EntrySpanLast()) + 240, std::floor(Form->EntrySpanFirst()) - 170}) {
+        ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, 10000));
+        orvtest::AnswerWhenModal<TGotoDialog>([&](TGotoDialog* dialog) {
+            dialog->DateTimePicker1->setDate(QDateOfDate(target));
+            QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+        });
+        QTest::keyClick(Form.get(), Qt::Key_G, Qt::ControlModifier);
+        ASSERT_TRUE(RunLoopUntil([&] { return Form->ChartOrigin() == target; }, 5000))
+            << QDateOfDate(Form->ChartOrigin()).toString().toStdString() << " instead of "
+            << QDateOfDate(target).toString().toStdString();
+        // And it stays there once the deferred work is done.
+        ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, 10000));
+        QTest::qWait(100);
+        EXPECT_EQ(Form->ChartOrigin(), target);
+    }
+}
+
+// A click on a group tab names that group in the status bar's count.
+TEST_F(PlanCommandsTest, TheStatusBarNamesTheGroupTabChosenWithTheMouse)
+{
+    QTabBar* tabs = Form->TabControl1();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GE(tabs->count(), 2);
+    const QString group = tabs->tabText(1);
+    ASSERT_NE(Form->findChild<QLabel*>(QStringLiteral("StatusPanel1")), nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    ASSERT_EQ(Form->GetGroupTabIndex(), 1);
+    ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, 10000));
+    EXPECT_TRUE(Form->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text().startsWith(QStringLiteral("in ") + group + QStringLiteral(":")))
+        << Form->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text().toStdString();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, 10000));
+    EXPECT_TRUE(Form->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text().startsWith(QStringLiteral("in ") + tabs->tabText(0) + QStringLiteral(":")))
+        << Form->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text().toStdString();
 }
 
 // Bars dragged with the mouse onto another group's tab switch the chart to

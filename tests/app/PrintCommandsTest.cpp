@@ -614,6 +614,35 @@ TEST_F(PrintCommandsTest, TheTableCommandPrintsThroughThePreview)
     EXPECT_TRUE(orvapp::PdfPagePng(Pdf, 1, orvtest::OutputDir() + QStringLiteral("/print-table-page1.png")));
 }
 
+// A table narrower than the page prints every cell whole: the columns are
+// as wide as their widest texts, measured as they are drawn.
+TEST_F(PrintCommandsTest, ATableNarrowerThanThePagePrintsItsWidestTextsWhole)
+{
+    AnswerWhenModal<TPrintListDialog>([&](TPrintListDialog* d) {
+        d->RadioButton1->click();
+        AnswerWhenModal<TPrintPreviewForm>([](TPrintPreviewForm* preview) { preview->ButtonPrintAll->click(); });
+        d->ButtonOK->click();
+    });
+    Run(QStringLiteral("Print Tab&le...."));
+    const QString text = orvapp::PdfText(Pdf);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+    // Each resource's and state's name stands whole in the printout.
+    for (const TColumnRole role : {TColumnRole::Position, TColumnRole::Color}) {
+        const int column = Form->ColumnOfRole(tbTable, role);
+        ASSERT_GE(column, 0);
+        QStringList cells;
+        Form->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+            const QString cell = Form->GetRoleCellText(entry, role);
+            if (!cell.isEmpty() && !cells.contains(cell))
+                cells.append(cell);
+        });
+        ASSERT_FALSE(cells.isEmpty());
+        for (const QString& cell : cells)
+            EXPECT_TRUE(text.contains(cell)) << cell.toStdString();
+    }
+}
+
 // Every column unchecked still lays out and ends; nothing selected disables OK.
 TEST_F(PrintCommandsTest, TableChoicesThatPrintNothing)
 {

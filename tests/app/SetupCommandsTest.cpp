@@ -10,9 +10,12 @@
 #include "app/DialogSetupTable.h"
 #include "app/DialogDefineHoliday.h"
 #include "common/ModalAnswer.h"
+#include "common/TestSupport.h"
 #include "document/CommaText.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -167,6 +170,38 @@ TEST_F(SetupCommandsTest, ARenamedResourceReachesTheEntriesAndOneUndoRestores)
     Form->ActionUndoExecute(nullptr);
     EXPECT_EQ(ResourceCaptions(), before);
     EXPECT_EQ(PositionsOfTasks(), positions);
+}
+
+// The "Smallest Time Unit" list opened with the mouse, with the window's
+// flat menus in place: one line per unit, as the list itself draws them.
+TEST_F(SetupCommandsTest, TheSmallestTimeUnitListOpensWithOneLineItems)
+{
+    QAction* item = SetupItem(QStringLiteral("Edit resources..."));
+    ASSERT_NE(item, nullptr);
+    int itemHeight = -1;
+    int listHeight = -1;
+    int count = 0;
+    AnswerWhenModal<TSetupPositionsDialog>([&](TSetupPositionsDialog* d) {
+        QComboBox* units = d->ComboBox1;
+        QTest::mouseClick(units, Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return units->view()->isVisible(); })) {
+            QTest::qWait(50);
+            count = units->count();
+            itemHeight = units->view()->visualRect(units->model()->index(0, 0)).height();
+            listHeight = units->view()->parentWidget()->height();
+            orvtest::SaveImage(d->grab().toImage(), QStringLiteral("setup-resources-dialog.png"));
+            orvtest::SaveImage(units->view()->parentWidget()->grab().toImage(),
+                               QStringLiteral("setup-resources-unit-list.png"));
+            units->hidePopup();
+        }
+        d->Button4->click();
+    });
+    item->trigger();
+    ASSERT_GE(count, 2);
+    const int line = QFontMetrics(QApplication::font()).height();
+    EXPECT_GE(itemHeight, line);
+    EXPECT_LE(itemHeight, 2 * line);
+    EXPECT_LE(listHeight, count * 2 * line + 12);
 }
 
 // The resource dialog shown from the column editor applies the resources at

@@ -168,6 +168,37 @@ TEST_F(ToolBarTest, TheBarHoldsItsControlsInOrderBeforeTheLegends)
     orvtest::SaveImage(image, QStringLiteral("toolbar.png"));
 }
 
+// At the window's first size and narrower, the colour legends stay in the
+// bar, in sight: cut to the bar's width, their slots shrink.
+TEST_F(ToolBarTest, TheColourLegendsStayInSightAndNarrowToTheBar)
+{
+    for (const int width : {1024, 800}) {
+        Start(QSize(width, 700));
+        QToolBar* bar = Form->ToolBar1();
+        ASSERT_NE(bar, nullptr);
+        auto* legends = Find<QWidget>("LegendPanel");
+        ASSERT_NE(legends, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return legends->isVisible(); })) << width;
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        if (width == 1024)
+            orvtest::SaveImage(Form->grab().toImage(), QStringLiteral("window-first-size.png"));
+        for (QWidget* legend : {static_cast<QWidget*>(Form->ItemColorPanel()),
+                                static_cast<QWidget*>(Form->HolidayColorPanel())}) {
+            ASSERT_TRUE(legend->isVisible()) << width;
+            const QRect inBar(legend->mapTo(bar, QPoint(0, 0)), legend->size());
+            EXPECT_TRUE(bar->rect().contains(inBar)) << width << " " << legend->objectName().toStdString();
+        }
+        // Each state keeps a slot of its own.
+        const int n = Form->LegendItemCount(tbTable);
+        ASSERT_GT(n, 0);
+        const int slot = Form->ItemColorPanel()->width() / n;
+        EXPECT_LE(slot, 20);
+        EXPECT_GE(slot, 4);
+        Form.reset();
+    }
+}
+
 TEST_F(ToolBarTest, ChoosingAZoomItemZoomsMarksTheDocumentAndFollowsTheMenu)
 {
     Start();
@@ -229,6 +260,39 @@ TEST_F(ToolBarTest, TheRowSetButtonsMenuSetsTheRowSetAndTheButtonShowsItsPicture
     }
     // One text line is a third of the row.
     EXPECT_EQ(Form->RowHeight(0), threeLines);
+}
+
+// The row-set choices show their pictures whole (96 x 40, wider than the
+// menu's icon strip): each item is as high as its picture and 6 pixels more.
+TEST_F(ToolBarTest, TheRowSetMenuShowsItsPicturesWhole)
+{
+    Start();
+    auto* button = Find<QToolButton>("ToolButton12");
+    ASSERT_NE(button, nullptr);
+    int itemHeight = 0;
+    int longestGreen = 0;
+    AnswerWhenPopup([&](QMenu* menu) {
+        QAction* item = menu->actions().value(0);
+        ASSERT_NE(item, nullptr);
+        const QRect r = menu->actionGeometry(item);
+        itemHeight = r.height();
+        const QImage image = menu->grab().toImage();
+        orvtest::SaveImage(image, QStringLiteral("row-set-menu.png"));
+        // The picture's green ground, lightened at rest: one run across its width.
+        for (int y = r.top() + 4; y < r.bottom() - 4; ++y) {
+            int run = 0;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                run = c.green() > c.red() + 50 && c.green() > c.blue() + 50 ? run + 1 : 0;
+                longestGreen = std::max(longestGreen, run);
+            }
+        }
+        menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }));
+    EXPECT_EQ(itemHeight, 40 + 6);
+    EXPECT_GE(longestGreen, 80);
 }
 
 TEST_F(ToolBarTest, TheColumnWidthArrowsStepTheDayWidth)

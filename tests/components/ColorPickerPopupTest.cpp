@@ -173,3 +173,47 @@ TEST_F(ColorPickerRunTest, DraggingTheBrightnessToTheBottomDarkensTheCentreOnly)
 }
 
 } // namespace
+
+// The mix text is translated when the popup shows, each time: a language
+// changed since the last use shows at once.
+TEST_F(ColorPickerRunTest, TheMixTextIsTranslatedEachTimeThePopupShows)
+{
+    QString language = QStringLiteral("en");
+    Popup.SetTranslate([&](const QString& text) {
+        return language == u"de" && text == u"mix colour" ? QStringLiteral("Mischfarbe") : text;
+    });
+    EXPECT_EQ(Popup.MixText(), QStringLiteral("mix colour"));
+    language = QStringLiteral("de");
+    Popup.SetSelectedColor(0x00FF00);
+    Popup.AdjustWindow();
+    QString shown;
+    QTimer::singleShot(0, &Popup, [&] {
+        shown = Popup.MixText();
+        QTest::keyClick(&Popup, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Popup.Exec(), TColorPickerPopup::mrCancel);
+    EXPECT_EQ(shown, QStringLiteral("Mischfarbe"));
+}
+
+// Alt with a button's accelerator: the mix text's opens the mixer, the
+// default text's takes the default and closes the popup.
+TEST_F(ColorPickerRunTest, AltWithAnAcceleratorOpensTheMixerOrTakesTheDefault)
+{
+    Popup.SetMixText(QStringLiteral("&mix colour"));
+    Popup.SetDefaultText(QStringLiteral("&Automatic"));
+    Popup.SetSelectedColor(0x00FF00);
+    Popup.AdjustWindow();
+    bool mixerOpened = false;
+    QTimer::singleShot(0, &Popup, [&] {
+        QTest::keyClick(&Popup, Qt::Key_M);
+        const bool withoutAlt = Popup.MixerOpen();
+        QTest::keyClick(&Popup, Qt::Key_M, Qt::AltModifier);
+        mixerOpened = !withoutAlt && Popup.MixerOpen();
+        QTest::keyClick(&Popup, Qt::Key_A, Qt::AltModifier);
+    });
+    EXPECT_EQ(Popup.Exec(), TColorPickerPopup::mrOk);
+    EXPECT_TRUE(mixerOpened);
+    EXPECT_EQ(Popup.SelectedIndex(), TColorPickerPopup::DefaultButton);
+    Popup.SetDefaultText(QString());
+    Popup.SetMixText(QStringLiteral("mix colour"));
+}

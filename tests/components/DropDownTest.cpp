@@ -125,7 +125,7 @@ TEST_F(DateTimePopupTest, EscapeGivesBackTheDateItWasGiven)
     });
     FPopup.DropDown(&FParent, 10, 10);
     EXPECT_FALSE(FPopup.isVisible());
-    EXPECT_NE(FPopup.ModalResult(), TfmDropDown::mrOk);
+    EXPECT_EQ(FPopup.ModalResult(), TfmDropDown::mrCancel);
     EXPECT_EQ(FPopup.GetDate(), QDate(2026, 3, 10));
 }
 

@@ -6,6 +6,7 @@
 #include "components/FlatMenuControls.h"
 #include "common/HangCeiling.h"
 
+#include "common/ProgramStyle.h"
 #include "common/TestSupport.h"
 #include "components/ExCtrls.h"
 #include "components/UpDown.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -480,4 +482,56 @@ TEST(FlatMenuControlsTest, EachKindInEachStateIsGrabbedForALook)
         for (int col = 0; col < states.size(); ++col)
             EXPECT_FALSE(orvtest::InkBounds(sheet.copy(col * 190, row * 70, 190, 70), qRgb(255, 255, 255)).isEmpty());
     }
+}
+
+// The window's component rules the application's menus as it stands: a
+// colour set later shows at the next paint; switched off it hands the
+// menus to the style under the flat one, switched on it takes them back.
+TEST(FlatMenuComponentTest, TheMenusFollowTheComponentsSettingsAndItsActiveSwitch)
+{
+    orvtest::TProgramStyle program;
+    QWidget form;
+    auto* flat = new TFlatMenu(&form);
+    flat->SetFlatContainers({});
+    flat->SetFlatControls({xcMainMenu, xcPopupMenu});
+    flat->SetActive(true);
+    InstallFlatMenus(*flat);
+    auto* style = dynamic_cast<TFlatMenuStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+
+    QMenu menu;
+    QAction* first = menu.addAction(QStringLiteral("First"));
+    menu.addAction(QStringLiteral("Second"));
+    QMenu plain;
+    plain.setStyle(style->baseStyle());
+    QAction* twin = plain.addAction(QStringLiteral("First"));
+    plain.popup(QPoint(300, 40));
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible() && plain.isVisible(); }));
+    const QRect item = menu.actionGeometry(first);
+    const auto pixelAt = [&](int x) { return menu.grab().toImage().pixel(x, item.center().y()); };
+
+    // Colours of the component's own, set after the style was installed.
+    flat->UseSystemColors = false;
+    flat->Color = 0x0000FF;         // red
+    flat->IconBackColor = 0x00FF00; // green
+    menu.update();
+    EXPECT_EQ(pixelAt(item.right() - 4), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(item.left() + 5), qRgb(0, 255, 0));
+    orvtest::SaveImage(menu.grab().toImage(), QStringLiteral("flat-menu-own-colours.png"));
+
+    flat->SetActive(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.actionGeometry(first).height() == plain.actionGeometry(twin).height(); }))
+        << menu.actionGeometry(first).height() << " " << plain.actionGeometry(twin).height();
+    const QRect baseItem = menu.actionGeometry(first);
+    const QImage handedBack = menu.grab().toImage();
+    EXPECT_NE(handedBack.pixel(baseItem.right() - 4, baseItem.center().y()), qRgb(255, 0, 0));
+    EXPECT_NE(handedBack.pixel(baseItem.left() + 5, baseItem.center().y()), qRgb(0, 255, 0));
+
+    flat->SetActive(true);
+    const QRect again = menu.actionGeometry(first);
+    EXPECT_EQ(again.height(), item.height());
+    EXPECT_EQ(menu.grab().toImage().pixel(again.right() - 4, again.center().y()), qRgb(255, 0, 0));
+    plain.close();
+    menu.close();
 }

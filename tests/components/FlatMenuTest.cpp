@@ -612,3 +612,33 @@ TEST(FlatMenuTest, AFlatPopupHasAFlatFrameAndAShadowWithTheCornersBesideItLeftOp
     plain.close();
     shadowed.close();
 }
+
+// An item whose "Tag" is 999 keeps the look of the style under the flat
+// one, in size and in drawing; the rest of its menu is drawn flat.
+TEST(FlatMenuTest, AnItemTaggedNineNineNineKeepsItsOwnMeasureAndDrawing)
+{
+    TStyledMenu m;
+    QAction* tagged = m.Menu->addAction(QStringLiteral("Own &look"));
+    tagged->setProperty("Tag", 999);
+    QMenu plain;
+    plain.setStyle(m.Style->baseStyle());
+    plain.setFont(m.Menu->font());
+    plain.setPalette(m.Menu->palette());
+    QAction* twin = plain.addAction(QStringLiteral("Own &look"));
+    plain.popup(QPoint(300, 40));
+    m.Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->isVisible() && plain.isVisible(); }));
+    const int flatHeight = m.Menu->actionGeometry(m.Checked).height();
+    ASSERT_NE(flatHeight, plain.actionGeometry(twin).height()) << "the two looks must differ for this test";
+    EXPECT_EQ(m.Menu->actionGeometry(tagged).height(), plain.actionGeometry(twin).height());
+
+    const TFlatMenuColors& colors = m.Style->Colors(m.Menu->palette(), true);
+    const QRect own = m.Menu->actionGeometry(tagged);
+    QTest::mouseMove(m.Menu.get(), own.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.Menu->activeAction() == tagged; }));
+    const QImage image = m.Menu->grab().toImage();
+    orvtest::SaveImage(image, QStringLiteral("flat-menu-tagged-item.png"));
+    EXPECT_NE(image.pixel(own.right() - 4, own.center().y()), Rgb(colors.PaintSelectColor));
+    plain.close();
+    m.Menu->close();
+}

@@ -3,6 +3,7 @@
 #include "components/FontComboBox.h"
 #include "common/HangCeiling.h"
 
+#include "common/ProgramStyle.h"
 #include "common/TestSupport.h"
 
 #include <QAbstractItemView>
@@ -210,4 +211,72 @@ TEST(FontComboBoxTest, GlyphsTheLineUnderTheFontsChosenLastAndTheSampleWindow)
     // Without the glyphs the items show none.
     box.SetShowImagesFontType(false);
     EXPECT_TRUE(box.itemIcon(box.findText(QStringLiteral("DejaVu Sans"))).isNull());
+}
+
+// With the program's style in place (menus drawn flat), the open list keeps
+// the box's own items: one line each, the kind's glyph at the left and the
+// name at x = 20 in its own face.
+TEST(FontComboBoxTest, TheOpenListUnderTheProgramsStyleShowsOneLineItemsWithTheNameInItsOwnFace)
+{
+    orvtest::TProgramStyle style;
+    QWidget window;
+    window.resize(400, 400);
+    TFontNameComboBox box(&window);
+    box.move(20, 20);
+    box.resize(200, 24);
+    box.ShowPreview = false;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int dejaVu = box.findText(QStringLiteral("DejaVu Sans"));
+    ASSERT_GE(dejaVu, 0);
+    box.setCurrentIndex(dejaVu);
+    QTest::mouseClick(&box, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.view()->isVisible(); }));
+    QTest::qWait(50);
+    const QRect item = box.view()->visualRect(box.model()->index(dejaVu, 0));
+    EXPECT_EQ(item.height(), box.ItemHeight);
+    EXPECT_GE(box.view()->viewport()->height() / box.ItemHeight, 10);
+    const QImage list = box.view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    orvtest::SaveImage(list, QStringLiteral("font-name-list-styled.png"));
+    // The glyph's ink begins near x = 2, the name's ink near x = 20; the
+    // item's row is the highlighted one: ink is what differs from its fill.
+    const QRgb fill = list.pixel(item.right() - 2, item.center().y());
+    int firstInk = -1;
+    for (int x = 0; x < item.width() && firstInk < 0; ++x) {
+        for (int y = item.top() + 1; y < item.bottom(); ++y) {
+            if (list.pixel(x, y) != fill) {
+                firstInk = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(firstInk, 2);
+    EXPECT_LE(firstInk, 4);
+    int nameInk = -1;
+    for (int x = 18; x < item.width() && nameInk < 0; ++x) {
+        for (int y = item.top() + 1; y < item.bottom(); ++y) {
+            if (list.pixel(x, y) != fill) {
+                nameInk = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(nameInk, 20);
+    EXPECT_LE(nameInk, 22);
+    box.hidePopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.view()->isVisible(); }));
+
+    // A plain drop-down list keeps its own items too: one line each.
+    QComboBox plain(&window);
+    plain.addItems({QStringLiteral("Days"), QStringLiteral("Hours")});
+    plain.move(20, 60);
+    plain.show();
+    QTest::mouseClick(&plain, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain.view()->isVisible(); }));
+    const int line = plain.fontMetrics().height();
+    const QRect first = plain.view()->visualRect(plain.model()->index(0, 0));
+    EXPECT_GE(first.height(), line);
+    EXPECT_LE(first.height(), 2 * line);
+    EXPECT_LE(plain.view()->parentWidget()->height(), 2 * 2 * line + 12);
+    plain.hidePopup();
 }

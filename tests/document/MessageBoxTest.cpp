@@ -124,3 +124,31 @@ TEST(MessageBox, LayoutWrapsLongTextsAndKeepsRoomForTheIcon)
     EXPECT_TRUE(none->Buttons.isEmpty());
     EXPECT_EQ(none->findChild<QLabel*>(QStringLiteral("Image")), nullptr);
 }
+
+// A translated text breaks its line where the source says "\n": the box
+// shows the second sentence on a line of its own.
+TEST(MessageBox, ATranslatedLineBreakStartsANewLine)
+{
+    const QString text =
+        TranslateFormat(QStringLiteral("%s clients are connected to this Server?\\nClose Orv anyway?"), {"2"});
+    std::unique_ptr<TMessageForm> form(CreateMessageDialog(text, mtConfirmation, MsgButton(mbYes) | MsgButton(mbNo)));
+    EXPECT_EQ(form->Message->text(),
+              QStringLiteral("2 clients are connected to this Server?\nClose Orv anyway?"));
+    const QImage picture = form->Message->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    orvtest::SaveImage(form->grab().toImage(), QStringLiteral("MessageBoxTwoLines.png"));
+    // Two bands of ink, one above the other.
+    const QRgb paper = picture.pixel(picture.width() - 1, 0);
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < picture.width() && !ink; ++x)
+            ink = picture.pixel(x, y) != paper;
+        if (ink && !inBand)
+            ++bands;
+        inBand = ink;
+    }
+    EXPECT_EQ(bands, 2);
+    const int line = form->Message->fontMetrics().height();
+    EXPECT_GE(form->Message->height(), 2 * line);
+}

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QTest>
+#include <QTimer>
 
 using namespace nettest;
 
@@ -91,6 +93,58 @@ TEST(SimpleTCP, AnAcceptedConnectionKnowsItsPeerAndPort)
     EXPECT_TRUE(connected[0]->Active());
     EXPECT_GE(connected[0]->Socket(), 0);
     EXPECT_FALSE(TSimpleTCPServer::LocalHostName().isEmpty());
+}
+
+// An owner that handles arriving data reads the socket itself: with Wait a
+// read gathers what comes later; a stream is sent whole from its start and
+// read into a stream on the other side.
+TEST(SimpleTCP, AnOwnerThatHandlesArrivingDataReadsItselfAndStreamsGoWhole)
+{
+    TSimpleTCPServer server(nullptr);
+    std::vector<TSimpleTCPClient*> connected;
+    server.OnClientConnected = [&](TSimpleTCPClient* client) { connected.push_back(client); };
+    bool readCalled = false;
+    server.OnClientRead = [&](TSimpleTCPClient*, const QByteArray&) { readCalled = true; };
+    int announced = 0;
+    QByteArray gathered;
+    server.OnClientDataAvailable = [&](TSimpleTCPClient* client, int dataSize) {
+        announced = dataSize;
+        char buffer[8];
+        const int received = server.ReceiveBuffer(client, buffer, 8, true);
+        gathered = QByteArray(buffer, std::max(received, 0));
+    };
+    server.SetActive(true);
+    TRawPeer peer(server.Port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.size() == 1; }));
+    ASSERT_TRUE(peer.Send("ABCD"));
+    QTimer::singleShot(100, [&] { peer.Send("EFGH"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gathered.size() == 8; }));
+    EXPECT_EQ(gathered, QByteArray("ABCDEFGH"));
+    EXPECT_GE(announced, 1);
+    EXPECT_LE(announced, 4);
+    EXPECT_FALSE(readCalled);
+
+    TSimpleTCPClient client(nullptr);
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(server.Port());
+    QBuffer arrived;
+    arrived.open(QIODevice::WriteOnly);
+    bool clientReadCalled = false;
+    client.OnRead = [&](const QByteArray&) { clientReadCalled = true; };
+    client.OnDataAvailable = [&](int dataSize) { client.ReceiveStream(arrived, dataSize, false); };
+    client.SetActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.size() == 2 && client.Connected(); }));
+    QBuffer out;
+    out.setData("a stream of bytes");
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    out.seek(5);
+    EXPECT_EQ(server.SendStream(connected[1], out), 17);
+    EXPECT_EQ(out.pos(), 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.data().size() == 17; }));
+    EXPECT_EQ(arrived.data(), QByteArray("a stream of bytes"));
+    EXPECT_FALSE(clientReadCalled);
+    // A connection of no server of its own is refused.
+    EXPECT_EQ(server.SendStream(&client, out), 0);
 }
 
 } // namespace

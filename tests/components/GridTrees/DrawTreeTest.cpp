@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <map>
@@ -145,4 +146,32 @@ TEST(DrawTree, TheOwnerMeasuresAndDrawsTheHint)
     orvtest::SaveImage(picture, QStringLiteral("draw-tree-hint.png"));
     EXPECT_EQ(picture.pixelColor(30, 12), QColor(Qt::blue));
     hint->CancelHint();
+}
+
+// Without a size from the owner a node shows no hint, not even the
+// control's own hint text.
+TEST(DrawTree, ANodeWhoseOwnerGivesNoHintSizeShowsNoHint)
+{
+    DrawWindow window;
+    window.Tree->SetHintMode(TBaseGridTree::hmHint);
+    window.Tree->SetHintAnimation(TBaseGridTree::hatNone);
+    window.Tree->SetShowHint(true);
+    window.Tree->setToolTip(QStringLiteral("The tree's own hint"));
+    bool asked = false;
+    window.Tree->OnGetHintSize = [&](TBaseGridTree*, PGridNode, TColumnIndex, QRect& r) {
+        asked = true;
+        r = QRect();
+    };
+    window.Tree->OnDrawHint = [](TBaseGridTree*, TCanvas&, PGridNode, const QRect&, TColumnIndex) {};
+    ASSERT_TRUE(window.ShowActive());
+    if (TGridTreeHintWindow* earlier = TGridTreeHintWindow::Existing())
+        earlier->CancelHint();
+    const QPoint point = window.Tree->GetDisplayRect(window.Rows[1], NoColumn, false).center();
+    QTest::mouseMove(window.Tree->viewport(), point);
+    QHelpEvent help(QEvent::ToolTip, point, window.Tree->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(window.Tree->viewport(), &help);
+    EXPECT_TRUE(asked);
+    const TGridTreeHintWindow* hint = TGridTreeHintWindow::Existing();
+    EXPECT_TRUE(!hint || !hint->isVisible());
+    EXPECT_FALSE(QToolTip::isVisible());
 }

@@ -9,10 +9,12 @@
 #include "tests/common/PrivateXServer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -22,7 +24,9 @@
 #include <xcb/xtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -238,6 +242,84 @@ TEST_F(ScreenDockerX11Test, AnInactiveDockerLetsTheWindowStopNearTheEdge)
     const QPoint grab = TitleBarPoint(form, frame);
     DragWithTheMouse(form, grab, grab + QPoint(area.left() + 12 - frame.left(), 0));
     ASSERT_TRUE(FrameLeftBecomes(form, area.left() + 12));
+}
+
+// A window at rest costs the display nothing: the docker asks the server
+// nothing until the window manager moves the frame, and follows a drag only
+// while the button is down. The figures (requests a second at rest and
+// while dragging) are printed beside each other.
+TEST_F(ScreenDockerX11Test, AWindowAtRestCostsTheDisplayNothingAndADragCostsOnlyWhileItLasts)
+{
+    QWidget form;
+    auto* docker = new TScreenDocker(&form);
+    docker->SetDockDistance(20);
+    const QRect frame = ShowFramed(form, QPoint(300, 250));
+    ASSERT_FALSE(frame.isEmpty());
+    const QPoint grab = TitleBarPoint(form, frame);
+    // Whatever showing the window set going has ended.
+    QTest::qWait(300);
+
+    // At rest: one second of a running event loop.
+    const auto measure = [](const std::function<void()>& during, double& ownPerSecond, double& allPerSecond) {
+        const std::optional<uint32_t> allBefore = orvx11::ConnectionSequence();
+        const uint64_t ownBefore = orvx11::RequestCount();
+        QElapsedTimer clock;
+        clock.start();
+        during();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        const uint64_t ownAfter = orvx11::RequestCount();
+        const std::optional<uint32_t> allAfter = orvx11::ConnectionSequence();
+        // The look at the sequence after is not the program's own work.
+        ownPerSecond = double(ownAfter - ownBefore) / seconds;
+        allPerSecond = allBefore && allAfter ? double(*allAfter - *allBefore - 1) / seconds : -1;
+    };
+    double idleOwn = 0, idleAll = 0, dragOwn = 0, dragAll = 0, afterOwn = 0, afterAll = 0;
+    measure([] { QTest::qWait(1000); }, idleOwn, idleAll);
+    measure(
+        [&] {
+            FakePointer(XCB_MOTION_NOTIFY, 0, grab);
+            QTest::qWait(30);
+            FakePointer(XCB_BUTTON_PRESS, 1, grab);
+            for (int i = 1; i <= 30; ++i) {
+                FakePointer(XCB_MOTION_NOTIFY, 0, grab + QPoint(4 * i, 2 * i));
+                QTest::qWait(30);
+            }
+            FakePointer(XCB_BUTTON_RELEASE, 1, grab + QPoint(120, 60));
+            QTest::qWait(30);
+        },
+        dragOwn, dragAll);
+    // Once the frame has settled after the drag, rest again.
+    QTest::qWait(2000);
+    measure([] { QTest::qWait(1000); }, afterOwn, afterAll);
+    // The obvious alternative beside it: reading pointer and frame on the
+    // drag's timer whenever the window shows, at rest too.
+    double pollingOwn = 0, pollingAll = 0;
+    measure(
+        [&] {
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                static_cast<void>(orvx11::QueryPointer());
+                static_cast<void>(orvx11::FrameGeometry(form.windowHandle()));
+            });
+            poll.start(15);
+            QTest::qWait(1000);
+        },
+        pollingOwn, pollingAll);
+    std::printf("X requests a second: at rest %.0f (docker %.0f), while dragging %.0f (docker %.0f), "
+                "at rest after the drag %.0f (docker %.0f); polling at rest as the alternative %.0f; "
+                "offscreen: none\n",
+                idleAll, idleOwn, dragAll, dragOwn, afterAll, afterOwn, pollingAll);
+    RecordProperty("IdleRequestsPerSecond", int(idleAll));
+    RecordProperty("DragRequestsPerSecond", int(dragAll));
+    EXPECT_EQ(idleOwn, 0);
+    EXPECT_EQ(afterOwn, 0);
+    EXPECT_LE(idleAll, 2);
+    EXPECT_LE(afterAll, 2);
+    // The drag was followed: the docker read the frame while the button was down.
+    EXPECT_GT(dragOwn, 0);
+    const auto moved = orvx11::FrameGeometry(form.windowHandle());
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(moved->left(), frame.left() + 120, 2);
 }
 
 int main(int argc, char** argv)
