@@ -22,6 +22,9 @@ packages=(
     # the X11 display asked directly (compositor, window frames), and the
     # docker's test: real pointer events (XTest) under a small window manager
     libxcb1-dev libxcb-xtest0-dev openbox
+    # a screen reader's view of the program: an accessibility bus on a
+    # private session bus, read by an AT-SPI client
+    dbus at-spi2-core python3-pyatspi
 )
 
 missing=()
