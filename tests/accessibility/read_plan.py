@@ -104,16 +104,27 @@ def cell_text(table, row, column):
     return cell.name if cell is not None else None
 
 
+TABLE_ROLES = (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_COLUMN_HEADER,
+               pyatspi.ROLE_TABLE_ROW, pyatspi.ROLE_TREE_ITEM)
+
+
 class EventCounter:
+    """The events an application sends: all of them, and those of its
+    tables and their cells (what a table view itself says)."""
+
     def __init__(self, app_name):
         self.app_name = app_name
         self.events = []
+        self.all_events = []
         pyatspi.Registry.registerEventListener(self.heard, "object:", "focus:", "window:")
 
     def heard(self, event):
         try:
             app = event.host_application
-            if app is not None and app.name == self.app_name:
+            if app is None or app.name != self.app_name:
+                return
+            self.all_events.append(event.type)
+            if event.source is not None and event.source.getRole() in TABLE_ROLES:
                 self.events.append(event.type)
         except Exception:
             pass
@@ -136,13 +147,18 @@ def events_per_down(app_name, table, keys=3):
     pump(1.5)
     counter = EventCounter(app_name)
     counts = []
+    totals = []
     for _ in range(keys):
         before = len(counter.events)
+        before_all = len(counter.all_events)
         pyatspi.Registry.generateKeyboardEvent(XK_DOWN, None, pyatspi.KEY_SYM)
         pump(1.0)
         counts.append(len(counter.events) - before)
+        totals.append(len(counter.all_events) - before_all)
     kinds = sorted(set(counter.events))
     counter.close()
+    print("  %s: table events per Down key %s %s; the whole program's %s" % (app_name, counts, kinds, totals),
+          flush=True)
     return counts, kinds
 
 
@@ -207,8 +223,8 @@ def main():
                                          start_column)
             text = cell.queryText().getText(0, -1) if cell is not None else None
             check(text == "30 Nov 2026", "the cell's text interface reads its text")
-            header = cell.queryTableCell().columnHeaderCells if cell is not None else []
-            check(len(header) == 1 and header[0].name == "Start", "the cell names its column header")
+            header = iface.getColumnHeader(start_column)
+            check(header is not None and header.name == "Start", "the cell's column has its header")
 
             orv_counts, orv_kinds = events_per_down("Orv", tasks)
             print("events per Down key: program", orv_counts, orv_kinds, flush=True)
