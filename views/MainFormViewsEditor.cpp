@@ -123,6 +123,12 @@ void SetControlColor(QWidget* control, TColor color)
     palette.setColor(QPalette::Base, ColorToQColor(color));
     palette.setColor(QPalette::Window, ColorToQColor(color));
     palette.setColor(QPalette::Button, ColorToQColor(color));
+    // The value's colour stands for the state of the selection; the text on
+    // it stays readable under any desktop colours.
+    const QColor text = ColorToQColor(color).lightness() > 160 ? QColor(Qt::black) : QColor(Qt::white);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::WindowText, text);
     control->setPalette(palette);
     control->setProperty("editorColor", QVariant::fromValue(uint(color)));
 }

@@ -62,8 +62,18 @@ void TMainFormViews::InitTables()
         options.SetPaintOptions(options.PaintOptions() & ~(toShowRoot | toShowTreeLines));
         tree->OnCompareNodes = [this](TBaseGridTree* sender, PGridNode a, PGridNode b, TColumnIndex column,
                                       int& result) { GridStringTreeCompareNodes(sender, a, b, column, result); };
-        tree->OnPaintText = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex,
-                                   TVSTTextType) { GridStringTreePaintText(sender, canvas, node); };
+        tree->OnPaintText = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex column,
+                                   TVSTTextType) {
+            GridStringTreePaintText(sender, canvas, node);
+            // A key column's cell has a fixed light background: its text
+            // stays dark under any desktop colours, light ones included.
+            const TColumnRole role = RoleOfColumn(TableOfTree(sender), column);
+            const bool keyCell = role == TColumnRole::Position || role == TColumnRole::Start ||
+                                 role == TColumnRole::End || role == TColumnRole::Length ||
+                                 role == TColumnRole::Color;
+            if (keyCell && !sender->Selected(node) && ColorToQColor(canvas.Font().Color).lightness() > 160)
+                canvas.Font().Color = clBlack;
+        };
         // A selected row is drawn bold: while a column's width is fitted to
         // its content every row is measured so, so that the width holds
         // whichever rows are selected.

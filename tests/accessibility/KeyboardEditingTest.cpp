@@ -349,6 +349,12 @@ TEST(LargeTextAndContrast, TheEditorGrowsWithTheFontAndItsCaptionsStayReadable)
         ASSERT_NE(caption, nullptr);
         // Dark text on the caption's light shape, not the palette's white.
         EXPECT_LT(caption->palette().color(QPalette::WindowText).lightness(), 100);
+        // The field's value in dark text on its white state colour.
+        auto* start = qobject_cast<QLineEdit*>(shown.Form->EditorControl(
+            QStringLiteral("__date"), shown.Form->ColumnOfRole(tbTable, TColumnRole::Start)));
+        ASSERT_NE(start, nullptr);
+        EXPECT_FALSE(start->text().isEmpty());
+        EXPECT_LT(start->palette().color(QPalette::Text).lightness(), 100);
         orvtest::SaveImage(shown.Form->EditorPanel()->grab().toImage(), QStringLiteral("editor-large-contrast.png"));
     }
     QApplication::setFont(font);
