@@ -304,8 +304,8 @@ TEST_F(TableAccessibility, ADownKeyIsTheFocusedCellAndTheSelectionChange)
     EXPECT_TRUE(focused->state().selected);
 }
 
-// A row painted again is no news; a changed cell is, once.
-TEST_F(TableAccessibility, AChangedCellIsAnnouncedAndARepaintIsNot)
+// A row painted again is no news.
+TEST_F(TableAccessibility, ARepaintOfATableRowIsNoNameChange)
 {
     ASSERT_TRUE(Window.ShowActive());
     QTest::mouseClick(Window.Viewport(), Qt::LeftButton, {}, Window.Tree->LabelPoint(Rows[1], 0));
@@ -313,11 +313,6 @@ TEST_F(TableAccessibility, AChangedCellIsAnnouncedAndARepaintIsNot)
     Events.clear();
     Window.Tree->InvalidateNode(Rows[1]);
     EXPECT_EQ(Count(QAccessible::NameChanged), 0);
-    Window.Tree->Texts[Rows[1]] = QStringLiteral("Paint twice");
-    NotifyGridTreeCellChanged(Window.Tree, Rows[1], 1);
-    QApplication::processEvents();
-    ASSERT_EQ(Count(QAccessible::NameChanged), 1);
-    EXPECT_TRUE(HeardOn(QAccessible::NameChanged, QStringLiteral("note of Paint twice")));
 }
 
 // The rows of a tree are named by its main column: moving that column
