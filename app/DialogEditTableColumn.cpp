@@ -31,6 +31,8 @@ TEditTableColumnDialog::TEditTableColumnDialog(QWidget* parent) : QDialog(parent
     Edit2 = named(new QLineEdit(this), "Edit2");
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on to the next field; a tab character has no place in these lines.
+    Memo1->setTabChangesFocus(true);
     Button3 = named(new QPushButton(TranslateText(QStringLiteral("Edit resources...")), this), "Button3");
     Button1 = named(new QPushButton(TranslateText(QStringLiteral("OK")), this), "Button1");
     Button2 = named(new QPushButton(TranslateText(QStringLiteral("Cancel")), this), "Button2");

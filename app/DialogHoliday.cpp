@@ -43,6 +43,8 @@ THolidayDialog::THolidayDialog(TMainForm& form) : QDialog(&form), FForm(form)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on to the next field; a tab character has no place in these lines.
+    Memo1->setTabChangesFocus(true);
     Button1 = new QPushButton(TranslateText(QStringLiteral("OK")), this);
     Button1->setDefault(true);
 

@@ -22,6 +22,8 @@ TSetupAbsentDaysDialog::TSetupAbsentDaysDialog(QWidget* parent) : QDialog(parent
     reasons->addWidget(new QLabel(TranslateText(QStringLiteral("Reason")), this));
     Memo1 = new QPlainTextEdit(this);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on to the next field; a tab character has no place in these lines.
+    Memo1->setTabChangesFocus(true);
     reasons->addWidget(Memo1, 1);
     columns->addLayout(reasons, 1);
     auto* defaults = new QGroupBox(TranslateText(QStringLiteral("Default for new Items")), this);

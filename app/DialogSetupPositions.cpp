@@ -108,6 +108,8 @@ TSetupPositionsDialog::TSetupPositionsDialog(QWidget* parent) : QDialog(parent)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on to the next field; a tab character has no place in these lines.
+    Memo1->setTabChangesFocus(true);
     Memo1->setFixedHeight(72);
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
 

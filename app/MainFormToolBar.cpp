@@ -32,7 +32,8 @@ public:
     {
         setItemDelegate(new TPercentDelegate(this));
         addItems(items);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab from the keyboard; a click leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
         setSizeAdjustPolicy(QComboBox::AdjustToContents);
         setMinimumContentsLength(4);
     }
@@ -79,6 +80,24 @@ QIcon FindNextIcon()
     return QIcon(pixmap);
 }
 
+// A reader names each control of the bar by what its hint says.
+void NameToolBarControls(QToolBar* bar)
+{
+    for (QWidget* control : bar->findChildren<QWidget*>()) {
+        if (control->accessibleName().isEmpty() && !control->toolTip().isEmpty())
+            control->setAccessibleName(control->toolTip());
+    }
+    // The arrows of an up-down box are named by the box and their direction.
+    for (TUpDown* box : bar->findChildren<TUpDown*>()) {
+        for (QToolButton* arrow : box->findChildren<QToolButton*>()) {
+            if (!arrow->accessibleName().isEmpty())
+                continue;
+            const bool up = arrow->objectName() == u"UpButton";
+            arrow->setAccessibleName(box->toolTip() + (up ? QStringLiteral(" +") : QStringLiteral(" -")));
+        }
+    }
+}
+
 } // namespace
 
 QToolBar* TMainForm::ToolBar1() const
@@ -113,6 +132,7 @@ void TMainForm::CreateToolBar()
     // The pictures are as large as the button leaves room for beside the menu arrow.
     ToolButton12->setIconSize(QSize(ToolButton12->width() - 20, ToolButton12->height() - 6));
     ToolButton12->setPopupMode(QToolButton::InstantPopup);
+    ToolButton12->setToolTip(TranslateText(QStringLiteral("Text lines on the bars")));
     ToolButton12->setMenu(ItemStructDropdownMenu());
     holderLayout->addWidget(ToolButton12);
     add(holder);
@@ -166,6 +186,7 @@ void TMainForm::CreateToolBar()
     add(Clock1);
     bar->insertSeparator(legends);
     UpdateRowSetControls(GetRowSet());
+    NameToolBarControls(bar);
 }
 
 void TMainForm::CreateFontBoxes(QAction* before)
@@ -175,7 +196,7 @@ void TMainForm::CreateFontBoxes(QAction* before)
     FontNameComboBox1->setObjectName(QStringLiteral("FontNameComboBox1"));
     FontNameComboBox1->setToolTip(TranslateText(QStringLiteral("Font name")));
     FontNameComboBox1->setFixedWidth(169);
-    FontNameComboBox1->setFocusPolicy(Qt::NoFocus);
+    FontNameComboBox1->setFocusPolicy(Qt::TabFocus);
     FontNameComboBox1->ShowPreview = false;
     FontNameComboBox1->ItemHeight = 16;
     FontNameComboBox1->SetPreviewSize(QSize(240, 60));
@@ -190,6 +211,7 @@ void TMainForm::CreateFontBoxes(QAction* before)
     bar->insertSeparator(before);
     FontSizeComboBox1->setEditText(QString::number(FontSize()));
     ShowChartFontInBoxes();
+    NameToolBarControls(bar);
 }
 
 void TMainForm::ShowChartFontInBoxes()

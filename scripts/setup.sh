@@ -27,6 +27,9 @@ packages=(
     # page, making the Debian package, and rendering the icon's sizes
     desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
     dpkg-dev file librsvg2-bin
+    # a screen reader's view of the program: an accessibility bus on a
+    # private session bus, read by an AT-SPI client
+    dbus at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // The chart's widgets, its scroll bars, and the document hooks that only
 // forward to them.
 #include "views/MainFormViews.h"
+#include "views/TimeChartAccessible.h"
 
 #include "document/Language.h"
 
@@ -49,6 +50,9 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     FSmallTimeChart = makePanel("SmallTimeChart", &TMainFormViews::SmallTimeChartPaint);
     FTimeChartCaption = makePanel("TimeChartCaption", &TMainFormViews::TimeChartCaptionPaint);
     FTimeChart = makePanel("TimeChart", &TMainFormViews::TimeChartPaint);
+    // A reader finds the chart and its selected bars through this window.
+    FTimeChart->setProperty("timeChartViews", QVariant::fromValue<QObject*>(this));
+    InstallTimeChartAccessibility();
 
     FTimeChartScrollBarBox = new TScrollBarBox;
     FTimeChartScrollBarBox->setObjectName(QStringLiteral("TimeChartScrollBarBox"));

@@ -9,6 +9,29 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+namespace {
+
+// The row shown next to the selection, which a delete leaves selected.
+PGridNode RowTakingSelection(TDocumentGridTree& tree)
+{
+    PGridNode from = tree.FocusedNode();
+    if (!from || !tree.Selected(from))
+        from = tree.GetFirstSelected();
+    if (!from)
+        return nullptr;
+    for (PGridNode node = tree.GetNextVisible(from); node; node = tree.GetNextVisible(node)) {
+        if (!tree.Selected(node))
+            return node;
+    }
+    for (PGridNode node = tree.GetPreviousVisible(from); node; node = tree.GetPreviousVisible(node)) {
+        if (!tree.Selected(node))
+            return node;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void TMainFormViews::ActionAddNodeExecute(QObject* /*sender*/)
 {
     const TWhichTable table = GetActiveTable();
@@ -61,12 +84,26 @@ void TMainFormViews::ActionDeleteNodeExecute(QObject* /*sender*/)
             count == 1 ? TranslateText(QStringLiteral("Delete selected task?"))
                        : TranslateFormat(QStringLiteral("Delete all %s selected tasks?"), {QString::number(count)});
         if (AskUser(question, mtConfirmation, MsgButton(mbOK) | MsgButton(mbCancel)) == mrOk) {
-            const TUndoGroupGuard group(*this);
-            ForEachEntry(table, esSelected, [this](TEntryData* entry) { DeleteEntry(entry, eoLocal); });
+            // The row that follows the deleted ones (or, at the end, the one
+            // before them) takes the selection, so that the keyboard goes on
+            // from where it was and the editor shows a row that exists.
+            PGridNode successor = RowTakingSelection(*tree);
+            {
+                const TUndoGroupGuard group(*this);
+                ForEachEntry(table, esSelected, [this](TEntryData* entry) { DeleteEntry(entry, eoLocal); });
+            }
+            if (successor) {
+                tree->ClearSelection();
+                tree->SetSelected(successor, true);
+                tree->SetFocusedNode(successor);
+            }
+            if (QApplication::focusWidget() != FTimeChart.data() && tree->isVisible())
+                tree->setFocus(Qt::OtherFocusReason);
         }
     }
     UpdateStatusCounts();
 }
+
 
 void TMainFormViews::ActionClearFilterExecute(QObject* /*sender*/)
 {

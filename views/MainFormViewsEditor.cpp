@@ -5,6 +5,7 @@
 #include "components/AutocompletingEdit.h"
 #include "components/DateTimePopup.h"
 #include "document/DateRoutines.h"
+#include "document/DocumentChanges.h"
 #include "document/Language.h"
 #include "platform/ScopeExit.h"
 #include "views/MainFormViews.h"
@@ -122,6 +123,12 @@ void SetControlColor(QWidget* control, TColor color)
     palette.setColor(QPalette::Base, ColorToQColor(color));
     palette.setColor(QPalette::Window, ColorToQColor(color));
     palette.setColor(QPalette::Button, ColorToQColor(color));
+    // The value's colour stands for the state of the selection; the text on
+    // it stays readable under any desktop colours.
+    const QColor text = ColorToQColor(color).lightness() > 160 ? QColor(Qt::black) : QColor(Qt::white);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::WindowText, text);
     control->setPalette(palette);
     control->setProperty("editorColor", QVariant::fromValue(uint(color)));
 }
@@ -135,6 +142,43 @@ public:
     QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(QSize(260, 0)); }
     QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
 };
+
+void ApplyWhenComplete(TMainFormViews& views, QLineEdit* edit)
+{
+    // Typing builds a value key by key: "9 Dec 2026" passes through dates
+    // that mean something else. The value goes to the entries once, as one
+    // undo step, when the user confirms it with Enter or leaves the field;
+    // until then Ctrl+Z belongs to the field.
+    QObject::connect(edit, &QLineEdit::editingFinished, &views, [&views, edit] {
+        if (!edit->isModified())
+            return;
+        edit->setModified(false);
+        views.EditorEditApply(edit);
+    });
+}
+
+// The editor follows the document: an entry it shows that goes, or
+// changes, is never left on screen.
+void FollowDocument(TMainFormViews& views, const TDocumentChanges& changes)
+{
+    const TWhichTable table = views.GetActiveTable();
+    bool shown = changes.Replaced || changes.AllEntriesChanged;
+    for (const TDocumentChanges::TRemoved& removed : changes.Removed)
+        shown = shown || removed.Table == table;
+    for (const TDocumentChanges::TChanged& changed : changes.Changed)
+        shown = shown || (changed.Entry && changed.Entry->Table() == table && views.IsEntrySelected(changed.Entry));
+    if (!shown)
+        return;
+    TDocumentGridTree* tree = views.TreeOfTable(table);
+    const bool any = tree && tree->SelectedCount() > 0;
+    // With the selection gone the editor empties and hides at once: a
+    // field left open would take typing that no entry receives.
+    views.UpdateMultiSelectionEditor();
+    if (!any && views.EditorVisible()) {
+        views.RequestEditorVisible(false);
+        views.ChangeEditorVisibleTimerTimer();
+    }
+}
 
 } // namespace
 
@@ -212,6 +256,8 @@ void TMainFormViews::CreatePropertyEditor()
     FChangeEditorVisibleTimer->setInterval(500);
     FChangeEditorVisibleTimer->setSingleShot(true);
     connect(FChangeEditorVisibleTimer, &QTimer::timeout, this, [this] { ChangeEditorVisibleTimerTimer(); });
+    connect(&Document(), &TDocument::Changed, this,
+            [this](const TDocumentChanges& changes) { FollowDocument(*this, changes); });
 }
 
 int TMainFormViews::EditorRowHeight() const
@@ -240,6 +286,13 @@ void TMainFormViews::PageControl1Change(QObject* /*sender*/)
 {
     if (!FPropertyValue)
         return;
+    // Only the current page's table is shown: a hidden page takes no focus.
+    if (FPageControl1) {
+        for (int page = 0; page < FPageControl1->count(); ++page) {
+            if (QWidget* widget = FPageControl1->widget(page))
+                widget->setVisible(page == FPageControl1->currentIndex());
+        }
+    }
     RebuildItemStructMenu();
     RebuildColumnMenus();
     UpdateStatusCounts();
@@ -368,6 +421,12 @@ void TMainFormViews::RebuildEditorRows()
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         label->setAttribute(Qt::WA_TranslucentBackground);
+        // The caption stands on its shape's fixed light colour, whatever the
+        // desktop's colours: its text takes the colour that reads there.
+        QPalette captionColors = label->palette();
+        captionColors.setColor(QPalette::WindowText,
+                               ColorToQColor(shape).lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white));
+        label->setPalette(captionColors);
         label->installEventFilter(FEditorContent->property("blankClick").value<QObject*>());
         label->adjustSize();
         label->move(0, r * h + (h - label->height()) / 2);
@@ -400,12 +459,12 @@ void TMainFormViews::RebuildEditorRows()
             }
             if (HoursMode() && table == tbTable)
                 edit->setProperty("time", true);
-            connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditorEditApply(edit); });
+            ApplyWhenComplete(*this, edit);
             control = edit;
         } else if (type == TColumnType::Number) {
             auto* edit = new QLineEdit(FPropertyValue);
             edit->setObjectName(QStringLiteral("__edit") + QString::number(c));
-            connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditorEditApply(edit); });
+            ApplyWhenComplete(*this, edit);
             control = edit;
         } else if (type == TColumnType::Pulldown) {
             auto* combo = new TCompletingComboBox(FPropertyValue);
@@ -433,7 +492,21 @@ void TMainFormViews::RebuildEditorRows()
             }
             combo->setCurrentIndex(-1);
             combo->setEditText(QString());
-            connect(combo, &QComboBox::currentTextChanged, this, [this, combo] { EditorComboApply(combo); });
+            // A choice from the list is complete at once; typed text when
+            // the user confirms it or leaves the box.
+            connect(combo, &QComboBox::activated, this, [this, combo] {
+                if (QLineEdit* line = combo->lineEdit())
+                    line->setModified(false);
+                EditorComboApply(combo);
+            });
+            if (QLineEdit* line = combo->lineEdit()) {
+                connect(line, &QLineEdit::editingFinished, this, [this, combo, line] {
+                    if (!line->isModified())
+                        return;
+                    line->setModified(false);
+                    EditorComboApply(combo);
+                });
+            }
             control = combo;
         } else if (type == TColumnType::CheckBox) {
             auto* box = new QCheckBox(FPropertyValue);
@@ -456,7 +529,7 @@ void TMainFormViews::RebuildEditorRows()
                 }
             });
             edit->SetItems(texts);
-            connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditorEditApply(edit); });
+            ApplyWhenComplete(*this, edit);
             connect(edit, &QLineEdit::editingFinished, edit, [edit] {
                 // The text left behind joins the completions.
                 if (!edit->text().isEmpty() && !edit->Items().contains(edit->text()))
@@ -466,6 +539,9 @@ void TMainFormViews::RebuildEditorRows()
         }
         if (type == TColumnType::Number || type == TColumnType::CheckBox)
             SetControlColor(control, clInfoBk);
+        // A reader names the field by its caption, as the eye reads it beside the field.
+        label->setBuddy(control);
+        control->setAccessibleName(GetColumnCaption(table, c));
         control->setProperty(TagProperty, c);
         control->setProperty("row", r);
         control->installEventFilter(hook);
@@ -551,6 +627,9 @@ void TMainFormViews::UpdateMultiSelectionEditor()
                 continue;
             const QString& value = values[c];
             if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+                // A value the user is typing and has not confirmed yet stays.
+                if (edit->hasFocus() && edit->isModified())
+                    continue;
                 edit->setText(value);
             } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
                 const int index = combo->findText(value, Qt::MatchExactly);
@@ -607,6 +686,8 @@ void TMainFormViews::EditorEditApply(QWidget* control)
     FEditorForceApply = tree && tree->SelectedCount() > 1 && !text.isEmpty();
     const auto done = ScopeExit([this] { FEditorForceApply = false; });
     QPointer<QWidget> guarded(control);
+    // One edit of many selected entries is one undo step.
+    const TUndoGroupGuard group(*this);
     ForEachEntry(table, esSelected, [this, guarded](TEntryData* entry) {
         if (guarded)
             ApplyEditorToEntry(entry, guarded);
@@ -717,6 +798,8 @@ void TMainFormViews::DateButtonClick(int column)
     const QDate picked = FDateTimePopup->GetDate();
     const double timeOfDay = hasPrevious ? previous - std::floor(previous) : 0.0;
     edit->setText(DateTimeToCellText(EncodeDateChecked(picked.year(), picked.month(), picked.day()) + timeOfDay));
+    // A date picked from the popup is complete.
+    EditorEditApply(edit);
     if (button)
         button->update();
 }

@@ -2,9 +2,12 @@
 // rows sort, what a header click does and what follows a selection change.
 #include "views/MainFormViews.h"
 
+#include "components/GridTrees/GridTreeAccessible.h"
+#include "document/DocumentChanges.h"
 #include "document/Helper.h"
 #include "document/Language.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QPainter>
 #include <QSplitter>
@@ -13,6 +16,20 @@ namespace {
 
 // The least width of a column that is not the one filling the table.
 constexpr int DefaultColumnMinWidth = 10;
+
+// Tells a reader of the table cells whose texts changed.
+void AnnounceChangedCells(TMainFormViews& views, const TDocumentChanges& changes)
+{
+    if (!QAccessible::isActive())
+        return;
+    for (const TDocumentChanges::TChanged& changed : changes.Changed) {
+        TDocumentGridTree* tree = changed.Entry ? views.TreeOfTable(changed.Entry->Table()) : nullptr;
+        if (!tree)
+            continue;
+        for (const int column : changed.Columns)
+            NotifyGridTreeCellChanged(tree, changed.Entry->Node(), column);
+    }
+}
 
 } // namespace
 
@@ -35,8 +52,9 @@ void TMainFormViews::InitTables()
     FPageControl1->addTab(GridStringTree2, TranslateText(QStringLiteral("Absent Days")));
     setCentralWidget(splitter);
     FHeaderImages = CreateHeaderImages();
+    // The page control shows the current page's tree and hides the other:
+    // a hidden page takes no focus.
     for (TDocumentGridTree* tree : {GridStringTree1.data(), GridStringTree2.data()}) {
-        tree->show();
         // A flat list under a visible header, each column showing its filter glyph.
         tree->Header()->SetImages(FHeaderImages);
         tree->Header()->SetOptions(tree->Header()->Options() | hoVisible | hoShowImages);
@@ -44,8 +62,18 @@ void TMainFormViews::InitTables()
         options.SetPaintOptions(options.PaintOptions() & ~(toShowRoot | toShowTreeLines));
         tree->OnCompareNodes = [this](TBaseGridTree* sender, PGridNode a, PGridNode b, TColumnIndex column,
                                       int& result) { GridStringTreeCompareNodes(sender, a, b, column, result); };
-        tree->OnPaintText = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex,
-                                   TVSTTextType) { GridStringTreePaintText(sender, canvas, node); };
+        tree->OnPaintText = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex column,
+                                   TVSTTextType) {
+            GridStringTreePaintText(sender, canvas, node);
+            // A key column's cell has a fixed light background: its text
+            // stays dark under any desktop colours, light ones included.
+            const TColumnRole role = RoleOfColumn(TableOfTree(sender), column);
+            const bool keyCell = role == TColumnRole::Position || role == TColumnRole::Start ||
+                                 role == TColumnRole::End || role == TColumnRole::Length ||
+                                 role == TColumnRole::Color;
+            if (keyCell && !sender->Selected(node) && ColorToQColor(canvas.Font().Color).lightness() > 160)
+                canvas.Font().Color = clBlack;
+        };
         // A selected row is drawn bold: while a column's width is fitted to
         // its content every row is measured so, so that the width holds
         // whichever rows are selected.
@@ -90,6 +118,9 @@ void TMainFormViews::InitTables()
             GridStringTreeGetPopupMenu(sender, node, pos);
         };
     }
+    // A reader hears of the cells whose texts changed, whoever changed them.
+    connect(&Document(), &TDocument::Changed, this,
+            [this](const TDocumentChanges& changes) { AnnounceChangedCells(*this, changes); });
     // The page control tells of a change only once the new page shows; the
     // page shown until then is tracked, so that it is saved first whether a
     // click, a key or the program changed the page.
@@ -452,4 +483,13 @@ void TMainFormViews::GridStringTreeChange(TBaseGridTree* sender, PGridNode node)
         ScrollEntryIntoView(EntryOfNode(sender, node));
     RequestEditorVisible(sender->SelectedCount() > 0);
     UpdateMultiSelectionEditor();
+    // Keys on the chart change its selected bar: a reader hears of the new one.
+    if (QAccessible::isActive() && FTimeChart && FTimeChart->hasFocus()) {
+        QAccessibleEvent selection(FTimeChart.data(), QAccessible::Selection);
+        selection.setChild(0);
+        QAccessible::updateAccessibility(&selection);
+        QAccessibleEvent focus(FTimeChart.data(), QAccessible::Focus);
+        focus.setChild(0);
+        QAccessible::updateAccessibility(&focus);
+    }
 }

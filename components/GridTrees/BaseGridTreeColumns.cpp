@@ -2,7 +2,9 @@
 // focused and edit column, the header's geometry in the window, auto-fit
 // measuring and the header event dispatchers.
 #include "components/GridTrees/BaseGridTree.h"
+#include "components/GridTrees/GridTreeAccessible.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -103,6 +105,11 @@ void TBaseGridTree::ColumnIndexChanged(TColumnIndex oldIndex, TColumnIndex newIn
 void TBaseGridTree::MainColumnChanged()
 {
     CancelEditNode();
+    // A tree's rows are named by the main column: every name may differ now.
+    if (!FDestroying && GridTreeAccessibleInUse(this)) {
+        QAccessibleEvent name(this, QAccessible::NameChanged);
+        UpdateAccessibility(name);
+    }
 }
 
 std::unique_ptr<TGridTreeColumn> TBaseGridTree::CreateColumn(TGridTreeColumns* owner)

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <unordered_set>
+#include <algorithm>
 
 namespace {
 
@@ -31,9 +31,9 @@ TColumnIndex MainColumnOf(const TBaseGridTree& tree)
 }
 
 // The trees whose own interface exists.
-std::unordered_set<const TBaseGridTree*>& TreesInUse()
+std::unordered_map<const TBaseGridTree*, TGridTreeAccessible*>& TreesInUse()
 {
-    static std::unordered_set<const TBaseGridTree*> trees;
+    static std::unordered_map<const TBaseGridTree*, TGridTreeAccessible*> trees;
     return trees;
 }
 
@@ -44,12 +44,18 @@ bool GridTreeAccessibleInUse(const TBaseGridTree* tree)
     return TreesInUse().count(tree) > 0;
 }
 
+TGridTreeAccessible* GridTreeAccessibleOf(const TBaseGridTree* tree)
+{
+    const auto it = TreesInUse().find(tree);
+    return it == TreesInUse().end() ? nullptr : it->second;
+}
+
 // --- The tree --------------------------------------------------------------------------------------------
 
 TGridTreeAccessible::TGridTreeAccessible(TBaseGridTree* tree)
     : QAccessibleWidget(tree, QAccessible::Tree), FTreeAddress(tree)
 {
-    TreesInUse().insert(tree);
+    TreesInUse()[tree] = this;
 }
 
 TGridTreeAccessible::~TGridTreeAccessible()
@@ -58,6 +64,27 @@ TGridTreeAccessible::~TGridTreeAccessible()
     // The items have no object of their own: they go with the tree's interface.
     for (const auto& [row, id] : FItems)
         QAccessible::deleteAccessibleInterface(id);
+    for (const auto& [cell, id] : FCells)
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+bool TGridTreeAccessible::IsTable() const
+{
+    const TBaseGridTree* tree = Tree();
+    const TVTHeader* header = tree->Header();
+    return header && header->Columns().Count() > 0 && !(tree->TreeOptions().PaintOptions() & toShowRoot);
+}
+
+void* TGridTreeAccessible::interface_cast(QAccessible::InterfaceType t)
+{
+    if (t == QAccessible::TableInterface && IsTable())
+        return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+}
+
+QAccessible::Role TGridTreeAccessible::role() const
+{
+    return IsTable() ? QAccessible::Table : QAccessible::Tree;
 }
 
 TBaseGridTree* TGridTreeAccessible::Tree() const
@@ -80,7 +107,9 @@ QString TGridTreeAccessible::text(QAccessible::Text t) const
         return QString();
     }
     case QAccessible::Value:
-        // The focused row speaks for the tree.
+        // The focused row speaks for a tree; a table's cells speak for themselves.
+        if (IsTable())
+            return QString();
         if (PGridNode node = tree->FocusedNode(); node && RowOfNode(node) >= 0)
             return TGridTreeItemAccessible(tree, RowOfNode(node)).text(QAccessible::Value);
         return QString();
@@ -120,16 +149,22 @@ TGridNode* TGridTreeAccessible::NodeOfRow(int row) const
 
 int TGridTreeAccessible::childCount() const
 {
-    TBaseGridTree* tree = Tree();
-    int count = 0;
-    for (PGridNode run = tree->GetFirstVisible(); run; run = tree->GetNextVisible(run))
-        ++count;
-    return count;
+    if (IsTable())
+        return (rowCount() + 1) * columnCount();
+    return rowCount();
 }
 
 QAccessibleInterface* TGridTreeAccessible::child(int index) const
 {
-    if (index < 0 || !NodeOfRow(index))
+    if (index < 0)
+        return nullptr;
+    if (IsTable()) {
+        const int columns = columnCount();
+        if (columns == 0)
+            return nullptr;
+        return cellAt(index / columns - 1, index % columns);
+    }
+    if (!NodeOfRow(index))
         return nullptr;
     const auto it = FItems.find(index);
     if (it != FItems.end()) {
@@ -143,6 +178,11 @@ QAccessibleInterface* TGridTreeAccessible::child(int index) const
 
 int TGridTreeAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
+    if (const auto* cell = dynamic_cast<const TGridTreeCellAccessible*>(child)) {
+        if (cell->parent() != this || !cell->isValid())
+            return -1;
+        return (cell->Row() + 1) * columnCount() + TableColumnOf(cell->Column());
+    }
     const auto* item = dynamic_cast<const TGridTreeItemAccessible*>(child);
     if (!item || item->parent() != this || !item->isValid())
         return -1;
@@ -155,13 +195,168 @@ QAccessibleInterface* TGridTreeAccessible::childAt(int x, int y) const
     const QPoint local = tree->viewport()->mapFromGlobal(QPoint(x, y));
     if (!tree->viewport()->rect().contains(local))
         return nullptr;
-    return child(RowOfNode(tree->GetNodeAt(local.x(), local.y())));
+    PGridNode node = tree->GetNodeAt(local.x(), local.y());
+    if (!IsTable())
+        return child(RowOfNode(node));
+    const int row = RowOfNode(node);
+    for (int column = 0; row >= 0 && column < columnCount(); ++column) {
+        QAccessibleInterface* cell = cellAt(row, column);
+        if (cell && cell->rect().contains(x, y))
+            return cell;
+    }
+    return nullptr;
 }
 
 QAccessibleInterface* TGridTreeAccessible::focusChild() const
 {
-    PGridNode node = Tree()->FocusedNode();
-    return node ? child(RowOfNode(node)) : nullptr;
+    TBaseGridTree* tree = Tree();
+    PGridNode node = tree->FocusedNode();
+    if (!node)
+        return nullptr;
+    if (!IsTable())
+        return child(RowOfNode(node));
+    return child(ChildOf(node, tree->FocusedColumn()));
+}
+
+int TGridTreeAccessible::ChildOf(TGridNode* node, TColumnIndex column) const
+{
+    const int row = RowOfNode(node);
+    if (row < 0 || !IsTable())
+        return row;
+    int at = TableColumnOf(column);
+    if (at < 0)
+        at = std::max(TableColumnOf(Tree()->Header()->MainColumn()), 0);
+    return (row + 1) * columnCount() + at;
+}
+
+TColumnIndex TGridTreeAccessible::ColumnAt(int column) const
+{
+    if (column < 0)
+        return NoColumn;
+    const TGridTreeColumns& columns = Tree()->Header()->Columns();
+    TColumnIndex c = columns.GetFirstVisibleColumn();
+    for (int i = 0; c >= 0 && i < column; ++i)
+        c = columns.GetNextVisibleColumn(c);
+    return c;
+}
+
+int TGridTreeAccessible::TableColumnOf(TColumnIndex column) const
+{
+    if (column < 0)
+        return -1;
+    const TGridTreeColumns& columns = Tree()->Header()->Columns();
+    int i = 0;
+    for (TColumnIndex c = columns.GetFirstVisibleColumn(); c >= 0; c = columns.GetNextVisibleColumn(c), ++i) {
+        if (c == column)
+            return i;
+    }
+    return -1;
+}
+
+// --- The table -------------------------------------------------------------------------------------------
+
+QAccessibleInterface* TGridTreeAccessible::cellAt(int row, int column) const
+{
+    const TColumnIndex c = ColumnAt(column);
+    if (c < 0 || row < -1 || (row >= 0 && !NodeOfRow(row)))
+        return nullptr;
+    const auto key = std::make_pair(row, c);
+    const auto it = FCells.find(key);
+    if (it != FCells.end()) {
+        if (QAccessibleInterface* cell = QAccessible::accessibleInterface(it->second))
+            return cell;
+    }
+    auto* cell = new TGridTreeCellAccessible(Tree(), row, c);
+    FCells[key] = QAccessible::registerAccessibleInterface(cell);
+    return cell;
+}
+
+int TGridTreeAccessible::columnCount() const
+{
+    const TVTHeader* header = Tree()->Header();
+    if (!header)
+        return 0;
+    const TGridTreeColumns& columns = header->Columns();
+    int count = 0;
+    for (TColumnIndex c = columns.GetFirstVisibleColumn(); c >= 0; c = columns.GetNextVisibleColumn(c))
+        ++count;
+    return count;
+}
+
+int TGridTreeAccessible::rowCount() const
+{
+    TBaseGridTree* tree = Tree();
+    int count = 0;
+    for (PGridNode run = tree->GetFirstVisible(); run; run = tree->GetNextVisible(run))
+        ++count;
+    return count;
+}
+
+QString TGridTreeAccessible::columnDescription(int column) const
+{
+    const TColumnIndex c = ColumnAt(column);
+    return c >= 0 ? Tree()->Header()->Columns().Items(c).Text() : QString();
+}
+
+QList<int> TGridTreeAccessible::selectedRows() const
+{
+    TBaseGridTree* tree = Tree();
+    QList<int> rows;
+    int row = 0;
+    for (PGridNode run = tree->GetFirstVisible(); run; run = tree->GetNextVisible(run), ++row) {
+        if (tree->Selected(run))
+            rows.append(row);
+    }
+    return rows;
+}
+
+int TGridTreeAccessible::selectedRowCount() const
+{
+    return int(selectedRows().size());
+}
+
+int TGridTreeAccessible::selectedCellCount() const
+{
+    return selectedRowCount() * columnCount();
+}
+
+QList<QAccessibleInterface*> TGridTreeAccessible::selectedCells() const
+{
+    QList<QAccessibleInterface*> cells;
+    const int columns = columnCount();
+    for (const int row : selectedRows()) {
+        for (int column = 0; column < columns; ++column) {
+            if (QAccessibleInterface* cell = cellAt(row, column))
+                cells.append(cell);
+        }
+    }
+    return cells;
+}
+
+bool TGridTreeAccessible::isRowSelected(int row) const
+{
+    return Tree()->Selected(NodeOfRow(row));
+}
+
+bool TGridTreeAccessible::selectRow(int row)
+{
+    PGridNode node = NodeOfRow(row);
+    if (!node)
+        return false;
+    TBaseGridTree* tree = Tree();
+    if (!(tree->TreeOptions().SelectionOptions() & toMultiSelect))
+        tree->ClearSelection();
+    tree->SetSelected(node, true);
+    return true;
+}
+
+bool TGridTreeAccessible::unselectRow(int row)
+{
+    PGridNode node = NodeOfRow(row);
+    if (!node)
+        return false;
+    Tree()->SetSelected(node, false);
+    return true;
 }
 
 // --- The rows --------------------------------------------------------------------------------------------
@@ -263,4 +458,153 @@ QAccessibleInterface* CreateGridTreeAccessible(TBaseGridTree* tree)
     if (QAccessibleInterface* provided = AccessibilityFactory().CreateIAccessible(tree))
         return provided;
     return tree ? new TGridTreeAccessible(tree) : nullptr;
+}
+
+// --- The cells -------------------------------------------------------------------------------------------
+
+TGridTreeCellAccessible::TGridTreeCellAccessible(TBaseGridTree* tree, int row, TColumnIndex column)
+    : FTree(tree), FRow(row), FColumn(column)
+{
+}
+
+void* TGridTreeCellAccessible::interface_cast(QAccessible::InterfaceType t)
+{
+    if (t == QAccessible::TableCellInterface)
+        return static_cast<QAccessibleTableCellInterface*>(this);
+    if (t == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface*>(this);
+    return nullptr;
+}
+
+TGridNode* TGridTreeCellAccessible::Node() const
+{
+    const TGridTreeAccessible* owner = FTree ? GridTreeAccessibleOf(FTree.data()) : nullptr;
+    return owner && FRow >= 0 ? owner->NodeOfRow(FRow) : nullptr;
+}
+
+bool TGridTreeCellAccessible::isValid() const
+{
+    const TGridTreeAccessible* owner = FTree ? GridTreeAccessibleOf(FTree.data()) : nullptr;
+    if (!owner || !owner->IsTable() || owner->TableColumnOf(FColumn) < 0)
+        return false;
+    return FRow < 0 || Node() != nullptr;
+}
+
+QWindow* TGridTreeCellAccessible::window() const
+{
+    return FTree ? FTree->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface* TGridTreeCellAccessible::parent() const
+{
+    return FTree ? QAccessible::queryAccessibleInterface(FTree.data()) : nullptr;
+}
+
+QAccessible::Role TGridTreeCellAccessible::role() const
+{
+    return FRow < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+}
+
+QString TGridTreeCellAccessible::text(QAccessible::Text t) const
+{
+    if (t != QAccessible::Name || !isValid())
+        return QString();
+    if (FRow < 0)
+        return FTree->Header()->Columns().Items(FColumn).Text();
+    return CellText(*FTree, Node(), FColumn);
+}
+
+QRect TGridTreeCellAccessible::rect() const
+{
+    if (!isValid())
+        return QRect();
+    if (FRow < 0) {
+        QWidget* header = FTree->Header()->Widget();
+        if (!header)
+            return QRect();
+        const TGridTreeColumn& column = FTree->Header()->Columns().Items(FColumn);
+        const QRect r(column.Left() - FTree->EffectiveOffsetX(), 0, column.Width(), header->height());
+        return QRect(header->mapToGlobal(r.topLeft()), r.size());
+    }
+    const QRect r = FTree->GetDisplayRect(Node(), FColumn, false);
+    return QRect(FTree->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+QAccessible::State TGridTreeCellAccessible::state() const
+{
+    QAccessible::State s;
+    if (!isValid()) {
+        s.invalid = true;
+        return s;
+    }
+    if (FRow < 0)
+        return s;
+    TBaseGridTree& tree = *FTree;
+    PGridNode node = Node();
+    s.selectable = true;
+    s.focusable = true;
+    s.selected = tree.Selected(node);
+    const bool focusedCell = tree.FocusedNode() == node &&
+                             (tree.FocusedColumn() == FColumn ||
+                              (tree.FocusedColumn() < 0 && tree.Header()->MainColumn() == FColumn));
+    s.focused = focusedCell && (tree.hasFocus() || tree.viewport()->hasFocus());
+    s.active = focusedCell;
+    const QRect shown = tree.viewport()->rect();
+    s.offscreen = !shown.intersects(tree.GetDisplayRect(node, FColumn, false));
+    return s;
+}
+
+bool TGridTreeCellAccessible::isSelected() const
+{
+    return FRow >= 0 && FTree && FTree->Selected(Node());
+}
+
+QList<QAccessibleInterface*> TGridTreeCellAccessible::columnHeaderCells() const
+{
+    const auto* owner = FTree ? GridTreeAccessibleOf(FTree.data()) : nullptr;
+    QAccessibleInterface* header = owner ? owner->cellAt(-1, owner->TableColumnOf(FColumn)) : nullptr;
+    return header && FRow >= 0 ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+}
+
+int TGridTreeCellAccessible::columnIndex() const
+{
+    const auto* owner = FTree ? GridTreeAccessibleOf(FTree.data()) : nullptr;
+    return owner ? owner->TableColumnOf(FColumn) : -1;
+}
+
+QString TGridTreeCellAccessible::text(int startOffset, int endOffset) const
+{
+    const QString all = text(QAccessible::Name);
+    startOffset = std::clamp(startOffset, 0, int(all.size()));
+    endOffset = endOffset < 0 ? int(all.size()) : std::clamp(endOffset, startOffset, int(all.size()));
+    return all.mid(startOffset, endOffset - startOffset);
+}
+
+int TGridTreeCellAccessible::characterCount() const
+{
+    return int(text(QAccessible::Name).size());
+}
+
+QString TGridTreeCellAccessible::attributes(int offset, int* startOffset, int* endOffset) const
+{
+    // One run of plain text: no attributes anywhere in it.
+    const int count = characterCount();
+    *startOffset = offset < 0 || offset > count ? -1 : 0;
+    *endOffset = offset < 0 || offset > count ? -1 : count;
+    return QString();
+}
+
+void NotifyGridTreeCellChanged(TBaseGridTree* tree, TGridNode* node, TColumnIndex column)
+{
+    const TGridTreeAccessible* accessible = tree ? GridTreeAccessibleOf(tree) : nullptr;
+    if (!accessible || !node || node->Has(vsDeleting | vsClearing))
+        return;
+    if (!accessible->IsTable() && column != MainColumnOf(*tree))
+        return;
+    const int child = accessible->ChildOf(node, column);
+    if (child < 0)
+        return;
+    QAccessibleEvent name(tree, QAccessible::NameChanged);
+    name.setChild(child);
+    QAccessible::updateAccessibility(&name);
 }

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "components/GridTrees/GridTreeAccessible.h"
+
 #include <QAccessible>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -194,4 +197,135 @@ TEST_F(TreeAccessibility, ItemsOfRowsThatWentAreNoLongerValid)
     EXPECT_FALSE(last->isValid());
     EXPECT_TRUE(last->text(QAccessible::Name).isEmpty());
     EXPECT_TRUE(last->state().invalid);
+}
+
+namespace {
+
+// The same tree as a flat list under its header: a reader finds a table.
+class TableAccessibility : public TreeAccessibility
+{
+protected:
+    void SetUp() override
+    {
+        TreeAccessibility::SetUp();
+        InputTestTree& tree = *Window.Tree;
+        tree.DeleteNode(Parent);
+        Rows.erase(Rows.begin() + 1);
+        Rows.push_back(tree.Add(QStringLiteral("Build")));
+        TCustomGridTreeOptions& options = tree.TreeOptions();
+        options.SetPaintOptions(options.PaintOptions() & ~(toShowRoot | toShowTreeLines));
+        Events.clear();
+    }
+
+    // How many notices of a kind were heard.
+    int Count(QAccessible::Event type) const
+    {
+        return int(std::count_if(Events.begin(), Events.end(), [type](const Heard& h) { return h.Type == type; }));
+    }
+};
+
+} // namespace
+
+// Column headers first, then one cell per row and column, each with the
+// text the row shows there and its column's header.
+TEST_F(TableAccessibility, AFlatListWithColumnsIsATableOfCells)
+{
+    ASSERT_TRUE(Window.ShowActive());
+    QAccessibleInterface* tree = TreeInterface();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::Table);
+    EXPECT_EQ(tree->text(QAccessible::Name), QStringLiteral("Tasks"));
+    QAccessibleTableInterface* table = tree->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columnCount(), 2);
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(tree->childCount(), 8);
+    EXPECT_EQ(table->columnDescription(1), QStringLiteral("Note"));
+
+    QAccessibleInterface* header = tree->child(1);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Note"));
+
+    // Row 2 is "Build": its Note cell.
+    QAccessibleInterface* cell = table->cellAt(2, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->role(), QAccessible::Cell);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("note of Build"));
+    EXPECT_EQ(tree->indexOfChild(cell), 3 * 2 + 1);
+    EXPECT_EQ(tree->child(3 * 2 + 1), cell);
+    ASSERT_NE(cell->textInterface(), nullptr);
+    EXPECT_EQ(cell->textInterface()->text(0, -1), QStringLiteral("note of Build"));
+    EXPECT_EQ(cell->textInterface()->characterCount(), 13);
+    QAccessibleTableCellInterface* place = cell->tableCellInterface();
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->rowIndex(), 2);
+    EXPECT_EQ(place->columnIndex(), 1);
+    ASSERT_EQ(place->columnHeaderCells().size(), 1);
+    EXPECT_EQ(place->columnHeaderCells().first(), header);
+    EXPECT_EQ(table->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Plan"));
+    EXPECT_EQ(table->cellAt(3, 0), nullptr);
+
+    // Where the cell shows, it is found again.
+    const QRect r = cell->rect();
+    EXPECT_FALSE(r.isEmpty());
+    EXPECT_EQ(tree->childAt(r.center().x(), r.center().y()), cell);
+
+    // Selecting a row through the table selects the tree's row.
+    EXPECT_TRUE(table->selectRow(1));
+    EXPECT_TRUE(Window.Tree->Selected(Rows[1]));
+    EXPECT_EQ(table->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(table->cellAt(1, 0)->state().selected);
+    EXPECT_FALSE(table->cellAt(0, 0)->state().selected);
+}
+
+// A Down key is one focus move and the selection's change; no name changes
+// of rows whose texts stayed, and no value changes a table has no value for.
+TEST_F(TableAccessibility, ADownKeyIsTheFocusedCellAndTheSelectionChange)
+{
+    ASSERT_TRUE(Window.ShowActive());
+    QAccessibleInterface* tree = TreeInterface();
+    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, {}, Window.Tree->LabelPoint(Rows[0], 0));
+    QApplication::processEvents();
+    Events.clear();
+    QTest::keyClick(Window.Tree, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(Count(QAccessible::Focus), 1);
+    EXPECT_EQ(Count(QAccessible::NameChanged), 0);
+    EXPECT_EQ(Count(QAccessible::ValueChanged), 0);
+    EXPECT_EQ(Count(QAccessible::LocationChanged), 0);
+    EXPECT_LE(Events.size(), 3u);
+    EXPECT_TRUE(HeardOn(QAccessible::Focus, QStringLiteral("Paint")));
+    EXPECT_TRUE(HeardOn(QAccessible::SelectionAdd, QStringLiteral("Paint")));
+    QAccessibleInterface* focused = tree->focusChild();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(QAccessible::Name), QStringLiteral("Paint"));
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_TRUE(focused->state().selected);
+}
+
+// A row painted again is no news.
+TEST_F(TableAccessibility, ARepaintOfATableRowIsNoNameChange)
+{
+    ASSERT_TRUE(Window.ShowActive());
+    QTest::mouseClick(Window.Viewport(), Qt::LeftButton, {}, Window.Tree->LabelPoint(Rows[1], 0));
+    QApplication::processEvents();
+    Events.clear();
+    Window.Tree->InvalidateNode(Rows[1]);
+    EXPECT_EQ(Count(QAccessible::NameChanged), 0);
+}
+
+// The rows of a tree are named by its main column: moving that column
+// renames them all.
+TEST_F(TreeAccessibility, AChangeOfTheMainColumnIsANameChange)
+{
+    ASSERT_TRUE(Window.ShowActive());
+    QAccessibleInterface* tree = TreeInterface();
+    EXPECT_EQ(tree->child(0)->text(QAccessible::Name), QStringLiteral("Plan"));
+    Events.clear();
+    Window.Tree->Header()->SetMainColumn(1);
+    EXPECT_TRUE(std::any_of(Events.begin(), Events.end(), [](const Heard& h) {
+        return h.Type == QAccessible::NameChanged && h.Child < 0;
+    }));
+    EXPECT_EQ(tree->child(0)->text(QAccessible::Name), QStringLiteral("note of Plan"));
 }
