@@ -193,7 +193,7 @@ void TMainForm::ActionLastFileExecute(int index)
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (event->mimeData()->hasUrls() && !Collaboration().DocumentBelongsToServer())
         event->acceptProposedAction();
 }
 

@@ -7,6 +7,7 @@
 #include "document/DateRoutines.h"
 #include "document/Language.h"
 #include "document/UserFile.h"
+#include "network/Collaboration.h"
 #include "platform/Exceptions.h"
 #include "platform/ScopeExit.h"
 
@@ -47,6 +48,11 @@ void TMainForm::OpenCommandLineDocument(const QStringList& arguments)
 
 void TMainForm::OpenDocument(const QString& fileName)
 {
+    // A connected client's document is the server's: only its messages replace it.
+    if (Collaboration().DocumentBelongsToServer()) {
+        WriteLog(QStringLiteral("Not opened while connected to a server: ") + fileName);
+        return;
+    }
     // A folder, FIFO or device is refused before the document is touched.
     if (const QString problem = UserFileKindProblem(fileName); !problem.isEmpty()) {
         AskUser(problem, mtInformation, MsgButton(mbOK));
@@ -217,6 +223,10 @@ void TMainForm::EndOpenBySignal()
 
 void TMainForm::ActionNewExecute(QObject* sender)
 {
+    // The whole document from the server starts with an empty one; nothing
+    // else empties a client's copy.
+    if (Collaboration().DocumentBelongsToServer() && !Collaboration().ReplacingDocument())
+        return;
     // The old document's lock goes only once its changes are dealt with.
     if (!ConfirmDiscardChanges())
         return;
@@ -267,8 +277,15 @@ void TMainForm::UpdateCaption()
         status = status.isEmpty() ? readOnly : status + QStringLiteral(" - ") + readOnly;
     }
     // A client's document is the server's: the status names the server.
-    if (IsClientConnected())
+    if (IsClientConnected()) {
         status = QStringLiteral("Connected to ") + Collaboration().ClientAddress();
+    } else if (Collaboration().Client().Opened() || Collaboration().Client().Retrying()) {
+        // The server is away and attempts go on: what the user changes
+        // meanwhile reaches nobody.
+        const QString outage =
+            TranslateFormat(QStringLiteral("No connection to %s: trying to connect"), {Collaboration().ClientAddress()});
+        status = status.isEmpty() ? outage : status + QStringLiteral(" - ") + outage;
+    }
     if (status != StatusText())
         SetStatusText(status);
 }

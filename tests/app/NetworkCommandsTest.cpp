@@ -105,6 +105,11 @@ protected:
         return client;
     }
 
+    static QString Status(TAnsweredForm& form)
+    {
+        return form.statusBar()->findChild<QLabel*>(QStringLiteral("StatusPanel3"))->text();
+    }
+
     static QAction* Item(TAnsweredForm& form, const QString& caption)
     {
         return orvapp::MenuItem(form.FileMenu(), caption);
@@ -305,6 +310,7 @@ protected:
         EXPECT_NE(Port, 0);
         TAnsweredForm& client = MakeForm(QStringLiteral("client.orv"));
         client.Collaboration().Client().SetAutoReconnectInterval(200);
+        const bool keepTrying = answers.front() == mrOk;
         client.Answers = std::move(answers);
         const QString port = QString::number(Port);
         AnswerQuery(QStringLiteral("Server address"), QStringLiteral("Please enter the IP-address"),
@@ -325,11 +331,17 @@ protected:
         Id = entry->Id();
         client.SetCellText(entry, Column, Typed, eoLocal);
         EXPECT_TRUE(client.Modified());
-        // Attempts go on in the background without a word.
+        // Attempts go on in the background without a question; the status
+        // bar tells of the outage.
         Idle();
         Idle();
         EXPECT_EQ(client.Messages.size(), 1);
         EXPECT_FALSE(client.IsClientConnected());
+        if (keepTrying)
+            EXPECT_EQ(Status(client), QStringLiteral("File has changed - No connection to 127.0.0.1:") + port +
+                                          QStringLiteral(": trying to connect"));
+        else
+            EXPECT_EQ(Status(client), QStringLiteral("File has changed"));
         return client;
     }
 

@@ -1,0 +1,144 @@
+// A connected client's document is the server's: whatever the user does in
+// the client's window, nothing but the server's messages replaces it. Every
+// way a document can come into a window is tried on a connected client.
+#include "AnsweredForm.h"
+#include "MenuClicks.h"
+#include "ProgramRunner.h"
+#include "SamplePlan.h"
+#include "common/TestSupport.h"
+#include "document/Language.h"
+#include "network/Collaboration.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orvapp;
+
+namespace {
+
+constexpr int Patience = 10000;
+
+class ClientDocumentTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir Folder;
+    QTemporaryDir Data;
+    std::unique_ptr<TEnvironmentScope> DataHome;
+    std::unique_ptr<TAnsweredForm> Server;
+    std::unique_ptr<TAnsweredForm> Client;
+
+    void SetUp() override
+    {
+        // The languages shipped beside the program, so that the Language menu offers them.
+        const QString shipped = QFileInfo(QStringLiteral(ORV_EXECUTABLE)).absolutePath() + QStringLiteral("/languages");
+        const QString installed = Data.path() + QStringLiteral("/orv/languages");
+        ASSERT_TRUE(QDir().mkpath(installed));
+        for (const char* name : {"Deutsch.lng", "English.lng"})
+            ASSERT_TRUE(QFile::copy(shipped + u'/' + QLatin1String(name), installed + u'/' + QLatin1String(name)));
+        DataHome = std::make_unique<TEnvironmentScope>("XDG_DATA_HOME", Data.path().toLocal8Bit());
+        CloseLanguage();
+
+        Server = std::make_unique<TAnsweredForm>();
+        Server->SetSettingsFileName(Folder.filePath(QStringLiteral("server.ini")));
+        Server->OpenDocument(CopySample(Folder, QStringLiteral("served.orv")));
+        ASSERT_GT(Server->GetEntryCount(tbTable), 0);
+        ASSERT_TRUE(Server->Collaboration().StartServer(0));
+
+        Client = std::make_unique<TAnsweredForm>();
+        Client->SetSettingsFileName(Folder.filePath(QStringLiteral("client.ini")));
+        // A file of its own first, so that the recent files list one.
+        Client->OpenDocument(CopySample(Folder, QStringLiteral("own.orv")));
+        Client->HookIdleWork();
+        Client->resize(900, 600);
+        Client->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Client.get()));
+        Client->Collaboration().ConnectToServer(QStringLiteral("127.0.0.1"), Server->Collaboration().Server().Port());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return Client->IsClientConnected() && !Client->Collaboration().WaitingForFullState() &&
+                       Client->Collaboration().LastAcceptedTransaction() > 0;
+            },
+            Patience));
+    }
+
+    void TearDown() override
+    {
+        Client.reset();
+        Server.reset();
+        CloseLanguage();
+    }
+
+    QStringList Shared() const { return Client->Collaboration().CreateFullState()->Storage(); }
+};
+
+} // namespace
+
+TEST_F(ClientDocumentTest, NothingButTheServerReplacesAConnectedClientsDocument)
+{
+    const QStringList shared = Shared();
+    ASSERT_EQ(shared, Server->Collaboration().CreateFullState()->Storage());
+    const QString name = Client->windowTitle();
+    const QString other = CopySample(Folder, QStringLiteral("other.orv"));
+    Client->OpenFileAnswer = other;
+    // The file most recently opened is the client's own, from before it connected.
+    ASSERT_FALSE(Client->LastFiles().isEmpty());
+    auto* dropDown = Client->findChild<QMenu*>(QStringLiteral("LastFilesDropDownMenu"));
+    ASSERT_NE(dropDown, nullptr);
+    ASSERT_FALSE(dropDown->actions().isEmpty());
+    QMenu* languages = BarMenu(*Client, QStringLiteral("&Language"), TCaptionMatch::Exact);
+    ASSERT_NE(languages, nullptr);
+    QAction* german = MenuItem(languages, QStringLiteral("Deutsch"), TCaptionMatch::Exact);
+    ASSERT_NE(german, nullptr);
+
+    struct Way
+    {
+        const char* Name;
+        std::function<void()> Act;
+    };
+    const Way ways[] = {
+        {"a file dropped on the window",
+         [&] {
+             QMimeData mime;
+             mime.setUrls({QUrl::fromLocalFile(other)});
+             const QPoint at(Client->width() / 2, Client->height() / 2);
+             QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(Client.get(), &enter);
+             EXPECT_FALSE(enter.isAccepted()) << "the window takes no file while connected";
+             // A drop delivered all the same changes nothing either.
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(Client.get(), &drop);
+         }},
+        {"File > Open by its shortcut", [&] { QTest::keyClick(Client.get(), Qt::Key_O, Qt::ControlModifier); }},
+        {"File > New by its shortcut", [&] { QTest::keyClick(Client.get(), Qt::Key_N, Qt::ControlModifier); }},
+        {"a recent file from the tool bar's list", [&] { dropDown->actions().front()->trigger(); }},
+        {"a change of language", [&] { german->trigger(); }},
+    };
+    for (const Way& way : ways) {
+        way.Act();
+        QTest::qWait(50);
+        EXPECT_TRUE(Client->IsClientConnected()) << way.Name;
+        EXPECT_EQ(Shared(), shared) << way.Name;
+        EXPECT_GT(Client->GetEntryCount(tbTable), 0) << way.Name;
+    }
+    EXPECT_EQ(Client->Language(), QStringLiteral("Deutsch"));
+    EXPECT_TRUE(Client->windowTitle().endsWith(
+        QStringLiteral("127.0.0.1:") + QString::number(Server->Collaboration().Server().Port())))
+        << Client->windowTitle().toStdString() << " was " << name.toStdString();
+
+    // The server's next document still replaces it.
+    Server->ActionNewExecute(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Client->GetEntryCount(tbTable) == 0; }, Patience));
+    EXPECT_TRUE(Client->IsClientConnected());
+}
