@@ -85,6 +85,7 @@ bool TMainForm::SameDocumentPath(const QString& a, const QString& b)
 
 bool TMainForm::ConfirmDiscardChanges()
 {
+    FinishPendingEdit();
     // A client's document belongs to its server: a client never asks.
     if (!(Modified() || PendingChanges()) || IsClientConnected())
         return true;

@@ -356,6 +356,7 @@ void TMainForm::AnswerPendingSignal()
 
 bool TMainForm::FormClose()
 {
+    FinishPendingEdit();
     // Closing a server ends every client's connection. A close by signal
     // asks nobody.
     const qsizetype clients = IsServerActive() ? qsizetype(Collaboration().Server().Clients().size()) : 0;

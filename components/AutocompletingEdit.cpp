@@ -112,6 +112,7 @@ void TAutocompletingEdit::keyPressEvent(QKeyEvent* event)
             QString t = text();
             t.remove(start, selectedText().size());
             setText(t);
+            setModified(true);
             setCursorPosition(start);
         }
         const int p = std::min(caret, int(text().size()));
@@ -126,8 +127,11 @@ void TAutocompletingEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QString candidate = hasSelectedText() ? text().left(selectionStart()) + typed : text() + typed;
-    if (CompleteText(candidate))
+    if (CompleteText(candidate)) {
+        // The completed text is the user's typing, though set whole.
+        setModified(true);
         return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 
@@ -167,6 +171,7 @@ void TCompletingComboBox::keyReleaseEvent(QKeyEvent* event)
     const int length = int(typed.size());
     setCurrentIndex(found);
     edit->setText(itemText(found));
+    edit->setModified(true);
     if (OnChange)
         OnChange();
     edit->setSelection(length, int(edit->text().size()) - length);

@@ -286,6 +286,9 @@ public:
     virtual void SetChartAnchorDate(double date);
     virtual void ScrollEntryIntoView(TEntryData* /*entry*/) {}
     virtual void UpdateStatusCounts() {}
+    // A value typed into a view but not yet confirmed goes to the document
+    // before the document is saved or given up.
+    virtual void FinishPendingEdit() {}
     // The chart's idle work, run whenever the application becomes idle: what
     // lies under the mouse, the pointer shape and the hint.
     virtual void UpdateHoverInfo() {}

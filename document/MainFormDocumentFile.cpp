@@ -955,6 +955,7 @@ bool RefuseLinkedSaveTarget(TMainFormDocument& document, const QString& name)
 
 bool TMainFormDocument::SaveDocument(const QString& name)
 {
+    FinishPendingEdit();
     // Through a link the real file is replaced, not the link.
     const QString fileName = ResolveFileLinks(name);
     if (RefuseLinkedSaveTarget(*this, name))

@@ -198,6 +198,12 @@ TMainFormViews::~TMainFormViews()
             panel->removeEventFilter(this);
         }
     }
+    // The editor's fields apply what they hold when they lose the focus,
+    // which closing the window takes from them: nothing is left to apply to.
+    if (FPropertyValue) {
+        for (QObject* field : FPropertyValue->findChildren<QObject*>())
+            field->disconnect(this);
+    }
     // The pages go with the trees: their removal is no change of page.
     if (FPageControl1)
         FPageControl1->disconnect(this);

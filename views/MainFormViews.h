@@ -455,6 +455,7 @@ public:
     // Rebuilds the editor rows and the column submenus for the active table.
     void PageControl1Change(QObject* sender) override;
     void UpdateMultiSelectionEditor() override;
+    void FinishPendingEdit() override;
     // The change handlers of the value controls: the control's value goes to
     // every selected entry of the active table.
     void EditorEditApply(QWidget* control);

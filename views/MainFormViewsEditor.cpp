@@ -694,6 +694,22 @@ void TMainFormViews::EditorEditApply(QWidget* control)
     });
 }
 
+void TMainFormViews::FinishPendingEdit()
+{
+    // Typing is applied when confirmed; a save or close while the field still
+    // holds unconfirmed text takes that text along instead of losing it.
+    if (!FPropertyValue)
+        return;
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!edit || !edit->isModified() || !FPropertyValue->isAncestorOf(edit))
+        return;
+    edit->setModified(false);
+    if (auto* combo = qobject_cast<QComboBox*>(edit->parentWidget()); combo && combo->lineEdit() == edit)
+        EditorComboApply(combo);
+    else
+        EditorEditApply(edit);
+}
+
 void TMainFormViews::EditorComboApply(QWidget* control)
 {
     EditorEditApply(control);

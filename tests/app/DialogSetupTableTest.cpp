@@ -439,7 +439,7 @@ TEST_F(DialogSetupTableTest, RenamingTheColourColumnKeepsItsConnectionAndDeletin
         Click(dialog.Button5);
         EXPECT_TRUE(answer.Answered());
     }
-    EXPECT_EQ(message, QStringLiteral("The current configuration is invalid.\rPlease connect the remaining red fields "
+    EXPECT_EQ(message, QStringLiteral("The current configuration is invalid.\nPlease connect the remaining red fields "
                                       "with a column of the table."));
     EXPECT_EQ(confirmed, 0);
     EXPECT_TRUE(dialog.isVisible());

@@ -351,7 +351,8 @@ TEST_F(EditMenuTest, ClipboardKeysActOnTheFocusedEditOrCopyTheTablesRows)
         EXPECT_TRUE(copied.contains(Form.GetCellText(entry, 0))) << "the whole row: " << copied.toStdString();
     }
 
-    // Cut and paste in the edit change its text, which goes to the entry.
+    // Cut and paste in the edit change its text, which goes to the entry
+    // once the user confirms it.
     edit->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, orvtest::HangCeiling));
     edit->setSelection(0, 3);
@@ -360,6 +361,8 @@ TEST_F(EditMenuTest, ClipboardKeysActOnTheFocusedEditOrCopyTheTablesRows)
     edit->end(false);
     Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), text.mid(3) + text.left(3));
+    EXPECT_EQ(Form.GetCellText(entry, Comment), text);
+    QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Form.GetCellText(entry, Comment), edit->text());
 }
 
@@ -711,9 +714,12 @@ TEST(EditMenuSessionTest, DragUndoRedoEditSaveAndReopenKeepExactlyTheEdits)
     QTest::mouseClick(edit, Qt::LeftButton);
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, QStringLiteral(" checked"));
-    EXPECT_EQ(form->GetCellText(bar, comment), commentText + QStringLiteral(" checked"));
+    // Not confirmed yet: the typing is still the field's own...
+    EXPECT_EQ(form->GetCellText(bar, comment), commentText);
 
+    // ... and a save with the field still open takes it along.
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(form->GetCellText(bar, comment), commentText + QStringLiteral(" checked"));
     EXPECT_FALSE(form->Modified());
     EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join(u'|').toStdString();
     EXPECT_TRUE(form->close());

@@ -191,6 +191,9 @@ TEST_F(PropertyEditorTest, OneSelectedEntryShowsAndTakesItsValues)
     comment->setFocus();
     comment->selectAll();
     QTest::keyClicks(comment, QStringLiteral("Beam"));
+    // Typing is not yet an edit: Enter confirms it.
+    EXPECT_EQ(Cell(A, TColumnRole::TextCenterMiddle), QStringLiteral("Frame"));
+    QTest::keyClick(comment, Qt::Key_Return);
     EXPECT_EQ(Cell(A, TColumnRole::TextCenterMiddle), QStringLiteral("Beam"));
     EXPECT_EQ(Cell(B, TColumnRole::TextCenterMiddle), QStringLiteral("Weld"));
     orvtest::SaveImage(Views.EditorForm()->grab().toImage(), QStringLiteral("property_editor_single.png"));
@@ -215,6 +218,7 @@ TEST_F(PropertyEditorTest, ThreeSelectedEntriesShowDifferingValuesAsSuchAndTakeA
 
     comment->setFocus();
     QTest::keyClicks(comment, QStringLiteral("Glue"));
+    QTest::keyClick(comment, Qt::Key_Return);
     for (TEntryData* entry : {A, B, C})
         EXPECT_EQ(Cell(entry, TColumnRole::TextCenterMiddle), QStringLiteral("Glue"));
     EXPECT_EQ(TMainFormViews::EditorControlColor(comment), TMainFormViews::EditorNormalColor);
@@ -228,6 +232,7 @@ TEST_F(PropertyEditorTest, ADifferingFieldLeftEmptyWritesNothing)
     ASSERT_NE(comment, nullptr);
     comment->setFocus();
     QTest::keyClick(comment, Qt::Key_Backspace);
+    QTest::keyClick(comment, Qt::Key_Return);
     EXPECT_EQ(Cell(A, TColumnRole::TextCenterMiddle), QStringLiteral("Frame"));
     EXPECT_EQ(Cell(B, TColumnRole::TextCenterMiddle), QStringLiteral("Weld"));
 }
@@ -320,6 +325,7 @@ TEST_F(PropertyEditorTest, TimesTypeOverTheirDigitsInHoursMode)
     edit->setCursorPosition(int(hour));
     QTest::keyClicks(edit, QStringLiteral("09"));
     EXPECT_EQ(edit->text().size(), text.size());
+    QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Views.GetCellText(A, start), Views.DateTimeToCellText(Day(2026, 3, 2) + 9.0 / 24));
 
     // In an "hh:mm" text the caret skips the separator.
@@ -382,6 +388,9 @@ TEST_F(PropertyEditorCompletionTest, ATextRowCompletesATypedPrefixFromTheColumns
     QTest::keyClicks(comment, QStringLiteral("We"));
     EXPECT_EQ(comment->text(), QStringLiteral("Weld"));
     EXPECT_EQ(comment->selectedText(), QStringLiteral("ld"));
+    EXPECT_EQ(Cell(A, TColumnRole::TextCenterMiddle), QStringLiteral("Frame"));
+    // The completed text is what Enter confirms.
+    QTest::keyClick(comment, Qt::Key_Return);
     EXPECT_EQ(Cell(A, TColumnRole::TextCenterMiddle), QStringLiteral("Weld"));
     EXPECT_EQ(Cell(B, TColumnRole::TextCenterMiddle), QStringLiteral("Weld"));
 }
