@@ -55,7 +55,7 @@ int TPagedStringGrid::BodyHeight() const
     return FPreview.GetPrintableSize(true, true).y();
 }
 
-void TPagedStringGrid::Measure(std::vector<int>& averages, std::vector<int>& fits)
+bool TPagedStringGrid::Measure(std::vector<int>& averages, std::vector<int>& fits)
 {
     const int columns = FGrid->ColCount();
     const int rows = FGrid->RowCount();
@@ -69,6 +69,10 @@ void TPagedStringGrid::Measure(std::vector<int>& averages, std::vector<int>& fit
         int64_t sum = 0;
         int widest = 1;
         for (int row = 0; row < rows; ++row) {
+            // Measuring a long table takes as long as drawing it: it shows
+            // its progress and can be stopped the same way.
+            if (row % RowsPerReport == 0 && !FPreview.Progress(row, rows))
+                return false;
             widths[static_cast<size_t>(row)] = std::max(0, FPreview.GetTextWidth(FGrid->Cell(c, row)));
             sum += widths[static_cast<size_t>(row)];
             widest = std::max(widest, widths[static_cast<size_t>(row)]);
@@ -83,6 +87,7 @@ void TPagedStringGrid::Measure(std::vector<int>& averages, std::vector<int>& fit
         averages[static_cast<size_t>(c)] = average;
         fits[static_cast<size_t>(c)] = fit > 0 ? fit : widest;
     }
+    return true;
 }
 
 void TPagedStringGrid::Positions()
@@ -117,7 +122,7 @@ void TPagedStringGrid::ScaleToWidth(int bodyWidth)
     Positions();
 }
 
-void TPagedStringGrid::Layout(int startSize)
+bool TPagedStringGrid::Layout(int startSize)
 {
     const int bodyWidth = BodyWidth();
     const int smallest = std::max(1, RoundHalfEven(startSize * 0.7));
@@ -128,7 +133,8 @@ void TPagedStringGrid::Layout(int startSize)
         FTextHeight = std::max(1, FPreview.GetTextHeight());
         FSpacing = FTextHeight / 5;
         FGap = std::max(0, FPreview.GetTextWidth(QStringLiteral("N")));
-        Measure(averages, fits);
+        if (!Measure(averages, fits))
+            return false;
         Positions();
         if (FX.back() > bodyWidth) {
             for (int c = 0; c < FGrid->ColCount(); ++c) {
@@ -151,6 +157,7 @@ void TPagedStringGrid::Layout(int startSize)
             x += FLeft;
     }
     FRight = FX.back();
+    return true;
 }
 
 void TPagedStringGrid::BeginPage()
@@ -226,7 +233,8 @@ void TPagedStringGrid::Print(const TStringGrid& grid, const QString& title, bool
         return;
     FGrid = &grid;
     const int startSize = FPreview.GetCurrentFontSize();
-    Layout(startSize);
+    if (!Layout(startSize))
+        return;
     firstRow = std::max(firstRow, 0);
     lastRow = std::min(lastRow, grid.RowCount() - 1);
     int start = y;

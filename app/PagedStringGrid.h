@@ -55,8 +55,9 @@ private:
 
     int BodyWidth() const;
     int BodyHeight() const;
-    void Layout(int startSize);
-    void Measure(std::vector<int>& averages, std::vector<int>& fits);
+    // False when the user (or a signal) stopped the work while measuring.
+    bool Layout(int startSize);
+    bool Measure(std::vector<int>& averages, std::vector<int>& fits);
     void Positions();
     void ScaleToWidth(int bodyWidth);
     int StartTable(const QString& title, bool headerRow, int y);

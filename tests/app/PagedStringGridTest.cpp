@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -180,6 +181,45 @@ TEST_F(PagedStringGridTest, LongTablesRepeatTitleAndHeaderOnEveryPage)
         EXPECT_TRUE(orvapp::PdfPagePng(Pdf, page + 1,
                                        orvtest::OutputDir() + QStringLiteral("/paged-table-page%1.png").arg(page + 1)));
     }
+}
+
+// A long table is measured before its first row is drawn: the measuring
+// reports its progress too, and a stop there (Cancel, or a signal) ends the
+// print with no page drawn.
+TEST_F(PagedStringGridTest, AStopWhileALongTableIsMeasuredDrawsNothing)
+{
+    const TStringGrid grid = Grid(3, 1000, QStringLiteral("cell"));
+    int reports = 0;
+    Preview->OnProgress = [&](int done, int total) {
+        ++reports;
+        EXPECT_GE(done, 0);
+        EXPECT_LE(done, total);
+        return false;
+    };
+    const int pages = Preview->GetPageCount();
+    QRect r;
+    Preview->PrintStringGrid(grid, QStringLiteral("Orders"), true, true, 1, 1000, 0, r);
+    EXPECT_EQ(reports, 1) << "stopped at the first report, before anything was drawn";
+    EXPECT_TRUE(Preview->Cancelled());
+    EXPECT_EQ(Preview->GetPageCount(), pages);
+
+    // Not stopped, the same table reports while it is measured and drawn.
+    Preview->OnProgress = nullptr;
+    std::unique_ptr<TPrintPreviewDialog> again = std::make_unique<TPrintPreviewDialog>(Printer, &Parent);
+    again->BeginDoc();
+    again->NewPage();
+    std::vector<int> totals;
+    again->OnProgress = [&](int, int total) {
+        totals.push_back(total);
+        return true;
+    };
+    again->PrintStringGrid(grid, QStringLiteral("Orders"), true, true, 1, 1000, 0, r);
+    EXPECT_FALSE(again->Cancelled());
+    // The measuring walks every row of the grid (header included) per
+    // column, the drawing the table's rows.
+    EXPECT_GE(std::count(totals.begin(), totals.end(), 1001), 3 * 1001 / 50);
+    EXPECT_GE(std::count(totals.begin(), totals.end(), 1000), 1000 / 50 - 1);
+    again->OnProgress = nullptr;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SIGTERM ends the program cleanly in whatever state it is: a modal dialog
 // open, or long work over a large plan under way with its progress window
-// showing (save, spreadsheet export and import). The program runs
+// showing (save, spreadsheet export and import, a print's layout), or the
+// picture export's settings showing the chart. The program runs
 // with a person's gestures played into it; it tells when it has reached the
 // state, the signal follows, and what it leaves behind is judged: the lock
 // released, the document as it was (or as the save wrote it whole), no file
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -102,6 +104,20 @@ struct TSignalState
     int WorkbookRows;
 };
 
+// The large plan's tasks name resources the plan does not have, so the
+// chart shows none of them; a printed table needs them on its resources.
+void PutTasksOnTheResources(const QString& plan)
+{
+    QString text = QString::fromUtf8(BytesOf(plan));
+    const char* digits[] = {"[0369]", "[147]", "[258]"};
+    for (int resource = 0; resource < 3; ++resource)
+        text.replace(QRegularExpression(QStringLiteral("\r\n0=Resource %1\r\n").arg(QLatin1String(digits[resource]))),
+                     QStringLiteral("\r\n0=Position %1\r\n").arg(resource + 1));
+    QFile file(plan);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
 class SignalStatesTest : public ::testing::TestWithParam<TSignalState>
 {
 };
@@ -127,14 +143,18 @@ TEST_P(SignalStatesTest, SigtermEndsTheProgramCleanly)
     const QTemporaryDir work;
     const QTemporaryDir temporary;
     const QString plan = WritePlan(work, state.Entries);
+    if (QLatin1String(state.Scenario) == QLatin1String("print"))
+        PutTasksOnTheResources(plan);
     const QByteArray before = BytesOf(plan);
-    QString workbook;
+    QString file;
     if (state.WorkbookRows > 0) {
-        workbook = work.filePath(QStringLiteral("tasks.xlsx"));
-        WriteTasksWorkbook(workbook, state.WorkbookRows);
+        file = work.filePath(QStringLiteral("tasks.xlsx"));
+        WriteTasksWorkbook(file, state.WorkbookRows);
+    } else if (QLatin1String(state.Scenario) == QLatin1String("picture")) {
+        file = work.filePath(QStringLiteral("chart.jpg"));
     }
 
-    TDrivenProgram program(QString::fromLatin1(state.Scenario), plan, work.path(), temporary.path(), workbook);
+    TDrivenProgram program(QString::fromLatin1(state.Scenario), plan, work.path(), temporary.path(), file);
     ASSERT_TRUE(program.Reached()) << "the program never reached the state";
     ASSERT_TRUE(QFileInfo::exists(plan + u'~')) << "the document is open";
     EXPECT_TRUE(program.EndsBySigterm());
@@ -151,8 +171,11 @@ TEST_P(SignalStatesTest, SigtermEndsTheProgramCleanly)
     } else {
         EXPECT_EQ(BytesOf(plan), before) << "the document is as it was";
     }
-    // An export cut short leaves no workbook behind.
+    // An export cut short leaves no workbook behind, a picture not confirmed
+    // no picture, a print cut short no page.
     EXPECT_EQ(FilesIn(temporary.path(), QStringLiteral("*.xlsx")), QStringList());
+    EXPECT_EQ(FilesIn(work.path(), QStringLiteral("*.jpg")), QStringList());
+    EXPECT_EQ(FilesIn(work.path(), QStringLiteral("*.pdf")), QStringList());
 }
 
 // Plans large enough that the work runs on for a long while after its
@@ -161,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(States, SignalStatesTest,
                          ::testing::Values(TSignalState{"ModalDialog", "dialog", 1000, 0},
                                            TSignalState{"Save", "save", 100000, 0},
                                            TSignalState{"SpreadsheetExport", "export", 100000, 0},
-                                           TSignalState{"SpreadsheetImport", "import", 1000, 200000}),
+                                           TSignalState{"SpreadsheetImport", "import", 1000, 200000},
+                                           TSignalState{"PrintLayout", "print", 100000, 0},
+                                           TSignalState{"PictureExport", "picture", 100000, 0}),
                          [](const ::testing::TestParamInfo<TSignalState>& info) {
                              return std::string(info.param.Name);
                          });

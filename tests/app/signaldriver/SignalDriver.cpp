@@ -3,6 +3,8 @@
 // "reached" goes to standard output once the program is in the state the
 // scenario leads to (a modal dialog open, or the progress window of long
 // work showing). The test then sends its signal.
+#include "app/DialogPrintList.h"
+#include "app/DialogSaveGraphic.h"
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
 #include "app/ProgressWindow.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -78,6 +81,17 @@ void Trigger(TMainForm& window, const QString& command)
     });
 }
 
+// Runs `then` once every task of the plan has its row in the chart.
+void WhenSettled(TMainForm& window, std::function<void()> then)
+{
+    QTimer::singleShot(10, &window, [&window, then] {
+        if (window.GetGroupEntryCount(tbTable) == window.GetTableTotal(tbTable) && window.GetTableTotal(tbTable) > 0)
+            then();
+        else
+            WhenSettled(window, then);
+    });
+}
+
 void Play(TMainForm& window)
 {
     // The progress of long work shows at once: the work is surely still
@@ -104,6 +118,23 @@ void Play(TMainForm& window)
         });
         command = QStringLiteral("Spreadsheet Import...");
         ReportWhen(ProgressShows);
+    } else if (scenario == "print") {
+        // The table's pages are laid out with their progress showing.
+        AnswerWhenModal<TPrintListDialog>([](TPrintListDialog* dialog) { dialog->ButtonOK->click(); });
+        command = QStringLiteral("Print Tab&le....");
+        ReportWhen(ProgressShows);
+        // The tasks take their rows once the plan has settled after its
+        // opening; the table is printed with all of them in it.
+        WhenSettled(window, [&window, command] { Trigger(window, command); });
+        return;
+    } else if (scenario == "picture") {
+        // The picture's file is named; its settings dialog shows the chart.
+        AnswerWhenModal<QFileDialog>([file](QFileDialog* dialog) {
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        command = QStringLiteral("Save Graphics...");
+        ReportWhen([] { return dynamic_cast<TForm1*>(QApplication::activeModalWidget()) != nullptr; });
     } else {
         std::fprintf(stderr, "unknown scenario %s\n", scenario.constData());
         return;
