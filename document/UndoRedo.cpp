@@ -154,9 +154,20 @@ void TUndoRedo::Count(const TUndoRedoEntry& record, int delta)
         FRecordsPerId.erase(it);
 }
 
+void TUndoRedo::CountGroup(const std::vector<TRecord>& list, const TUndoRedoEntry& record, int delta)
+{
+    if (&list != &FUndoList || record.GroupId < 0)
+        return;
+    auto it = FGroupsOfUndoList.try_emplace(record.GroupId, 0).first;
+    it->second += delta;
+    if (it->second <= 0)
+        FGroupsOfUndoList.erase(it);
+}
+
 void TUndoRedo::Append(std::vector<TRecord>& list, TRecord record)
 {
     Count(*record, 1);
+    CountGroup(list, *record, 1);
     list.push_back(std::move(record));
 }
 
@@ -165,13 +176,16 @@ TUndoRedo::TRecord TUndoRedo::TakeLast(std::vector<TRecord>& list)
     TRecord record = std::move(list.back());
     list.pop_back();
     Count(*record, -1);
+    CountGroup(list, *record, -1);
     return record;
 }
 
 void TUndoRedo::ClearList(std::vector<TRecord>& list)
 {
-    for (const TRecord& record : list)
+    for (const TRecord& record : list) {
         Count(*record, -1);
+        CountGroup(list, *record, -1);
+    }
     list.clear();
 }
 
@@ -185,19 +199,17 @@ void TUndoRedo::Clear()
 
 int32_t TUndoRedo::GetFreeGroupId() const
 {
-    std::vector<int32_t> used;
-    used.reserve(FUndoList.size());
-    for (const TRecord& record : FUndoList) {
-        if (record->GroupId >= 0)
-            used.push_back(record->GroupId);
-    }
-    std::sort(used.begin(), used.end());
+    // Ids handed out one after another leave no gap: the ids are exactly
+    // 0 to size - 1 when the largest is size - 1.
+    if (FGroupsOfUndoList.empty())
+        return 0;
+    if (FGroupsOfUndoList.rbegin()->first == int32_t(FGroupsOfUndoList.size()) - 1)
+        return int32_t(FGroupsOfUndoList.size());
     int32_t candidate = 0;
-    for (int32_t id : used) {
-        if (id == candidate)
-            ++candidate;
-        else if (id > candidate)
+    for (const auto& [id, records] : FGroupsOfUndoList) {
+        if (id != candidate)
             break;
+        ++candidate;
     }
     return candidate;
 }
@@ -337,8 +349,10 @@ void TUndoRedo::PurgeForgotten()
     };
     for (std::vector<TRecord>* list : {&FUndoList, &FRedoList}) {
         for (const TRecord& record : *list) {
-            if (stale(record))
+            if (stale(record)) {
                 Count(*record, -1);
+                CountGroup(*list, *record, -1);
+            }
         }
         list->erase(std::remove_if(list->begin(), list->end(), stale), list->end());
     }

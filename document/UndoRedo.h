@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -155,6 +156,7 @@ private:
     TRecord TakeLast(std::vector<TRecord>& list);
     void ClearList(std::vector<TRecord>& list);
     void Count(const TUndoRedoEntry& record, int delta);
+    void CountGroup(const std::vector<TRecord>& list, const TUndoRedoEntry& record, int delta);
 
     TMainFormDocument& FDocument;
     std::vector<TRecord> FRedoList;
@@ -164,6 +166,9 @@ private:
     int32_t FSuspendCount = 0;
     int32_t FActionsHeld = 0;
     bool FActionsStale = false;
+    // Records per group id on the undo list, so that finding a free group
+    // id costs the groups, not the records (an import leaves many).
+    std::map<int32_t, int32_t> FGroupsOfUndoList;
     // Counterparts recorded by the record being replayed.
     std::vector<TRecord> FCounterparts;
     // Records per entry id on both lists, so that forgetting an entry

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 
 using namespace orvdoc;
 
@@ -22,6 +23,18 @@ protected:
     }
 
     size_t UndoCount() { return Document.UndoRedo().UndoList().size(); }
+
+    // The smallest group id from 0 up that no record of the undo list carries.
+    int32_t FreeGroupIdByWalk()
+    {
+        std::set<int32_t> used;
+        for (const TUndoRedo::TRecord& record : Document.UndoRedo().UndoList())
+            used.insert(record->GroupId);
+        int32_t free = 0;
+        while (used.count(free) > 0)
+            ++free;
+        return free;
+    }
     size_t RedoCount() { return Document.UndoRedo().RedoList().size(); }
 };
 
@@ -77,6 +90,9 @@ TEST_F(DocumentUndoTest, RandomEditsAddsDeletesAndGroupsUndoAndRedoWhole)
             change();
             ++steps;
         }
+        // The free group id kept as the lists change is the one a walk over
+        // the undo list finds.
+        ASSERT_EQ(Document.UndoRedo().GetFreeGroupId(), FreeGroupIdByWalk()) << "after " << steps << " steps";
     }
     const std::string final = Document.Contents();
     ASSERT_NE(final, initial);
