@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <memory>
@@ -186,6 +187,62 @@ void BM_ChartScale_MoveABarOneDay(benchmark::State& state)
     Count(state, v);
 }
 BENCHMARK(BM_ChartScale_MoveABarOneDay)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// Two bars of the screen clicked in turn: the click, the hover test the
+// pointer makes, the editor shown for the selection, the repaint. What a
+// click selects shows on screen; its cost should follow the screen too.
+void BM_ChartScale_SelectABar(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    PaintChart(v);
+    // A point over a bar on each of the first two rows, as the pointer finds them.
+    std::vector<QPoint> points;
+    for (int row = 0; row < 2; ++row) {
+        const int y = v.RowHeight(0) * row + v.RowHeight(0) / 2;
+        for (int x = 2; x < ChartWidth; x += 3) {
+            v.SetDragPoints(QPoint(x, y), QPoint(x, y));
+            v.UpdateHoverInfo();
+            if (v.DragEntry()) {
+                points.emplace_back(x, y);
+                break;
+            }
+        }
+    }
+    if (points.size() < 2) {
+        state.SkipWithError("no two bars on screen");
+        return;
+    }
+    size_t which = 0;
+    int selected = 0;
+    for (auto _ : state) {
+        const QPoint at = points[which];
+        which = 1 - which;
+        const QPoint global = v.TimeChart()->mapToGlobal(at);
+        QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v.TimeChart(), &move);
+        v.SetDragPoints(at, at);
+        v.UpdateHoverInfo();
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v.TimeChart(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v.TimeChart(), &release);
+        v.ChangeEditorVisibleTimer().stop();
+        v.ChangeEditorVisibleTimerTimer();
+        v.UpdateMultiSelectionEditor();
+        PaintChart(v);
+        selected += int(v.SelectedEntries(tbTable).size());
+    }
+    // Each click selects its bar alone.
+    if (selected != int(state.iterations()))
+        state.SkipWithError("a click did not select its bar alone");
+    Count(state, v);
+}
+BENCHMARK(BM_ChartScale_SelectABar)
     ->ArgName("tasks")
     ->Arg(10000)
     ->Arg(500000)

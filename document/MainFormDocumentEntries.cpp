@@ -132,10 +132,25 @@ void TMainFormDocument::ForEachEntry(TWhichTable table, int mode, const TEntryCa
     // The entries are taken before the first call: a callback may delete any
     // of them, and a change of a cell may re-sort the tree under the walk.
     std::vector<TEntryData*> entries;
-    entries.reserve(tree->TotalCountNoInit());
-    for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
-        if (TEntryData* entry = EntryOfNode(tree, node))
-            entries.push_back(entry);
+    if (mode == esSelected && tree->SelectedCount() <= 1) {
+        // What a click selected is one entry, whatever the plan holds: it is
+        // found in the tree's selection, not by walking every node. (Several
+        // are walked in the tree's order, which the selection does not keep.)
+        for (PGridNode marked : tree->SelectionArray()) {
+            // Entries marked for removal inside an update bracket carry a set low bit.
+            const auto node = reinterpret_cast<PGridNode>(reinterpret_cast<uintptr_t>(marked) & ~uintptr_t(1));
+            if (tree->Selected(node)) {
+                if (TEntryData* entry = EntryOfNode(tree, node))
+                    entries.push_back(entry);
+                break;
+            }
+        }
+    } else {
+        entries.reserve(tree->TotalCountNoInit());
+        for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
+            if (TEntryData* entry = EntryOfNode(tree, node))
+                entries.push_back(entry);
+        }
     }
     TEntryWalk walk;
     FEntryWalks.push_back(&walk);

@@ -257,6 +257,31 @@ TEST_F(DocumentWalkTest, EachModeSelectsItsEntriesInTreeOrder)
     }
 }
 
+// One selected entry is found from the selection itself; inside an update
+// bracket the selection holds entries marked for removal beside it.
+TEST_F(DocumentWalkTest, TheOneSelectedEntryIsTheOneWalked)
+{
+    TDocumentGridTree* tree = Document.TreeOfTable(tbTable);
+    tree->ClearSelection();
+    EXPECT_EQ(IdsOf(Walk(tbTable, esSelected)), IdsOf({}));
+    tree->SetSelected(Unknown->Node(), true);
+    EXPECT_EQ(IdsOf(Walk(tbTable, esSelected)), IdsOf({Unknown}));
+    {
+        tree->BeginUpdate();
+        tree->SetSelected(Unknown->Node(), false);
+        tree->SetSelected(Shown->Node(), true);
+        tree->SetSelected(Filtered->Node(), true);
+        tree->SetSelected(Filtered->Node(), false);
+        EXPECT_EQ(IdsOf(Walk(tbTable, esSelected)), IdsOf({Shown}));
+        tree->EndUpdate();
+    }
+    EXPECT_EQ(IdsOf(Walk(tbTable, esSelected)), IdsOf({Shown}));
+    // A callback that deletes the entry it is handed ends the walk cleanly.
+    Document.ForEachEntry(tbTable, esSelected, [](TEntryData* entry) { DeleteEntry(entry); });
+    EXPECT_EQ(IdsOf(Walk(tbTable, esSelected)), IdsOf({}));
+    EXPECT_EQ(Walk(tbTable, esAll).size(), 5u);
+}
+
 TEST_F(DocumentWalkTest, BothTablesWalkTasksFirst)
 {
     TEntryData* absence = AddEntryAt(Document, tbExclude, QStringLiteral("A"));
