@@ -73,6 +73,11 @@ QChar MnemonicOf(const QString& text)
     return QChar();
 }
 
+void LeaveWithoutMnemonic(QWidget* caption)
+{
+    caption->setProperty(CaptionFollowsData, true);
+}
+
 void GiveMnemonics(QWidget* window)
 {
     // Fields' captions and choices before the buttons that act, where they have as much to choose from.
@@ -84,7 +89,7 @@ void GiveMnemonics(QWidget* window)
     QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
     std::stable_partition(buttons.begin(), buttons.end(), [](QAbstractButton* b) { return b->isCheckable(); });
     for (QAbstractButton* button : buttons) {
-        if (button->window() == window && !button->text().isEmpty())
+        if (button->window() == window && !button->text().isEmpty() && !button->property(CaptionFollowsData).toBool())
             captions.push_back({button, button->text()});
     }
     // A caption with few letters to choose from chooses first.

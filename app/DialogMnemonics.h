@@ -15,6 +15,11 @@ void LabelField(QLabel* caption, QWidget* field);
 // doubled '&' is an ampersand of the text.
 QChar MnemonicOf(const QString& text);
 
+// A caption that follows the data (a button naming the selected day) is
+// left without a letter: the letter would not survive its next change.
+inline constexpr char CaptionFollowsData[] = "captionFollowsData";
+void LeaveWithoutMnemonic(QWidget* caption);
+
 // Gives each caption of the window that has no letter yet the first letter
 // of its text (a word's first letter before others) that no other caption
 // of the window has. Buttons, check boxes and radio buttons count, and

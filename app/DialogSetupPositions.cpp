@@ -148,6 +148,7 @@ TSetupPositionsDialog::TSetupPositionsDialog(QWidget* parent) : QDialog(parent)
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     Button6 = new QPushButton(this);
     Button6->setObjectName(QStringLiteral("Button6"));
+    LeaveWithoutMnemonic(Button6);
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
 
     LabelUnit = new QLabel(this);

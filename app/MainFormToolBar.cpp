@@ -271,10 +271,6 @@ void TMainForm::UpdateRowSetControls(TRowSet value)
         return;
     if (const QAction* item = ItemStructDropdownMenu()->actions().value(int(value)))
         ToolButton12->setIcon(item->icon());
-    // Each choice is named by the lines of text it gives a bar: three, two, one.
-    const QList<QAction*> items = ItemStructDropdownMenu()->actions();
-    for (qsizetype i = 0; i < items.size(); ++i)
-        items[i]->setText(ToolButton12->toolTip() + QStringLiteral(": ") + QString::number(3 - i));
 }
 
 void TMainForm::ShowZoomInToolBar(int percent, const QString& caption)

@@ -9,6 +9,7 @@
 #include "app/DialogEditTime.h"
 #include "app/DialogGoto.h"
 #include "app/DialogHoliday.h"
+#include "app/DialogMnemonics.h"
 #include "app/DialogNewEntry.h"
 #include "app/DialogOrganizePositions.h"
 #include "app/DialogPrintList.h"
@@ -199,6 +200,7 @@ TEST_F(DialogNamesTest, EachDialogHasMnemonicsAndNoTwoCaptionsShareOne)
         const auto take = [&](const QString& text, QWidget* owner) {
             // A sign ("+", "-") has no letter to give; its name says what it does.
             if (!Reachable(owner, window.get()) || owner->window() != window.get() ||
+                owner->property(CaptionFollowsData).toBool() ||
                 std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
                 return;
             ++captions;

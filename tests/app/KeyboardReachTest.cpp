@@ -7,9 +7,7 @@
 #include "SamplePlan.h"
 #include "common/HangCeiling.h"
 
-#include <QAccessible>
 #include <QApplication>
-#include <QMenu>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QToolBar>
@@ -182,20 +180,6 @@ TEST_F(KeyboardReachTest, TheTwoNewItemsOfTheFileMenuSayWhichIsWhich)
     EXPECT_NE(news[0]->toolTip(), news[1]->toolTip());
     EXPECT_NE(news[0]->toolTip(), QStringLiteral("New"));
     EXPECT_TRUE(Form.FileMenu()->toolTipsVisible());
-}
-
-TEST_F(KeyboardReachTest, TheRowSetChoicesAreNamedByTheirTextLines)
-{
-    QMenu* menu = Form.ItemStructDropdownMenu();
-    ASSERT_NE(menu, nullptr);
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
-    ASSERT_NE(accessible, nullptr);
-    ASSERT_EQ(accessible->childCount(), 3);
-    QStringList names;
-    for (int i = 0; i < accessible->childCount(); ++i)
-        names.append(accessible->child(i)->text(QAccessible::Name));
-    const QString caption = QStringLiteral("Text lines on the bars: ");
-    EXPECT_EQ(names, (QStringList{caption + "3", caption + "2", caption + "1"}));
 }
 
 } // namespace
