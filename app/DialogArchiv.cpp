@@ -1,5 +1,7 @@
 #include "app/DialogArchiv.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "app/MainForm.h"
 #include "document/Language.h"
 
@@ -47,20 +49,26 @@ TArchivDialog::TArchivDialog(TMainForm& form) : QDialog(&form), FForm(form)
     Button2 = new QPushButton(TranslateText(QStringLiteral("Cancel")), this);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(TranslateText(QStringLiteral("Tasks available from")), this), 0, 0);
+    const auto caption = [this](const char* text, QWidget* field) {
+        auto* label = new QLabel(TranslateText(QString::fromLatin1(text)), this);
+        LabelField(label, field);
+        return label;
+    };
+    grid->addWidget(caption("Tasks available from", DateTimePickerFrom), 0, 0);
     grid->addWidget(DateTimePickerFrom, 0, 1);
-    grid->addWidget(new QLabel(TranslateText(QStringLiteral("till")), this), 1, 0);
+    grid->addWidget(caption("till", DateTimePickerTo), 1, 0);
     grid->addWidget(DateTimePickerTo, 1, 1);
-    grid->addWidget(new QLabel(TranslateText(QStringLiteral("all Tasks before ")), this), 2, 0);
+    grid->addWidget(caption("all Tasks before ", DateTimePicker1), 2, 0);
     grid->addWidget(DateTimePicker1, 2, 1);
     grid->addWidget(new QLabel(TranslateText(QStringLiteral("archiv.")), this), 2, 2);
-    grid->addWidget(new QLabel(TranslateText(QStringLiteral("No. of selected Tasks: ")), this), 3, 0);
+    grid->addWidget(caption("No. of selected Tasks: ", Edit1), 3, 0);
     grid->addWidget(Edit1, 3, 1);
     grid->addWidget(Button1, 4, 1);
     grid->addWidget(Button2, 4, 2);
     connect(DateTimePicker1, &QDateTimeEdit::dateTimeChanged, this, [this] { DateTimePicker1Change(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { reject(); });
+    GiveMnemonics(this);
 }
 
 void TArchivDialog::SetDates(double from, double to, double date)

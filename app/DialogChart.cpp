@@ -1,5 +1,7 @@
 #include "app/DialogChart.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "document/Language.h"
 
 #include <QAreaSeries>
@@ -47,6 +49,8 @@ TChartDialog::TChartDialog(QWidget* parent) : QDialog(parent)
     FSeries1->attachAxis(values);
     FView = new QChartView(FChart, this);
     FView->setRenderHint(QPainter::Antialiasing, false);
+    // Named by the window until a series gives it its title.
+    FView->setAccessibleName(windowTitle());
 
     Button1 = new QPushButton(TranslateText(QStringLiteral("OK")), this);
     Button1->setDefault(true);
@@ -58,6 +62,7 @@ TChartDialog::TChartDialog(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(0, 0, 8, 8);
     layout->addWidget(FView, 1);
     layout->addLayout(panel);
+    GiveMnemonics(this);
 }
 
 void TChartDialog::SetSeries(const QString& title, const QString& subtitle,
@@ -78,6 +83,8 @@ void TChartDialog::SetSeries(const QString& title, const QString& subtitle,
         stairs.append(QPointF(ChartMilliseconds(std::max(lastDate, points.back().Date)), points.back().Value));
     FStairs->replace(stairs);
     FChart->setTitle(title.toHtmlEscaped() + QStringLiteral("<br>") + subtitle.toHtmlEscaped());
+    // A reader hears what the chart shows; the picture itself it cannot read.
+    FView->setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(": ") + subtitle);
     const QList<QAbstractAxis*> horizontal = FChart->axes(Qt::Horizontal);
     const QList<QAbstractAxis*> vertical = FChart->axes(Qt::Vertical);
     if (!stairs.isEmpty() && !horizontal.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "app/DialogDefineHoliday.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "components/GridTrees/GridColumns.h"
 #include "components/GridTrees/GridHeader.h"
 #include "document/DateRoutines.h"
@@ -125,7 +127,14 @@ TDefineHolidayDialog::TDefineHolidayDialog(QWidget* parent) : QDialog(parent)
     Button1->setDefault(true);
 
     auto* details = new QGridLayout;
-    details->addWidget(new QLabel(TranslateText(QStringLiteral("Name:")), this), 0, 0);
+    auto* nameLabel = new QLabel(TranslateText(QStringLiteral("Name:")), this);
+    LabelField(nameLabel, Edit3);
+    LabelField(LabelEasterPlus, Edit1);
+    // The day and month of a fixed date go by the choice that enables them.
+    Edit2->setAccessibleName(TranslateText(QStringLiteral("Day")));
+    ComboBox2->setAccessibleName(RadioButton4->text());
+    GridStringTree1->setAccessibleName(windowTitle());
+    details->addWidget(nameLabel, 0, 0);
     details->addWidget(Edit3, 0, 1, 1, 3);
     details->addWidget(RadioButton3, 1, 0, 1, 4);
     details->addWidget(LabelEasterPlus, 2, 0);
@@ -172,6 +181,7 @@ TDefineHolidayDialog::TDefineHolidayDialog(QWidget* parent) : QDialog(parent)
 
     resize(664, 448);
     GridStringTree1Change();
+    GiveMnemonics(this);
 }
 
 TDefineHolidayDialog::~TDefineHolidayDialog()

@@ -1,5 +1,7 @@
 #include "app/DialogEditTableColumn.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "document/CommaText.h"
 #include "document/HeaderData.h"
 #include "document/Language.h"
@@ -37,6 +39,10 @@ TEditTableColumnDialog::TEditTableColumnDialog(QWidget* parent) : QDialog(parent
     Button1 = named(new QPushButton(TranslateText(QStringLiteral("OK")), this), "Button1");
     Button2 = named(new QPushButton(TranslateText(QStringLiteral("Cancel")), this), "Button2");
     Button1->setDefault(true);
+    LabelField(Label1, Edit1);
+    LabelField(Label2, ComboBox1);
+    LabelField(Label3, Memo1);
+    Edit2->setAccessibleName(Label3->text());
 
     auto* grid = new QGridLayout;
     grid->addWidget(Label1, 0, 0);
@@ -65,6 +71,7 @@ TEditTableColumnDialog::TEditTableColumnDialog(QWidget* parent) : QDialog(parent
             OnEditResources();
     });
     resize(320, 260);
+    GiveMnemonics(this);
 }
 
 void TEditTableColumnDialog::Fill(const QString& name, int typeIndex, const QString& items, bool resources,

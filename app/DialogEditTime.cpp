@@ -1,5 +1,7 @@
 #include "app/DialogEditTime.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "document/Language.h"
 
 #include <QGridLayout>
@@ -30,16 +32,28 @@ TEditTimeDialog::TEditTimeDialog(QWidget* parent) : QDialog(parent)
     EditPauseDauer3 = edit("EditPauseDauer3");
 
     auto* grid = new QGridLayout;
-    grid->addWidget(label("Begin"), 0, 0);
+    const auto caption = [&](const char* text, QLineEdit* field) {
+        QLabel* l = label(text);
+        LabelField(l, field);
+        return l;
+    };
+    grid->addWidget(caption("Begin", EditBegin), 0, 0);
     grid->addWidget(EditBegin, 0, 1);
-    grid->addWidget(label("End"), 1, 0);
+    grid->addWidget(caption("End", EditEnde), 1, 0);
     grid->addWidget(EditEnde, 1, 1);
     grid->setRowMinimumHeight(2, 8);
-    grid->addWidget(label("time"), 3, 1);
-    grid->addWidget(label("Length (min)"), 3, 2);
+    QLabel* timeLabel = label("time");
+    QLabel* lengthLabel = label("Length (min)");
+    grid->addWidget(timeLabel, 3, 1);
+    grid->addWidget(lengthLabel, 3, 2);
     const char* breaks[3] = {"1st work break", "2nd work break", "3rd work break"};
     for (int i = 0; i < 3; ++i) {
-        grid->addWidget(label(breaks[i]), 4 + i, 0);
+        // A break's row caption reaches its time; each field is named by
+        // its row and its column.
+        QLabel* row = caption(breaks[i], PauseBeginn(i));
+        PauseBeginn(i)->setAccessibleName(row->text() + QLatin1Char(' ') + timeLabel->text());
+        PauseDauer(i)->setAccessibleName(row->text() + QLatin1Char(' ') + lengthLabel->text());
+        grid->addWidget(row, 4 + i, 0);
         grid->addWidget(PauseBeginn(i), 4 + i, 1);
         grid->addWidget(PauseDauer(i), 4 + i, 2);
     }
@@ -60,6 +74,7 @@ TEditTimeDialog::TEditTimeDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(grid);
     layout->addStretch();
     layout->addLayout(buttons);
+    GiveMnemonics(this);
 }
 
 QLineEdit* TEditTimeDialog::PauseBeginn(int i) const

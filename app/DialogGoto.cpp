@@ -1,6 +1,7 @@
 #include "app/DialogGoto.h"
 
 #include "app/DialogButtons.h"
+#include "app/DialogMnemonics.h"
 #include "app/PrintDates.h"
 #include "document/Language.h"
 
@@ -13,6 +14,8 @@ TGotoDialog::TGotoDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(TranslateText(QStringLiteral("Goto Date")));
     DateTimePicker1 = ShortDatePicker(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    // The dialog asks for nothing else: the field goes by its title.
+    DateTimePicker1->setAccessibleName(windowTitle());
     const TOkCancelButtons buttons = MakeOkCancelButtons(this);
     Button1 = buttons.Ok;
     Button2 = buttons.Cancel;
@@ -21,6 +24,7 @@ TGotoDialog::TGotoDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(DateTimePicker1);
     layout->addLayout(buttons.Row);
     setFixedSize(sizeHint().expandedTo(QSize(220, 0)));
+    GiveMnemonics(this);
 }
 
 void TGotoDialog::SetDate(double date)

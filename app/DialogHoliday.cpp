@@ -1,5 +1,7 @@
 #include "app/DialogHoliday.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "app/EvaluationDates.h"
 #include "app/MainForm.h"
 #include "app/Statistics.h"
@@ -53,9 +55,16 @@ THolidayDialog::THolidayDialog(TMainForm& form) : QDialog(&form), FForm(form)
     grid->addWidget(RadioButton2, 1, 0);
     grid->addWidget(UpDown1, 1, 1);
     grid->addWidget(RadioButton3, 2, 0, 1, 2);
-    grid->addWidget(new QLabel(TranslateText(QStringLiteral("from")), this), 3, 0);
+    auto* fromLabel = new QLabel(TranslateText(QStringLiteral("from")), this);
+    auto* tillLabel = new QLabel(TranslateText(QStringLiteral("till")), this);
+    LabelField(fromLabel, DateTimePickerStart);
+    LabelField(tillLabel, DateTimePickerEnd);
+    LabelField(label3, Memo1);
+    // The year goes by the choice beside it.
+    UpDown1->setAccessibleName(RadioButton2->text());
+    grid->addWidget(fromLabel, 3, 0);
     grid->addWidget(DateTimePickerStart, 3, 1);
-    grid->addWidget(new QLabel(TranslateText(QStringLiteral("till")), this), 4, 0);
+    grid->addWidget(tillLabel, 4, 0);
     grid->addWidget(DateTimePickerEnd, 4, 1);
     grid->addWidget(label3, 5, 0, 1, 2);
     grid->addWidget(Memo1, 6, 0, 1, 2);
@@ -68,6 +77,7 @@ THolidayDialog::THolidayDialog(TMainForm& form) : QDialog(&form), FForm(form)
             UpDown1ChangingEx(year);
     });
     connect(Button1, &QPushButton::clicked, this, [this] { done(1); });
+    GiveMnemonics(this);
 }
 
 void THolidayDialog::RadioButton1Click(QObject* sender)

@@ -1,5 +1,7 @@
 #include "app/DialogNewEntry.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "document/Language.h"
 
 #include <QGridLayout>
@@ -37,6 +39,7 @@ TNewEntryDialog::TNewEntryDialog(QWidget* parent) : QDialog(parent)
     connect(Button2, &QPushButton::clicked, this, [this] { Choose(tbExclude); });
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
     resize(321, 121);
+    GiveMnemonics(this);
 }
 
 void TNewEntryDialog::SetTable(TWhichTable table)

@@ -1,5 +1,7 @@
 #include "app/DialogOrganizePositions.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "components/GridTrees/GridStringTree.h"
 #include "document/Language.h"
 
@@ -24,7 +26,9 @@ public:
         Label->move(16, 16 + 3);
         Edit = new QLineEdit(this);
         Edit->setGeometry(112, 16, 200, Edit->sizeHint().height());
+        LabelField(Label, Edit);
         Tree = new TGridStringTree(this);
+        Tree->setAccessibleName(TranslateText(QStringLiteral("Resource")));
         Tree->move(16, 48);
         TCustomGridTreeOptions& options = Tree->TreeOptions();
         options.SetMiscOptions(options.MiscOptions() | toCheckSupport | toReportMode);
@@ -89,6 +93,7 @@ TOrganizePositionsDialog::TOrganizePositionsDialog(QWidget* parent) : QDialog(pa
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { PageControl1Change(index); });
     resize(420, 400);
+    GiveMnemonics(this);
 }
 
 void TOrganizePositionsDialog::SetResourceNames(const QStringList& names)
@@ -123,6 +128,11 @@ void TOrganizePositionsDialog::AddGroupPage(const QString& name)
     PageControl1->addTab(page, QString());
     SetPageCaption(page, name);
     PageControl1->setCurrentWidget(page);
+    // Every page's caption has the letter the first one was given.
+    if (PageCount() == 1)
+        GiveMnemonics(this);
+    else
+        page->Label->setText(PageAt(PageControl1, 0)->Label->text());
 }
 
 void TOrganizePositionsDialog::ClearPages()

@@ -1,6 +1,8 @@
 // The table's print dialog and the grid it prints.
 #include "app/DialogPrintList.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "app/MainForm.h"
 #include "app/PrintFrameControls.h"
 #include "app/PrintProgress.h"
@@ -22,6 +24,7 @@ TPrintListDialog::TPrintListDialog(TMainForm& form, QPrinter& printer)
     setWindowTitle(TranslateText(QStringLiteral("Print Table")));
     BuildControls();
     resize(474, 323);
+    GiveMnemonics(this);
 }
 
 TPrintListDialog::~TPrintListDialog() = default;
@@ -42,12 +45,16 @@ void TPrintListDialog::BuildControls()
     choice->addWidget(RadioButton2);
     choice->addWidget(RadioButton3);
     auto* count = new QHBoxLayout;
-    count->addWidget(new QLabel(TranslateText(QStringLiteral("No. of tasks ")), this));
+    auto* countLabel = new QLabel(TranslateText(QStringLiteral("No. of tasks ")), this);
+    LabelField(countLabel, EditCount);
+    count->addWidget(countLabel);
     count->addWidget(EditCount);
     choice->addLayout(count);
     choice->addStretch();
     auto* columns = new QVBoxLayout;
-    columns->addWidget(new QLabel(TranslateText(QStringLiteral("Columns to print")), this));
+    auto* columnsLabel = new QLabel(TranslateText(QStringLiteral("Columns to print")), this);
+    LabelField(columnsLabel, GridStringTree1);
+    columns->addWidget(columnsLabel);
     columns->addWidget(GridStringTree1);
     auto* top = new QHBoxLayout;
     top->addLayout(choice);

@@ -3,6 +3,8 @@
 // preview that prints them or drops the job.
 #include "app/DialogPrintPreview.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "app/PagedStringGrid.h"
 #include "app/PrintCursors.h"
 #include "document/Language.h"
@@ -166,6 +168,7 @@ TPrintPreviewForm::TPrintPreviewForm(TPrintPreviewDialog& preview, QWidget* pare
         button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
     setTabOrder(ButtonPrintAll, ButtonPrintPage);
     setTabOrder(ButtonPrintPage, ButtonCancel);
+    GiveMnemonics(this);
 }
 
 void TPrintPreviewForm::UpdateCaption()

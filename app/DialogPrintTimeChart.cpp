@@ -1,6 +1,8 @@
 // The time chart's print dialog and the recording of its pages.
 #include "app/DialogPrintTimeChart.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "app/MainForm.h"
 #include "app/PrintDates.h"
 #include "app/PrintFrameControls.h"
@@ -65,6 +67,7 @@ TPrintTimeChartDialog::TPrintTimeChartDialog(TMainForm& form, QPrinter& printer)
     BuildControls();
     ConnectControls();
     resize(474, 402);
+    GiveMnemonics(this);
 }
 
 TPrintTimeChartDialog::~TPrintTimeChartDialog() = default;
@@ -92,6 +95,9 @@ void TPrintTimeChartDialog::BuildControls()
     auto* daysLabel = new QLabel(TranslateText(QStringLiteral("days")), this);
     auto* endLabel = new QLabel(TranslateText(QStringLiteral("End Date")), this);
     FFreeInputControls = {tage, endepicker, startpicker, startLabel, daysLabel, endLabel};
+    LabelField(startLabel, startpicker);
+    LabelField(daysLabel, tage);
+    LabelField(endLabel, endepicker);
 
     auto* range = new QGridLayout;
     range->addWidget(RadioButton1, 0, 0, 1, 3);
@@ -104,7 +110,9 @@ void TPrintTimeChartDialog::BuildControls()
     range->addWidget(endLabel, 5, 0);
     range->addWidget(endepicker, 5, 1, 1, 2);
     auto* split = new QHBoxLayout;
-    split->addWidget(new QLabel(TranslateText(QStringLiteral("split to")), this));
+    auto* splitLabel = new QLabel(TranslateText(QStringLiteral("split to")), this);
+    LabelField(splitLabel, pages);
+    split->addWidget(splitLabel);
     split->addWidget(pages);
     split->addWidget(new QLabel(TranslateText(QStringLiteral("Page(s)")), this));
     split->addStretch();

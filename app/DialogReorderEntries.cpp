@@ -1,5 +1,7 @@
 #include "app/DialogReorderEntries.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "components/ExCtrls.h"
 #include "document/Language.h"
 #include "platform/Canvas.h"
@@ -43,6 +45,9 @@ TReorderEntriesDialog::TReorderEntriesDialog(QWidget* parent) : QDialog(parent, 
         auto* item = new QListWidgetItem(TranslateText(QString::fromUtf8(field)), connection);
         item->setSizeHint(QSize(103, ItemHeight));
     }
+    // The fields of the plan on the left, what they are joined to on the right.
+    connection->setAccessibleName(windowTitle());
+    selectedconnection->setAccessibleName(TranslateText(QStringLiteral("Connection: (drag'n'drop)")));
     QPalette white = connection->palette();
     white.setColor(QPalette::Base, Qt::white);
     connection->setPalette(white);
@@ -71,6 +76,7 @@ TReorderEntriesDialog::TReorderEntriesDialog(QWidget* parent) : QDialog(parent, 
         connect(list, &QListWidget::currentRowChanged, CanvasPanel1, [this] { CanvasPanel1->update(); });
         connect(list->verticalScrollBar(), &QScrollBar::valueChanged, CanvasPanel1, [this] { CanvasPanel1->update(); });
     }
+    GiveMnemonics(this);
 }
 
 void TReorderEntriesDialog::showEvent(QShowEvent* event)

@@ -1,5 +1,7 @@
 #include "app/DialogSaveGraphic.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "app/EvaluationDates.h"
 #include "app/JpegImage.h"
 #include "app/MainForm.h"
@@ -42,6 +44,9 @@ TForm1::TForm1(TMainForm& form) : QDialog(&form), FForm(form)
     tage->setValue(1);
     ButtonOK = new QPushButton(TranslateText(QStringLiteral("OK")), this);
     ButtonCancel = new QPushButton(TranslateText(QStringLiteral("Cancel")), this);
+    LabelField(Label1, startpicker);
+    LabelField(Label3, endepicker);
+    LabelField(Label2, tage);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(RadioButton1, 0, 0, 1, 3);
@@ -74,6 +79,7 @@ TForm1::TForm1(TMainForm& form) : QDialog(&form), FForm(form)
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { done(2); });
     SetFreeInput(false);
+    GiveMnemonics(this);
 }
 
 void TForm1::showEvent(QShowEvent* event)

@@ -1,5 +1,7 @@
 #include "app/DialogSetupAbsentDays.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "document/Language.h"
 
 #include <QCheckBox>
@@ -19,8 +21,10 @@ TSetupAbsentDaysDialog::TSetupAbsentDaysDialog(QWidget* parent) : QDialog(parent
     auto* layout = new QVBoxLayout(this);
     auto* columns = new QHBoxLayout;
     auto* reasons = new QVBoxLayout;
-    reasons->addWidget(new QLabel(TranslateText(QStringLiteral("Reason")), this));
+    auto* reasonsLabel = new QLabel(TranslateText(QStringLiteral("Reason")), this);
+    reasons->addWidget(reasonsLabel);
     Memo1 = new QPlainTextEdit(this);
+    LabelField(reasonsLabel, Memo1);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Tab moves on to the next field; a tab character has no place in these lines.
     Memo1->setTabChangesFocus(true);
@@ -28,8 +32,10 @@ TSetupAbsentDaysDialog::TSetupAbsentDaysDialog(QWidget* parent) : QDialog(parent
     columns->addLayout(reasons, 1);
     auto* defaults = new QGroupBox(TranslateText(QStringLiteral("Default for new Items")), this);
     auto* defaultsLayout = new QVBoxLayout(defaults);
-    defaultsLayout->addWidget(new QLabel(TranslateText(QStringLiteral("Reason")), defaults));
+    auto* defaultLabel = new QLabel(TranslateText(QStringLiteral("Reason")), defaults);
+    defaultsLayout->addWidget(defaultLabel);
     ComboBox1 = new QComboBox(defaults);
+    LabelField(defaultLabel, ComboBox1);
     defaultsLayout->addWidget(ComboBox1);
     CheckBox1 = new QCheckBox(TranslateText(QStringLiteral("Count Working Days")), defaults);
     defaultsLayout->addWidget(CheckBox1);
@@ -49,6 +55,7 @@ TSetupAbsentDaysDialog::TSetupAbsentDaysDialog(QWidget* parent) : QDialog(parent
     // Escape reaches the dialog's reject as well.
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     resize(420, 280);
+    GiveMnemonics(this);
 }
 
 QStringList TSetupAbsentDaysDialog::Lines() const

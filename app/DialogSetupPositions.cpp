@@ -1,5 +1,7 @@
 #include "app/DialogSetupPositions.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "app/DialogEditTime.h"
 #include "app/SetupListRows.h"
 #include "components/GridTrees/GridStringTree.h"
@@ -106,6 +108,7 @@ TSetupPositionsDialog::TSetupPositionsDialog(QWidget* parent) : QDialog(parent)
     // --- The selected resource ---
     LabelMemo = new QLabel(this);
     Memo1 = new QPlainTextEdit(this);
+    LabelField(LabelMemo, Memo1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Tab moves on to the next field; a tab character has no place in these lines.
@@ -116,6 +119,7 @@ TSetupPositionsDialog::TSetupPositionsDialog(QWidget* parent) : QDialog(parent)
     LabelRows = new QLabel(this);
     Edit1 = new QSpinBox(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    LabelField(LabelRows, Edit1);
     Edit1->setRange(MinRowCount, MaxRowCount);
     Edit1->setValue(1);
     connect(Edit1, &QSpinBox::valueChanged, this, [this](int value) { UpDown2Click(value); });
@@ -144,11 +148,13 @@ TSetupPositionsDialog::TSetupPositionsDialog(QWidget* parent) : QDialog(parent)
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     Button6 = new QPushButton(this);
     Button6->setObjectName(QStringLiteral("Button6"));
+    LeaveWithoutMnemonic(Button6);
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
 
     LabelUnit = new QLabel(this);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    LabelField(LabelUnit, ComboBox1);
     ComboBox1->addItem(QString());
     ComboBox1->addItem(QString());
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int) { ComboBox1Change(); });
@@ -609,6 +615,10 @@ void TSetupPositionsDialog::TranslateTexts()
     LabelMemo->setText(TranslateText(QStringLiteral("Complete Description of Resource")));
     LabelRows->setText(TranslateText(QStringLiteral("Number of Rows for this Resource")));
     LabelUnit->setText(TranslateText(QStringLiteral("Smallest Time Unit")));
+    ListView1->setAccessibleName(ListView1->headerItem()->text(0));
+    GridStringTree1->setAccessibleName(TranslateText(QStringLiteral("Working hours")));
+    UpDown1Up->setAccessibleName(TranslateText(QStringLiteral("Move up")));
+    UpDown1Down->setAccessibleName(TranslateText(QStringLiteral("Move down")));
     Button1->setText(TranslateText(QStringLiteral("Copy Setup to all Resources")));
     Button5->setText(TranslateText(QStringLiteral("Apply Time to all Days")));
     Button3->setText(TranslateText(QStringLiteral("OK")));
@@ -622,6 +632,7 @@ void TSetupPositionsDialog::TranslateTexts()
     Button6->setMinimumWidth(editWidth);
     GridStringTree1Change();
     FitWeekdayColumns();
+    GiveMnemonics(this);
 }
 
 void TSetupPositionsDialog::showEvent(QShowEvent* event)

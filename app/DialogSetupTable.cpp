@@ -1,5 +1,7 @@
 #include "app/DialogSetupTable.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "app/DialogEditTableColumn.h"
 #include "app/SetupListRows.h"
 #include "document/Language.h"
@@ -275,8 +277,16 @@ TSetupTableDialog::TSetupTableDialog(QWidget* parent) : QDialog(parent)
     connect(Button5, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(Button6, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The buttons that show a sign are named by what they do.
+    SpeedButton1->setAccessibleName(SpeedButton1->toolTip());
+    SpeedButton2->setAccessibleName(SpeedButton2->toolTip());
+    UpDown1Up->setAccessibleName(TranslateText(QStringLiteral("Move up")));
+    UpDown1Down->setAccessibleName(TranslateText(QStringLiteral("Move down")));
+    ListView1->setAccessibleName(windowTitle());
+
     RefreshLabels();
     UpdateCommands();
+    GiveMnemonics(this);
 }
 
 void TSetupTableDialog::BuildPicture()

@@ -1,5 +1,7 @@
 #include "app/DialogStatistics.h"
 
+#include "app/DialogMnemonics.h"
+
 #include "app/MainForm.h"
 #include "app/Statistics.h"
 #include "document/Language.h"
@@ -42,7 +44,12 @@ TStatisticsDialog::TStatisticsDialog(TMainForm& form) : QDialog(&form), FForm(fo
         connect(button, &QRadioButton::clicked, this, [this] { DoStatistics(); });
     }
     auto* count = new QHBoxLayout;
-    count->addWidget(new QLabel(TranslateText(QStringLiteral("No. Tasks: ")), this));
+    auto* countLabel = new QLabel(TranslateText(QStringLiteral("No. Tasks: ")), this);
+    LabelField(countLabel, Edit1);
+    // The number columns to sum, and the sums.
+    GridStringTree1->setAccessibleName(windowTitle());
+    Memo1->setAccessibleName(TranslateText(QStringLiteral("Evaluation")));
+    count->addWidget(countLabel);
     count->addWidget(Edit1);
     ranges->addLayout(count);
     ranges->addWidget(GridStringTree1, 1);
@@ -56,6 +63,7 @@ TStatisticsDialog::TStatisticsDialog(TMainForm& form) : QDialog(&form), FForm(fo
             DoStatistics();
     });
     connect(Button1, &QPushButton::clicked, this, [this] { done(1); });
+    GiveMnemonics(this);
 }
 
 void TStatisticsDialog::showEvent(QShowEvent* event)

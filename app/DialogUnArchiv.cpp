@@ -1,6 +1,7 @@
 #include "app/DialogUnArchiv.h"
 
 #include "app/DialogButtons.h"
+#include "app/DialogMnemonics.h"
 #include "document/Language.h"
 
 #include <QVBoxLayout>
@@ -16,4 +17,5 @@ TUnArchivDialog::TUnArchivDialog(QWidget* parent) : QDialog(parent)
     layout->addStretch();
     layout->addLayout(buttons.Row);
     resize(289, 120);
+    GiveMnemonics(this);
 }

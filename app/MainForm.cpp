@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "app/WindowTabOrder.h"
+
 #include "app/DialogNewEntry.h"
 #include "app/DialogPrintList.h"
 #include "app/DialogPrintTimeChart.h"
@@ -68,6 +70,7 @@ TMainForm::TMainForm(QWidget* parent)
     CreateMainMenu();
     CreateToolBar();
     HookSplitters();
+    InstallWindowTabOrder(*this);
     // The window snaps to the screen's edges while the user drags it.
     ScreenDocker1 = new TScreenDocker(this);
     ScreenDocker1->SetDockDistance(20);

@@ -59,6 +59,14 @@ void TMainForm::CreateDocumentCommands()
     // The same caption a second time: this one starts a new program window.
     Neu = Datei1->addAction(TranslateText(QStringLiteral("&New")));
     Neu->setObjectName(QStringLiteral("Neu"));
+    // Both items say "New": their tips, shown in the menu and the status
+    // bar, say which one empties this window and which opens another.
+    ActionNew->setToolTip(TranslateText(QStringLiteral("New Table")));
+    Neu->setToolTip(TranslateText(QStringLiteral("New program window")));
+    for (QAction* item : {ActionNew, Neu})
+        item->setStatusTip(item->toolTip());
+    Neu->setIcon(QApplication::windowIcon());
+    Datei1->setToolTipsVisible(true);
     connect(Neu, &QAction::triggered, this, [this] { NeuClick(); });
     ActionOpen = Datei1->addAction(TranslateText(QStringLiteral("&Open...")));
     ActionOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));

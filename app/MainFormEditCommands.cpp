@@ -87,11 +87,27 @@ void TMainForm::CreateEditMenu()
     AddCommand(Bearbeiten1, QStringLiteral("Select all"), QKeySequence(Qt::CTRL | Qt::Key_A),
                [this] { ActionSelectAllExecute(nullptr); });
     Bearbeiten1->addSeparator();
-    AddCommand(Bearbeiten1, QStringLiteral("Add Task"), QKeySequence(), [this] { ActionAddNodeExecute(nullptr); });
+    QAction* addNode =
+        AddCommand(Bearbeiten1, QStringLiteral("Add Task"), QKeySequence(), [this] { ActionAddNodeExecute(nullptr); });
     ActionCopyNode = AddCommand(Bearbeiten1, QStringLiteral("copy this Task"), QKeySequence(),
                                 [this] { ActionCopyNodeExecute(nullptr); });
     ActionDeleteNode = AddCommand(Bearbeiten1, QStringLiteral("Delete Selected Tasks"), QKeySequence(),
                                   [this] { ActionDeleteNodeExecute(nullptr); });
+    // The keys of the entries act where the entries are: on the tables, the
+    // chart and the group tabs. An edit field keeps its own Delete, and a
+    // press in the property editor never removes the task it shows.
+    const std::pair<QAction*, QKeySequence> entryKeys[] = {{addNode, QKeySequence(Qt::Key_Insert)},
+                                                           {ActionCopyNode, QKeySequence(Qt::CTRL | Qt::Key_D)},
+                                                           {ActionDeleteNode, QKeySequence(Qt::Key_Delete)}};
+    for (const auto& [action, key] : entryKeys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        for (QWidget* where : std::initializer_list<QWidget*>{TimeChart(), TabControl1(), TreeOfTable(tbTable),
+                                                             TreeOfTable(tbExclude)}) {
+            if (where)
+                where->addAction(action);
+        }
+    }
     Bearbeiten1->addSeparator();
     // The column submenus are filled anew for the table shown.
     Bearbeiten1->addMenu(FilterMenu());

@@ -20,6 +20,9 @@ TPrintFrameControls TPrintFrameControls::Create(QWidget* parent, QGridLayout*& l
     c.FooterText = new QLineEdit(parent);
     c.PrintFilename = new QCheckBox(TranslateText(QStringLiteral("Print Filename")), parent);
     c.Lochrand = new QCheckBox(TranslateText(QStringLiteral("leave border")), parent);
+    // The texts go by the check boxes that print them.
+    c.HeaderText->setAccessibleName(c.Header->text());
+    c.FooterText->setAccessibleName(c.Fusszeile->text());
     layout = new QGridLayout;
     layout->addWidget(c.Header, 0, 0);
     layout->addWidget(c.HeaderText, 0, 1);

@@ -209,6 +209,9 @@ public:
     void PaintTimeChartTo(TCanvas& canvas, int width, double firstDate, double lastDate, int height, int x, int y,
                           bool showToday, int zoomOffset, int targetDPI);
     void TimeChartPaint(QWidget* sender);
+    // The mark the focused chart shows along its edges, this wide.
+    static constexpr int FocusMarkWidth = 2;
+    void DrawChartFocusMark(TCanvas& canvas, const QRect& whole);
     void SmallTimeChartPaint(QWidget* sender);
     void TimeChartCaptionPaint(QWidget* sender);
     void SmallTimeChartCaptionPaint(QWidget* sender);
@@ -574,6 +577,22 @@ public:
     void SetActiveEditorFormSize(const QSize& size);
     // The window's own keys for the chart and the tables; never consumed.
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Keys of the focused chart that act on its selected bar (MainFormViewsChartKeys.cpp):
+    // the arrows move the selection to the bar before or after it in its row,
+    // or to the nearest bar in the row above or below; Enter opens the
+    // property editor on it. False when the key found nothing to act on.
+    bool ChartBarKeyDown(int key);
+    // The bar the chart's keys move from: the focused row of the active
+    // table when it is selected, else its first selected bar that shows.
+    TEntryData* ChartKeyBar();
+    // The bar a key leads to from `from`; nullptr when there is none.
+    TEntryData* NeighbourBar(TEntryData* from, int key);
+    // Scrolls the chart just far enough to show the whole bar (as much as fits).
+    void KeepBarInView(TEntryData* entry);
+    // Shows the property editor and puts the focus in its first field.
+    void FocusEditorFirstField();
+    // Hands an event of the chart's accessibility to the screen reader.
+    virtual void UpdateChartAccessibility(class QAccessibleEvent& event);
     // Selects every entry of the active table that a filter does not hide.
     void ActionSelectAllExecute(QObject* sender);
     void ActionUndoExecute(QObject* sender);

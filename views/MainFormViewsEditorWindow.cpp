@@ -155,6 +155,11 @@ void TMainFormViews::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (active && active != FTimeChart && active != FTabControl1 && active != TreeOfTable(tbTable) &&
         active != TreeOfTable(tbExclude))
         return;
+    // On the chart itself the plain arrows walk its selected bar; with no
+    // bar to walk from they scroll, as they do with Shift or Ctrl.
+    if (active && active == FTimeChart && !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) &&
+        ChartBarKeyDown(key))
+        return;
     int days = 1;
     if (modifiers & Qt::ControlModifier)
         days = DaysInMonthOf(ChartOrigin());

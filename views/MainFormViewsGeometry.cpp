@@ -25,6 +25,13 @@ double TimeOfDay(double d)
     return std::fabs(d - std::trunc(d));
 }
 
+// What a scroll moves of the chart's pixels: while the chart has the focus,
+// its focus mark stays along the edges and only what lies inside it moves.
+QRect ScrolledPart(const QWidget* chart, int markWidth)
+{
+    return chart->hasFocus() ? chart->rect().adjusted(markWidth, markWidth, -markWidth, -markWidth) : chart->rect();
+}
+
 } // namespace
 
 // --- Metrics ----------------------------------------------------------------------------------------------
@@ -311,7 +318,7 @@ void TMainFormViews::ScrollTimeChartToDate(double date)
                 QRect(0, int(statusTop), TimeChartWidth(), 5 + canvas.TextHeight(QStringLiteral("Gg"))));
     });
     if (dx && std::abs(*dx) < TimeChartWidth()) {
-        FTimeChart->scroll(*dx, 0);
+        FTimeChart->scroll(*dx, 0, ScrolledPart(FTimeChart, FocusMarkWidth));
         FTimeChartCaption->scroll(*dx, 0, QRect(0, 0, TimeChartWidth(), FTimeChartCaption->height()));
     } else {
         FTimeChart->update();
@@ -337,7 +344,7 @@ void TMainFormViews::ScrollTimeChartToRow(int y)
     FSmallTimeChart->update(GetOverviewViewRect());
     UpdateScrollBars(2);
     if (std::abs(dy) < FTimeChart->height())
-        FTimeChart->scroll(0, dy);
+        FTimeChart->scroll(0, dy, ScrolledPart(FTimeChart, FocusMarkWidth));
     else
         FTimeChart->update();
 }

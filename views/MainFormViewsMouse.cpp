@@ -113,6 +113,12 @@ bool TMainFormViews::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    // The focus mark comes and goes with the focus.
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (chart)
+            FTimeChart->update();
+        return false;
     default:
         return false;
     }

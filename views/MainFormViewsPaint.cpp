@@ -347,6 +347,28 @@ void TMainFormViews::TimeChartPaint(QWidget* /*sender*/)
             canvas->TextOut(3, int(y), status);
         canvas->Brush().Style = bsSolid;
     }
+    if (FTimeChart->hasFocus())
+        DrawChartFocusMark(*canvas, whole);
+}
+
+void TMainFormViews::DrawChartFocusMark(TCanvas& canvas, const QRect& whole)
+{
+    // A frame in the desktop's selection colour along the chart's edges:
+    // seen over bars and empty rows alike, and under any colour scheme.
+    QPainter* painter = canvas.Handle();
+    if (!painter || whole.width() < 4 || whole.height() < 4)
+        return;
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QColor mark = FTimeChart->palette().color(QPalette::Active, QPalette::Highlight);
+    const int w = FocusMarkWidth;
+    for (const QRect& strip : {QRect(whole.left(), whole.top(), whole.width(), w),
+                               QRect(whole.left(), whole.bottom() + 1 - w, whole.width(), w),
+                               QRect(whole.left(), whole.top(), w, whole.height()),
+                               QRect(whole.right() + 1 - w, whole.top(), w, whole.height())})
+        painter->fillRect(strip, mark);
+    painter->restore();
+    canvas.Refresh();
 }
 
 void TMainFormViews::SmallTimeChartPaint(QWidget* /*sender*/)

@@ -483,13 +483,20 @@ void TMainFormViews::GridStringTreeChange(TBaseGridTree* sender, PGridNode node)
         ScrollEntryIntoView(EntryOfNode(sender, node));
     RequestEditorVisible(sender->SelectedCount() > 0);
     UpdateMultiSelectionEditor();
-    // Keys on the chart change its selected bar: a reader hears of the new one.
-    if (QAccessible::isActive() && FTimeChart && FTimeChart->hasFocus()) {
+    // Keys on the chart change its selected bar: a reader hears of the new
+    // one (not of the moment between clearing the old and taking the new).
+    if (FTimeChart && FTimeChart->hasFocus() && sender->SelectedCount() > 0 && TableOfTree(sender) == GetActiveTable()) {
         QAccessibleEvent selection(FTimeChart.data(), QAccessible::Selection);
         selection.setChild(0);
-        QAccessible::updateAccessibility(&selection);
+        UpdateChartAccessibility(selection);
         QAccessibleEvent focus(FTimeChart.data(), QAccessible::Focus);
         focus.setChild(0);
-        QAccessible::updateAccessibility(&focus);
+        UpdateChartAccessibility(focus);
     }
+}
+
+void TMainFormViews::UpdateChartAccessibility(QAccessibleEvent& event)
+{
+    if (QAccessible::isActive())
+        QAccessible::updateAccessibility(&event);
 }
