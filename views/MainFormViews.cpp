@@ -114,9 +114,12 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     HookWindowKeys();
     PlacePanels();
     // The counts follow the entries the document announces, once per
-    // change or bracket of changes: a thousand rows pasted count once.
+    // change or bracket of changes: a thousand rows pasted count once. The
+    // group's count follows its rows too: another group tab (whose filters
+    // are applied again) is such a change.
     connect(&Document(), &TDocument::Changed, this, [this](const TDocumentChanges& changes) {
-        if (changes.Replaced || changes.AllEntriesChanged || !changes.Added.empty() || !changes.Removed.empty())
+        if (changes.Replaced || changes.AllEntriesChanged || changes.Rows || !changes.Added.empty() ||
+            !changes.Removed.empty())
             UpdateStatusCounts();
     });
 }

@@ -537,6 +537,11 @@ public:
     // beyond the last cell or in an empty legend.
     int LegendItemAt(TWhichTable table, int x, int width) const;
     void ColorPanelPaint(TWhichTable table);
+    // Sizes both legends to the room their holder in the tool bar leaves:
+    // each as wide as its slots want, the slots shrinking when the room is
+    // short, the Tasks legend leaving the other one room for its slots. An
+    // empty legend keeps the room of one slot.
+    void FitLegends();
     QString ColorPanelHint(TWhichTable table, int x) const;
     void ColorPanelMouseDown(TWhichTable table, Qt::MouseButton button, const QPoint& point);
     // Counts of a table's entries.

@@ -90,6 +90,6 @@ void TMainFormViews::TabControl1Change(QObject* sender)
     const int tab = GetGroupTabIndex();
     if (tab >= 0 && size_t(tab) < RowSets().size())
         SetRowSet(RowSets()[size_t(tab)]);
-    // The filters were applied again: the counts name the group now shown.
-    UpdateStatusCounts();
+    // The counts name the group now shown: the document's notice of the
+    // rows changed refreshes them, once, with any other change it brackets.
 }

@@ -5,7 +5,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolBar>
 #include <QTextDocument>
 #include "platform/HintShadow.h"
 
@@ -14,6 +13,10 @@
 namespace {
 
 constexpr int LegendSlotWidth = 20;
+// The narrowest slot a legend shrinks to while the room allows it.
+constexpr int LegendMinimumSlotWidth = 4;
+// The gap between the two legends.
+constexpr int LegendGap = 10;
 
 // Mouse presses and moves of a legend panel.
 class TLegendHook : public QObject
@@ -110,23 +113,8 @@ void TMainFormViews::ColorPanelPaint(TWhichTable table)
     std::vector<TColor>& colors = table == tbTable ? ColorsTasks() : ColorsAbsent();
     if (int(colors.size()) < n)
         AppendDefaultColors(colors, n);
-    int w = n * LegendSlotWidth;
-    // No wider than the tool bar it sits in leaves room for right of its
-    // left edge: the slots shrink.
-    const QWidget* bar = panel->parentWidget();
-    while (bar && !qobject_cast<const QToolBar*>(bar))
-        bar = bar->parentWidget();
-    if (!bar)
-        bar = panel->parentWidget();
-    if (bar) {
-        const int left = panel->mapTo(bar, QPoint(0, 0)).x();
-        w = std::max(std::min(w, bar->width() - left), n);
-    }
-    if (panel->width() != w) {
-        panel->resize(w, panel->height());
-        if (table == tbTable && FHolidayColorPanel)
-            FHolidayColorPanel->move(panel->x() + w + 10, FHolidayColorPanel->y());
-    }
+    FitLegends();
+    const int w = panel->width();
     const int s = w / n;
     // Cells of the items the selected entries hold flash with their bars.
     std::vector<bool> flashing(size_t(n), false);
@@ -149,6 +137,33 @@ void TMainFormViews::ColorPanelPaint(TWhichTable table)
         painter.drawLine(cell.bottomLeft(), cell.bottomRight());
         painter.drawLine(cell.topRight(), cell.bottomRight());
     }
+}
+
+void TMainFormViews::FitLegends()
+{
+    if (!FItemColorPanel || !FHolidayColorPanel)
+        return;
+    // The holder is what the tool bar gives the legends: a legend reaches
+    // no further than its right edge.
+    const auto room = [](const QWidget* panel) {
+        const QWidget* holder = panel->parentWidget();
+        return holder ? holder->width() - panel->x() : panel->width();
+    };
+    // Never narrower than a pixel per slot, nor wider than its slots want.
+    const auto fit = [](int cells, int available) {
+        return std::max(std::min(cells * LegendSlotWidth, available), cells);
+    };
+    const int tasks = std::max(LegendItemCount(tbTable), 1);
+    const int absences = std::max(LegendItemCount(tbExclude), 1);
+    const int tasksWidth = fit(tasks, room(FItemColorPanel) - LegendGap - absences * LegendMinimumSlotWidth);
+    if (FItemColorPanel->width() != tasksWidth)
+        FItemColorPanel->resize(tasksWidth, FItemColorPanel->height());
+    const int left = FItemColorPanel->x() + tasksWidth + LegendGap;
+    if (FHolidayColorPanel->x() != left)
+        FHolidayColorPanel->move(left, FHolidayColorPanel->y());
+    const int absencesWidth = fit(absences, room(FHolidayColorPanel));
+    if (FHolidayColorPanel->width() != absencesWidth)
+        FHolidayColorPanel->resize(absencesWidth, FHolidayColorPanel->height());
 }
 
 QString TMainFormViews::ColorPanelHint(TWhichTable table, int x) const

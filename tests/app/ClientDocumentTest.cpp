@@ -80,7 +80,23 @@ protected:
         CloseLanguage();
     }
 
-    QStringList Shared() const { return Client->Collaboration().CreateFullState()->Storage(); }
+    QStringList Shared() const { return Plan(*Client); }
+
+    // The whole document a window would send, but for the lines that tell
+    // that window's own size on its screen: each peer writes its own there,
+    // and no peer reads them from another.
+    static QStringList Plan(TAnsweredForm& form)
+    {
+        QStringList lines = form.Collaboration().CreateFullState()->Storage();
+        QString section;
+        lines.removeIf([&section](const QString& line) {
+            if (line.startsWith(u'['))
+                section = line;
+            return section == QLatin1String("[Setup]") &&
+                   (line.startsWith(QLatin1String("width=")) || line.startsWith(QLatin1String("height=")));
+        });
+        return lines;
+    }
 };
 
 } // namespace
@@ -88,7 +104,7 @@ protected:
 TEST_F(ClientDocumentTest, NothingButTheServerReplacesAConnectedClientsDocument)
 {
     const QStringList shared = Shared();
-    ASSERT_EQ(shared, Server->Collaboration().CreateFullState()->Storage());
+    ASSERT_EQ(shared, Plan(*Server));
     const QString name = Client->windowTitle();
     const QString other = CopySample(Folder, QStringLiteral("other.orv"));
     Client->OpenFileAnswer = other;

@@ -291,6 +291,8 @@ TEST_F(PlanCommandsTest, GotoDateOutsideTheTasksSpanShowsTheChosenDay)
         ASSERT_TRUE(RunLoopUntil([&] { return orvtest::IdleWorkDone(*Form); }, 10000));
         QTest::qWait(100);
         EXPECT_EQ(Form->ChartOrigin(), target);
+        // The closed dialog hands the keys back to the window.
+        orvtest::ReturnToWindow(Form.get());
     }
 }
 
