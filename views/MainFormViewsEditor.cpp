@@ -328,7 +328,7 @@ void TMainFormViews::RebuildItemStructMenu()
             DrawEntry(canvas, false, GetActiveTable(), nullptr, 0, 0, 0, size.height() - 8, size.width(),
                       static_cast<TRowSet>(tag), 0, 0, ChartFontName(), 9);
         }
-        QAction* action = FItemStructDropdownMenu->addAction(QIcon(QPixmap::fromImage(image)), QString(), this,
+        QAction* action = FItemStructDropdownMenu->addAction(QIcon(QPixmap::fromImage(image, Qt::NoOpaqueDetection)), QString(), this,
                                                              [this, tag] { ItemStructClick(tag); });
         action->setData(tag);
     }
