@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -458,6 +459,15 @@ int TSimpleTCPClient::ReceiveBuffer(char* buffer, int length, bool wait)
             break;
         QEventLoop loop;
         QObject::connect(socket, &QIODevice::readyRead, &loop, &QEventLoop::quit);
+        // Called from the socket's own data notice (the usual way in), the
+        // socket goes on buffering what arrives but tells no one again until
+        // that notice returns: what has arrived is looked at as well.
+        QTimer arrived;
+        QObject::connect(&arrived, &QTimer::timeout, &loop, [&loop, socket] {
+            if (!socket || socket->bytesAvailable() > 0)
+                loop.quit();
+        });
+        arrived.start(5);
         QObject::connect(socket, &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
         QObject::connect(socket, &QObject::destroyed, &loop, &QEventLoop::quit);
         QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -328,8 +328,11 @@ void TMainFormViews::RebuildItemStructMenu()
             DrawEntry(canvas, false, GetActiveTable(), nullptr, 0, 0, 0, size.height() - 8, size.width(),
                       static_cast<TRowSet>(tag), 0, 0, ChartFontName(), 9);
         }
-        QAction* action = FItemStructDropdownMenu->addAction(QIcon(QPixmap::fromImage(image, Qt::NoOpaqueDetection)), QString(), this,
-                                                             [this, tag] { ItemStructClick(tag); });
+        // The picture is opaque all over; kept with its transparency channel,
+        // the menu style does not take its corner colour for a see-through one.
+        const QIcon picture(QPixmap::fromImage(image, Qt::NoOpaqueDetection));
+        QAction* action =
+            FItemStructDropdownMenu->addAction(picture, QString(), this, [this, tag] { ItemStructClick(tag); });
         action->setData(tag);
     }
     UpdateRowSetControls(GetRowSet());
