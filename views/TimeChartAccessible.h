@@ -3,6 +3,8 @@
 // children are the selected bars of the active table, each read as its
 // resource, its start and end, its state and its texts. The bars are looked
 // up at each question, so an item never holds on to an entry that is gone.
+#include "platform/AccessibleLeaf.h"
+
 #include <QAccessibleWidget>
 #include <QPointer>
 
@@ -29,21 +31,15 @@ private:
     mutable QList<QAccessible::Id> FBars;
 };
 
-class TTimeChartBarAccessible : public QAccessibleInterface
+class TTimeChartBarAccessible : public TAccessibleLeaf
 {
 public:
     TTimeChartBarAccessible(QWidget* chart, int index) : FChart(chart), FIndex(index) {}
 
     bool isValid() const override { return Entry() != nullptr; }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Graphic; }
     QAccessible::State state() const override;

@@ -8,6 +8,7 @@
 // and looked up at each question, so an item never holds on to a node that
 // is gone.
 #include "components/GridTrees/GridTreeTypes.h"
+#include "platform/AccessibleLeaf.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -79,7 +80,7 @@ private:
     mutable std::map<std::pair<int, TColumnIndex>, QAccessible::Id> FCells;
 };
 
-class TGridTreeItemAccessible : public QAccessibleInterface
+class TGridTreeItemAccessible : public TAccessibleLeaf
 {
 public:
     TGridTreeItemAccessible(TBaseGridTree* tree, int row);
@@ -88,15 +89,9 @@ public:
     TGridNode* Node() const;
 
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::TreeItem; }
     QAccessible::State state() const override;
@@ -108,7 +103,7 @@ private:
 
 // A cell of a tree read as a table: its row (-1 for the column's header)
 // and the tree's column, with the text shown there.
-class TGridTreeCellAccessible : public QAccessibleInterface,
+class TGridTreeCellAccessible : public TAccessibleLeaf,
                                 public QAccessibleTableCellInterface,
                                 public QAccessibleTextInterface
 {
@@ -121,15 +116,9 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType t) override;
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;

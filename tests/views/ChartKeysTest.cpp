@@ -1,6 +1,7 @@
 // The chart by keyboard: the arrows walk the selected bar along its row and
 // between rows, the chart follows it, a reader hears of it, and Enter opens
 // the property editor on it.
+#include "ThirtyResources.h"
 #include "ViewsTestSupport.h"
 #include "common/HangCeiling.h"
 
@@ -41,14 +42,9 @@ protected:
 
     void SetUp() override
     {
-        Views.ActionNewExecute(nullptr);
-        Views.resize(700, 400);
-        Views.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views, orvtest::HangCeiling));
-        TStringList& positions = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
-        for (int i = 4; i <= 30; ++i)
-            positions.Add(QStringLiteral("\"\"\"Position %1\"\"\"").arg(i));
-        Views.TabControl1Change(nullptr);
+        ShowWithThirtyResources(Views);
+        if (HasFatalFailure())
+            return;
         Views.SetChartRange(Origin - 200, Origin + 400, Origin);
         // Row 0: a, b, c in view and f far to the right; row 1: d; row 2
         // empty; row 3: e; row 25, below what the chart shows: g.

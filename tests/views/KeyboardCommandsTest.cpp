@@ -1,3 +1,4 @@
+#include "ThirtyResources.h"
 #include "ViewsTestSupport.h"
 #include "common/HangCeiling.h"
 
@@ -20,15 +21,9 @@ protected:
 
     void SetUp() override
     {
-        Views.ActionNewExecute(nullptr);
-        Views.resize(700, 400);
-        Views.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Views, orvtest::HangCeiling));
-        // Enough resources for the chart to scroll vertically.
-        TStringList& positions = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
-        for (int i = 4; i <= 30; ++i)
-            positions.Add(QStringLiteral("\"\"\"Position %1\"\"\"").arg(i));
-        Views.TabControl1Change(nullptr);
+        ShowWithThirtyResources(Views);
+        if (HasFatalFailure())
+            return;
         for (int i = 0; i < 3; ++i)
             Tasks.push_back(Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, Day(2026, 2, 3 + i), 480, i));
         Views.SetChartRange(Origin - 200, Origin + 200, Origin);
