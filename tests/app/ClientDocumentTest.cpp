@@ -41,13 +41,9 @@ protected:
 
     void SetUp() override
     {
-        // The languages shipped beside the program, so that the Language menu offers them.
-        const QString shipped = QFileInfo(QStringLiteral(ORV_EXECUTABLE)).absolutePath() + QStringLiteral("/languages");
-        const QString installed = Data.path() + QStringLiteral("/orv/languages");
-        ASSERT_TRUE(QDir().mkpath(installed));
-        for (const char* name : {"Deutsch.lng", "English.lng"})
-            ASSERT_TRUE(QFile::copy(shipped + u'/' + QLatin1String(name), installed + u'/' + QLatin1String(name)));
-        DataHome = std::make_unique<TEnvironmentScope>("XDG_DATA_HOME", Data.path().toLocal8Bit());
+        InstallShippedLanguages(Data.path(), DataHome);
+        if (HasFatalFailure())
+            return;
         CloseLanguage();
 
         Server = std::make_unique<TAnsweredForm>();

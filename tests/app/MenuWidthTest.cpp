@@ -69,14 +69,10 @@ protected:
 
     void SetUp() override
     {
-        // The shipped languages, where the installed program finds them.
         ASSERT_TRUE(Folder.isValid() && Data.isValid());
-        const QString shipped = QFileInfo(QStringLiteral(ORV_EXECUTABLE)).absolutePath() + QStringLiteral("/languages");
-        const QString installed = Data.path() + QStringLiteral("/orv/languages");
-        ASSERT_TRUE(QDir().mkpath(installed));
-        for (const char* name : {"Deutsch.lng", "English.lng"})
-            ASSERT_TRUE(QFile::copy(shipped + u'/' + QLatin1String(name), installed + u'/' + QLatin1String(name)));
-        DataHome = std::make_unique<TEnvironmentScope>("XDG_DATA_HOME", Data.path().toLocal8Bit());
+        InstallShippedLanguages(Data.path(), DataHome);
+        if (HasFatalFailure())
+            return;
         CloseLanguage();
         Form = std::make_unique<TAnsweredForm>();
         Form->SetSettingsFileName(Folder.path() + QStringLiteral("/config/Orv/Orv.ini"));

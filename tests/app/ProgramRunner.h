@@ -7,7 +7,9 @@
 #include "common/HangCeiling.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,6 +19,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -42,6 +46,19 @@ private:
     const char* FName;
     QByteArray FSaved;
 };
+
+// The languages shipped beside the program, copied where the installed
+// program finds them (the data folder `dataPath`, made the user's data home
+// for as long as `dataHome` lives), so that the Language menu offers them.
+inline void InstallShippedLanguages(const QString& dataPath, std::unique_ptr<TEnvironmentScope>& dataHome)
+{
+    const QString shipped = QFileInfo(QStringLiteral(ORV_EXECUTABLE)).absolutePath() + QStringLiteral("/languages");
+    const QString installed = dataPath + QStringLiteral("/orv/languages");
+    ASSERT_TRUE(QDir().mkpath(installed));
+    for (const char* name : {"Deutsch.lng", "English.lng"})
+        ASSERT_TRUE(QFile::copy(shipped + u'/' + QLatin1String(name), installed + u'/' + QLatin1String(name)));
+    dataHome = std::make_unique<TEnvironmentScope>("XDG_DATA_HOME", dataPath.toLocal8Bit());
+}
 
 // One runtime folder shared by the instances of one test.
 class TRuntimeFolder
