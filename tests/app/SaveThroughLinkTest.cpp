@@ -5,6 +5,7 @@
 #include "AnsweredForm.h"
 #include "MenuClicks.h"
 #include "common/HangCeiling.h"
+#include "common/ModalAnswer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,6 +66,10 @@ protected:
     {
         Form.OpenDocument(Link);
         ASSERT_EQ(Form.LockedFileName(), Real);
+        // On a busy machine the open shows its progress window; once it is
+        // gone, the window takes the keys back, as a window manager gives them.
+        orvtest::ReturnToWindow(&Form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form, orvtest::HangCeiling));
         Form.SetCellTextLocal(Form.FindEntryById(Form.LastEntryId()), 4, QStringLiteral("changed"));
         ASSERT_TRUE(Form.Modified());
         Form.Messages.clear();
