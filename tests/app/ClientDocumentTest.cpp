@@ -5,6 +5,7 @@
 #include "MenuClicks.h"
 #include "ProgramRunner.h"
 #include "SamplePlan.h"
+#include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "document/Language.h"
 #include "network/Collaboration.h"
@@ -27,8 +28,6 @@
 using namespace orvapp;
 
 namespace {
-
-constexpr int Patience = 10000;
 
 class ClientDocumentTest : public ::testing::Test
 {
@@ -66,7 +65,7 @@ protected:
                 return Client->IsClientConnected() && !Client->Collaboration().WaitingForFullState() &&
                        Client->Collaboration().LastAcceptedTransaction() > 0;
             },
-            Patience));
+            orvtest::HangCeiling));
     }
 
     void TearDown() override
@@ -151,6 +150,6 @@ TEST_F(ClientDocumentTest, NothingButTheServerReplacesAConnectedClientsDocument)
 
     // The server's next document still replaces it.
     Server->ActionNewExecute(nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Client->GetEntryCount(tbTable) == 0; }, Patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Client->GetEntryCount(tbTable) == 0; }, orvtest::HangCeiling));
     EXPECT_TRUE(Client->IsClientConnected());
 }
