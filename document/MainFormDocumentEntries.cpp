@@ -136,9 +136,12 @@ void TMainFormDocument::ForEachEntry(TWhichTable table, int mode, const TEntryCa
         // What a click selected is one entry, whatever the plan holds: it is
         // found in the tree's selection, not by walking every node. (Several
         // are walked in the tree's order, which the selection does not keep.)
-        for (PGridNode marked : tree->SelectionArray()) {
-            // Entries marked for removal inside an update bracket carry a set low bit.
-            const auto node = reinterpret_cast<PGridNode>(reinterpret_cast<uintptr_t>(marked) & ~uintptr_t(1));
+        for (PGridNode node : tree->SelectionArray()) {
+            // Inside an update bracket a node taken out of the selection stays
+            // in the array with its low bit set until the bracket ends, and it
+            // may be freed already: it is never looked at.
+            if (IsMarked(node))
+                continue;
             if (tree->Selected(node)) {
                 if (TEntryData* entry = EntryOfNode(tree, node))
                     entries.push_back(entry);

@@ -276,6 +276,19 @@ TEST_F(DocumentWalkTest, TheOneSelectedEntryIsTheOneWalked)
         tree->EndUpdate();
     }
     EXPECT_EQ(IdsOf(Walk(tbTable, esSelected)), IdsOf({Shown}));
+    {
+        // A selected entry deleted inside a bracket is freed while the
+        // selection still holds its marked place (as when Undo takes back an
+        // added task): the walk finds nothing and reads nothing freed.
+        TEntryData* added = AddEntryAt(Document, tbTable, QStringLiteral("R1"));
+        tree->ClearSelection();
+        tree->SetSelected(added->Node(), true);
+        tree->BeginUpdate();
+        DeleteEntry(added);
+        EXPECT_EQ(IdsOf(Walk(tbTable, esSelected)), IdsOf({}));
+        tree->EndUpdate();
+        tree->SetSelected(Shown->Node(), true);
+    }
     // A callback that deletes the entry it is handed ends the walk cleanly.
     Document.ForEachEntry(tbTable, esSelected, [](TEntryData* entry) { DeleteEntry(entry); });
     EXPECT_EQ(IdsOf(Walk(tbTable, esSelected)), IdsOf({}));
