@@ -7,6 +7,18 @@
 #include <new>
 #include <sys/mman.h>
 
+// Under the address sanitizer a freed record is poisoned until it is handed
+// out again: a node used after it was deleted is reported where it is read,
+// though its memory stays in the block.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ORV_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define ORV_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define ORV_POISON(address, size) ((void)(address), (void)(size))
+#define ORV_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace {
 
 size_t Aligned(size_t size)
@@ -43,6 +55,7 @@ void* TNodeAllocator::Allocate()
     void* record;
     if (FFreeList) {
         record = FFreeList;
+        ORV_UNPOISON(record, FRecordSize);
         std::memcpy(&FFreeList, record, sizeof(void*));
     } else {
         if (FNextInBlock == FBlockRecords) {
@@ -61,6 +74,8 @@ void* TNodeAllocator::Allocate()
 
 void TNodeAllocator::TFreeBlock::operator()(std::byte* block) const
 {
+    // The system may hand the same addresses out again.
+    ORV_UNPOISON(block, Bytes);
     if (Bytes >= kLargeBlock)
         munmap(block, Bytes);
     else
@@ -73,6 +88,7 @@ void TNodeAllocator::Free(void* record)
         return;
     std::memcpy(record, &FFreeList, sizeof(void*));
     FFreeList = record;
+    ORV_POISON(record, FRecordSize);
     if (--FInUse == 0)
         Reset();
 }
