@@ -232,6 +232,7 @@ void TSimpleCustomSocket::SocketError(int socket, int errorCode, bool raiseWitho
 TSimpleTCPClient::TSimpleTCPClient(QObject* parent) : TSimpleCustomSocket(parent)
 {
     FRetry.setInterval(DefaultAutoReconnectInterval);
+    FLastWritten.start();
     connect(&FRetry, &QTimer::timeout, this, [this] { SetActive(true); });
 }
 
@@ -244,6 +245,9 @@ TSimpleTCPClient::TSimpleTCPClient(TSimpleTCPServer* server, qintptr descriptor)
     auto* socket = new QTcpSocket(this);
     NoProxy(*socket);
     socket->setSocketDescriptor(descriptor);
+    // A peer's bytes wait in the system's buffers, not in this process,
+    // while its reading is paused.
+    socket->setReadBufferSize(ReadBufferBytes);
     AttachSocket(socket);
     FHost = PeerAddress();
     FActive = true;
@@ -267,6 +271,11 @@ void TSimpleTCPClient::AttachSocket(QTcpSocket* socket)
         HandleConnect();
     });
     connect(socket, &QTcpSocket::readyRead, this, &TSimpleTCPClient::HandleRead);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        FLastWritten.start();
+        if (OnBytesWritten)
+            OnBytesWritten();
+    });
     connect(socket, &QTcpSocket::disconnected, this, &TSimpleTCPClient::HandleDisconnect);
     connect(socket, &QTcpSocket::errorOccurred, this, &TSimpleTCPClient::HandleError);
 }
@@ -331,9 +340,19 @@ void TSimpleTCPClient::HandleConnect()
         OnConnected();
 }
 
+void TSimpleTCPClient::SetReadingPaused(bool paused)
+{
+    if (paused == FReadingPaused)
+        return;
+    FReadingPaused = paused;
+    // What arrived meanwhile was told of once already.
+    if (!paused && FSocket && FSocket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &TSimpleTCPClient::HandleRead, Qt::QueuedConnection);
+}
+
 void TSimpleTCPClient::HandleRead()
 {
-    if (!FSocket || FReceiving)
+    if (!FSocket || FReceiving || FReadingPaused)
         return;
     // An owner that handles data availability reads the socket itself.
     const auto available = static_cast<int>(std::min<qint64>(FSocket->bytesAvailable(), INT32_MAX));
@@ -419,6 +438,8 @@ bool TSimpleTCPClient::SendBuffer(QByteArrayView bytes)
     const qint64 queued = FSocket->bytesToWrite();
     if (queued > 0 && queued + bytes.size() > MaxQueuedBytes)
         return false;
+    if (queued == 0)
+        FLastWritten.start();
     if (FSocket->write(bytes.data(), bytes.size()) != bytes.size())
         return false;
     FEverQueued += bytes.size();

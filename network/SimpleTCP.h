@@ -128,6 +128,20 @@ public:
     // Milliseconds since the peer last sent anything (since the accept).
     qint64 QuietFor() const { return FLastHeard.elapsed(); }
 
+    // While paused, what arrives waits in the socket (an accepted
+    // connection buffers at most ReadBufferBytes; then the peer's sending
+    // stalls); resuming hands on what waits.
+    void SetReadingPaused(bool paused);
+    bool ReadingPaused() const { return FReadingPaused; }
+    // Milliseconds since the connection last got rid of queued bytes, or
+    // since its queue was last empty: how long a peer has not taken what is
+    // sent to it.
+    qint64 SendStalledFor() const { return FLastWritten.elapsed(); }
+    // Queued bytes went out (the server's flow control listens).
+    std::function<void()> OnBytesWritten;
+    // What an accepted connection reads ahead of its owner.
+    static constexpr qint64 ReadBufferBytes = 256 << 10;
+
     // Queues a whole stream, from its start, for sending; its position is
     // kept. Answers the bytes queued: 0 when SendBuffer would refuse them.
     qint64 SendStream(QIODevice& stream);
@@ -168,6 +182,8 @@ private:
     QTcpSocket* FSocket = nullptr;
     qint64 FEverQueued = 0;
     QElapsedTimer FLastHeard;
+    QElapsedTimer FLastWritten;
+    bool FReadingPaused = false;
     int FDescriptor = -1;
     bool FConnected = false;
     // A receive with wait is under way: arriving bytes are its own.

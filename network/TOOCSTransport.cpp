@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -127,17 +129,45 @@ struct TTOOCSServer::TImpl
 
         TMessageParser Parser;
         QTimer* Idle;
+        // Messages read and not yet performed; the socket is not read while
+        // any wait here.
+        std::deque<QByteArray> Inbox;
+        qsizetype InboxBytes = 0;
+        // The stream broke after the messages in the inbox: the connection
+        // closes once they are performed.
+        std::optional<QString> Broken;
+        // Messages performed since the current backlog began.
+        int64_t Performed = 0;
     };
 
-    TImpl(TTOOCSServer& owner, const TEventRegistry& registry) : Owner(owner), Codec(registry, owner), Inner(&owner)
+    TImpl(TTOOCSServer& owner, const TEventRegistry& registry)
+        : Owner(owner), Codec(registry, owner), Inner(&owner), StallCheck(new QTimer(&owner))
     {
         Inner.SetHost(QStringLiteral("localhost"));
+        QObject::connect(StallCheck, &QTimer::timeout, &owner, [this] { DropStalled(); });
     }
+
+    // Messages performed per connection before the others get their turn.
+    static constexpr int Slice = 64;
 
     void Hook();
     void Connected(TSimpleTCPClient* client);
     void Read(TSimpleTCPClient* client, const QByteArray& bytes);
     bool Deliver(TSimpleTCPClient* client, const QByteArray& message);
+    // Performs a slice of the connection's inbox, unless it is held back.
+    void Serve(TSimpleTCPClient* client);
+    // Gives every connection with waiting messages its turn.
+    void Pump();
+    void PostPump();
+    // Whether some connection has more waiting to be sent than the backlog
+    // allows, with hysteresis: it clears at half.
+    void UpdateBacklog();
+    bool HeldBack(const TConnection& connection) const
+    {
+        return Backlogged && connection.Performed >= Owner.Limits().FairShare;
+    }
+    // Closes connections that keep a backlog and take nothing of it.
+    void DropStalled();
     void WatchIdle(TSimpleTCPClient* client);
     bool WithinPendingBudget();
     void Drop(TSimpleTCPClient* client, const QString& reason);
@@ -147,6 +177,9 @@ struct TTOOCSServer::TImpl
     TCodec Codec;
     TSimpleTCPServer Inner;
     std::unordered_map<TSimpleTCPClient*, std::unique_ptr<TConnection>> Connections;
+    QTimer* StallCheck;
+    bool Backlogged = false;
+    bool PumpPosted = false;
 };
 
 void TTOOCSServer::TImpl::ApplyLimits()
@@ -167,6 +200,10 @@ void TTOOCSServer::TImpl::Hook()
             Owner.OnAccept(client, accept);
     };
     Inner.OnClientConnected = [this](TSimpleTCPClient* client) {
+        client->OnBytesWritten = [this] {
+            if (Backlogged)
+                PostPump();
+        };
         Connected(client);
         if (Owner.OnClientConnection)
             Owner.OnClientConnection(client);
@@ -205,21 +242,110 @@ void TTOOCSServer::TImpl::Read(TSimpleTCPClient* client, const QByteArray& bytes
     const auto it = Connections.find(client);
     if (it == Connections.end())
         return;
-    TMessageParser& parser = it->second->Parser;
+    TConnection& connection = *it->second;
     std::vector<QByteArray> messages;
-    const bool wellFormed = parser.Feed(Codec.Coder, bytes, messages);
-    const QString parserError = parser.ErrorText();
-    for (const QByteArray& message : messages) {
+    const bool wellFormed = connection.Parser.Feed(Codec.Coder, bytes, messages);
+    for (QByteArray& message : messages) {
+        connection.InboxBytes += message.size();
+        connection.Inbox.push_back(std::move(message));
+    }
+    if (!wellFormed)
+        connection.Broken = connection.Parser.ErrorText();
+    if ((connection.Parser.HasPartial() || !connection.Inbox.empty()) && !WithinPendingBudget())
+        return;
+    Serve(client);
+}
+
+void TTOOCSServer::TImpl::Serve(TSimpleTCPClient* client)
+{
+    auto it = Connections.find(client);
+    if (it == Connections.end())
+        return;
+    UpdateBacklog();
+    for (int served = 0; !it->second->Inbox.empty() && served < Slice; ++served) {
+        if (HeldBack(*it->second))
+            break;
+        TConnection& connection = *it->second;
+        const QByteArray message = std::move(connection.Inbox.front());
+        connection.Inbox.pop_front();
+        connection.InboxBytes -= message.size();
+        ++connection.Performed;
         if (!Deliver(client, message))
             return;
+        it = Connections.find(client);
+        if (it == Connections.end())
+            return;
+        if (served % 16 == 15)
+            UpdateBacklog();
     }
-    if (!wellFormed) {
-        Drop(client, parserError);
+    TConnection& connection = *it->second;
+    if (connection.Inbox.empty() && connection.Broken) {
+        Drop(client, *connection.Broken);
         return;
     }
-    if (parser.HasPartial() && !WithinPendingBudget())
-        return;
+    // A connection is read again once what it sent has been performed.
+    client->SetReadingPaused(!connection.Inbox.empty());
+    if (!connection.Inbox.empty() && !HeldBack(connection))
+        PostPump();
     WatchIdle(client);
+}
+
+void TTOOCSServer::TImpl::PostPump()
+{
+    if (PumpPosted)
+        return;
+    PumpPosted = true;
+    QTimer::singleShot(0, &Owner, [this] { Pump(); });
+}
+
+void TTOOCSServer::TImpl::Pump()
+{
+    PumpPosted = false;
+    UpdateBacklog();
+    // A copy: serving may close connections.
+    const std::vector<TSimpleTCPClient*> clients = Inner.Clients();
+    for (TSimpleTCPClient* client : clients) {
+        const auto it = Connections.find(client);
+        if (it != Connections.end() && !it->second->Inbox.empty())
+            Serve(client);
+    }
+}
+
+void TTOOCSServer::TImpl::UpdateBacklog()
+{
+    qint64 most = 0;
+    for (const auto& [client, connection] : Connections)
+        most = std::max(most, client->BytesQueued());
+    const int64_t limit = Owner.Limits().BacklogBytes;
+    if (!Backlogged && most > limit) {
+        Backlogged = true;
+        for (auto& [client, connection] : Connections)
+            connection->Performed = 0;
+        StallCheck->start(std::max(Owner.Limits().IdleTimeout / 4, 50));
+    } else if (Backlogged && most <= limit / 2) {
+        Backlogged = false;
+        StallCheck->stop();
+        // Those held back get their turn again.
+        for (const auto& [client, connection] : Connections) {
+            if (!connection->Inbox.empty()) {
+                PostPump();
+                break;
+            }
+        }
+    }
+}
+
+void TTOOCSServer::TImpl::DropStalled()
+{
+    std::vector<TSimpleTCPClient*> stalled;
+    for (const auto& [client, connection] : Connections) {
+        if (client->BytesQueued() > Owner.Limits().BacklogBytes &&
+            client->SendStalledFor() > Owner.Limits().IdleTimeout)
+            stalled.push_back(client);
+    }
+    for (TSimpleTCPClient* client : stalled)
+        Drop(client, QStringLiteral("the peer does not read what is sent"));
+    UpdateBacklog();
 }
 
 // False when a connection was closed to keep within the budget.
@@ -229,7 +355,7 @@ bool TTOOCSServer::TImpl::WithinPendingBudget()
     TSimpleTCPClient* largest = nullptr;
     qsizetype most = -1;
     for (const auto& [client, connection] : Connections) {
-        const qsizetype pending = connection->Parser.PendingBytes();
+        const qsizetype pending = connection->Parser.PendingBytes() + connection->InboxBytes;
         total += pending;
         if (pending > most) {
             most = pending;
@@ -268,7 +394,8 @@ void TTOOCSServer::TImpl::WatchIdle(TSimpleTCPClient* client)
     // afterwards only a message it has begun must keep moving.
     if (!client->Proven)
         return;
-    if (it->second->Parser.HasPartial())
+    // A connection the server does not read cannot be blamed for a stall.
+    if (it->second->Parser.HasPartial() && !client->ReadingPaused())
         idle.start();
     else
         idle.stop();

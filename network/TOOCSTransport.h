@@ -50,12 +50,21 @@ struct TTOOCSLimits
     // Bytes that may wait to be sent on one connection; a peer that lets
     // more pile up is dropped.
     int64_t MaxQueuedBytes = 16 << 20;
+    // Bytes waiting to be sent on any connection beyond which the server
+    // holds back the peers that sent the most since: edits are read as fast
+    // as the clients take what they cause, and a flood from one peer
+    // neither fills the others' queues nor delays their answers.
+    int64_t BacklogBytes = 512 << 10;
+    // Messages a peer may have performed since such a backlog began before
+    // its reading waits for the backlog to clear.
+    int FairShare = 256;
     // Connections a server serves at once.
     int MaxConnections = 256;
     // A connection must finish its first message within this time after it
     // is accepted, and a message once begun must not stall for longer. A
     // full server makes room for a newcomer by closing a connection that has
-    // sent nothing for this long.
+    // sent nothing for this long, and a backlog does not wait longer for a
+    // peer that takes nothing of what is sent to it.
     int IdleTimeout = 30000;
 };
 

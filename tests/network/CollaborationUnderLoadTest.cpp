@@ -12,13 +12,20 @@
 #include "network/ComponentStream.h"
 #include "network/FullStateMessage.h"
 #include "network/MessageFraming.h"
+#include "network/SimpleTCP.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
+
+#include <sys/socket.h>
 
 using namespace nettest;
 
@@ -197,18 +204,157 @@ TEST_F(CollaborationUnderLoad, HalfSentMessagesOfManyPeersStayWithinABudget)
         peers.push_back(std::make_unique<TRawPeer>(Port));
         peers.back()->Send(half);
     }
-    // The good client and as many half-sent messages as the budget holds.
+    // The good client and as many half-sent messages as the budget holds;
+    // the server reads the halves as the event loop turns.
     const size_t kept = 1 + size_t(TCollaboration::MaxPendingClientBytes / half.size());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Host->Collaboration().Server().Clients().size() <= kept; }, Patience))
-        << Host->Collaboration().Server().Clients().size();
-    ASSERT_TRUE(GoodClientAnswered());
     int closed = 0;
-    for (auto& peer : peers)
-        closed += peer->ClosedByServer() ? 1 : 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            closed = 0;
+            for (auto& peer : peers)
+                closed += peer->ClosedByServer() ? 1 : 0;
+            return Host->Collaboration().Server().Clients().size() <= kept && 30 - closed <= int(kept) - 1;
+        },
+        Patience))
+        << Host->Collaboration().Server().Clients().size() << " connections, " << closed << " closed";
+    ASSERT_TRUE(GoodClientAnswered());
     const int64_t held = int64_t(30 - closed) * half.size();
     EXPECT_LE(held, TCollaboration::MaxPendingClientBytes);
     EXPECT_GE(closed, 30 - int(TCollaboration::MaxPendingClientBytes / half.size()));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(ResidentBytes() - before, MemoryBudget);
 #endif
+}
+
+// One peer floods the server with valid edits, far faster than a client that
+// reads its messages steadily but slowly can take them. The server reads the
+// flood only as fast as its clients take what it sends: the slow client is
+// not dropped, the good client is answered all along, and the server's
+// memory stays within its budget.
+TEST_F(CollaborationUnderLoad, AFloodOfValidEditsIsReadAsFastAsTheClientsTakeIt)
+{
+    std::vector<TEntryData*> entries;
+    Host->ForEachEntry(tbTable, esAll, [&](TEntryData* e) { entries.push_back(e); });
+    ASSERT_GE(entries.size(), 2u);
+    // The good client edits the first entry; the flood the second.
+    const int32_t flooded = entries[1]->Id();
+    const QString texts[2] = {Letters(200, 21), Letters(200, 22)};
+    const QByteArray edits[2] = {Frame(TSetNodeDataEvent(flooded, Column, texts[0])),
+                                 Frame(TSetNodeDataEvent(flooded, Column, texts[1]))};
+    // More than a connection may have waiting to be sent, reaching the slow client.
+    const int count = int(2 * TTOOCSLimits().MaxQueuedBytes / edits[0].size()) + 1;
+    QByteArray flood;
+    flood.reserve(qsizetype(count) * edits[0].size());
+    for (int i = 0; i < count; ++i)
+        flood.append(edits[i % 2]);
+    const QString last = texts[(count - 1) % 2];
+
+    TRawPeer slow(Port, 64 << 10, false);
+    ASSERT_TRUE(slow.Send(Frame(TOrvGetTableEvent())));
+    TRawPeer flooder(Port, 0, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Host->Collaboration().Server().Clients().size() == 3; }, Patience));
+    const int64_t before = ResidentBytes();
+    // The slow client reads this much each round, less than a round brings
+    // of the flood; the flood goes in as fast as the server's socket takes it.
+    constexpr qsizetype SlowRead = 4 << 10;
+    char buffer[SlowRead];
+    qsizetype sent = 0;
+    int64_t slowReceived = 0;
+    qint64 mostQueued = 0;
+    int answered = 0;
+    int rounds = 0;
+    QDeadlineTimer deadline(Patience * 4);
+    for (int round = 0; sent < flood.size(); rounds = ++round) {
+        const ssize_t n = ::send(flooder.Handle(), flood.constData() + sent, size_t(flood.size() - sent),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent += n;
+        else
+            ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) << "the flooder was closed";
+        const ssize_t r = ::recv(slow.Handle(), buffer, sizeof buffer, MSG_DONTWAIT);
+        ASSERT_NE(r, 0) << "the slow client was closed in round " << round;
+        if (r > 0)
+            slowReceived += r;
+        QCoreApplication::processEvents();
+        for (TSimpleTCPClient* client : Host->Collaboration().Server().Clients())
+            mostQueued = std::max(mostQueued, client->BytesQueued());
+        if (round % 500 == 499) {
+            // Answered while the flood is still coming in.
+            ASSERT_TRUE(GoodClientAnswered()) << "round " << round;
+            ++answered;
+        }
+        ASSERT_FALSE(deadline.hasExpired()) << sent << " of " << flood.size() << " bytes of the flood sent";
+    }
+    EXPECT_GE(answered, 1);
+    // Everything reaches the good client and the slow one.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (ssize_t r; (r = ::recv(slow.Handle(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+                slowReceived += r;
+            TEntryData* entry = Good->FindEntryById(flooded);
+            return entry && entry->Cells()[Column] == last && Host->Collaboration().Server().Clients().size() == 3;
+        },
+        Patience))
+        << Host->Collaboration().Server().Clients().size() << " connections left; " << Host->Log.join(u'|').toStdString();
+    EXPECT_FALSE(slow.ClosedByServer());
+    EXPECT_GE(slowReceived, int64_t(count) * (edits[0].size() / 2));
+    EXPECT_TRUE(GoodClientAnswered());
+    // What waits to be sent stays far below what a connection may queue.
+    EXPECT_LT(mostQueued, TTOOCSLimits().MaxQueuedBytes / 4);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(ResidentBytes() - before, MemoryBudget);
+#endif
+    RecordProperty("FloodEdits", count);
+    RecordProperty("MostQueuedBytes", int(mostQueued));
+    RecordProperty("Rounds", rounds);
+    RecordProperty("Answered", answered);
+}
+
+// A peer that floods edits and takes nothing of what is sent to it keeps a
+// backlog: it is held back, and once it has taken nothing for as long as a
+// message may stall it is closed; the good client is answered all along.
+TEST_F(CollaborationUnderLoad, APeerThatFloodsAndTakesNothingIsClosedOnceItStalls)
+{
+    TTOOCSLimits limits = Host->Collaboration().Server().Limits();
+    limits.IdleTimeout = 500;
+    Host->Collaboration().Server().SetLimits(limits);
+    std::vector<TEntryData*> entries;
+    Host->ForEachEntry(tbTable, esAll, [&](TEntryData* e) { entries.push_back(e); });
+    ASSERT_GE(entries.size(), 2u);
+    const int32_t flooded = entries[1]->Id();
+    const QByteArray edits[2] = {Frame(TSetNodeDataEvent(flooded, Column, Letters(200, 23))),
+                                 Frame(TSetNodeDataEvent(flooded, Column, Letters(200, 24)))};
+    QByteArray flood;
+    for (int i = 0; i < 40000; ++i)
+        flood.append(edits[i % 2]);
+    TRawPeer hog(Port, 4096, false);
+    // It asks for the document, so every edit comes back to it too.
+    ASSERT_TRUE(hog.Send(Frame(TOrvGetTableEvent())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Host->Collaboration().Server().Clients().size() == 2; }, Patience));
+    qsizetype sent = 0;
+    bool closed = false;
+    int answered = 0;
+    QDeadlineTimer deadline(Patience);
+    for (int round = 0; !closed; ++round) {
+        if (sent < flood.size()) {
+            const ssize_t n = ::send(hog.Handle(), flood.constData() + sent, size_t(flood.size() - sent),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent += n;
+            else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                closed = true;
+        }
+        QCoreApplication::processEvents();
+        closed = closed || Host->Collaboration().Server().Clients().size() < 2;
+        if (round % 200 == 199 && !closed) {
+            ASSERT_TRUE(GoodClientAnswered()) << "round " << round;
+            ++answered;
+        }
+        ASSERT_FALSE(deadline.hasExpired()) << sent << " of " << flood.size() << " bytes sent and still served";
+    }
+    EXPECT_LT(sent, flood.size()) << "the hog was read to its end though it took nothing";
+    EXPECT_GE(answered, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hog.ClosedByServer(); }, Patience));
+    EXPECT_TRUE(Good->IsClientConnected());
+    EXPECT_TRUE(GoodClientAnswered());
 }

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <csignal>
@@ -24,15 +23,6 @@ using namespace nettest;
 namespace {
 
 constexpr int64_t MemoryBudget = 50 << 20;
-
-QString Letters(qsizetype size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QString text(size, Qt::Uninitialized);
-    for (QChar& c : text)
-        c = QLatin1Char(static_cast<char>('a' + random.bounded(26)));
-    return text;
-}
 
 TTOOCSLimits TestLimits()
 {

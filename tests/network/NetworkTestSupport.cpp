@@ -154,6 +154,15 @@ bool TRawPeer::ClosedByServer()
     }
 }
 
+QString Letters(qsizetype size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QString text(size, Qt::Uninitialized);
+    for (QChar& c : text)
+        c = QLatin1Char(static_cast<char>('a' + random.bounded(26)));
+    return text;
+}
+
 QByteArray Frame(const QByteArray& stream)
 {
     TLZR coder;

@@ -84,6 +84,9 @@ QByteArray Frame(const QByteArray& stream);
 
 // `size` random bytes, the same for the same seed.
 QByteArray Noise(qsizetype size, quint32 seed);
+// `size` random small letters, the same for the same seed: a text that
+// hardly compresses.
+QString Letters(qsizetype size, quint32 seed);
 // A 32-bit value as 4 bytes, little-endian.
 QByteArray Le32(uint32_t value);
 
