@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,8 @@ TEST_F(CollaborationUnderLoad, AFloodOfValidEditsIsReadAsFastAsTheClientsTakeIt)
     qint64 mostQueued = 0;
     int answered = 0;
     int rounds = 0;
+    // For the record only: a busy machine decides it.
+    qint64 slowestAnswer = 0;
     QDeadlineTimer deadline(Patience * 4);
     for (int round = 0; sent < flood.size(); rounds = ++round) {
         const ssize_t n = ::send(flooder.Handle(), flood.constData() + sent, size_t(flood.size() - sent),
@@ -280,7 +283,10 @@ TEST_F(CollaborationUnderLoad, AFloodOfValidEditsIsReadAsFastAsTheClientsTakeIt)
             mostQueued = std::max(mostQueued, client->BytesQueued());
         if (round % 500 == 499) {
             // Answered while the flood is still coming in.
+            QElapsedTimer trip;
+            trip.start();
             ASSERT_TRUE(GoodClientAnswered()) << "round " << round;
+            slowestAnswer = std::max(slowestAnswer, trip.nsecsElapsed() / 1000);
             ++answered;
         }
         ASSERT_FALSE(deadline.hasExpired()) << sent << " of " << flood.size() << " bytes of the flood sent";
@@ -308,6 +314,8 @@ TEST_F(CollaborationUnderLoad, AFloodOfValidEditsIsReadAsFastAsTheClientsTakeIt)
     RecordProperty("MostQueuedBytes", int(mostQueued));
     RecordProperty("Rounds", rounds);
     RecordProperty("Answered", answered);
+    RecordProperty("SlowestAnswerMicroseconds", int(slowestAnswer));
+    RecordProperty("ResidentGrowthBytes", int(ResidentBytes() - before));
 }
 
 // A peer that floods edits and takes nothing of what is sent to it keeps a
