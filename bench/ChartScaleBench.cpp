@@ -196,11 +196,28 @@ BENCHMARK(BM_ChartScale_MoveABarOneDay)
 // Two bars of the screen clicked in turn: the click, the hover test the
 // pointer makes, the editor shown for the selection, the repaint. What a
 // click selects shows on screen; its cost should follow the screen too.
-void BM_ChartScale_SelectABar(benchmark::State& state)
+// Clicks as the pointer does: a move over the bar, a press and a release,
+// with `modifiers` held; then the editor follows and the chart paints.
+void ClickABar(TScaleViews& v, QPoint at, Qt::KeyboardModifiers modifiers)
 {
-    TScaleViews& v = Plan(state.range(0));
+    const QPoint global = v.TimeChart()->mapToGlobal(at);
+    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, modifiers);
+    QApplication::sendEvent(v.TimeChart(), &move);
+    v.SetDragPoints(at, at);
+    v.UpdateHoverInfo();
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(v.TimeChart(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, modifiers);
+    QApplication::sendEvent(v.TimeChart(), &release);
+    v.ChangeEditorVisibleTimer().stop();
+    v.ChangeEditorVisibleTimerTimer();
+    v.UpdateMultiSelectionEditor();
     PaintChart(v);
-    // A point over a bar on each of the first two rows, as the pointer finds them.
+}
+
+// A point over a bar on each of the first two rows, as the pointer finds them.
+std::vector<QPoint> TwoBars(TScaleViews& v)
+{
     std::vector<QPoint> points;
     for (int row = 0; row < 2; ++row) {
         const int y = v.RowHeight(0) * row + v.RowHeight(0) / 2;
@@ -213,6 +230,14 @@ void BM_ChartScale_SelectABar(benchmark::State& state)
             }
         }
     }
+    return points;
+}
+
+void BM_ChartScale_SelectABar(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    PaintChart(v);
+    const std::vector<QPoint> points = TwoBars(v);
     if (points.size() < 2) {
         state.SkipWithError("no two bars on screen");
         return;
@@ -220,21 +245,8 @@ void BM_ChartScale_SelectABar(benchmark::State& state)
     size_t which = 0;
     int selected = 0;
     for (auto _ : state) {
-        const QPoint at = points[which];
+        ClickABar(v, points[which], Qt::NoModifier);
         which = 1 - which;
-        const QPoint global = v.TimeChart()->mapToGlobal(at);
-        QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(v.TimeChart(), &move);
-        v.SetDragPoints(at, at);
-        v.UpdateHoverInfo();
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(v.TimeChart(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(v.TimeChart(), &release);
-        v.ChangeEditorVisibleTimer().stop();
-        v.ChangeEditorVisibleTimerTimer();
-        v.UpdateMultiSelectionEditor();
-        PaintChart(v);
         selected += int(v.SelectedEntries(tbTable).size());
     }
     // Each click selects its bar alone.
@@ -243,6 +255,37 @@ void BM_ChartScale_SelectABar(benchmark::State& state)
     Count(state, v);
 }
 BENCHMARK(BM_ChartScale_SelectABar)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// With one bar selected, a Ctrl+click adds another and the next takes it
+// away again: two gestures over a selection of two bars, each followed by
+// the editor and a paint.
+void BM_ChartScale_CtrlClickASecondBar(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    PaintChart(v);
+    const std::vector<QPoint> points = TwoBars(v);
+    if (points.size() < 2) {
+        state.SkipWithError("no two bars on screen");
+        return;
+    }
+    ClickABar(v, points[0], Qt::NoModifier);
+    int selected = 0;
+    for (auto _ : state) {
+        ClickABar(v, points[1], Qt::ControlModifier);
+        selected += int(v.SelectedEntries(tbTable).size());
+        ClickABar(v, points[1], Qt::ControlModifier);
+        selected += int(v.SelectedEntries(tbTable).size());
+    }
+    if (selected != 3 * int(state.iterations()))
+        state.SkipWithError("a Ctrl+click did not add or take away its bar");
+    Count(state, v);
+}
+BENCHMARK(BM_ChartScale_CtrlClickASecondBar)
     ->ArgName("tasks")
     ->Arg(10000)
     ->Arg(500000)

@@ -4,6 +4,7 @@
 #include "document/MainFormDocument.h"
 #include "platform/ScopeExit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -124,6 +125,44 @@ bool TMainFormDocument::IsEntrySelectedBy(const TEntryData* entry, int mode) con
     }
 }
 
+namespace {
+
+// The selected entries of `tree` in its order, taken from its selection;
+// false, with nothing taken, when walking the tree costs less or the
+// selection holds nodes below others.
+bool SelectedInTreeOrder(const TMainFormDocument& document, TDocumentGridTree* tree,
+                         std::vector<TEntryData*>& entries)
+{
+    // What a click or a few Ctrl+clicks selected is found in the tree's
+    // selection, not by walking every node; most of a big plan selected is
+    // walked, which costs less than sorting it.
+    if (tree->SelectedCount() > std::max<uint32_t>(1, tree->TotalCountNoInit() / 16))
+        return false;
+    std::vector<PGridNode> nodes;
+    nodes.reserve(tree->SelectedCount());
+    for (PGridNode node : tree->SelectionArray()) {
+        // Inside an update bracket a node taken out of the selection stays
+        // in the array with its low bit set until the bracket ends, and it
+        // may be freed already: it is never looked at.
+        if (IsMarked(node) || !tree->Selected(node))
+            continue;
+        // The entries are the root's children; anything else is walked.
+        if (node->Parent != tree->RootNode())
+            return false;
+        nodes.push_back(node);
+    }
+    // The selection is kept in the order of the nodes' addresses.
+    std::sort(nodes.begin(), nodes.end(),
+              [tree](PGridNode a, PGridNode b) { return tree->GetNodeIndex(a) < tree->GetNodeIndex(b); });
+    for (PGridNode node : nodes) {
+        if (TEntryData* entry = document.EntryOfNode(tree, node))
+            entries.push_back(entry);
+    }
+    return true;
+}
+
+} // namespace
+
 void TMainFormDocument::ForEachEntry(TWhichTable table, int mode, const TEntryCallback& callback)
 {
     TDocumentGridTree* tree = TreeOfTable(table);
@@ -132,23 +171,7 @@ void TMainFormDocument::ForEachEntry(TWhichTable table, int mode, const TEntryCa
     // The entries are taken before the first call: a callback may delete any
     // of them, and a change of a cell may re-sort the tree under the walk.
     std::vector<TEntryData*> entries;
-    if (mode == esSelected && tree->SelectedCount() <= 1) {
-        // What a click selected is one entry, whatever the plan holds: it is
-        // found in the tree's selection, not by walking every node. (Several
-        // are walked in the tree's order, which the selection does not keep.)
-        for (PGridNode node : tree->SelectionArray()) {
-            // Inside an update bracket a node taken out of the selection stays
-            // in the array with its low bit set until the bracket ends, and it
-            // may be freed already: it is never looked at.
-            if (IsMarked(node))
-                continue;
-            if (tree->Selected(node)) {
-                if (TEntryData* entry = EntryOfNode(tree, node))
-                    entries.push_back(entry);
-                break;
-            }
-        }
-    } else {
+    if (mode != esSelected || !SelectedInTreeOrder(*this, tree, entries)) {
         entries.reserve(tree->TotalCountNoInit());
         for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
             if (TEntryData* entry = EntryOfNode(tree, node))

@@ -295,6 +295,39 @@ TEST_F(DocumentWalkTest, TheOneSelectedEntryIsTheOneWalked)
     EXPECT_EQ(Walk(tbTable, esAll).size(), 5u);
 }
 
+// A few entries selected in a big table are taken from the selection and
+// walked in the tree's order, which is not the order of their records: a
+// record freed by a delete is handed to the next entry made, at the end.
+TEST_F(DocumentWalkTest, AFewSelectedEntriesOfABigTableAreWalkedInTreeOrder)
+{
+    TDocumentGridTree* tree = Document.TreeOfTable(tbTable);
+    std::vector<TEntryData*> more;
+    for (int i = 0; i < 100; ++i)
+        more.push_back(AddEntryAt(Document, tbTable, QStringLiteral("A")));
+    DeleteEntry(more[2]);
+    TEntryData* reused = AddEntryAt(Document, tbTable, QStringLiteral("A"));
+    ASSERT_LT(reused->Node(), more[10]->Node()) << "the new entry does not reuse the freed record";
+    tree->ClearSelection();
+    for (TEntryData* entry : {reused, more[40], more[10]})
+        tree->SetSelected(entry->Node(), true);
+    EXPECT_EQ(IdsOf(Walk(tbTable, esSelected)), IdsOf({more[10], more[40], reused}));
+    {
+        // Inside a bracket a deleted selected entry leaves a marked place.
+        tree->BeginUpdate();
+        DeleteEntry(more[40]);
+        EXPECT_EQ(IdsOf(Walk(tbTable, esSelected)), IdsOf({more[10], reused}));
+        tree->EndUpdate();
+    }
+    // Most of the table selected is walked, in the same order.
+    for (TEntryData* entry : more)
+        if (entry != more[2] && entry != more[40])
+            tree->SetSelected(entry->Node(), true);
+    const std::vector<TEntryData*> all = Walk(tbTable, esSelected);
+    ASSERT_EQ(all.size(), 99u);
+    EXPECT_EQ(all.front(), more[0]);
+    EXPECT_EQ(all.back(), reused);
+}
+
 TEST_F(DocumentWalkTest, BothTablesWalkTasksFirst)
 {
     TEntryData* absence = AddEntryAt(Document, tbExclude, QStringLiteral("A"));
