@@ -2,6 +2,7 @@
 // multiple selection, the writing of a control's value into the selected
 // entries, the date rows' drop-down button, and the column submenus that
 // are rebuilt with the editor whenever the table page changes.
+#include "components/AccessibleActions.h"
 #include "components/AutocompletingEdit.h"
 #include "components/DateTimePopup.h"
 #include "document/DateRoutines.h"
@@ -334,6 +335,9 @@ void TMainFormViews::RebuildItemStructMenu()
         QAction* action =
             FItemStructDropdownMenu->addAction(picture, QString(), this, [this, tag] { ItemStructClick(tag); });
         action->setData(tag);
+        // The item shows its picture alone; a reader names it by its lines.
+        static const char* const lines[] = {"Three text lines", "Two text lines", "One text line"};
+        NameForReaders(action, TranslateText(QString::fromLatin1(lines[tag - rsTopMiddleBottom])));
     }
     UpdateRowSetControls(GetRowSet());
 }
