@@ -8,6 +8,7 @@
 #include "document/DateRoutines.h"
 #include "document/DocumentChanges.h"
 #include "document/Language.h"
+#include "platform/LargeText.h"
 #include "platform/ScopeExit.h"
 #include "views/MainFormViews.h"
 
@@ -134,13 +135,16 @@ void SetControlColor(QWidget* control, TColor color)
     control->setProperty("editorColor", QVariant::fromValue(uint(color)));
 }
 
-// Opens with room for a caption and a value control side by side; folded
-// by its splitter it gets narrower.
+// Opens with room for a caption and a value control side by side (more
+// room with large text); folded by its splitter it gets narrower.
 class TEditorPanel : public QWidget
 {
 public:
     using QWidget::QWidget;
-    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(QSize(260, 0)); }
+    QSize sizeHint() const override
+    {
+        return QWidget::sizeHint().expandedTo(QSize(ScaledForLargeText(260, font()), 0));
+    }
     QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
 };
 
