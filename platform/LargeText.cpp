@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QObject>
 
 #include <algorithm>
@@ -40,6 +41,18 @@ double LargeTextFactor(const QFont& font)
 {
     const int pixels = QFontInfo(font).pixelSize();
     return std::max(1.0, pixels / DrawnForPixels);
+}
+
+double ApplicationLargeTextFactor()
+{
+    thread_local QFont measured;
+    thread_local double factor = 0.0;
+    const QFont font = QGuiApplication::font();
+    if (factor == 0.0 || !(font == measured) || font.resolveMask() != measured.resolveMask()) {
+        measured = font;
+        factor = LargeTextFactor(font);
+    }
+    return factor;
 }
 
 int ScaledForLargeText(int size, const QFont& font)

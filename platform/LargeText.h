@@ -13,6 +13,9 @@ class QObject;
 // 1 for fonts up to 12 points (16 pixels at 96 logical DPI), else the
 // font's pixel size over 16.
 double LargeTextFactor(const QFont& font);
+// LargeTextFactor of the application's font; cheap enough for every paint
+// (it is worked out again only when that font changed).
+double ApplicationLargeTextFactor();
 // `size` scaled by LargeTextFactor, rounded up.
 int ScaledForLargeText(int size, const QFont& font);
 // Calls `changed` whenever the widget's font changes (the application's

@@ -6,7 +6,6 @@
 #include "document/WorkingCalendar.h"
 #include "platform/LargeText.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <cmath>
@@ -21,7 +20,7 @@ namespace {
 // grows with the rest of the window's.
 double TextZoom(int zoomPercent)
 {
-    const double factor = LargeTextFactor(QApplication::font());
+    const double factor = ApplicationLargeTextFactor();
     return factor <= 1.0 ? double(zoomPercent) : std::trunc(zoomPercent * factor);
 }
 
