@@ -16,6 +16,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -119,6 +122,54 @@ TRoleLabel::TRoleLabel(TSetupTableDialog* dialog, QWidget* parent, TColumnRole r
     : QLabel(parent), FDialog(dialog), FRole(role)
 {
     setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(TSetupTableDialog::RoleCaption(role));
+}
+
+void TRoleLabel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Menu:
+    case Qt::Key_F4:
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            break;
+        FDialog->LabelKeyboardPopup(this);
+        event->accept();
+        return;
+    case Qt::Key_F10:
+        if (event->modifiers() != Qt::ShiftModifier)
+            break;
+        FDialog->LabelKeyboardPopup(this);
+        event->accept();
+        return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (event->modifiers() != Qt::NoModifier)
+            break;
+        FDialog->FCurrentLabel = this;
+        FDialog->ClearLabelClick();
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TRoleLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The focused label is marked, connected or empty.
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 void TRoleLabel::mousePressEvent(QMouseEvent* event)
@@ -142,7 +193,10 @@ void TRoleLabel::mouseMoveEvent(QMouseEvent* event)
 
 void TRoleLabel::contextMenuEvent(QContextMenuEvent* event)
 {
-    FDialog->LabelContextPopup(this, event->globalPos());
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        FDialog->LabelKeyboardPopup(this);
+    else
+        FDialog->LabelContextPopup(this, event->globalPos());
     event->accept();
 }
 
@@ -283,6 +337,9 @@ TSetupTableDialog::TSetupTableDialog(QWidget* parent) : QDialog(parent)
     UpDown1Up->setAccessibleName(TranslateText(QStringLiteral("Move up")));
     UpDown1Down->setAccessibleName(TranslateText(QStringLiteral("Move down")));
     ListView1->setAccessibleName(windowTitle());
+    OrderTabs();
+    // The title's letter reaches the picture's first label.
+    TitleLabel->setBuddy(LabelPosition);
 
     RefreshLabels();
     UpdateCommands();
@@ -365,6 +422,59 @@ void TSetupTableDialog::BuildPicture()
     }
 }
 
+// The keyboard walks the picture as it is seen: above the bar, the bar's
+// text slots row by row, below it, and then on to the buttons.
+void TSetupTableDialog::OrderTabs()
+{
+    const std::array<QWidget*, 21> order{
+        SpeedButton1,     SpeedButton2,     ListView1,      UpDown1Up,      UpDown1Down,       LabelPosition,
+        LabelTermin,      LabelColor,       LabelTopLeft,   LabelTopMiddle, LabelTopRight,     LabelCenterLeft,
+        LabelCenterMiddle, LabelCenterRight, LabelBottomLeft, LabelBottomMiddle, LabelBottomRight, LabelDauer,
+        LabelStart,       LabelEnde,        Button2};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    setTabOrder(Button2, Button5);
+    setTabOrder(Button5, Button6);
+}
+
+QString TSetupTableDialog::RoleCaption(TColumnRole role)
+{
+    switch (role) {
+    case TColumnRole::Position:
+        return TranslateText(QStringLiteral("Resource"));
+    case TColumnRole::Start:
+        return TranslateText(QStringLiteral("Start"));
+    case TColumnRole::End:
+        return TranslateText(QStringLiteral("End"));
+    case TColumnRole::Length:
+        return TranslateText(QStringLiteral("Length"));
+    case TColumnRole::Termin:
+        return TranslateText(QStringLiteral("Deadline"));
+    case TColumnRole::Color:
+        return TranslateText(QStringLiteral("Colour"));
+    case TColumnRole::TextLeftTop:
+        return TranslateText(QStringLiteral("Text top left"));
+    case TColumnRole::TextLeftMiddle:
+        return TranslateText(QStringLiteral("Text middle left"));
+    case TColumnRole::TextLeftBottom:
+        return TranslateText(QStringLiteral("Text bottom left"));
+    case TColumnRole::TextCenterTop:
+        return TranslateText(QStringLiteral("Text top centre"));
+    case TColumnRole::TextCenterMiddle:
+        return TranslateText(QStringLiteral("Text middle centre"));
+    case TColumnRole::TextCenterBottom:
+        return TranslateText(QStringLiteral("Text bottom centre"));
+    case TColumnRole::TextRightTop:
+        return TranslateText(QStringLiteral("Text top right"));
+    case TColumnRole::TextRightMiddle:
+        return TranslateText(QStringLiteral("Text middle right"));
+    case TColumnRole::TextRightBottom:
+        return TranslateText(QStringLiteral("Text bottom right"));
+    default:
+        return QString();
+    }
+}
+
 TRoleLabel* TSetupTableDialog::LabelOfRole(TColumnRole role) const
 {
     for (TRoleLabel* label : FLabels) {
@@ -433,6 +543,9 @@ void TSetupTableDialog::RefreshLabels()
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, ColorToQColor(color == HighlightColor ? clBlack : clWhite));
         label->setPalette(palette);
+        // A reader hears the role by name and the column it is connected to.
+        label->setAccessibleDescription(label->text().isEmpty() ? TranslateText(QStringLiteral("not connected"))
+                                                                : label->text());
     }
 }
 
@@ -702,6 +815,19 @@ void TSetupTableDialog::LabelContextPopup(TRoleLabel* label, const QPoint& globa
         connect(action, &QAction::triggered, this, [this, name, type] { ConnectCurrentLabel(name, type); });
     }
     LabelPopupMenu->popup(globalPos);
+}
+
+void TSetupTableDialog::LabelKeyboardPopup(TRoleLabel* label)
+{
+    LabelContextPopup(label, label->mapToGlobal(QPoint(0, label->height())));
+    // The first column the label accepts is active, so that arrows and
+    // Enter choose at once.
+    for (QAction* action : LabelPopupMenu->actions()) {
+        if (action->isEnabled() && !action->isSeparator() && action != clearlabel) {
+            LabelPopupMenu->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 void TSetupTableDialog::ConnectCurrentLabel(const QString& name, int type)

@@ -41,7 +41,8 @@ private:
 };
 
 // A role label: shows the name of the connected column, is a drag source
-// and a drop target for column names.
+// and a drop target for column names. It takes the keyboard too: Space,
+// Enter or the menu key offer the columns it accepts, Delete disconnects.
 class TRoleLabel : public QLabel
 {
 public:
@@ -56,6 +57,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -179,6 +182,10 @@ public:
     // --- label context menu ---
     // Rebuilds the menu for `label` and pops it up at `globalPos`.
     void LabelContextPopup(TRoleLabel* label, const QPoint& globalPos);
+    // The same menu for the keyboard: below the label, its first choice active.
+    void LabelKeyboardPopup(TRoleLabel* label);
+    // What a role label stands for, as a reader names it.
+    static QString RoleCaption(TColumnRole role);
     void ConnectCurrentLabel(const QString& name, int type);
     void ClearLabelClick();
 
@@ -187,6 +194,7 @@ protected:
 
 private:
     void BuildPicture();
+    void OrderTabs();
     void RunDrag(QWidget* source, TRoleLabel* sourceLabel);
     void UpdateCommands();
     static void SetLabel(TRoleLabel* label, const QString& caption, int type);

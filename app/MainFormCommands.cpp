@@ -2,6 +2,7 @@
 // dropped file), revert, clearing all filters and the search.
 #include "app/MainForm.h"
 
+#include "components/AccessibleActions.h"
 #include "document/Language.h"
 
 #include <QActionEvent>
@@ -63,8 +64,12 @@ void TMainForm::CreateDocumentCommands()
     // bar, say which one empties this window and which opens another.
     ActionNew->setToolTip(TranslateText(QStringLiteral("New Table")));
     Neu->setToolTip(TranslateText(QStringLiteral("New program window")));
-    for (QAction* item : {ActionNew, Neu})
+    for (QAction* item : {ActionNew, Neu}) {
         item->setStatusTip(item->toolTip());
+        // A reader speaks the tip as the item's name: the captions alone
+        // would be heard as the same "New" twice.
+        NameForReaders(item, item->toolTip());
+    }
     Neu->setIcon(QApplication::windowIcon());
     Datei1->setToolTipsVisible(true);
     connect(Neu, &QAction::triggered, this, [this] { NeuClick(); });

@@ -8,6 +8,7 @@
 #include "components/FontComboBox.h"
 #include "components/UpDown.h"
 #include "document/Language.h"
+#include "platform/LargeText.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -78,6 +79,14 @@ QIcon FindNextIcon()
     painter.setBrush(QColor(0x00, 0x80, 0x00));
     painter.drawPolygon(QPolygonF({QPointF(10, 11), QPointF(15.5, 13.5), QPointF(10, 16)}));
     return QIcon(pixmap);
+}
+
+// A box keeps the width it was drawn with, grown with large text.
+void FixWidthForText(QWidget* box, int drawnWidth)
+{
+    const auto fit = [box, drawnWidth] { box->setFixedWidth(ScaledForLargeText(drawnWidth, box->font())); };
+    fit();
+    OnFontChange(box, fit);
 }
 
 // A reader names each control of the bar by what its hint says.
@@ -166,7 +175,7 @@ void TMainForm::CreateToolBar()
     Edit2 = new QLineEdit(bar);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setToolTip(TranslateText(QStringLiteral("Find this text")));
-    Edit2->setFixedWidth(140);
+    FixWidthForText(Edit2, 140);
     connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& text) { Edit2Change(text); });
     add(Edit2);
     ToolButton17 = new QToolButton(bar);
@@ -195,7 +204,7 @@ void TMainForm::CreateFontBoxes(QAction* before)
     FontNameComboBox1 = new TFontNameComboBox(bar);
     FontNameComboBox1->setObjectName(QStringLiteral("FontNameComboBox1"));
     FontNameComboBox1->setToolTip(TranslateText(QStringLiteral("Font name")));
-    FontNameComboBox1->setFixedWidth(169);
+    FixWidthForText(FontNameComboBox1, 169);
     FontNameComboBox1->setFocusPolicy(Qt::TabFocus);
     FontNameComboBox1->ShowPreview = false;
     FontNameComboBox1->ItemHeight = 16;
@@ -205,7 +214,7 @@ void TMainForm::CreateFontBoxes(QAction* before)
     FontSizeComboBox1 = new TFontSizeComboBox(bar);
     FontSizeComboBox1->setObjectName(QStringLiteral("FontSizeComboBox1"));
     FontSizeComboBox1->setToolTip(TranslateText(QStringLiteral("Font size")));
-    FontSizeComboBox1->setFixedWidth(48);
+    FixWidthForText(FontSizeComboBox1, 48);
     FontSizeComboBox1->OnChange = [this](TFontSizeComboBox*) { FontSizeComboBox1Change(); };
     bar->insertWidget(before, FontSizeComboBox1);
     bar->insertSeparator(before);

@@ -2,6 +2,7 @@
 // forward to them.
 #include "views/MainFormViews.h"
 #include "views/TimeChartAccessible.h"
+#include "platform/LargeText.h"
 
 #include "document/Language.h"
 
@@ -105,6 +106,8 @@ TMainFormViews::TMainFormViews(QWidget* parent) : TMainFormDocument(parent)
     }
 
     ApplyChartFont();
+    // A larger application font makes the chart's text larger too.
+    OnFontChange(this, [this] { ApplyChartFont(); });
     UpdateSmallTimeChartHeight();
     InitInteraction();
     InitTables();

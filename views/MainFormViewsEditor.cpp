@@ -2,11 +2,13 @@
 // multiple selection, the writing of a control's value into the selected
 // entries, the date rows' drop-down button, and the column submenus that
 // are rebuilt with the editor whenever the table page changes.
+#include "components/AccessibleActions.h"
 #include "components/AutocompletingEdit.h"
 #include "components/DateTimePopup.h"
 #include "document/DateRoutines.h"
 #include "document/DocumentChanges.h"
 #include "document/Language.h"
+#include "platform/LargeText.h"
 #include "platform/ScopeExit.h"
 #include "views/MainFormViews.h"
 
@@ -133,13 +135,16 @@ void SetControlColor(QWidget* control, TColor color)
     control->setProperty("editorColor", QVariant::fromValue(uint(color)));
 }
 
-// Opens with room for a caption and a value control side by side; folded
-// by its splitter it gets narrower.
+// Opens with room for a caption and a value control side by side (more
+// room with large text); folded by its splitter it gets narrower.
 class TEditorPanel : public QWidget
 {
 public:
     using QWidget::QWidget;
-    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(QSize(260, 0)); }
+    QSize sizeHint() const override
+    {
+        return QWidget::sizeHint().expandedTo(QSize(ScaledForLargeText(260, font()), 0));
+    }
     QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
 };
 
@@ -334,6 +339,9 @@ void TMainFormViews::RebuildItemStructMenu()
         QAction* action =
             FItemStructDropdownMenu->addAction(picture, QString(), this, [this, tag] { ItemStructClick(tag); });
         action->setData(tag);
+        // The item shows its picture alone; a reader names it by its lines.
+        static const char* const lines[] = {"Three text lines", "Two text lines", "One text line"};
+        NameForReaders(action, TranslateText(QString::fromLatin1(lines[tag - rsTopMiddleBottom])));
     }
     UpdateRowSetControls(GetRowSet());
 }

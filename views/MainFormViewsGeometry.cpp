@@ -4,6 +4,7 @@
 #include "views/MainFormViews.h"
 
 #include "document/WorkingCalendar.h"
+#include "platform/LargeText.h"
 
 #include <QImage>
 
@@ -13,6 +14,15 @@ using timechart::PixelsPerDay;
 using timechart::ToPixel;
 
 namespace {
+
+// The zoom the chart's text and rows are measured at: the user's zoom,
+// taken larger with a large application font, so that the chart's text
+// grows with the rest of the window's.
+double TextZoom(int zoomPercent)
+{
+    const double factor = ApplicationLargeTextFactor();
+    return factor <= 1.0 ? double(zoomPercent) : std::trunc(zoomPercent * factor);
+}
 
 // The classic rectangle (right and bottom exclusive) as a QRect.
 QRect Classic(int left, int top, int right, int bottom)
@@ -53,7 +63,8 @@ int TMainFormViews::GetEdgeGrabWidth() const
 
 int TMainFormViews::BaseRowHeight(int zoomOffset) const
 {
-    return timechart::BaseRowHeightFor(GetZoom() + zoomOffset, FFontSize);
+    const double zoom = std::clamp(TextZoom(GetZoom() + zoomOffset), -1e6, 1e6);
+    return timechart::BaseRowHeightFor(static_cast<int>(zoom), FFontSize);
 }
 
 int TMainFormViews::RowHeight(int zoomOffset) const
@@ -73,7 +84,7 @@ int TMainFormViews::ChartFontSize(int zoomOffset, int targetDPI) const
     // pixels on that target; the font is then given that pixel size.
     constexpr double ScreenDPI = 96.0;
     const double dpi = targetDPI > 0 ? targetDPI : ScreenDPI;
-    const double points = std::trunc((double(GetZoom()) + zoomOffset) * FFontSize / 100.0 * ScreenDPI / dpi);
+    const double points = std::trunc(TextZoom(GetZoom() + zoomOffset) * FFontSize / 100.0 * ScreenDPI / dpi);
     const double pixels = std::fabs(points) * dpi / 72.0;
     return static_cast<int>(std::clamp(std::nearbyint(pixels), 1.0, 100000.0));
 }

@@ -6,6 +6,7 @@
 #include "document/DocumentChanges.h"
 #include "document/Helper.h"
 #include "document/Language.h"
+#include "platform/LargeText.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -16,6 +17,29 @@ namespace {
 
 // The least width of a column that is not the one filling the table.
 constexpr int DefaultColumnMinWidth = 10;
+
+// The rows' height the tables were drawn with.
+constexpr int DrawnRowHeight = 18;
+constexpr char DrawnHeaderHeight[] = "drawnHeaderHeight";
+
+// With large text the rows and the header are as high as a line of the
+// tree's font needs; otherwise they keep the heights they were drawn with.
+void FitTreeToFont(TBaseGridTree& tree)
+{
+    if (!tree.property(DrawnHeaderHeight).isValid())
+        tree.setProperty(DrawnHeaderHeight, tree.Header()->DefaultHeight());
+    const int drawnHeader = tree.property(DrawnHeaderHeight).toInt();
+    const bool large = LargeTextFactor(tree.font()) > 1.0;
+    const int line = QFontMetrics(tree.font()).height();
+    const int rows = std::clamp(large ? std::max(DrawnRowHeight, line + 4) : DrawnRowHeight, 1, 1000);
+    tree.Header()->SetDefaultHeight(large ? std::max(drawnHeader, line + 6) : drawnHeader);
+    if (rows == tree.DefaultNodeHeight())
+        return;
+    const TGridTreeUpdateScope update(tree);
+    tree.SetDefaultNodeHeight(uint16_t(rows));
+    for (PGridNode node = tree.GetFirst(); node; node = tree.GetNext(node))
+        tree.SetNodeHeight(node, uint16_t(rows));
+}
 
 // Tells a reader of the table cells whose texts changed.
 void AnnounceChangedCells(TMainFormViews& views, const TDocumentChanges& changes)
@@ -55,6 +79,8 @@ void TMainFormViews::InitTables()
     // The page control shows the current page's tree and hides the other:
     // a hidden page takes no focus.
     for (TDocumentGridTree* tree : {GridStringTree1.data(), GridStringTree2.data()}) {
+        FitTreeToFont(*tree);
+        OnFontChange(tree, [tree] { FitTreeToFont(*tree); });
         // A flat list under a visible header, each column showing its filter glyph.
         tree->Header()->SetImages(FHeaderImages);
         tree->Header()->SetOptions(tree->Header()->Options() | hoVisible | hoShowImages);

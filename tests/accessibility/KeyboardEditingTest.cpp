@@ -9,6 +9,7 @@
 #include "app/DialogSetupPositions.h"
 #include "app/DialogStatistics.h"
 #include "app/MainForm.h"
+#include "components/FontComboBox.h"
 #include "common/EventLoop.h"
 #include "common/TestSupport.h"
 #include "document/DateRoutines.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 
 using orvtest::RunLoopUntil;
@@ -358,5 +362,162 @@ TEST(LargeTextAndContrast, TheEditorGrowsWithTheFontAndItsCaptionsStayReadable)
         orvtest::SaveImage(shown.Form->EditorPanel()->grab().toImage(), QStringLiteral("editor-large-contrast.png"));
     }
     QApplication::setFont(font);
+    QApplication::setPalette(palette);
+}
+
+namespace {
+
+// What grows with the text: the tables' rows and header, the chart's text
+// and rows, the tool bar's boxes.
+struct TTextSizes
+{
+    int TaskRow = 0;
+    int FirstTaskRow = 0;
+    int TaskLine = 0;
+    int Header = 0;
+    int ChartFont = 0;
+    int ChartRow = 0;
+    int FontNameBox = 0;
+    int FontSizeBox = 0;
+    int FontSizeText = 0;
+    int SearchBox = 0;
+    int Editor = 0;
+};
+
+TTextSizes SizesOf(TMainForm& form)
+{
+    TTextSizes sizes;
+    TDocumentGridTree* tasks = form.TreeOfTable(tbTable);
+    sizes.TaskRow = tasks->DefaultNodeHeight();
+    sizes.FirstTaskRow = tasks->GetFirst() ? tasks->NodeHeight(tasks->GetFirst()) : 0;
+    sizes.TaskLine = QFontMetrics(tasks->font()).height();
+    sizes.Header = tasks->Header()->Height();
+    sizes.ChartFont = form.ChartFontSize(0, 0);
+    sizes.ChartRow = form.RowHeight(0);
+    sizes.FontNameBox = form.FontNameComboBox()->width();
+    sizes.FontSizeBox = form.FontSizeComboBox()->width();
+    sizes.FontSizeText = QFontMetrics(form.FontSizeComboBox()->font()).horizontalAdvance(QStringLiteral("72"));
+    if (auto* search = form.findChild<QLineEdit*>(QStringLiteral("Edit2")))
+        sizes.SearchBox = search->width();
+    sizes.Editor = form.EditorPanel()->width();
+    return sizes;
+}
+
+// How many of the image's pixels stand out from its commonest colour (the
+// ground) by at least `lightness`: the ink of a text drawn on it.
+int InkAgainstGround(const QImage& image, int lightness)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb ground = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts) {
+        if (count > most) {
+            most = count;
+            ground = colour;
+        }
+    }
+    const int groundLightness = QColor(ground).lightness();
+    int ink = 0;
+    for (const auto& [colour, count] : counts) {
+        if (std::abs(QColor(colour).lightness() - groundLightness) >= lightness)
+            ink += count;
+    }
+    return ink;
+}
+
+QPalette HighContrast()
+{
+    QPalette contrast;
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+        contrast.setColor(role, Qt::black);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
+        contrast.setColor(role, Qt::white);
+    contrast.setColor(QPalette::Highlight, Qt::yellow);
+    contrast.setColor(QPalette::HighlightedText, Qt::black);
+    return contrast;
+}
+
+} // namespace
+
+// A larger application font, no scaling: the rows of the tables, their
+// header, the chart's text and rows and the tool bar's boxes grow with it,
+// and nothing shrinks.
+TEST(LargeTextAndContrast, TheTablesTheChartAndTheToolBarGrowWithTheFont)
+{
+    const QFont font = QApplication::font();
+    TTextSizes normal;
+    {
+        OpenedUnder shown;
+        ASSERT_TRUE(shown.Ready);
+        normal = SizesOf(*shown.Form);
+    }
+    // At the font the window was drawn for, the sizes are the drawn ones.
+    EXPECT_EQ(normal.TaskRow, 18);
+    EXPECT_EQ(normal.FontNameBox, 169);
+    EXPECT_EQ(normal.FontSizeBox, 48);
+    EXPECT_EQ(normal.SearchBox, 140);
+
+    QFont large = font;
+    large.setPointSize(16);
+    QApplication::setFont(large);
+    {
+        OpenedUnder shown;
+        ASSERT_TRUE(shown.Ready);
+        const TTextSizes sizes = SizesOf(*shown.Form);
+        orvtest::SaveImage(shown.Form->grab().toImage(), QStringLiteral("window-large-font.png"));
+        // A table row holds a whole line of the table's font.
+        EXPECT_GT(sizes.TaskLine, normal.TaskLine);
+        EXPECT_GE(sizes.TaskRow, sizes.TaskLine);
+        EXPECT_EQ(sizes.FirstTaskRow, sizes.TaskRow);
+        EXPECT_GE(sizes.Header, sizes.TaskLine);
+        EXPECT_GT(sizes.Header, normal.Header);
+        // The chart's text and its rows at the same zoom.
+        EXPECT_GT(sizes.ChartFont, normal.ChartFont);
+        EXPECT_GT(sizes.ChartRow, normal.ChartRow);
+        // The boxes grow in proportion.
+        EXPECT_GT(sizes.FontNameBox, normal.FontNameBox);
+        EXPECT_GT(sizes.FontSizeBox, normal.FontSizeBox);
+        EXPECT_GT(sizes.SearchBox, normal.SearchBox);
+        EXPECT_GT(sizes.FontSizeBox - sizes.FontSizeText, normal.FontSizeBox - normal.FontSizeText);
+        // The editor opens wider, with room for its values beside their captions.
+        EXPECT_GT(sizes.Editor, normal.Editor);
+
+        // The font changing under an open window takes the window along.
+        QApplication::setFont(font);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SizesOf(*shown.Form).TaskRow == normal.TaskRow; }, 3000));
+        const TTextSizes back = SizesOf(*shown.Form);
+        EXPECT_EQ(back.FirstTaskRow, normal.TaskRow);
+        EXPECT_EQ(back.ChartFont, normal.ChartFont);
+        EXPECT_EQ(back.ChartRow, normal.ChartRow);
+        EXPECT_EQ(back.FontNameBox, normal.FontNameBox);
+    }
+    QApplication::setFont(font);
+}
+
+// Light text on a dark ground: the tables' column headers and the chart's
+// header keep their texts readable.
+TEST(LargeTextAndContrast, HeadersStayReadableUnderHighContrast)
+{
+    const QPalette palette = QApplication::palette();
+    QApplication::setPalette(HighContrast());
+    {
+        OpenedUnder shown;
+        ASSERT_TRUE(shown.Ready);
+        const QImage window = shown.Form->grab().toImage();
+        orvtest::SaveImage(window, QStringLiteral("window-high-contrast.png"));
+        TDocumentGridTree* tasks = shown.Form->TreeOfTable(tbTable);
+        const QRect header(tasks->mapTo(shown.Form.get(), QPoint(0, 0)),
+                           QSize(tasks->width(), tasks->Header()->Height()));
+        const QImage headerImage = window.copy(header);
+        orvtest::SaveImage(headerImage, QStringLiteral("tasks-header-high-contrast.png"));
+        // The captions stand out from the header's ground by far.
+        EXPECT_GT(InkAgainstGround(headerImage, 150), 150);
+        const QColor ground = headerImage.pixelColor(headerImage.width() - 3, headerImage.height() / 2);
+        EXPECT_TRUE(ground.lightness() < 80 || ground.lightness() > 180) << ground.name().toStdString();
+    }
     QApplication::setPalette(palette);
 }

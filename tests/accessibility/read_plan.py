@@ -6,8 +6,9 @@ Runs inside a private session bus (dbus-run-session) on a private display
 with a window manager (run_reader.sh sets both up). Checks that the Tasks
 table is a table whose cells carry their texts under their column headers,
 that the editor's fields are named by their captions, that the time chart
-exposes the selected bar, and that a Down key in the table sends no more
-events than the plain table view sends for the same key.
+exposes the selected bar, that Left, Right and Down on the focused chart select
+another bar and a reader hears of it, and that a Down key in the table sends
+no more events than the plain table view sends for the same key.
 
 Usage: read_plan.py PROGRAM PLAN PLAIN_PROGRAM
 """
@@ -22,6 +23,8 @@ import pyatspi
 from gi.repository import GLib
 
 XK_DOWN = 0xFF54
+XK_RIGHT = 0xFF53
+XK_LEFT = 0xFF51
 FAILURES = []
 
 
@@ -162,6 +165,80 @@ def events_per_down(app_name, table, keys=3):
     return counts, kinds
 
 
+def selected_bar(chart):
+    for index in range(chart.childCount):
+        child = chart.getChildAtIndex(index)
+        if child is not None and child.getState().contains(pyatspi.STATE_SELECTED):
+            return child
+    return None
+
+
+class ChartListener:
+    """What the program says of the chart's bars while keys move them."""
+
+    def __init__(self, app_name):
+        self.app_name = app_name
+        self.heard = []
+        pyatspi.Registry.registerEventListener(self.hear, "object:", "focus:")
+
+    def hear(self, event):
+        try:
+            if event.host_application is None or event.host_application.name != self.app_name:
+                return
+            source = event.source
+            role = source.getRole() if source is not None else None
+            if role in (pyatspi.ROLE_IMAGE, pyatspi.ROLE_CHART):
+                self.heard.append((event.type, source.name if role == pyatspi.ROLE_IMAGE else ""))
+        except Exception:
+            pass
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self.hear, "object:", "focus:")
+
+
+def chart_keys(app, chart, first_name):
+    """Focuses the chart and walks its bars with Left, Right and Down: each key
+    selects another bar, read with its resource, start and end, and the
+    program tells a reader of it."""
+    try:
+        chart.queryComponent().grabFocus()
+    except Exception:
+        pass
+    pump(1.0)
+    if not chart.getState().contains(pyatspi.STATE_FOCUSED):
+        click(selected_bar(chart) or chart)
+        pump(1.0)
+    check(chart.getState().contains(pyatspi.STATE_FOCUSED), "the chart takes the focus")
+    listener = ChartListener(app.name)
+    names = [first_name]
+    try:
+        # The bar the table selected is the last of its row: Left goes back
+        # along the row, Right returns, Down goes to the next row.
+        for key, label in ((XK_LEFT, "Left"), (XK_RIGHT, "Right"), (XK_DOWN, "Down")):
+            before = len(listener.heard)
+            pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_SYM)
+            pump(1.0)
+            bar = selected_bar(chart)
+            name = bar.name if bar is not None else ""
+            said = listener.heard[before:]
+            print("  chart %s: selected bar %r; heard %s" % (label, name, said), flush=True)
+            check(bar is not None and name != names[-1], "%s selects another bar" % label)
+            check(" - " in name and len(name.split(", ")) >= 2,
+                  "after %s the bar is read with its resource, start and end" % label)
+            check(any(kind.startswith("focus") or "focused" in kind or "selection" in kind for kind, _ in said),
+                  "after %s a reader hears of the bar" % label)
+            check(any(heard_name == name for _, heard_name in said) or
+                  any(kind.startswith("object:selection") for kind, _ in said),
+                  "after %s what is announced is the new bar" % label)
+            names.append(name)
+    finally:
+        listener.close()
+    print("  bars walked:", names, flush=True)
+    check(names[2] == names[0], "Right comes back to the bar Left left")
+    check(names[1].split(", ")[0] == names[0].split(", ")[0], "Left stays on the bar's resource")
+    check(names[3].split(", ")[0] != names[2].split(", ")[0], "Down goes to another resource's row")
+
+
 def start(program, args, env):
     return subprocess.Popen([program] + args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
@@ -250,6 +327,7 @@ def main():
                     resource = cell_text(tasks, row, 0)
                     check(resource in bar.name and cell_text(tasks, row, start_column) in bar.name,
                           "the bar is read with its resource and its start")
+                    chart_keys(app, chart, bar.name)
         finally:
             stop(orv)
     finally:

@@ -3,11 +3,13 @@
 // through its controls while it runs modally, and the values it gives back.
 #include "app/DialogSetupTable.h"
 #include "app/DialogEditTableColumn.h"
+#include "app/DialogMnemonics.h"
 #include "common/HangCeiling.h"
 #include "common/TestSupport.h"
 #include "document/CommaText.h"
 #include "document/MessageBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -727,3 +729,118 @@ TEST(DialogSetupTableConfirmTest, CancelDoesNotConfirmAndOkDoes)
 }
 
 } // namespace
+
+// --- the keyboard alone ----------------------------------------------------
+
+namespace {
+
+// Tab until `target` has the focus; every widget passed on the way is kept.
+bool TabTo(QWidget* target, QList<QWidget*>* passed)
+{
+    for (int step = 0; step < 40; ++step) {
+        if (QApplication::focusWidget() == target)
+            return true;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        passed->append(QApplication::focusWidget());
+    }
+    return QApplication::focusWidget() == target;
+}
+
+// Down in the open menu until the choice captioned `text` is active.
+bool ChooseInMenu(QMenu* menu, const QString& text)
+{
+    for (int step = 0; step < 20; ++step) {
+        if (menu->activeAction() && menu->activeAction()->text() == text) {
+            QTest::keyClick(menu, Qt::Key_Return);
+            return true;
+        }
+        QTest::keyClick(menu, Qt::Key_Down);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(DialogSetupTableTest, EveryRoleIsConnectedWithTheKeyboardAlone)
+{
+    QApplication::setActiveWindow(&dialog);
+    dialog.ListView1->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog.ListView1; }, orvtest::HangCeiling));
+
+    // Tab reaches every label of the picture, in the order it is seen.
+    QList<QWidget*> passed;
+    ASSERT_TRUE(TabTo(dialog.Button5, &passed));
+    QList<QWidget*> labels;
+    for (QWidget* widget : passed) {
+        if (dynamic_cast<TRoleLabel*>(widget))
+            labels.append(widget);
+    }
+    const QList<QWidget*> seen{dialog.LabelPosition,     dialog.LabelTermin,      dialog.LabelColor,
+                               dialog.LabelTopLeft,      dialog.LabelTopMiddle,   dialog.LabelTopRight,
+                               dialog.LabelCenterLeft,   dialog.LabelCenterMiddle, dialog.LabelCenterRight,
+                               dialog.LabelBottomLeft,   dialog.LabelBottomMiddle, dialog.LabelBottomRight,
+                               dialog.LabelDauer,        dialog.LabelStart,       dialog.LabelEnde};
+    EXPECT_EQ(labels, seen);
+
+    // Space offers the columns the label accepts; arrows and Enter choose.
+    ASSERT_TRUE(TabTo(dialog.LabelStart, &passed));
+    QTest::keyClick(dialog.LabelStart, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.LabelPopupMenu->isVisible(); }, orvtest::HangCeiling));
+    ASSERT_NE(dialog.LabelPopupMenu->activeAction(), nullptr);
+    EXPECT_EQ(dialog.LabelPopupMenu->activeAction()->text(), QStringLiteral("Start"));
+    ASSERT_TRUE(ChooseInMenu(dialog.LabelPopupMenu, QStringLiteral("Deadline")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.LabelPopupMenu->isVisible(); }, orvtest::HangCeiling));
+    EXPECT_EQ(dialog.LabelStart->text(), QStringLiteral("Deadline"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog.LabelStart; }, orvtest::HangCeiling));
+
+    // Delete disconnects; the required label turns red and OK would refuse.
+    QTest::keyClick(dialog.LabelStart, Qt::Key_Delete);
+    EXPECT_EQ(dialog.LabelStart->text(), QString());
+    EXPECT_EQ(TSetupTableDialog::LabelColorOf(dialog.LabelStart), MissingColor);
+    EXPECT_FALSE(dialog.ConfigurationValid());
+
+    // Enter opens the menu too and does not confirm the dialog.
+    QTest::keyClick(dialog.LabelStart, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.LabelPopupMenu->isVisible(); }, orvtest::HangCeiling));
+    ASSERT_TRUE(ChooseInMenu(dialog.LabelPopupMenu, QStringLiteral("Start")));
+    EXPECT_EQ(dialog.LabelStart->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.ConfigurationValid());
+
+    // A text slot takes any column, through the menu key.
+    ASSERT_TRUE(TabTo(dialog.LabelTopRight, &passed));
+    QTest::keyClick(dialog.LabelTopRight, Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.LabelPopupMenu->isVisible(); }, orvtest::HangCeiling));
+    ASSERT_TRUE(ChooseInMenu(dialog.LabelPopupMenu, QStringLiteral("Order")));
+    EXPECT_EQ(dialog.LabelTopRight->text(), QStringLiteral("Order"));
+    EXPECT_EQ(dialog.Values().Labels[static_cast<std::size_t>(TColumnRole::TextRightTop)].Caption,
+              QStringLiteral("Order"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog.LabelTopRight; }, orvtest::HangCeiling));
+    orvtest::SaveImage(dialog.grab().toImage(), QStringLiteral("setup-table-dialog-keyboard.png"));
+}
+
+TEST_F(DialogSetupTableTest, AReaderHearsEachRoleAndItsColumn)
+{
+    const struct
+    {
+        TRoleLabel* label;
+        const char* name;
+        const char* column;
+    } cases[] = {
+        {dialog.LabelPosition, "Resource", "Position"},
+        {dialog.LabelTermin, "Deadline", "Deadline"},
+        {dialog.LabelColor, "Colour", "State"},
+        {dialog.LabelCenterMiddle, "Text middle centre", "Order"},
+        {dialog.LabelBottomRight, "Text bottom right", "not connected"},
+    };
+    for (const auto& c : cases) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.label);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(c.name));
+        EXPECT_EQ(accessible->text(QAccessible::Description), QString::fromLatin1(c.column));
+        EXPECT_TRUE(accessible->state().focusable) << c.name;
+    }
+    // The title's letter takes the keyboard to the picture.
+    EXPECT_EQ(dialog.TitleLabel->buddy(), dialog.LabelPosition);
+    EXPECT_FALSE(MnemonicOf(dialog.TitleLabel->text()).isNull());
+}

@@ -7,6 +7,7 @@
 #include "SamplePlan.h"
 #include "common/HangCeiling.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabBar>
@@ -180,6 +181,31 @@ TEST_F(KeyboardReachTest, TheTwoNewItemsOfTheFileMenuSayWhichIsWhich)
     EXPECT_NE(news[0]->toolTip(), news[1]->toolTip());
     EXPECT_NE(news[0]->toolTip(), QStringLiteral("New"));
     EXPECT_TRUE(Form.FileMenu()->toolTipsVisible());
+
+    // A reader walking the open menu hears two different names, each
+    // starting with what the item shows; the captions stay as they are.
+    Form.FileMenu()->popup(Form.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form.FileMenu()->isVisible(); }, orvtest::HangCeiling));
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(Form.FileMenu());
+    ASSERT_NE(menu, nullptr);
+    QStringList heard;
+    for (int i = 0; i < menu->childCount(); ++i) {
+        QAccessibleInterface* item = menu->child(i);
+        ASSERT_NE(item, nullptr);
+        if (item->object() != news[0] && item->object() != news[1])
+            continue;
+        EXPECT_EQ(item->role(), QAccessible::MenuItem);
+        EXPECT_FALSE(item->state().invisible);
+        // Where the item is drawn, so that a reader's pointer finds it.
+        EXPECT_EQ(item->rect().size(), Form.FileMenu()->actionGeometry(static_cast<QAction*>(item->object())).size());
+        heard.append(item->text(QAccessible::Name));
+    }
+    Form.FileMenu()->hide();
+    ASSERT_EQ(heard.size(), 2);
+    EXPECT_NE(heard[0], heard[1]);
+    EXPECT_EQ(heard, QStringList({QStringLiteral("New Table"), QStringLiteral("New program window")}));
+    EXPECT_EQ(news[0]->text(), QStringLiteral("&New"));
+    EXPECT_EQ(news[1]->text(), QStringLiteral("&New"));
 }
 
 } // namespace

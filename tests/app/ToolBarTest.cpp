@@ -15,6 +15,7 @@
 #include "document/MemIniFile.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -293,6 +294,42 @@ TEST_F(ToolBarTest, TheRowSetMenuShowsItsPicturesWhole)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }));
     EXPECT_EQ(itemHeight, 40 + 6);
     EXPECT_GE(longestGreen, 80);
+}
+
+TEST_F(ToolBarTest, TheRowSetChoicesAreNamedForAReaderAndStillShowOnlyTheirPictures)
+{
+    Start();
+    auto* button = Find<QToolButton>("ToolButton12");
+    ASSERT_NE(button, nullptr);
+    QStringList names;
+    QList<int> widths;
+    int menuWidth = 0;
+    AnswerWhenPopup([&](QMenu* menu) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(accessible, nullptr);
+        for (int i = 0; i < accessible->childCount(); ++i) {
+            QAccessibleInterface* item = accessible->child(i);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->role(), QAccessible::MenuItem);
+            names.append(item->text(QAccessible::Name));
+            auto* action = qobject_cast<QAction*>(item->object());
+            ASSERT_NE(action, nullptr);
+            // Nothing but the picture is drawn: the item has no caption.
+            EXPECT_TRUE(action->text().isEmpty());
+            widths.append(menu->actionGeometry(action).width());
+        }
+        menuWidth = menu->width();
+        menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }));
+    EXPECT_EQ(names, QStringList({QStringLiteral("Three text lines"), QStringLiteral("Two text lines"),
+                                  QStringLiteral("One text line")}));
+    // The menu is as narrow as a picture with its margins, no wider.
+    ASSERT_EQ(widths.size(), 3);
+    for (int width : widths)
+        EXPECT_LT(width, 96 + 60);
+    EXPECT_LT(menuWidth, 96 + 70);
 }
 
 TEST_F(ToolBarTest, TheColumnWidthArrowsStepTheDayWidth)

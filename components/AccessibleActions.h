@@ -1,0 +1,10 @@
+#pragma once
+// Menu items a screen reader names otherwise than the menu draws them: a
+// picture-only item gets a name, two items of one caption get names that
+// tell them apart. The menu's look is the action's own and stays as it is.
+class QAction;
+class QString;
+
+// The name a reader speaks for the action's menu item; the description is
+// read after it. The action's text, and so its drawing, is left alone.
+void NameForReaders(QAction* action, const QString& name, const QString& description = {});
