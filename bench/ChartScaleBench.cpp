@@ -215,9 +215,11 @@ void ClickABar(TScaleViews& v, QPoint at, Qt::KeyboardModifiers modifiers)
     PaintChart(v);
 }
 
-// A point over a bar on each of the first two rows, as the pointer finds them.
-std::vector<QPoint> TwoBars(TScaleViews& v)
+// A point over a bar on each of the first two rows of the painted chart, as
+// the pointer finds them; none, with the benchmark skipped, when there are not two.
+std::vector<QPoint> TwoBars(TScaleViews& v, benchmark::State& state)
 {
+    PaintChart(v);
     std::vector<QPoint> points;
     for (int row = 0; row < 2; ++row) {
         const int y = v.RowHeight(0) * row + v.RowHeight(0) / 2;
@@ -230,18 +232,19 @@ std::vector<QPoint> TwoBars(TScaleViews& v)
             }
         }
     }
+    if (points.size() < 2) {
+        state.SkipWithError("no two bars on screen");
+        points.clear();
+    }
     return points;
 }
 
 void BM_ChartScale_SelectABar(benchmark::State& state)
 {
     TScaleViews& v = Plan(state.range(0));
-    PaintChart(v);
-    const std::vector<QPoint> points = TwoBars(v);
-    if (points.size() < 2) {
-        state.SkipWithError("no two bars on screen");
+    const std::vector<QPoint> points = TwoBars(v, state);
+    if (points.empty())
         return;
-    }
     size_t which = 0;
     int selected = 0;
     for (auto _ : state) {
@@ -267,12 +270,9 @@ BENCHMARK(BM_ChartScale_SelectABar)
 void BM_ChartScale_CtrlClickASecondBar(benchmark::State& state)
 {
     TScaleViews& v = Plan(state.range(0));
-    PaintChart(v);
-    const std::vector<QPoint> points = TwoBars(v);
-    if (points.size() < 2) {
-        state.SkipWithError("no two bars on screen");
+    const std::vector<QPoint> points = TwoBars(v, state);
+    if (points.empty())
         return;
-    }
     ClickABar(v, points[0], Qt::NoModifier);
     int selected = 0;
     for (auto _ : state) {
