@@ -145,6 +145,38 @@ BENCHMARK(BM_ChartScale_WalkEveryEntry)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
+// The same move, each followed by what the window does once it is idle
+// again: the overlap check's debounce runs out and the idle tick brings the
+// rows, the date range and the overlaps up to date.
+void BM_ChartScale_MoveABarOneDayAndSettle(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    TEntryData* bar = v.FindFirstEntryOfPosition(0);
+    if (!bar) {
+        state.SkipWithError("no bar on the first row");
+        return;
+    }
+    PaintChart(v);
+    double step = 1;
+    for (auto _ : state) {
+        {
+            TMainFormDocument::TUndoGroupGuard group(v);
+            v.SetEntryStart(bar, v.EntryStart(bar) + step);
+        }
+        v.OverlappingTimerTimer();
+        v.IdleTimerTimer();
+        PaintChart(v);
+        step = -step;
+    }
+    Count(state, v);
+}
+BENCHMARK(BM_ChartScale_MoveABarOneDayAndSettle)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
 // A pointer over empty chart after the chart changed: the hover test finds no bar.
 void BM_ChartScale_HoverOverEmptyChart(benchmark::State& state)
 {
