@@ -7,7 +7,9 @@
 #include "document/DateRoutines.h"
 #include "platform/ScopeExit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -589,12 +591,9 @@ void TMainFormDocument::DetectOverlaps()
     }
 
     const bool hadOverlaps = !FOverlapList.empty();
-    for (int32_t id : FOverlapIds) {
-        if (TEntryData* entry = FindEntryById(id))
-            RelayoutEntry(entry);
-    }
+    std::vector<int32_t> before;
+    before.swap(FOverlapIds);
     FOverlapList.clear();
-    FOverlapIds.clear();
 
     // One sort brings each row's entries together, rows from the last down,
     // each by start and end; equal ones keep the tables' order.
@@ -643,7 +642,12 @@ void TMainFormDocument::DetectOverlaps()
         ForEachEntry(tbTable, esAll, [this](TEntryData* entry) { RelayoutEntry(entry); });
         return;
     }
-    for (int32_t id : FOverlapIds) {
+    // Only the bars that began or ceased to overlap look different: in a
+    // plan where many overlap, one moved bar changes a few of them.
+    std::vector<int32_t> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), FOverlapIds.begin(), FOverlapIds.end(),
+                                  std::back_inserter(changed));
+    for (int32_t id : changed) {
         if (TEntryData* entry = FindEntryById(id))
             RelayoutEntry(entry);
     }
