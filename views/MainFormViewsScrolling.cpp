@@ -85,6 +85,7 @@ void TMainFormViews::SetScrollTarget(int targetY, double date)
     FScrollTargetDate = std::max(std::min(date, latest), FFirstDate);
     const TScrollBarInfo& bar = *FTimeChartScrollBarBox->VertScrollInfo;
     FScrollTargetY = std::max(std::min(targetY, bar.Max - bar.PageSize), 0);
+    FScrollFollowsBar = false;
     FSliderTimer->start();
 }
 
@@ -109,11 +110,30 @@ void TMainFormViews::SliderTimerTimer()
         FSliderTimer->stop();
         FGotoTarget.reset();
     }
-    // A dragged bar keeps its grip: the pointer cannot be moved on every
-    // platform, so the grab offset takes the distance the chart scrolled.
-    if (FDragMode == 3)
-        FGrabOffset += scrolledDays;
+    if (FDragMode == 3 && IsEntryValid(FDragEntry))
+        KeepDraggedBarsGrip(scrolledDays, FFirstRow - rowBefore);
     UpdateHoverInfo();
+}
+
+void TMainFormViews::KeepDraggedBarsGrip(double scrolledDays, int scrolledPixels)
+{
+    if (scrolledDays == 0 && scrolledPixels == 0)
+        return;
+    // The pointer cannot be moved on every platform, so bar and pointer
+    // cannot both keep their places on the screen.
+    if (FScrollFollowsBar) {
+        // The chart brings the bar to its centre: the bar keeps its dates and
+        // row, and the grip takes the distance scrolled, so that the next
+        // move of the pointer moves the bar from where it now stands.
+        FGrabOffset += scrolledDays;
+        FDragRowShift += scrolledPixels;
+        return;
+    }
+    // The chart scrolls for the user: the bars ride along under the pointer,
+    // at the same offset, to the dates and row that now lie there.
+    const int rowHeight = std::max(RowHeight(0), 1);
+    const int row = int((int64_t(FFirstRow) - FDragRowShift + FDragPos.y()) / rowHeight);
+    MoveSelectedBars(scrolledDays, row - EntryRow(FDragEntry));
 }
 
 void TMainFormViews::TimeChartHorzScroll(QObject* sender)

@@ -33,6 +33,9 @@ public:
     // The group tab under the pointer, as the window's tab control would say.
     int TabUnderPointer = -1;
     int GroupTabAt(const QPoint& /*windowPoint*/) const override { return TabUnderPointer; }
+    // "Scroll Timechart while moving Task".
+    bool AutoScroll = true;
+    bool AutoScrollWhileMoving() const override { return AutoScroll; }
     QStringList Asked;
     std::optional<TWhichTable> AskNewEntryTable(const QString& begin, const QString& end, const QString& position,
                                                 TWhichTable suggested) override
@@ -194,22 +197,29 @@ TEST_F(ChartInteractionTest, TargetsAreClampedToTheRangeAndTheRows)
     EXPECT_EQ(Views.ScrollTargetY(), std::max(bar.Max - bar.PageSize, 0));
 }
 
-TEST_F(ChartInteractionTest, ADraggedBarKeepsItsGripWhileTheChartScrolls)
+// The pointer cannot be moved: while the chart scrolls for the user during
+// a drag, the bar rides along under the pointer at the same offset.
+TEST_F(ChartInteractionTest, ADraggedBarRidesUnderThePointerWhileTheChartScrolls)
 {
+    Views.AutoScroll = false;
     TEntryData* bar = AddTask(Origin + 2, 2, 0);
-    Hover(QPoint(X(Origin + 2.5), RowY(0)));
-    QTest::mousePress(Chart(), Qt::LeftButton, Qt::NoModifier, QPoint(X(Origin + 2.5), RowY(0)));
+    const QPoint press(X(Origin + 2.5), RowY(0));
+    Hover(press);
+    QTest::mousePress(Chart(), Qt::LeftButton, Qt::NoModifier, press);
     ASSERT_EQ(Views.DragMode(), 3);
     const double grab = Views.GrabOffset();
+    const int left = X(Views.EntryStart(bar));
     Views.SetScrollTarget(Views.FirstRow(), Views.ChartOrigin() + 3);
     while (Views.SliderTimer().isActive())
         Views.SliderTimerTimer();
-    EXPECT_DOUBLE_EQ(Views.GrabOffset(), grab + 3);
-    // The pointer stands where it was pressed: the bar keeps its day.
-    const QPoint still(X(Origin + 2.5) + 3 * DayWidth + 1, RowY(0));
-    Hover(still);
-    EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 2);
-    QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, still);
+    EXPECT_DOUBLE_EQ(Views.GrabOffset(), grab);
+    EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 5);
+    EXPECT_EQ(X(Views.EntryStart(bar)), left);
+    // The next move goes on from there.
+    const QPoint next = press + QPoint(DayWidth, 0);
+    Hover(next);
+    EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 6);
+    QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, next);
 }
 
 // --- Gestures ------------------------------------------------------------------------------------------------
