@@ -788,9 +788,13 @@ protected:
     // Pixels the chart has scrolled to follow the dragged bar since the
     // press: the row under the pointer counts from there.
     int FDragRowShift = 0;
-    // The slider is bringing the dragged bar to the chart's centre (rather
-    // than scrolling for the user, which carries the bar along).
-    bool FScrollFollowsBar = false;
+    // The slider scrolls because the user asked for it (wheel, scroll bars):
+    // bars being dragged ride along under the pointer. Any other target
+    // (the dragged bar brought to the centre, a date range that moved)
+    // leaves the bars where they are in the plan.
+    bool FScrollCarriesBars = false;
+    // A target the user asked for with the wheel or a scroll bar.
+    void SetUserScrollTarget(int targetY, double date);
     // Moves the selected bars of the active table by whole days (any amount
     // in hours mode) and rows, as a drag does.
     void MoveSelectedBars(double dDate, int dRow);

@@ -836,8 +836,7 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
             return;
     }
     // Every moved bar asks for the chart: it follows the one in the user's hand.
-    const bool moving = FDragMode == 3 && IsEntryValid(FDragEntry) && IsEntrySelected(FDragEntry);
-    if (moving)
+    if (FDragMode == 3 && IsEntryValid(FDragEntry) && IsEntrySelected(FDragEntry))
         entry = FDragEntry;
     const int width = TimeChartWidth();
     const int dayWidth = GetDayWidth();
@@ -856,7 +855,6 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
     }
     const int row = FFirstRow - FTimeChart->height() / 2 + bar.top() + bar.height() / 2;
     SetScrollTarget(std::max(row, 0), date);
-    FScrollFollowsBar = moving;
 }
 
 void TMainFormViews::PageControl1Changing()

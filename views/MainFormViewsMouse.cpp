@@ -570,7 +570,7 @@ void TMainFormViews::TimeChartMouseUp(Qt::MouseButton button, Qt::KeyboardModifi
 void TMainFormViews::TimeChartMouseWheel(bool down)
 {
     const int rowHeight = RowHeight(0);
-    SetScrollTarget(FFirstRow + (down ? rowHeight : -rowHeight), FChartOrigin);
+    SetUserScrollTarget(FFirstRow + (down ? rowHeight : -rowHeight), FChartOrigin);
 }
 
 // --- Overview strip ------------------------------------------------------------------------------------------

@@ -82,11 +82,20 @@ void TMainFormViews::SetScrollTarget(int targetY, double date)
     if (FGotoTarget && date != *FGotoTarget)
         FGotoTarget.reset();
     const double latest = FLastDate - (GetChartEndDate() - FChartOrigin);
+    const double targetDate = FScrollTargetDate;
+    const int targetRow = FScrollTargetY;
     FScrollTargetDate = std::max(std::min(date, latest), FFirstDate);
     const TScrollBarInfo& bar = *FTimeChartScrollBarBox->VertScrollInfo;
     FScrollTargetY = std::max(std::min(targetY, bar.Max - bar.PageSize), 0);
-    FScrollFollowsBar = false;
+    if (FScrollTargetDate != targetDate || FScrollTargetY != targetRow)
+        FScrollCarriesBars = false;
     FSliderTimer->start();
+}
+
+void TMainFormViews::SetUserScrollTarget(int targetY, double date)
+{
+    SetScrollTarget(targetY, date);
+    FScrollCarriesBars = true;
 }
 
 void TMainFormViews::SliderTimerTimer()
@@ -121,10 +130,12 @@ void TMainFormViews::KeepDraggedBarsGrip(double scrolledDays, int scrolledPixels
         return;
     // The pointer cannot be moved on every platform, so bar and pointer
     // cannot both keep their places on the screen.
-    if (FScrollFollowsBar) {
-        // The chart brings the bar to its centre: the bar keeps its dates and
-        // row, and the grip takes the distance scrolled, so that the next
-        // move of the pointer moves the bar from where it now stands.
+    if (!FScrollCarriesBars) {
+        // The chart brings the bar to its centre, or keeps within a date
+        // range that moved: the bars keep their dates and rows (a bar that
+        // rode along could move the range again), and the grip takes the
+        // distance scrolled, so that the next move of the pointer moves the
+        // bar from where it now stands.
         FGrabOffset += scrolledDays;
         FDragRowShift += scrolledPixels;
         return;
@@ -145,14 +156,19 @@ void TMainFormViews::TimeChartHorzScroll(QObject* sender)
         SetScrollTarget(FFirstRow, *FGotoTarget);
         return;
     }
-    SetScrollTarget(FFirstRow, FFirstDate + FTimeChartScrollBarBox->HorzScrollInfo->Position);
+    // Without a sender the date range moved under the bar: not the user's scroll.
+    const double date = FFirstDate + FTimeChartScrollBarBox->HorzScrollInfo->Position;
+    if (sender)
+        SetUserScrollTarget(FFirstRow, date);
+    else
+        SetScrollTarget(FFirstRow, date);
 }
 
 void TMainFormViews::TimeChartVertScroll(QObject* /*sender*/)
 {
     if (!FTimeChartScrollBarBox)
         return;
-    SetScrollTarget(FTimeChartScrollBarBox->VertScrollInfo->Position, FChartOrigin);
+    SetUserScrollTarget(FTimeChartScrollBarBox->VertScrollInfo->Position, FChartOrigin);
 }
 
 void TMainFormViews::Splitter3CanResize(int& newSize)

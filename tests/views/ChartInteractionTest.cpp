@@ -197,8 +197,29 @@ TEST_F(ChartInteractionTest, TargetsAreClampedToTheRangeAndTheRows)
     EXPECT_EQ(Views.ScrollTargetY(), std::max(bar.Max - bar.PageSize, 0));
 }
 
+// A scroll the program makes (here a target set in code, as for a moved
+// date range) leaves the dragged bar on its day: the grip takes the days.
+TEST_F(ChartInteractionTest, ADraggedBarKeepsItsGripWhileTheChartScrolls)
+{
+    TEntryData* bar = AddTask(Origin + 2, 2, 0);
+    Hover(QPoint(X(Origin + 2.5), RowY(0)));
+    QTest::mousePress(Chart(), Qt::LeftButton, Qt::NoModifier, QPoint(X(Origin + 2.5), RowY(0)));
+    ASSERT_EQ(Views.DragMode(), 3);
+    const double grab = Views.GrabOffset();
+    Views.SetScrollTarget(Views.FirstRow(), Views.ChartOrigin() + 3);
+    while (Views.SliderTimer().isActive())
+        Views.SliderTimerTimer();
+    EXPECT_DOUBLE_EQ(Views.GrabOffset(), grab + 3);
+    // The pointer stands where it was pressed: the bar keeps its day.
+    const QPoint still(X(Origin + 2.5) + 3 * DayWidth + 1, RowY(0));
+    Hover(still);
+    EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 2);
+    QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, still);
+}
+
 // The pointer cannot be moved: while the chart scrolls for the user during
-// a drag, the bar rides along under the pointer at the same offset.
+// a drag (here by the scroll bar), the bar rides along under the pointer at
+// the same offset.
 TEST_F(ChartInteractionTest, ADraggedBarRidesUnderThePointerWhileTheChartScrolls)
 {
     Views.AutoScroll = false;
@@ -209,16 +230,21 @@ TEST_F(ChartInteractionTest, ADraggedBarRidesUnderThePointerWhileTheChartScrolls
     ASSERT_EQ(Views.DragMode(), 3);
     const double grab = Views.GrabOffset();
     const int left = X(Views.EntryStart(bar));
-    Views.SetScrollTarget(Views.FirstRow(), Views.ChartOrigin() + 3);
+    const double origin = Views.ChartOrigin();
+    QScrollBar* days = Views.TimeChartScrollBarBox()->ScrollBar(0);
+    for (int step = 0; step < 3; ++step)
+        days->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     while (Views.SliderTimer().isActive())
         Views.SliderTimerTimer();
+    const double scrolled = Views.ChartOrigin() - origin;
+    ASSERT_GE(scrolled, 3);
     EXPECT_DOUBLE_EQ(Views.GrabOffset(), grab);
-    EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 5);
+    EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 2 + scrolled);
     EXPECT_EQ(X(Views.EntryStart(bar)), left);
     // The next move goes on from there.
     const QPoint next = press + QPoint(DayWidth, 0);
     Hover(next);
-    EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 6);
+    EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 3 + scrolled);
     QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, next);
 }
 
