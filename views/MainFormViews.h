@@ -474,11 +474,10 @@ public:
     // The colour a value control shows its state with.
     static TColor EditorControlColor(const QWidget* control);
     // Brings a selected entry's bar to the chart's centre (its start for a
-    // bar wider than three quarters of the chart); a bar the user drags is
-    // only followed when it leaves the chart.
+    // bar wider than three quarters of the chart); while bars are dragged,
+    // the bar in the user's hand, when the autoscroll option (inverted by
+    // Shift) allows it.
     void ScrollEntryIntoView(TEntryData* entry) override;
-    // Scrolls the least that brings a dragged bar's leaving edge back into the chart.
-    void FollowDraggedBar(const QRect& bar);
     // "Scroll Timechart while moving Task"; Shift inverts it during a move.
     virtual bool AutoScrollWhileMoving() const { return true; }
     // The table page is about to change: the editor window's size goes into
@@ -786,6 +785,21 @@ protected:
     int64_t FChartChanges = 0;
     int64_t FHoverWalks = 0;
     double FGrabOffset = 0;
+    // Pixels the chart has scrolled to follow the dragged bar since the
+    // press: the row under the pointer counts from there.
+    int FDragRowShift = 0;
+    // The slider scrolls because the user asked for it (wheel, scroll bars):
+    // bars being dragged ride along under the pointer. Any other target
+    // (the dragged bar brought to the centre, a date range that moved)
+    // leaves the bars where they are in the plan.
+    bool FScrollCarriesBars = false;
+    // A target the user asked for with the wheel or a scroll bar.
+    void SetUserScrollTarget(int targetY, double date);
+    // Moves the selected bars of the active table by whole days (any amount
+    // in hours mode) and rows, as a drag does.
+    void MoveSelectedBars(double dDate, int dRow);
+    // A slider step scrolled the chart under bars being dragged.
+    void KeepDraggedBarsGrip(double scrolledDays, int scrolledPixels);
     QPoint FPressPos;
     QString FChartHint;
     TPointerShape FChartPointer = TPointerShape::Default;

@@ -843,6 +843,9 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
         if (AutoScrollWhileMoving() == shift)
             return;
     }
+    // Every moved bar asks for the chart: it follows the one in the user's hand.
+    if (FDragMode == 3 && IsEntryValid(FDragEntry) && IsEntrySelected(FDragEntry))
+        entry = FDragEntry;
     const int width = TimeChartWidth();
     const int dayWidth = GetDayWidth();
     if (width <= 0 || dayWidth <= 0)
@@ -851,42 +854,15 @@ void TMainFormViews::ScrollEntryIntoView(TEntryData* entry)
     const QRect bar = EntryRect(entry, FFirstRow, FChartOrigin, FChartOrigin + visibleDays, RowHeight(0), width, false);
     if (bar.isEmpty())
         return;
-    if (dragging) {
-        FollowDraggedBar(bar);
-        return;
-    }
     double date = 0;
     if (bar.width() > 3 * width / 4) {
-        const int x = FDragMode == 3 ? FDragPos.x() : bar.left();
+        const int x = FDragMode == 3 ? ChartMousePoint().x() : bar.left();
         date = EntryStart(entry) - visibleDays / 2 + double(x - bar.left()) / dayWidth;
     } else {
         date = FChartOrigin - visibleDays / 2 + (bar.left() + bar.width() / 2.0) / dayWidth;
     }
     const int row = FFirstRow - FTimeChart->height() / 2 + bar.top() + bar.height() / 2;
     SetScrollTarget(std::max(row, 0), date);
-}
-
-void TMainFormViews::FollowDraggedBar(const QRect& bar)
-{
-    // The user looks at the bar being dragged: the chart moves only when the
-    // bar leaves it, and then only as far as brings its leading edge back.
-    // A bar wider or higher than the chart fills it: the chart stays.
-    const int width = TimeChartWidth();
-    const int height = FTimeChart->height();
-    const int dayWidth = std::max(GetDayWidth(), 1);
-    double days = 0;
-    if (bar.left() < 0 && bar.right() < width)
-        days = std::floor(double(bar.left()) / dayWidth);
-    else if (bar.right() >= width && bar.left() > 0)
-        days = std::ceil(double(bar.right() + 1 - width) / dayWidth);
-    int pixels = 0;
-    if (bar.top() < 0 && bar.bottom() < height)
-        pixels = bar.top();
-    else if (bar.bottom() >= height && bar.top() > 0)
-        pixels = bar.bottom() + 1 - height;
-    if (days == 0 && pixels == 0)
-        return;
-    SetScrollTarget(std::max(FFirstRow + pixels, 0), FChartOrigin + days);
 }
 
 void TMainFormViews::PageControl1Changing()

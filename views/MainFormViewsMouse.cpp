@@ -331,6 +331,7 @@ void TMainFormViews::TimeChartMouseDown(Qt::MouseButton button, Qt::KeyboardModi
         TBaseGridTree* tree = entry->Tree();
         FUndoGroupId = UndoRedo().GetFreeGroupId();
         FGrabOffset = XToChartDate(x) - EntryStart(entry);
+        FDragRowShift = 0;
         const bool ctrl = Exactly(shift, Qt::ControlModifier);
         const bool wasSelected = IsEntrySelected(entry);
         if (!ctrl && !wasSelected)
@@ -392,43 +393,10 @@ void TMainFormViews::TimeChartMouseMove(Qt::KeyboardModifiers shift, Qt::MouseBu
         if (!FChangeGroupTimer->isActive())
             SetScreenPointer(TPointerShape::Closed);
         double dDate = XToChartDate(x) - FGrabOffset - EntryStart(FDragEntry);
-        const int dRow = int((int64_t(FFirstRow) + y) / rowHeight) - EntryRow(FDragEntry);
+        const int dRow = int((int64_t(FFirstRow) - FDragRowShift + y) / rowHeight) - EntryRow(FDragEntry);
         if (!FHoursMode)
             dDate = std::trunc(dDate);
-        const TWhichTable table = GetActiveTable();
-        std::vector<TEntryData*> selected;
-        ForEachEntry(table, esSelected, [&](TEntryData* entry) { selected.push_back(entry); });
-        const int shown = GetShownPositionCount();
-        const bool rowsMayChange = std::all_of(selected.begin(), selected.end(), [&](TEntryData* entry) {
-            const int row = EntryRow(entry) + dRow;
-            return row >= 0 && row < shown;
-        });
-        // Moving tasks changes no absence: one calendar serves all the bars
-        // of this move. Moved absences change the calendar itself.
-        std::optional<TCalendarBatch> batch;
-        if (table == tbTable)
-            batch.emplace(*this);
-        for (TEntryData* entry : selected) {
-            const int32_t row = EntryRow(entry);
-            const bool rowChanges = rowsMayChange && dRow != 0 && row != UnassignedPosition;
-            if (rowChanges)
-                SetEntryPosition(entry, row + dRow);
-            // A new row has a working window of its own, which the start
-            // must fit even when the date stays.
-            if (dDate == 0 && !(rowChanges && FHoursMode))
-                continue;
-            double s = EntryStart(entry) + dDate;
-            if (FHoursMode) {
-                const TWeekWorkTimes week = GetWorkTimesOfPosition(EntryRow(entry));
-                const double day = std::floor(s);
-                const TDayWorkTime& rec = week[size_t(TWorkingCalendar::WeekdayOf(int64_t(day)))];
-                if (s - day < rec.StartTime)
-                    s = day + rec.StartTime;
-                else if (s - day > rec.EndTime)
-                    s = day + rec.EndTime;
-            }
-            SetEntryStart(entry, s);
-        }
+        MoveSelectedBars(dDate, dRow);
     }
     if (FDragMode == 4 && (buttons & Qt::LeftButton) && Exactly(shift, Qt::ShiftModifier) && !FDragEntry) {
         UpdateBand(FDragAnchor, QPoint(x, y));
@@ -464,6 +432,44 @@ void TMainFormViews::TimeChartMouseMove(Qt::KeyboardModifiers shift, Qt::MouseBu
     if (unmoved)
         FDragPos = FDragAnchor;
     FDragPos = pos;
+}
+
+void TMainFormViews::MoveSelectedBars(double dDate, int dRow)
+{
+    const TWhichTable table = GetActiveTable();
+    std::vector<TEntryData*> selected;
+    ForEachEntry(table, esSelected, [&](TEntryData* entry) { selected.push_back(entry); });
+    const int shown = GetShownPositionCount();
+    const bool rowsMayChange = std::all_of(selected.begin(), selected.end(), [&](TEntryData* entry) {
+        const int row = EntryRow(entry) + dRow;
+        return row >= 0 && row < shown;
+    });
+    // Moving tasks changes no absence: one calendar serves all the bars
+    // of this move. Moved absences change the calendar itself.
+    std::optional<TCalendarBatch> batch;
+    if (table == tbTable)
+        batch.emplace(*this);
+    for (TEntryData* entry : selected) {
+        const int32_t row = EntryRow(entry);
+        const bool rowChanges = rowsMayChange && dRow != 0 && row != UnassignedPosition;
+        if (rowChanges)
+            SetEntryPosition(entry, row + dRow);
+        // A new row has a working window of its own, which the start
+        // must fit even when the date stays.
+        if (dDate == 0 && !(rowChanges && FHoursMode))
+            continue;
+        double s = EntryStart(entry) + dDate;
+        if (FHoursMode) {
+            const TWeekWorkTimes week = GetWorkTimesOfPosition(EntryRow(entry));
+            const double day = std::floor(s);
+            const TDayWorkTime& rec = week[size_t(TWorkingCalendar::WeekdayOf(int64_t(day)))];
+            if (s - day < rec.StartTime)
+                s = day + rec.StartTime;
+            else if (s - day > rec.EndTime)
+                s = day + rec.EndTime;
+        }
+        SetEntryStart(entry, s);
+    }
 }
 
 void TMainFormViews::FinishRangeGesture(int mode)
@@ -564,7 +570,7 @@ void TMainFormViews::TimeChartMouseUp(Qt::MouseButton button, Qt::KeyboardModifi
 void TMainFormViews::TimeChartMouseWheel(bool down)
 {
     const int rowHeight = RowHeight(0);
-    SetScrollTarget(FFirstRow + (down ? rowHeight : -rowHeight), FChartOrigin);
+    SetUserScrollTarget(FFirstRow + (down ? rowHeight : -rowHeight), FChartOrigin);
 }
 
 // --- Overview strip ------------------------------------------------------------------------------------------

@@ -82,10 +82,20 @@ void TMainFormViews::SetScrollTarget(int targetY, double date)
     if (FGotoTarget && date != *FGotoTarget)
         FGotoTarget.reset();
     const double latest = FLastDate - (GetChartEndDate() - FChartOrigin);
+    const double targetDate = FScrollTargetDate;
+    const int targetRow = FScrollTargetY;
     FScrollTargetDate = std::max(std::min(date, latest), FFirstDate);
     const TScrollBarInfo& bar = *FTimeChartScrollBarBox->VertScrollInfo;
     FScrollTargetY = std::max(std::min(targetY, bar.Max - bar.PageSize), 0);
+    if (FScrollTargetDate != targetDate || FScrollTargetY != targetRow)
+        FScrollCarriesBars = false;
     FSliderTimer->start();
+}
+
+void TMainFormViews::SetUserScrollTarget(int targetY, double date)
+{
+    SetScrollTarget(targetY, date);
+    FScrollCarriesBars = true;
 }
 
 void TMainFormViews::SliderTimerTimer()
@@ -109,11 +119,32 @@ void TMainFormViews::SliderTimerTimer()
         FSliderTimer->stop();
         FGotoTarget.reset();
     }
-    // A dragged bar keeps its grip: the pointer cannot be moved on every
-    // platform, so the grab offset takes the distance the chart scrolled.
-    if (FDragMode == 3)
-        FGrabOffset += scrolledDays;
+    if (FDragMode == 3 && IsEntryValid(FDragEntry))
+        KeepDraggedBarsGrip(scrolledDays, FFirstRow - rowBefore);
     UpdateHoverInfo();
+}
+
+void TMainFormViews::KeepDraggedBarsGrip(double scrolledDays, int scrolledPixels)
+{
+    if (scrolledDays == 0 && scrolledPixels == 0)
+        return;
+    // The pointer cannot be moved on every platform, so bar and pointer
+    // cannot both keep their places on the screen.
+    if (!FScrollCarriesBars) {
+        // The chart brings the bar to its centre, or keeps within a date
+        // range that moved: the bars keep their dates and rows (a bar that
+        // rode along could move the range again), and the grip takes the
+        // distance scrolled, so that the next move of the pointer moves the
+        // bar from where it now stands.
+        FGrabOffset += scrolledDays;
+        FDragRowShift += scrolledPixels;
+        return;
+    }
+    // The chart scrolls for the user: the bars ride along under the pointer,
+    // at the same offset, to the dates and row that now lie there.
+    const int rowHeight = std::max(RowHeight(0), 1);
+    const int row = int((int64_t(FFirstRow) - FDragRowShift + FDragPos.y()) / rowHeight);
+    MoveSelectedBars(scrolledDays, row - EntryRow(FDragEntry));
 }
 
 void TMainFormViews::TimeChartHorzScroll(QObject* sender)
@@ -125,14 +156,19 @@ void TMainFormViews::TimeChartHorzScroll(QObject* sender)
         SetScrollTarget(FFirstRow, *FGotoTarget);
         return;
     }
-    SetScrollTarget(FFirstRow, FFirstDate + FTimeChartScrollBarBox->HorzScrollInfo->Position);
+    // Without a sender the date range moved under the bar: not the user's scroll.
+    const double date = FFirstDate + FTimeChartScrollBarBox->HorzScrollInfo->Position;
+    if (sender)
+        SetUserScrollTarget(FFirstRow, date);
+    else
+        SetScrollTarget(FFirstRow, date);
 }
 
 void TMainFormViews::TimeChartVertScroll(QObject* /*sender*/)
 {
     if (!FTimeChartScrollBarBox)
         return;
-    SetScrollTarget(FTimeChartScrollBarBox->VertScrollInfo->Position, FChartOrigin);
+    SetUserScrollTarget(FTimeChartScrollBarBox->VertScrollInfo->Position, FChartOrigin);
 }
 
 void TMainFormViews::Splitter3CanResize(int& newSize)

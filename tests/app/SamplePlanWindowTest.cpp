@@ -102,9 +102,14 @@ protected:
 } // namespace
 
 // The chart stays where the user scrolled it when the first edit makes the
-// document compute its date range again: only the dragged bar moves.
+// document compute its date range again: only the dragged bar moves (the
+// chart does not follow a dragged bar while autoscroll is unchecked).
 TEST_F(SamplePlanWindowTest, TheFirstDragMovesTheBarAndNotTheChart)
 {
+    QAction* autoscroll = Form->ViewItem(QStringLiteral("autoscroll"));
+    ASSERT_NE(autoscroll, nullptr);
+    if (autoscroll->isChecked())
+        autoscroll->trigger();
     // Scrolled as a user does: the horizontal scroll bar dragged a little to
     // the right, then the chart panned with the right button.
     QScrollBar* bar = Form->TimeChartScrollBarBox()->ScrollBar(0);
@@ -133,14 +138,20 @@ TEST_F(SamplePlanWindowTest, TheFirstDragMovesTheBarAndNotTheChart)
     EXPECT_EQ(Form->ChartOrigin(), scrolled) << Day(Form->ChartOrigin()) << " instead of " << Day(scrolled);
     EXPECT_EQ(BarRect(entry).left(), r.left() + 3 * Form->GetDayWidth()) << "the bar is where it was dropped";
 
-    // Dragged out over the chart's left edge, the bar is followed: the chart
-    // moves back just far enough to show it whole.
+    // With autoscroll checked, a bar dragged out over the chart's left edge
+    // is followed: the chart brings it back towards its centre, as far as
+    // the plan's range lets it.
+    autoscroll->trigger();
+    ASSERT_TRUE(autoscroll->isChecked());
     const QRect moved = BarRect(entry);
     const QPoint grip2(moved.left() + 10, moved.center().y());
+    QMouseEvent onBar(QEvent::MouseMove, grip2, Form->TimeChart()->mapToGlobal(grip2), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Form->TimeChart(), &onBar);
+    ASSERT_EQ(Form->DragEntry(), entry);
     orvtest::DragWithMouse(Form->TimeChart(), grip2, QPoint(-moved.left() - 5 * Form->GetDayWidth(), 0), 6);
     Settle();
     EXPECT_LT(Form->ChartOrigin(), scrolled);
-    EXPECT_GE(Form->ChartOrigin(), scrolled - 7) << "no further than the bar needs";
     EXPECT_GE(BarRect(entry).left(), 0);
 }
 

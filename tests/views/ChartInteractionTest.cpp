@@ -33,6 +33,9 @@ public:
     // The group tab under the pointer, as the window's tab control would say.
     int TabUnderPointer = -1;
     int GroupTabAt(const QPoint& /*windowPoint*/) const override { return TabUnderPointer; }
+    // "Scroll Timechart while moving Task".
+    bool AutoScroll = true;
+    bool AutoScrollWhileMoving() const override { return AutoScroll; }
     QStringList Asked;
     std::optional<TWhichTable> AskNewEntryTable(const QString& begin, const QString& end, const QString& position,
                                                 TWhichTable suggested) override
@@ -194,6 +197,8 @@ TEST_F(ChartInteractionTest, TargetsAreClampedToTheRangeAndTheRows)
     EXPECT_EQ(Views.ScrollTargetY(), std::max(bar.Max - bar.PageSize, 0));
 }
 
+// A scroll the program makes (here a target set in code, as for a moved
+// date range) leaves the dragged bar on its day: the grip takes the days.
 TEST_F(ChartInteractionTest, ADraggedBarKeepsItsGripWhileTheChartScrolls)
 {
     TEntryData* bar = AddTask(Origin + 2, 2, 0);
@@ -210,6 +215,37 @@ TEST_F(ChartInteractionTest, ADraggedBarKeepsItsGripWhileTheChartScrolls)
     Hover(still);
     EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 2);
     QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, still);
+}
+
+// The pointer cannot be moved: while the chart scrolls for the user during
+// a drag (here by the scroll bar), the bar rides along under the pointer at
+// the same offset.
+TEST_F(ChartInteractionTest, ADraggedBarRidesUnderThePointerWhileTheChartScrolls)
+{
+    Views.AutoScroll = false;
+    TEntryData* bar = AddTask(Origin + 2, 2, 0);
+    const QPoint press(X(Origin + 2.5), RowY(0));
+    Hover(press);
+    QTest::mousePress(Chart(), Qt::LeftButton, Qt::NoModifier, press);
+    ASSERT_EQ(Views.DragMode(), 3);
+    const double grab = Views.GrabOffset();
+    const int left = X(Views.EntryStart(bar));
+    const double origin = Views.ChartOrigin();
+    QScrollBar* days = Views.TimeChartScrollBarBox()->ScrollBar(0);
+    for (int step = 0; step < 3; ++step)
+        days->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    while (Views.SliderTimer().isActive())
+        Views.SliderTimerTimer();
+    const double scrolled = Views.ChartOrigin() - origin;
+    ASSERT_GE(scrolled, 3);
+    EXPECT_DOUBLE_EQ(Views.GrabOffset(), grab);
+    EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 2 + scrolled);
+    EXPECT_EQ(X(Views.EntryStart(bar)), left);
+    // The next move goes on from there.
+    const QPoint next = press + QPoint(DayWidth, 0);
+    Hover(next);
+    EXPECT_DOUBLE_EQ(Views.EntryStart(bar), Origin + 3 + scrolled);
+    QTest::mouseRelease(Chart(), Qt::LeftButton, Qt::NoModifier, next);
 }
 
 // --- Gestures ------------------------------------------------------------------------------------------------
