@@ -562,6 +562,9 @@ public:
     int64_t TaskMarkVisits() const { return FTaskMarkVisits; }
     // Ends computed from the calendar since the document was made.
     int64_t EndComputations() const { return FEndComputations; }
+    // Those of them computed while a chart painted: how many depends on how
+    // often the window painted meanwhile, which the machine's pace decides.
+    int64_t EndComputationsInPaint() const { return FEndComputationsInPaint; }
 
     // Conversions between cells and values, with the format settings in force.
     // Raises "Invalid Date" for a text that is no date.
@@ -1015,6 +1018,9 @@ protected:
     std::vector<TTaskMark> FPendingTaskMarks;
     int64_t FTaskMarkVisits = 0;
     int64_t FEndComputations = 0;
+    int64_t FEndComputationsInPaint = 0;
+    // Charts painting (see EndComputationsInPaint).
+    int FPaintingCharts = 0;
     int64_t FEntryDerivations = 0;
     mutable int64_t FDateTextParses = 0;
     // See CatchingUp. While the catch-up computes the range and overlaps,

@@ -449,6 +449,8 @@ std::optional<double> TMainFormDocument::CalculateEntryEnd(const TEntryData* ent
     if (!entry || entry->Start() == 0)
         return std::nullopt;
     ++FEndComputations;
+    if (FPaintingCharts > 0)
+        ++FEndComputationsInPaint;
     try {
         const std::optional<int64_t> minutes = ComputeEndMinutes(entry, Calendar());
         if (minutes)

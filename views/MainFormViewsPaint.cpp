@@ -316,6 +316,8 @@ QString TMainFormViews::FadeOutStatusText() const
 void TMainFormViews::TimeChartPaint(QWidget* /*sender*/)
 {
     ++FChartChanges;
+    ++FPaintingCharts;
+    const auto painted = ScopeExit([this] { --FPaintingCharts; });
     TCanvas* canvas = FTimeChart ? FTimeChart->Canvas() : nullptr;
     if (!canvas)
         return;
@@ -373,6 +375,8 @@ void TMainFormViews::DrawChartFocusMark(TCanvas& canvas, const QRect& whole)
 
 void TMainFormViews::SmallTimeChartPaint(QWidget* /*sender*/)
 {
+    ++FPaintingCharts;
+    const auto painted = ScopeExit([this] { --FPaintingCharts; });
     TCanvas* canvas = FSmallTimeChart ? FSmallTimeChart->Canvas() : nullptr;
     if (!canvas)
         return;

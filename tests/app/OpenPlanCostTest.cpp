@@ -26,6 +26,8 @@ struct TOpened
     int OnRows = 0;
     int64_t Visits = 0;
     int64_t Ends = 0;
+    // Of them, those that painting computed.
+    int64_t EndsInPaint = 0;
     int64_t Derivations = 0;
     int64_t Parses = 0;
     double FirstDate = 0;
@@ -59,6 +61,7 @@ TOpened OpenAtStartUp(int entries, int resources = 20)
             form.GetGroupEntryCount(tbTable),
             form.TaskMarkVisits(),
             form.EndComputations(),
+            form.EndComputationsInPaint(),
             form.EntryDerivations(),
             form.DateTextParses(),
             form.FirstDate(),
@@ -101,16 +104,21 @@ TEST(OpenPlanCostTest, EndsAreComputedAsOftenForAPlanOfDecadesAsForOneOfYears)
     // Every task's end is computed (absences are computed as the calendar
     // takes them in, and not counted here).
     EXPECT_GE(years.Ends, years.Tasks);
-    const double perTaskOfYears = double(years.Ends) / years.Tasks;
-    const double perTaskOfDecades = double(decades.Ends) / decades.Tasks;
-    // Once each: the window's own fit once it shows, finding the range the
-    // open fitted, leaves every end as it was.
-    EXPECT_LT(perTaskOfYears, 1.5) << years.Ends << " ends of " << years.Tasks << " tasks";
+    // Bars drawn while the plan opens compute ends that a later pass may mark
+    // again (the absences it makes valid mark the tasks they meet); how often
+    // the window paints meanwhile is the machine's pace. What the passes
+    // themselves compute is not: an end a paint computed and a pass marked
+    // again is computed by the next pass as it would have been unpainted.
+    const double perTaskOfYears = double(years.Ends - years.EndsInPaint) / years.Tasks;
+    const double perTaskOfDecades = double(decades.Ends - decades.EndsInPaint) / decades.Tasks;
+    // Once each at most: the window's own fit once it shows, finding the
+    // range the open fitted, leaves every end as it was.
+    EXPECT_LT(perTaskOfYears, 1.25) << years.Ends << " ends of " << years.Tasks << " tasks, "
+                                    << years.EndsInPaint << " painting";
     // A further pass that computed the ends again would add one per task.
-    // Bars drawn while the plan opens compute some ends that a later pass
-    // marks again (the absences it makes valid mark the tasks they meet):
-    // how many depends on the machine's pace, a few tenths per task.
-    EXPECT_LT(perTaskOfDecades, perTaskOfYears + 0.75) << years.Ends << " then " << decades.Ends;
+    EXPECT_LT(perTaskOfDecades, perTaskOfYears + 0.5)
+        << years.Ends << " then " << decades.Ends << "; painting " << years.EndsInPaint << " then "
+        << decades.EndsInPaint;
 }
 
 TEST(OpenPlanCostTest, EachEntryIsDerivedOnceAndEachDateTextReadOnce)
