@@ -145,38 +145,6 @@ BENCHMARK(BM_ChartScale_WalkEveryEntry)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
-// The same move, each followed by what the window does once it is idle
-// again: the overlap check's debounce runs out and the idle tick brings the
-// rows, the date range and the overlaps up to date.
-void BM_ChartScale_MoveABarOneDayAndSettle(benchmark::State& state)
-{
-    TScaleViews& v = Plan(state.range(0));
-    TEntryData* bar = v.FindFirstEntryOfPosition(0);
-    if (!bar) {
-        state.SkipWithError("no bar on the first row");
-        return;
-    }
-    PaintChart(v);
-    double step = 1;
-    for (auto _ : state) {
-        {
-            TMainFormDocument::TUndoGroupGuard group(v);
-            v.SetEntryStart(bar, v.EntryStart(bar) + step);
-        }
-        v.OverlappingTimerTimer();
-        v.IdleTimerTimer();
-        PaintChart(v);
-        step = -step;
-    }
-    Count(state, v);
-}
-BENCHMARK(BM_ChartScale_MoveABarOneDayAndSettle)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
-
 // A pointer over empty chart after the chart changed: the hover test finds no bar.
 void BM_ChartScale_HoverOverEmptyChart(benchmark::State& state)
 {
@@ -198,7 +166,10 @@ BENCHMARK(BM_ChartScale_HoverOverEmptyChart)
 
 // A bar on the first row moved by a day and back, each an undo step, with
 // the chart painted after each: what a one-day drag makes the chart do.
-void BM_ChartScale_MoveABarOneDay(benchmark::State& state)
+// Settled, each move is followed by what the window does once it is idle
+// again: the overlap check's debounce runs out and the idle tick brings the
+// rows, the date range and the overlaps up to date.
+void MoveABarOneDay(benchmark::State& state, bool settled)
 {
     TScaleViews& v = Plan(state.range(0));
     TEntryData* bar = v.FindFirstEntryOfPosition(0);
@@ -213,11 +184,31 @@ void BM_ChartScale_MoveABarOneDay(benchmark::State& state)
             TMainFormDocument::TUndoGroupGuard group(v);
             v.SetEntryStart(bar, v.EntryStart(bar) + step);
         }
+        if (settled) {
+            v.OverlappingTimerTimer();
+            v.IdleTimerTimer();
+        }
         PaintChart(v);
         step = -step;
     }
     Count(state, v);
 }
+
+void BM_ChartScale_MoveABarOneDay(benchmark::State& state)
+{
+    MoveABarOneDay(state, false);
+}
+
+void BM_ChartScale_MoveABarOneDayAndSettle(benchmark::State& state)
+{
+    MoveABarOneDay(state, true);
+}
+BENCHMARK(BM_ChartScale_MoveABarOneDayAndSettle)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartScale_MoveABarOneDay)
     ->ArgName("tasks")
     ->Arg(10000)
