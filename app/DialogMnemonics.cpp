@@ -1,4 +1,5 @@
 #include "app/DialogMnemonics.h"
+#include "components/AccessibleActions.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -9,18 +10,6 @@
 #include <vector>
 
 namespace {
-
-QString WithoutAmpersands(const QString& text)
-{
-    QString plain;
-    plain.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
-            ++i;
-        plain.append(text[i]);
-    }
-    return plain;
-}
 
 // Where a letter can go: the text's letters and digits outside a doubled
 // '&', the first of each word before the others.

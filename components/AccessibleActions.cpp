@@ -4,6 +4,7 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleInterface>
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -21,17 +22,6 @@ QMenu* MenuOf(const QAction* action)
             return menu;
     }
     return nullptr;
-}
-
-QString WithoutAmpersands(const QString& text)
-{
-    QString plain;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
-            ++i;
-        plain.append(text[i]);
-    }
-    return plain;
 }
 
 // A menu item as a reader sees it, with the name the action carries for
@@ -68,13 +58,9 @@ public:
         case QAccessible::Description:
             return FAction->property(ReaderDescription).toString();
         case QAccessible::Accelerator: {
-            if (!FAction->shortcut().isEmpty())
-                return FAction->shortcut().toString(QKeySequence::NativeText);
-            const QString text = FAction->text();
-            const qsizetype at = text.indexOf(QLatin1Char('&'));
-            return at >= 0 && at + 1 < text.size() && text[at + 1] != QLatin1Char('&')
-                       ? QStringLiteral("Alt+") + text[at + 1].toUpper()
-                       : QString();
+            const QKeySequence key =
+                FAction->shortcut().isEmpty() ? QKeySequence::mnemonic(FAction->text()) : FAction->shortcut();
+            return key.toString(QKeySequence::NativeText);
         }
         default:
             return {};
@@ -147,6 +133,18 @@ QAccessibleInterface* NamedActionFactory(const QString& className, QObject* obje
 }
 
 } // namespace
+
+QString WithoutAmpersands(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        plain.append(text[i]);
+    }
+    return plain;
+}
 
 void NameForReaders(QAction* action, const QString& name, const QString& description)
 {
