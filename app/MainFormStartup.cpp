@@ -8,6 +8,7 @@
 #include "document/Language.h"
 #include "document/UserFile.h"
 #include "network/Collaboration.h"
+#include "platform/HugePages.h"
 #include "platform/Exceptions.h"
 #include "platform/ScopeExit.h"
 
@@ -186,6 +187,7 @@ void TMainForm::ReadIntoWindow(const QString& fileName, const QString& target)
         SetDocumentFileName(TranslateText(QStringLiteral("New Table")) + QStringLiteral(".orv"));
     }
     AutoFitTableColumns();
+    ReturnFreeHeapPages();
     // The busy text is gone; the status bar tells what became of the file.
     UpdateCaption();
     if (failure)

@@ -19,6 +19,7 @@
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
 #include "document/MemIniFile.h"
+#include "document/TextPool.h"
 #include "document/Version.h"
 #include "document/WorkProgress.h"
 #include "platform/ScopeExit.h"
@@ -600,6 +601,8 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
     const double now = DateClockNow();
     constexpr int32_t noId = std::numeric_limits<int32_t>::min();
     std::vector<bool> filled(static_cast<size_t>(columnCount));
+    // Cells of one column that read the same text share it.
+    std::vector<TTextPool> pools(static_cast<size_t>(columnCount));
     for (int row = 0; row < count; ++row) {
         OpenStep(TOpenStage::Reading, row, count);
         const QString item = RowSection(table, row);
@@ -636,7 +639,7 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
             for (const int column : *columns) {
                 if (!filled[column]) {
                     filled[column] = true;
-                    result.Cells[column] = value.toString();
+                    result.Cells[column] = pools[size_t(column)].Text(value);
                 }
             }
         });
@@ -653,8 +656,14 @@ void TMainFormDocument::ApplyRows(TWhichTable table, const TRowsImage& rows, boo
         TEntryData* entry = InsertEntry(keepIds && row.Id ? *row.Id : NextEntryId(), table);
         if (!entry)
             continue;
-        for (int column = 0; column < entry->Cells().size() && column < row.Cells.size(); ++column)
-            entry->FCells[column] = row.Cells[column];
+        // A row of the table's width is taken whole: the entry then shares
+        // the list the reading made instead of holding a copy beside it.
+        if (row.Cells.size() == entry->Cells().size()) {
+            entry->FCells = row.Cells;
+        } else {
+            for (int column = 0; column < entry->Cells().size() && column < row.Cells.size(); ++column)
+                entry->FCells[column] = row.Cells[column];
+        }
         entry->FLastChanged = row.LastChanged;
     }
 }

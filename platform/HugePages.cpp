@@ -42,3 +42,10 @@ void TuneHeapForBigDocuments() noexcept
     (void)::mallopt(M_TOP_PAD, 16 << 20);
 #endif
 }
+
+void ReturnFreeHeapPages() noexcept
+{
+#if defined(__GLIBC__)
+    (void)::malloc_trim(0);
+#endif
+}

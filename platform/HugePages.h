@@ -23,3 +23,10 @@ void AdviseHugePages(void* data, size_t bytes) noexcept;
 // first such blocks went back. Never fails; does nothing where the C
 // library has no such settings.
 void TuneHeapForBigDocuments() noexcept;
+
+// Gives the heap's free pages back to the system, after work that passed
+// through far more memory than it keeps (a document read through its file's
+// text and a copy of its rows): the trim threshold above would otherwise keep
+// up to 64 MB free at the heap's top, and free pages between live blocks are
+// kept too. Never fails; does nothing where the C library cannot.
+void ReturnFreeHeapPages() noexcept;

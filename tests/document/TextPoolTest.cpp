@@ -1,0 +1,69 @@
+// Cells that read the same text share one copy of it; a column whose texts
+// do not repeat is read as before.
+#include "DocumentFileTestSupport.h"
+
+#include "document/TextPool.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace orvdoc {
+namespace {
+
+TEST(TextPoolTest, RepeatedTextsShareOneCopyAndUniqueTextsStopBeingKept)
+{
+    TTextPool repeated;
+    const QString first = repeated.Text(u"Halle 1");
+    for (uint64_t i = 0; i < 2 * TTextPool::TrialTexts; ++i) {
+        const QString text = repeated.Text(i % 2 ? QStringView(u"Halle 1") : QStringView(u"Halle 2"));
+        ASSERT_EQ(text, i % 2 ? QStringLiteral("Halle 1") : QStringLiteral("Halle 2"));
+        if (i % 2)
+            ASSERT_EQ(text.constData(), first.constData()) << i;
+    }
+    EXPECT_TRUE(repeated.Sharing());
+
+    TTextPool unique;
+    for (uint64_t i = 0; i < 2 * TTextPool::TrialTexts; ++i)
+        ASSERT_EQ(unique.Text(QString::number(i)), QString::number(i));
+    EXPECT_FALSE(unique.Sharing());
+    // Texts still come back whole once the pool has stopped sharing.
+    EXPECT_EQ(unique.Text(u"Order 7"), QStringLiteral("Order 7"));
+}
+
+// A plan read from its file keeps one copy of a text its rows repeat, and a
+// change to one entry's cell leaves the entries that shared it alone.
+TEST(TextPoolTest, ReadRowsShareRepeatedCellsAndAnEditStaysWithItsEntry)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("shared.orv"));
+    {
+        TRecordingDocument writer;
+        BuildSampleDocument(writer, 0);
+        for (int i = 0; i < 3 * int(TTextPool::TrialTexts); ++i) {
+            TEntryData* entry = writer.AddEntry(writer.NextEntryId(), tbTable, eoQuiet, 46000 + i % 30, 480, 0);
+            ASSERT_NE(entry, nullptr);
+            writer.SetCellText(entry, 5, QStringLiteral("Order %1").arg(i), eoQuiet);
+        }
+        writer.WriteDocument(path);
+    }
+    TRecordingDocument reader;
+    ASSERT_TRUE(reader.ReadDocument(path));
+    std::vector<TEntryData*> entries;
+    reader.ForEachEntry(tbTable, esAll, [&entries](TEntryData* e) { entries.push_back(e); });
+    ASSERT_EQ(entries.size(), 3 * TTextPool::TrialTexts);
+    TEntryData* a = entries.front();
+    TEntryData* b = entries.back();
+    ASSERT_EQ(a->Cells()[0], b->Cells()[0]);
+    EXPECT_EQ(a->Cells()[0].constData(), b->Cells()[0].constData()) << "the resource column repeats one text";
+    EXPECT_NE(a->Cells()[5], b->Cells()[5]);
+
+    const QString before = b->Cells()[0];
+    reader.SetCellText(a, 0, QStringLiteral("Changed"), eoLocal);
+    EXPECT_EQ(a->Cells()[0], QStringLiteral("Changed"));
+    EXPECT_EQ(b->Cells()[0], before);
+    EXPECT_EQ(entries[1]->Cells()[0], before);
+}
+
+} // namespace
+} // namespace orvdoc
