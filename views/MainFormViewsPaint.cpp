@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -180,6 +181,19 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     const TWhichTable active = GetActiveTable();
     const TWhichTable order[2] = {active == tbTable ? tbExclude : tbTable, active};
     const TRowSet rowSet = GetRowSet();
+    // The overview is repainted in part as the chart scrolls (the old and
+    // the new frame of the shown days): only the days under the clip are
+    // looked for there, with a margin for bars widened to be seen. The
+    // chart itself looks for all its days, since a deadline's arrow reaches
+    // in from bars beyond them.
+    double queryFirst = firstDate;
+    double queryLast = lastDate;
+    if (isOverview && width > 0) {
+        constexpr int MarginPixels = 8;
+        const double perPixel = (lastDate - firstDate) / width;
+        queryFirst = std::max(firstDate, firstDate + double(clip.left() - xOffset - MarginPixels) * perPixel - 1);
+        queryLast = std::min(lastDate, firstDate + double(clip.right() + 1 - xOffset + MarginPixels) * perPixel + 1);
+    }
     std::vector<TEntryData*> entries;
     // Tasks with a deadline, met on the way: their arrows are drawn last.
     std::vector<TEntryData*> withDeadlines;
@@ -207,7 +221,7 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
                 if (row < 0 || shownRows.Contains(row))
                     entries.push_back(entry);
             },
-            firstDate, lastDate);
+            queryFirst, queryLast);
         FEntriesLookedAt += int(entries.size());
         const auto pass = [&](auto wanted) {
             for (TEntryData* entry : entries) {

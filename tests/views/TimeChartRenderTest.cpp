@@ -298,6 +298,52 @@ TEST_F(TimeChartRenderTest, WindowShowsOverviewHeaderAndChartAsItsCentralContent
     EXPECT_EQ(PixelColor(window, X(Day(2026, 3, 13)) + 3, chartTop + RowY(0, 50)), FreeDay);
 }
 
+// The overview repainted in part (the frame of the shown days moving as the
+// chart scrolls) draws what a whole repaint draws there, and looks only for
+// the entries of the days under the part.
+TEST_F(TimeChartRenderTest, APartOfTheOverviewRepaintsAsTheWholeDoesAndLooksOnlyAtItsDays)
+{
+    TCanvasPanel* overview = Views.SmallTimeChart();
+    ASSERT_GT(overview->width(), 100);
+    const QSize size = overview->size();
+    QImage whole(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&whole);
+        overview->PaintTo(painter);
+    }
+    const int lookedAtWhole = Views.EntriesLookedAt();
+    orvtest::SaveImage(whole, QStringLiteral("overview-whole.png"));
+    // Parts over each task's start and over the empty days after them.
+    const auto stripX = [&](double date) {
+        return int((date - Views.FirstDate()) / (Views.LastDate() - Views.FirstDate()) * size.width());
+    };
+    const int after = stripX(Day(2026, 3, 20));
+    const QRect parts[] = {
+        QRect(stripX(A->Start()) - 2, 0, 5, size.height()),
+        QRect(stripX(B->Start()) + 1, 0, 3, size.height()),
+        QRect(stripX(C->Start()) - 1, 0, 4, size.height()),
+        QRect(after, 0, 12, size.height()),
+    };
+    for (const QRect& part : parts) {
+        SCOPED_TRACE(part.x());
+        QImage partial(size, QImage::Format_RGB32);
+        partial.fill(Qt::magenta);
+        {
+            QPainter painter(&partial);
+            painter.setClipRect(part);
+            overview->PaintTo(painter);
+        }
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = std::max(part.left(), 0); x <= std::min(part.right(), size.width() - 1); ++x) {
+                ASSERT_EQ(partial.pixel(x, y), whole.pixel(x, y)) << x << ", " << y;
+            }
+        }
+        if (part.x() == after) {
+            EXPECT_LT(Views.EntriesLookedAt(), lookedAtWhole);
+        }
+    }
+}
+
 TEST_F(TimeChartRenderTest, GridLinesFallOnMonthsSundaysOrDaysAsThereIsRoom)
 {
     struct Case
