@@ -25,20 +25,45 @@ TAutocompletingEdit::TAutocompletingEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void TAutocompletingEdit::SetItems(const QStringList& items)
 {
+    FItemsSource = nullptr;
     FItems = items;
     std::stable_sort(FItems.begin(), FItems.end(), LocaleLess);
 }
 
+void TAutocompletingEdit::SetItemsSource(std::function<QStringList()> source)
+{
+    FItems.clear();
+    FItemsSource = std::move(source);
+}
+
+QStringList& TAutocompletingEdit::ItemList() const
+{
+    if (FItemsSource) {
+        const std::function<QStringList()> source = std::move(FItemsSource);
+        FItemsSource = nullptr;
+        FItems = source();
+        std::stable_sort(FItems.begin(), FItems.end(), LocaleLess);
+    }
+    return FItems;
+}
+
+const QStringList& TAutocompletingEdit::Items() const
+{
+    return ItemList();
+}
+
 void TAutocompletingEdit::AddItem(const QString& item)
 {
-    FItems.insert(std::upper_bound(FItems.begin(), FItems.end(), item, LocaleLess), item);
+    QStringList& items = ItemList();
+    items.insert(std::upper_bound(items.begin(), items.end(), item, LocaleLess), item);
 }
 
 void TAutocompletingEdit::SetItemIndex(int index)
 {
-    if (index >= 0 && index < FItems.size()) {
+    const QStringList& items = ItemList();
+    if (index >= 0 && index < items.size()) {
         FItemIndex = index;
-        setText(FItems[index]);
+        setText(items[index]);
     } else {
         FItemIndex = -1;
         setText(QString());
@@ -49,6 +74,7 @@ void TAutocompletingEdit::Clear()
 {
     setText(QString());
     FItems.clear();
+    FItemsSource = nullptr;
 }
 
 void TAutocompletingEdit::SetText(const QString& text)
@@ -77,8 +103,9 @@ bool TAutocompletingEdit::CompleteText(QString candidate)
     }
     int match = -1;
     const qsizetype n = candidate.size();
-    for (int i = 0; i < FItems.size(); ++i) {
-        const int order = LocaleCompare(FItems[i].left(n), candidate);
+    const QStringList& items = ItemList();
+    for (int i = 0; i < items.size(); ++i) {
+        const int order = LocaleCompare(items[i].left(n), candidate);
         if (order == 0)
             match = i;
         if (order >= 0)

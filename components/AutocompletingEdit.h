@@ -14,8 +14,12 @@ public:
 
     // The completion list, kept sorted in the user's locale order
     // (case-sensitive); the setter copies the list.
-    const QStringList& Items() const { return FItems; }
+    const QStringList& Items() const;
     void SetItems(const QStringList& items);
+    // The list made by `source` the first time it is needed (a key typed,
+    // an item chosen, the list read), not when it is given: a field that is
+    // never typed into never gathers its completions from a large plan.
+    void SetItemsSource(std::function<QStringList()> source);
     void AddItem(const QString& item);
     // Index of the item the text equals; -1 for none.
     int ItemIndex() const { return FItemIndex; }
@@ -43,7 +47,10 @@ protected:
 private:
     void Change();
 
-    QStringList FItems;
+    QStringList& ItemList() const;
+
+    mutable QStringList FItems;
+    mutable std::function<QStringList()> FItemsSource;
     int FItemIndex = -1;
     bool FLimitToList = false;
     bool FAutoCompleted = false;

@@ -530,16 +530,20 @@ void TMainFormViews::RebuildEditorRows()
             edit->setObjectName(QStringLiteral("__edit") + QString::number(c));
             // Every distinct text once, in the order the entries give them;
             // the set keeps this linear on plans with many distinct texts.
-            QStringList texts;
-            QSet<QString> seen;
-            ForEachEntry(table, esAll, [&](TEntryData* entry) {
-                const QString cell = GetCellText(entry, c);
-                if (!cell.isEmpty() && !seen.contains(cell)) {
-                    seen.insert(cell);
-                    texts.append(cell);
-                }
+            // Gathered when the field first needs them: a rebuild (each open,
+            // each change of table) then costs its fields, not the plan.
+            edit->SetItemsSource([this, table, c] {
+                QStringList texts;
+                QSet<QString> seen;
+                ForEachEntry(table, esAll, [&](TEntryData* entry) {
+                    const QString cell = GetCellText(entry, c);
+                    if (!cell.isEmpty() && !seen.contains(cell)) {
+                        seen.insert(cell);
+                        texts.append(cell);
+                    }
+                });
+                return texts;
             });
-            edit->SetItems(texts);
             ApplyWhenComplete(*this, edit);
             connect(edit, &QLineEdit::editingFinished, edit, [edit] {
                 // The text left behind joins the completions.

@@ -79,6 +79,40 @@ TEST(AutocompletingEditTest, TextFromOutsideIsCheckedAgainstTheListAndLeavingFir
     EXPECT_FALSE(g.Edit.AutoCompleted());
 }
 
+// A list given as its source is gathered once, when a key first asks for a
+// completion, and completes as the same list given whole does.
+TEST(AutocompletingEditTest, AListGivenAsItsSourceIsGatheredOnceWhenFirstNeeded)
+{
+    TAutocompletingEdit edit;
+    int asked = 0;
+    edit.SetItemsSource([&asked] {
+        ++asked;
+        return QStringList{QStringLiteral("Bern"), QStringLiteral("Berlin"), QStringLiteral("Aarau")};
+    });
+    edit.show();
+    edit.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 0) << "showing the field gathers nothing";
+    QTest::keyClicks(&edit, QStringLiteral("B"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(edit.text(), QStringLiteral("Berlin"));
+    EXPECT_EQ(edit.selectedText(), QStringLiteral("erlin"));
+    EXPECT_EQ(edit.Items(), (QStringList{QStringLiteral("Aarau"), QStringLiteral("Berlin"), QStringLiteral("Bern")}));
+    edit.AddItem(QStringLiteral("Basel"));
+    EXPECT_EQ(edit.Items().indexOf(QStringLiteral("Basel")), 1);
+    EXPECT_EQ(asked, 1);
+
+    // A source replaced before it was needed is never asked; Clear drops it.
+    int replaced = 0;
+    edit.SetItemsSource([&replaced] { return QStringList{QString::number(++replaced)}; });
+    edit.SetItems({QStringLiteral("Zug")});
+    EXPECT_EQ(edit.Items(), QStringList{QStringLiteral("Zug")});
+    edit.SetItemsSource([&replaced] { return QStringList{QString::number(++replaced)}; });
+    edit.Clear();
+    EXPECT_TRUE(edit.Items().isEmpty());
+    EXPECT_EQ(replaced, 0);
+}
+
 TEST(CompletingComboBoxTest, CompletesCaseInsensitivelyButNeverAfterBackspace)
 {
     TCompletingComboBox combo;
