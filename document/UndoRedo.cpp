@@ -268,6 +268,7 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
     }
     FDocument.ApplyDeferredPlacements();
     FocusReplayed();
+    FDocument.UpdateMultiSelectionEditor();
 }
 
 void TUndoRedo::FocusReplayed()
@@ -318,6 +319,7 @@ void TUndoRedo::RevertLast()
         record->Undo(FDocument);
         FDocument.ApplyDeferredPlacements();
         FocusReplayed();
+        FDocument.UpdateMultiSelectionEditor();
     } catch (...) {
         FGrouping = false;
         FCurrentGroup = -1;

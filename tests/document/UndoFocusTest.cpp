@@ -1,7 +1,8 @@
 // Undo of a group of edits shows the entry of the last edit it replays:
-// that entry is selected alone and focused, once for the whole group rather
-// than once per record (a focus change walks the rows above the row, which
-// over a group of thousands of edits in a big plan took seconds).
+// that entry is selected alone and focused, and the editor shows the
+// selection, once for the whole group rather than once per record (a focus
+// change walks the rows above the row, which over a group of thousands of
+// edits in a big plan took seconds).
 #include "EditingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,29 @@ using namespace orvdoc;
 
 namespace {
 
-class UndoFocusTest : public TEditingFixture
+// The editor shows what the selection holds: counted here.
+class TCountingDocument : public TEditingDocument
+{
+public:
+    int EditorUpdates = 0;
+    void UpdateMultiSelectionEditor() override { ++EditorUpdates; }
+};
+
+class UndoFocusTest : public ::testing::Test
 {
 protected:
+    TFormatSettingsScope Settings{PinnedGermanSettings()};
+    TPinnedDateClock Clock{45500.5};
+    TCountingDocument Document;
+
+    void SetUp() override
+    {
+        Document.InitDefaultTable(tbTable);
+        Document.InitDefaultTable(tbExclude);
+        Document.TabControl1Change(nullptr);
+        Document.SetChartRange(45292, 45657, 45292);
+    }
+
     TEntryData* Task()
     {
         TEntryData* entry = Document.AddEntry(Document.NextEntryId(), tbTable, eoLocal, -1.0, -1, -1);
@@ -40,8 +61,10 @@ TEST_F(UndoFocusTest, AGroupFocusesTheEntryOfItsFirstEditOnce)
     tree->SetFocusedNode(tasks[3]->Node());
     int focusChanges = 0;
     tree->OnFocusChanged = [&](TBaseGridTree*, PGridNode, TColumnIndex) { ++focusChanges; };
+    Document.EditorUpdates = 0;
 
     Document.UndoRedo().Undo();
+    EXPECT_EQ(Document.EditorUpdates, 1);
     for (TEntryData* task : tasks)
         EXPECT_EQ(task->Cells()[5], QStringLiteral("before"));
     EXPECT_EQ(focusChanges, 1);
@@ -51,7 +74,9 @@ TEST_F(UndoFocusTest, AGroupFocusesTheEntryOfItsFirstEditOnce)
 
     // Redo replays the group's counterparts the other way round.
     focusChanges = 0;
+    Document.EditorUpdates = 0;
     Document.UndoRedo().Redo();
+    EXPECT_EQ(Document.EditorUpdates, 1);
     EXPECT_EQ(tasks[2]->Cells()[5], QStringLiteral("after 2"));
     EXPECT_EQ(focusChanges, 1);
     EXPECT_EQ(tree->FocusedNode(), tasks[2]->Node());
