@@ -180,6 +180,9 @@ void MoveABarOneDay(benchmark::State& state, bool settled)
         state.SkipWithError("no bar on the first row");
         return;
     }
+    // The plan settled once before: its first overlap check looks at every task.
+    v.OverlappingTimerTimer();
+    v.IdleTimerTimer();
     PaintChart(v);
     double step = 1;
     for (auto _ : state) {
