@@ -15,7 +15,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -177,6 +180,9 @@ void MoveABarOneDay(benchmark::State& state, bool settled)
         state.SkipWithError("no bar on the first row");
         return;
     }
+    // The plan settled once before: its first overlap check looks at every task.
+    v.OverlappingTimerTimer();
+    v.IdleTimerTimer();
     PaintChart(v);
     double step = 1;
     for (auto _ : state) {
@@ -210,6 +216,97 @@ BENCHMARK(BM_ChartScale_MoveABarOneDayAndSettle)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartScale_MoveABarOneDay)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// A thousand tasks spread over the plan (every n-th of the tree) moved a day
+// in one undo group, then that group undone: Undo brings back what a thousand
+// entries were, and may grow with the plan, within twice a plain stable sort
+// of the plan's tasks by start (BM_ChartScale_StableSortStarts). Settled, the
+// idle work after the Undo follows it, as after a move.
+constexpr int MovedTasks = 1000;
+
+void UndoThousandMoves(benchmark::State& state, bool settled)
+{
+    TScaleViews& v = Plan(state.range(0));
+    std::vector<TEntryData*> moved;
+    const int64_t every = std::max<int64_t>(1, v.GetEntryCount(tbTable) / MovedTasks);
+    int64_t i = 0;
+    v.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+        if (i++ % every == 0 && moved.size() < size_t(MovedTasks))
+            moved.push_back(entry);
+    });
+    const double first = v.EntryStart(moved.front());
+    PaintChart(v);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            TMainFormDocument::TUndoGroupGuard group(v);
+            for (TEntryData* entry : moved)
+                v.SetEntryStart(entry, v.EntryStart(entry) + 1);
+        }
+        v.OverlappingTimerTimer();
+        v.IdleTimerTimer();
+        PaintChart(v);
+        state.ResumeTiming();
+        v.UndoRedo().Undo();
+        if (settled) {
+            v.OverlappingTimerTimer();
+            v.IdleTimerTimer();
+        }
+        PaintChart(v);
+    }
+    if (v.EntryStart(moved.front()) != first)
+        state.SkipWithError("Undo did not bring the tasks back");
+    state.counters["moved"] = double(moved.size());
+    Count(state, v);
+}
+
+void BM_ChartScale_UndoThousandMoves(benchmark::State& state)
+{
+    UndoThousandMoves(state, false);
+}
+
+void BM_ChartScale_UndoThousandMovesAndSettle(benchmark::State& state)
+{
+    UndoThousandMoves(state, true);
+}
+BENCHMARK(BM_ChartScale_UndoThousandMoves)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartScale_UndoThousandMovesAndSettle)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// The anchor: the plan's tasks as {start, id} pairs, in the tree's order,
+// sorted by start with std::stable_sort (a fresh copy each time).
+void BM_ChartScale_StableSortStarts(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    std::vector<std::pair<double, int32_t>> pairs;
+    pairs.reserve(size_t(v.GetEntryCount(tbTable)));
+    v.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { pairs.emplace_back(v.EntryStart(entry), entry->Id()); });
+    std::vector<std::pair<double, int32_t>> sorted;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sorted = pairs;
+        state.ResumeTiming();
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        benchmark::DoNotOptimize(sorted.data());
+    }
+    state.counters["entries"] = double(pairs.size());
+}
+BENCHMARK(BM_ChartScale_StableSortStarts)
     ->ArgName("tasks")
     ->Arg(10000)
     ->Arg(500000)

@@ -47,6 +47,8 @@
 #include <vector>
 
 // The tree control of a document table: its columns carry the column metadata.
+class TPositionEntries;
+
 class TDocumentGridTree : public TGridStringTree
 {
 public:
@@ -937,6 +939,10 @@ public:
     std::unordered_set<int32_t>& OverlapIgnoreList() { return FOverlapIgnoreList; }
     // Drops an id from both lists (its entry is gone).
     void ForgetOverlapsOf(int32_t id);
+    // The date range and the overlaps are kept up to date from the rows a
+    // change touched; this forgets what they kept, so that each is next
+    // computed from every entry, as after a document is opened.
+    void ForgetKeptRangeAndOverlaps();
 
 protected:
     // Each pass may make entries valid that widen the range once more; a
@@ -951,6 +957,16 @@ protected:
     // with a deadline cell the window had dropped. True when an entry became
     // valid or invalid.
     bool RederiveEntriesCrossingWindow(double first, double last);
+    // The valid tasks' dates from the first start or deadline to the last
+    // end or deadline; false when there is no valid task.
+    bool TasksDateSpan(double& first, double& last);
+    // The overlaps of the rows touched since the last detection, spliced
+    // into the list; false when the whole plan is to be looked at instead.
+    bool DetectOverlapsOfTouchedRows();
+    void DetectOverlapsOfWholePlan();
+    // The bars whose overlap state changed are laid out anew.
+    void RelayoutOverlapChanges(bool hadOverlaps, const std::vector<int32_t>& changed);
+    TPositionEntries& PositionEntries();
 public:
     // Days added to an entry's end where it stands beside others: an end on
     // a whole day (absences, and Tasks in days mode) covers all of that day.
@@ -1088,6 +1104,8 @@ protected:
     // The listed ids, each once, sorted.
     std::vector<int32_t> FOverlapIds;
     std::unordered_set<int32_t> FOverlapIgnoreList;
+    // The tasks by position, for the range and the overlaps; made on first use.
+    std::shared_ptr<TPositionEntries> FPositionEntries;
 
     // --- Shared by the file, the commands and the import --------------------------------------------------
 public:

@@ -5,10 +5,12 @@
 #include "document/MainFormDocument.h"
 
 #include "document/DateRoutines.h"
+#include "document/PositionEntries.h"
 #include "platform/ScopeExit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <numeric>
@@ -92,34 +94,92 @@ bool TMainFormDocument::RederiveEntriesCrossingWindow(double first, double last)
     return validity;
 }
 
+TPositionEntries& TMainFormDocument::PositionEntries()
+{
+    if (!FPositionEntries)
+        FPositionEntries = std::make_shared<TPositionEntries>(*this);
+    return *FPositionEntries;
+}
+
+void TMainFormDocument::ForgetKeptRangeAndOverlaps()
+{
+    PositionEntries().MarkAll();
+}
+
+bool TMainFormDocument::TasksDateSpan(double& first, double& last)
+{
+    TPositionEntries& index = PositionEntries();
+    TCalendarBatch batch(*this);
+    FFittingDateRange = true;
+    const auto fitted = ScopeExit([this] { FFittingDateRange = false; });
+    // Absences changed since the calendar last looked mark the tasks they
+    // meet now, before the marks are taken.
+    if (FCalendar)
+        Calendar();
+    ApplyPendingTaskMarks();
+    const auto spanOf = [this](TEntryData* entry, TPositionEntries::TSpan& span) {
+        // The end first: writing it is what makes a new entry valid.
+        const double end = EntryEndDate(entry);
+        if (!entry->Valid())
+            return;
+        span.Add(entry->Start(), end);
+        if (entry->Termin() != 0)
+            span.Add(entry->Termin(), entry->Termin());
+    };
+    TPositionEntries::TTaken taken = index.Take(TPositionEntries::puSpan);
+    // Within a bracket the index has not heard of the changes yet.
+    const bool inBracket = FDocument->ChangeDepth() > 0;
+    if (taken.All || inBracket) {
+        taken.All = true;
+        taken.Positions.clear();
+        std::vector<TPositionEntries::TSpan> spans;
+        TPositionEntries::TSpan elsewhere;
+        ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+            const int32_t p = TPositionEntries::PositionOf(entry);
+            if (p == TPositionEntries::Elsewhere)
+                return spanOf(entry, elsewhere);
+            if (size_t(p) >= spans.size())
+                spans.resize(size_t(p) + 1);
+            spanOf(entry, spans[size_t(p)]);
+        });
+        index.Spans = std::move(spans);
+        index.ElsewhereSpan = elsewhere;
+        if (!inBracket)
+            index.Done(TPositionEntries::puSpan, taken);
+    } else {
+        // Only the positions a change touched are looked at again.
+        for (const int32_t p : taken.Positions) {
+            TPositionEntries::TSpan span;
+            for (TEntryData* entry : index.EntriesOf(p))
+                spanOf(entry, span);
+            if (p == TPositionEntries::Elsewhere) {
+                index.ElsewhereSpan = span;
+                continue;
+            }
+            if (size_t(p) >= index.Spans.size())
+                index.Spans.resize(size_t(p) + 1);
+            index.Spans[size_t(p)] = span;
+        }
+        index.Done(TPositionEntries::puSpan, taken);
+    }
+    TPositionEntries::TSpan all = index.ElsewhereSpan;
+    for (const TPositionEntries::TSpan& span : index.Spans) {
+        if (span.Any)
+            all.Add(span.First, span.Last);
+    }
+    if (all.Any) {
+        first = all.First;
+        last = all.Last;
+    }
+    return all.Any;
+}
+
 bool TMainFormDocument::FitDateRangeToEntries()
 {
     const double today = std::trunc(DateClockNow());
     double first = today;
     double last = today;
-    bool any = false;
-    {
-        TCalendarBatch batch(*this);
-        FFittingDateRange = true;
-        const auto fitted = ScopeExit([this] { FFittingDateRange = false; });
-        ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-            // The end first: writing it is what makes a new entry valid.
-            const double end = EntryEndDate(entry);
-            if (!entry->Valid())
-                return;
-            if (!any) {
-                first = entry->Start();
-                last = end;
-                any = true;
-            }
-            first = std::min(first, entry->Start());
-            last = std::max(last, end);
-            if (entry->Termin() != 0) {
-                first = std::min(first, entry->Termin());
-                last = std::max(last, entry->Termin());
-            }
-        });
-    }
+    TasksDateSpan(first, last);
     // At least as many days as the chart shows.
     const int shownDays = TimeChartWidth() / std::max(GetDayWidth(), 1);
     if (last - first < shownDays)
@@ -561,23 +621,85 @@ bool TMainFormDocument::IsFreeDay(int32_t positionIndex, double date, bool withA
 
 // --- Overlaps --------------------------------------------------------------------------------------------------
 
+namespace {
+
+struct TOverlapItem
+{
+    int64_t Start;
+    int64_t End;
+    int32_t Row;
+    int32_t Id;
+    size_t Order;
+};
+
+// Each row's entries together, rows from the last down, each by start and
+// end; equal ones keep the tables' order.
+void SortOverlapItems(std::vector<TOverlapItem>& items)
+{
+    std::sort(items.begin(), items.end(), [](const TOverlapItem& a, const TOverlapItem& b) {
+        if (a.Row != b.Row)
+            return a.Row > b.Row;
+        if (a.Start != b.Start)
+            return a.Start < b.Start;
+        if (a.End != b.End)
+            return a.End < b.End;
+        return a.Order < b.Order;
+    });
+}
+
+// Lists the overlapping pairs of one row's sorted items [first, last).
+template <typename F> void ListRowOverlaps(const TOverlapItem* first, const TOverlapItem* last, int64_t gap, F&& list)
+{
+    if (first == last)
+        return;
+    const TOverlapItem* ref = first;
+    for (const TOverlapItem* item = first + 1; item != last; ++item) {
+        const bool overlaps = ref->End + gap > item->Start;
+        if (overlaps) {
+            list(ref->Id);
+            list(item->Id);
+        }
+        // An entry that reaches at least as far stays the reference.
+        if (!(overlaps && ref->End >= item->End))
+            ref = item;
+    }
+}
+
+std::vector<int32_t> SortedUnique(std::vector<int32_t> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+} // namespace
+
 void TMainFormDocument::DetectOverlaps()
 {
     if (IsBusy())
         return;
-    struct TItem
-    {
-        int64_t Start;
-        int64_t End;
-        int32_t Row;
-        int32_t Id;
-        size_t Order;
-    };
-    std::vector<TItem> items;
+    if (!DetectOverlapsOfTouchedRows())
+        DetectOverlapsOfWholePlan();
+}
+
+void TMainFormDocument::DetectOverlapsOfWholePlan()
+{
+    std::vector<TOverlapItem> items;
     items.reserve(size_t(std::max(GetEntryCount(tbTable), 0)));
     const int32_t rows = GetShownPositionCount();
+    const bool inBracket = FDocument->ChangeDepth() > 0;
+    TPositionEntries& index = PositionEntries();
+    TPositionEntries::TTaken taken;
     {
         TCalendarBatch batch(*this);
+        // Absences changed since the calendar last looked mark the tasks they
+        // meet now: marks made after this look are taken next time.
+        if (FCalendar)
+            Calendar();
+        ApplyPendingTaskMarks();
+        taken = index.Take(TPositionEntries::puOverlaps);
+        taken.All = true;
+        taken.Positions.clear();
         ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
             if (entry->PositionIndex() < 0)
                 return;
@@ -597,48 +719,165 @@ void TMainFormDocument::DetectOverlaps()
     before.swap(FOverlapIds);
     FOverlapList.clear();
 
-    // One sort brings each row's entries together, rows from the last down,
-    // each by start and end; equal ones keep the tables' order.
-    std::sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) {
-        if (a.Row != b.Row)
-            return a.Row > b.Row;
-        if (a.Start != b.Start)
-            return a.Start < b.Start;
-        if (a.End != b.End)
-            return a.End < b.End;
-        return a.Order < b.Order;
-    });
+    SortOverlapItems(items);
     // Days mode: an end is the last whole day, so the next entry may start a day later.
     const int64_t gap = EndGapMinutes(tbTable);
     const bool ignoring = !FOverlapIgnoreList.empty();
-    auto list = [this, ignoring](int32_t id) {
-        if (!ignoring || FOverlapIgnoreList.count(id) == 0)
-            FOverlapList.push_back(id);
-    };
+    TPositionEntries::TOverlapParts& parts = index.Overlaps;
+    parts.RowLengths.assign(size_t(std::max(rows, 0)), 0);
     for (size_t first = 0; first < items.size();) {
         size_t last = first + 1;
         while (last < items.size() && items[last].Row == items[first].Row)
             ++last;
-        const TItem* ref = &items[first];
-        for (size_t j = first + 1; j < last; ++j) {
-            const TItem& item = items[j];
-            const bool overlaps = ref->End + gap > item.Start;
-            if (overlaps) {
-                list(ref->Id);
-                list(item.Id);
+        size_t& length = parts.RowLengths[size_t(items[first].Row)];
+        ListRowOverlaps(&items[first], items.data() + last, gap, [&](int32_t id) {
+            if (!ignoring || FOverlapIgnoreList.count(id) == 0) {
+                FOverlapList.push_back(id);
+                ++length;
             }
-            // An entry that reaches at least as far stays the reference.
-            if (!(overlaps && ref->End >= item.End))
-                ref = &item;
-        }
+        });
         first = last;
     }
+    // What the parts were computed for: a change of any of it is a change of every row.
+    parts.PositionRows = FPositionRows;
+    parts.ShownRows = rows;
+    parts.Gap = gap;
+    parts.Ignored = FOverlapIgnoreList;
+    parts.Known = !inBracket;
+    if (!inBracket)
+        index.Done(TPositionEntries::puOverlaps, taken);
 
     // Each id once, sorted, for the membership test and the re-layout.
-    FOverlapIds = FOverlapList;
-    std::sort(FOverlapIds.begin(), FOverlapIds.end());
-    FOverlapIds.erase(std::unique(FOverlapIds.begin(), FOverlapIds.end()), FOverlapIds.end());
+    FOverlapIds = SortedUnique(FOverlapList);
+    std::vector<int32_t> changed;
+    if (hadOverlaps == !FOverlapList.empty()) {
+        std::set_symmetric_difference(before.begin(), before.end(), FOverlapIds.begin(), FOverlapIds.end(),
+                                      std::back_inserter(changed));
+    }
+    RelayoutOverlapChanges(hadOverlaps, changed);
+}
 
+bool TMainFormDocument::DetectOverlapsOfTouchedRows()
+{
+    // Within a bracket the index has not heard of the changes yet.
+    if (FDocument->ChangeDepth() > 0)
+        return false;
+    TPositionEntries& index = PositionEntries();
+    TPositionEntries::TOverlapParts& parts = index.Overlaps;
+    const int32_t rows = GetShownPositionCount();
+    const int64_t gap = EndGapMinutes(tbTable);
+    if (!parts.Known || parts.ShownRows != rows || parts.Gap != gap || parts.PositionRows != FPositionRows ||
+        parts.Ignored != FOverlapIgnoreList || parts.RowLengths.size() != size_t(std::max(rows, 0)))
+        return false;
+    // The list may have been emptied with its entries (a new document).
+    size_t listed = 0;
+    for (const size_t length : parts.RowLengths)
+        listed += length;
+    if (listed != FOverlapList.size())
+        return false;
+
+    TCalendarBatch batch(*this);
+    // Absences changed since the calendar last looked mark the tasks they
+    // meet now, before the marks are taken.
+    if (FCalendar)
+        Calendar();
+    ApplyPendingTaskMarks();
+    const TPositionEntries::TTaken taken = index.Take(TPositionEntries::puOverlaps);
+    if (taken.All)
+        return false;
+    // The rows shown of the touched positions, from the last down.
+    std::vector<std::pair<int32_t, int32_t>> touched;
+    for (const int32_t p : taken.Positions) {
+        const int32_t row = p >= 0 && size_t(p) < FPositionRows.size() ? FPositionRows[size_t(p)] : -1;
+        if (row >= 0 && row < rows)
+            touched.emplace_back(row, p);
+    }
+    // Past half of the rows, one sort of the plan costs no more.
+    if (touched.size() > 8 && touched.size() * 2 > size_t(rows))
+        return false;
+    std::sort(touched.begin(), touched.end(), std::greater<>());
+    // Two positions on one row would be one row's part twice.
+    if (std::adjacent_find(touched.begin(), touched.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }) != touched.end())
+        return false;
+
+    const bool hadOverlaps = !FOverlapList.empty();
+    const bool ignoring = !FOverlapIgnoreList.empty();
+    std::vector<int32_t> gone;
+    std::vector<int32_t> come;
+    std::vector<TOverlapItem> items;
+    std::vector<int32_t> part;
+    for (const auto& [row, position] : touched) {
+        items.clear();
+        for (TEntryData* entry : index.EntriesOf(position)) {
+            const double end = EntryEndDate(entry);
+            if (!entry->Valid())
+                continue;
+            items.push_back({DateTimeToMinutes(entry->Start()), DateTimeToMinutes(end), row, entry->Id(),
+                             entry->Tree() && entry->Node() ? entry->Tree()->GetNodeIndex(entry->Node()) : 0});
+        }
+        SortOverlapItems(items);
+        part.clear();
+        ListRowOverlaps(items.data(), items.data() + items.size(), gap, [&](int32_t id) {
+            if (!ignoring || FOverlapIgnoreList.count(id) == 0)
+                part.push_back(id);
+        });
+        // The rows after this one come first in the list.
+        size_t at = 0;
+        for (size_t r = size_t(row) + 1; r < parts.RowLengths.size(); ++r)
+            at += parts.RowLengths[r];
+        size_t& length = parts.RowLengths[size_t(row)];
+        const auto from = FOverlapList.begin() + std::ptrdiff_t(at);
+        gone.insert(gone.end(), from, from + std::ptrdiff_t(length));
+        come.insert(come.end(), part.begin(), part.end());
+        if (part.size() == length) {
+            std::copy(part.begin(), part.end(), from);
+        } else {
+            const auto erased = FOverlapList.erase(from, from + std::ptrdiff_t(length));
+            FOverlapList.insert(erased, part.begin(), part.end());
+        }
+        length = part.size();
+    }
+    index.Done(TPositionEntries::puOverlaps, taken);
+
+    // An entry is listed on one row at most, before and after: what left
+    // one row and joined another still overlaps.
+    gone = SortedUnique(std::move(gone));
+    come = SortedUnique(std::move(come));
+    std::vector<int32_t> removed;
+    std::vector<int32_t> added;
+    std::set_difference(gone.begin(), gone.end(), come.begin(), come.end(), std::back_inserter(removed));
+    std::set_difference(come.begin(), come.end(), gone.begin(), gone.end(), std::back_inserter(added));
+    if (removed.size() + added.size() <= 64) {
+        for (const int32_t id : removed) {
+            const auto it = std::lower_bound(FOverlapIds.begin(), FOverlapIds.end(), id);
+            if (it != FOverlapIds.end() && *it == id)
+                FOverlapIds.erase(it);
+        }
+        for (const int32_t id : added) {
+            const auto it = std::lower_bound(FOverlapIds.begin(), FOverlapIds.end(), id);
+            if (it == FOverlapIds.end() || *it != id)
+                FOverlapIds.insert(it, id);
+        }
+    } else {
+        std::vector<int32_t> kept;
+        kept.reserve(FOverlapIds.size());
+        std::set_difference(FOverlapIds.begin(), FOverlapIds.end(), removed.begin(), removed.end(),
+                            std::back_inserter(kept));
+        FOverlapIds.clear();
+        std::set_union(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(FOverlapIds));
+    }
+    std::vector<int32_t> changed;
+    if (hadOverlaps == !FOverlapList.empty()) {
+        changed = std::move(removed);
+        changed.insert(changed.end(), added.begin(), added.end());
+    }
+    RelayoutOverlapChanges(hadOverlaps, changed);
+    return true;
+}
+
+void TMainFormDocument::RelayoutOverlapChanges(bool hadOverlaps, const std::vector<int32_t>& changed)
+{
     if (hadOverlaps != !FOverlapList.empty()) {
         const TTreesUpdateGuard repaint(*this);
         ForEachEntry(tbTable, esAll, [this](TEntryData* entry) { RelayoutEntry(entry); });
@@ -646,9 +885,6 @@ void TMainFormDocument::DetectOverlaps()
     }
     // Only the bars that began or ceased to overlap look different: in a
     // plan where many overlap, one moved bar changes a few of them.
-    std::vector<int32_t> changed;
-    std::set_symmetric_difference(before.begin(), before.end(), FOverlapIds.begin(), FOverlapIds.end(),
-                                  std::back_inserter(changed));
     for (int32_t id : changed) {
         if (TEntryData* entry = FindEntryById(id))
             RelayoutEntry(entry);
@@ -679,7 +915,32 @@ void TMainFormDocument::ForgetOverlapsOf(int32_t id)
     const auto it = std::lower_bound(FOverlapIds.begin(), FOverlapIds.end(), id);
     if (it != FOverlapIds.end() && *it == id) {
         FOverlapIds.erase(it);
-        FOverlapList.erase(std::remove(FOverlapList.begin(), FOverlapList.end(), id), FOverlapList.end());
+        // The rows' parts of the list lose what the list loses.
+        std::vector<size_t>* lengths = nullptr;
+        if (FPositionEntries && FPositionEntries->Overlaps.Known)
+            lengths = &FPositionEntries->Overlaps.RowLengths;
+        size_t listed = 0;
+        if (lengths) {
+            for (const size_t length : *lengths)
+                listed += length;
+        }
+        if (!lengths || listed != FOverlapList.size()) {
+            FOverlapList.erase(std::remove(FOverlapList.begin(), FOverlapList.end(), id), FOverlapList.end());
+        } else {
+            // Rows from the last down, as the list holds them.
+            size_t kept = 0;
+            size_t read = 0;
+            for (size_t r = lengths->size(); r-- > 0;) {
+                const size_t end = read + (*lengths)[r];
+                for (; read < end; ++read) {
+                    if (FOverlapList[read] == id)
+                        --(*lengths)[r];
+                    else
+                        FOverlapList[kept++] = FOverlapList[read];
+                }
+            }
+            FOverlapList.resize(kept);
+        }
     }
     FOverlapIgnoreList.erase(id);
 }

@@ -183,7 +183,9 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
         if (focus && (focus == this || isAncestorOf(focus)))
             ScrollEntryIntoView(entry);
     }
-    UpdateMultiSelectionEditor();
+    // A replayed undo group shows the editor once, when it is done.
+    if (!FUndoRedo->Grouping())
+        UpdateMultiSelectionEditor();
 }
 
 void TMainFormDocument::DeleteEntry(TEntryData* entry, uint8_t origin)

@@ -56,14 +56,7 @@ void TUndoRedoEntryString::Undo(TMainFormDocument& document)
     if (!entry)
         return;
     document.SetActiveTable(Table);
-    if (TGridStringTree* tree = entry->Tree()) {
-        {
-            TMainFormDocument::TTreeUpdateGuard update(*tree);
-            tree->ClearSelection();
-            tree->SetSelected(entry->Node(), true);
-        }
-        tree->SetFocusedNode(entry->Node());
-    }
+    document.UndoRedo().FocusWhenReplayed(Table, entry->Id());
     document.SetCellTextLocal(entry, Column, OldText);
 }
 
@@ -252,6 +245,7 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
         FGrouping = false;
         FCurrentGroup = -1;
         FCounterparts.clear();
+        FFocusAfterReplay.reset();
     });
     FGrouping = true;
     FCurrentGroup = list.back()->GroupId;
@@ -273,6 +267,28 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
             break;
     }
     FDocument.ApplyDeferredPlacements();
+    FocusReplayed();
+    FDocument.UpdateMultiSelectionEditor();
+}
+
+void TUndoRedo::FocusReplayed()
+{
+    if (!FFocusAfterReplay)
+        return;
+    const auto [table, id] = *FFocusAfterReplay;
+    FFocusAfterReplay.reset();
+    TWhichTable found = table;
+    TEntryData* entry = nullptr;
+    if (!FDocument.FindEntryById(id, found, entry) || found != table || !entry)
+        return;
+    if (TGridStringTree* tree = entry->Tree()) {
+        {
+            TMainFormDocument::TTreeUpdateGuard update(*tree);
+            tree->ClearSelection();
+            tree->SetSelected(entry->Node(), true);
+        }
+        tree->SetFocusedNode(entry->Node());
+    }
 }
 
 void TUndoRedo::Undo()
@@ -302,10 +318,13 @@ void TUndoRedo::RevertLast()
     try {
         record->Undo(FDocument);
         FDocument.ApplyDeferredPlacements();
+        FocusReplayed();
+        FDocument.UpdateMultiSelectionEditor();
     } catch (...) {
         FGrouping = false;
         FCurrentGroup = -1;
         FCounterparts.clear();
+        FFocusAfterReplay.reset();
         throw;
     }
     FGrouping = false;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class TMainFormDocument;
@@ -149,8 +150,13 @@ public:
     const std::vector<TRecord>& UndoList() const { return FUndoList; }
     const std::vector<TRecord>& RedoList() const { return FRedoList; }
     bool Grouping() const { return FGrouping; }
+    // The entry a replayed edit shows: selected and focused once the replay
+    // is done, not once per record (focusing a row costs a walk of the
+    // rows above it, and a group may hold thousands of records).
+    void FocusWhenReplayed(TWhichTable table, int32_t id) { FFocusAfterReplay = {table, id}; }
 
 private:
+    void FocusReplayed();
     void ReplayGroup(std::vector<TRecord>& list, bool redo);
     void Append(std::vector<TRecord>& list, TRecord record);
     TRecord TakeLast(std::vector<TRecord>& list);
@@ -175,6 +181,7 @@ private:
     // without records costs nothing.
     std::unordered_map<int32_t, int32_t> FRecordsPerId;
     std::unordered_set<int32_t> FForgotten;
+    std::optional<std::pair<TWhichTable, int32_t>> FFocusAfterReplay;
 };
 
 // Recording stays off while the guard lives; guards nest.

@@ -1,0 +1,235 @@
+// The date span and the overlap list are kept up to date from the rows a
+// change touched. Whatever the edits, they must equal what a computation
+// over every entry gives: a seeded walk of edits (moves, resizes, new and
+// deleted tasks, other resources, deadlines, absences, several tasks in one
+// group, undo and redo) on a small plan checks that again and again, with
+// the kept state carried across several edits between the checks.
+#include "DocumentTestSupport.h"
+
+#include "platform/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace orvdoc;
+
+namespace {
+
+// What the range and the overlaps amount to, comparable as a whole.
+struct TDerived
+{
+    std::vector<int32_t> Overlaps;
+    std::vector<int32_t> Listed;
+    double SpanFirst = 0;
+    double SpanLast = 0;
+    double First = 0;
+    double Last = 0;
+
+    bool operator==(const TDerived&) const = default;
+};
+
+std::string Describe(const TDerived& d);
+
+void PrintTo(const TDerived& d, std::ostream* out)
+{
+    *out << Describe(d);
+}
+
+class KeptDocument
+{
+public:
+    explicit KeptDocument(bool hoursMode) : Settings(QLocale(QLocale::German, QLocale::Germany))
+    {
+        Document.InitDefaultTable(tbTable);
+        Document.InitDefaultTable(tbExclude);
+        Document.SetMinUnit(hoursMode ? 1 : 0);
+        Document.SetDefaultCalcWorkdays(1);
+        Document.SetChartRange(Day(2024, 1, 1), Day(2024, 12, 31), Day(2024, 1, 1));
+        SetPositions(Document, {PositionRecord("Lathe"), PositionRecord("Press", "2"), PositionRecord("Saw"),
+                                PositionRecord("Drill")});
+        Document.SetGroupTabIndex(0);
+        Document.TabControl1Change(nullptr);
+    }
+
+    // The range and the overlaps as the idle work brings them up to date.
+    TDerived Settle()
+    {
+        Document.UpdateDateRange();
+        Document.DetectOverlaps();
+        TDerived derived;
+        derived.Overlaps = Document.OverlapList();
+        Document.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
+            if (Document.IsInOverlapList(entry))
+                derived.Listed.push_back(entry->Id());
+        });
+        derived.SpanFirst = Document.EntrySpanFirst();
+        derived.SpanLast = Document.EntrySpanLast();
+        derived.First = Document.FirstDate();
+        derived.Last = Document.LastDate();
+        return derived;
+    }
+
+    // The same computed from every entry.
+    TDerived SettleWholly()
+    {
+        Document.ForgetKeptRangeAndOverlaps();
+        return Settle();
+    }
+
+    std::vector<TEntryData*> Tasks()
+    {
+        std::vector<TEntryData*> tasks;
+        Document.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { tasks.push_back(entry); });
+        return tasks;
+    }
+
+    TFormatSettingsScope Settings;
+    TRecordingDocument Document;
+};
+
+std::string Describe(const TDerived& d)
+{
+    std::string text = "overlaps:";
+    for (const int32_t id : d.Overlaps)
+        text += " " + std::to_string(id);
+    text += " span: " + std::to_string(d.SpanFirst) + ".." + std::to_string(d.SpanLast);
+    text += " range: " + std::to_string(d.First) + ".." + std::to_string(d.Last);
+    return text;
+}
+
+// One edit of the walk, as a user makes it: each in an undo group of its own.
+void Edit(KeptDocument& doc, std::mt19937& random, std::string& done)
+{
+    TMainFormDocument& d = doc.Document;
+    const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    // Three weeks of starts for a handful of rows: most tasks meet another.
+    const double base = Day(2024, 3, 4);
+    const int positions = d.PositionCount();
+    const auto anyPosition = [&] { return pick(10) == 0 ? UnassignedPosition : pick(positions); };
+    std::vector<TEntryData*> tasks = doc.Tasks();
+    const auto anyTask = [&] { return tasks[size_t(pick(int(tasks.size())))]; };
+    const int what = tasks.size() < 16 ? 0 : pick(13);
+    if (what == 10) {
+        done = "undo";
+        if (d.UndoRedo().CanUndo())
+            d.UndoRedo().Undo();
+        return;
+    }
+    if (what == 11) {
+        done = "redo";
+        if (d.UndoRedo().CanRedo())
+            d.UndoRedo().Redo();
+        return;
+    }
+    TMainFormDocument::TUndoGroupGuard group(d);
+    switch (what) {
+    case 0:
+        done = "add";
+        d.AddEntry(d.NextEntryId(), tbTable, eoLocal, base + pick(21), 480 * (1 + pick(4)), anyPosition());
+        break;
+    case 1:
+    case 2:
+        done = "move";
+        if (TEntryData* task = anyTask())
+            d.SetEntryStart(task, task->Start() + (pick(2) ? 1 : -1) * (1 + pick(3)));
+        break;
+    case 3:
+        done = "resize";
+        d.SetEntryLength(anyTask(), 480 * (1 + pick(5)));
+        break;
+    case 4:
+        done = "delete";
+        d.DeleteEntry(anyTask(), eoLocal);
+        break;
+    case 5:
+    case 6:
+        done = "change resource";
+        d.SetEntryPosition(anyTask(), anyPosition());
+        break;
+    case 7:
+        done = "deadline";
+        d.SetEntryTermin(anyTask(), pick(3) == 0 ? 0 : base - 20 + pick(90));
+        break;
+    case 8:
+        done = "absence";
+        d.AddEntry(d.NextEntryId(), tbExclude, eoLocal, base + pick(21), 480 * (1 + pick(3)), anyPosition());
+        break;
+    case 9:
+        done = "several in one group";
+        for (int k = 0; k < 5; ++k)
+            d.SetEntryStart(anyTask(), base + pick(21));
+        break;
+    default:
+        done = "move far";
+        d.SetEntryStart(anyTask(), base + (pick(2) ? -200 : 300) + pick(30));
+        break;
+    }
+}
+
+class KeptRangeAndOverlapsTest : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(KeptRangeAndOverlapsTest, EqualTheWholePlansAfterEveryKindOfEdit)
+{
+    KeptDocument doc(GetParam());
+    std::mt19937 random(GetParam() ? 4711u : 1234u);
+    // Crowded rows: most tasks overlap something, as in a busy plan.
+    for (int i = 0; i < 24; ++i) {
+        std::string done;
+        Edit(doc, random, done);
+    }
+    doc.SettleWholly();
+    int checks = 0;
+    int withOverlaps = 0;
+    for (int step = 0; step < 700; ++step) {
+        std::string done;
+        Edit(doc, random, done);
+        const TDerived kept = doc.Settle();
+        // Several edits are kept one after another between the checks.
+        if (step % 3 != 2)
+            continue;
+        const TDerived whole = doc.SettleWholly();
+        ASSERT_EQ(kept, whole) << "step " << step << " (" << done << ")";
+        withOverlaps += kept.Overlaps.size() > 4;
+        ++checks;
+    }
+    // The walk met overlaps most of the time, not only empty lists.
+    EXPECT_GT(withOverlaps, checks / 2);
+    EXPECT_GT(checks, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(DaysAndHours, KeptRangeAndOverlapsTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "hours" : "days"; });
+
+// A task moved to another resource leaves one row's overlap and joins
+// another's; Undo takes it back. Both rows' parts of the list follow.
+TEST(KeptRangeAndOverlaps, AResourceChangeUpdatesBothRows)
+{
+    KeptDocument doc(false);
+    TMainFormDocument& d = doc.Document;
+    const double monday = Day(2024, 5, 6);
+    TEntryData* a = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday, 960, 0);
+    TEntryData* b = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday + 1, 480, 0);
+    TEntryData* c = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday, 960, 3);
+    doc.Settle();
+    ASSERT_EQ(d.OverlapList(), (std::vector<int32_t>{a->Id(), b->Id()}));
+    // b goes to c's resource: the first row loses its overlap, the other gains one.
+    {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        d.SetEntryPosition(b, 3);
+    }
+    doc.Settle();
+    EXPECT_EQ(d.OverlapList(), (std::vector<int32_t>{c->Id(), b->Id()}));
+    EXPECT_FALSE(d.IsInOverlapList(a));
+    d.UndoRedo().Undo();
+    doc.Settle();
+    EXPECT_EQ(d.OverlapList(), (std::vector<int32_t>{a->Id(), b->Id()}));
+    EXPECT_FALSE(d.IsInOverlapList(c));
+}
+
+} // namespace
