@@ -18,8 +18,9 @@ TEST(TextPoolTest, RepeatedTextsShareOneCopyAndUniqueTextsStopBeingKept)
     for (uint64_t i = 0; i < 2 * TTextPool::TrialTexts; ++i) {
         const QString text = repeated.Text(i % 2 ? QStringView(u"Halle 1") : QStringView(u"Halle 2"));
         ASSERT_EQ(text, i % 2 ? QStringLiteral("Halle 1") : QStringLiteral("Halle 2"));
-        if (i % 2)
+        if (i % 2) {
             ASSERT_EQ(text.constData(), first.constData()) << i;
+        }
     }
     EXPECT_TRUE(repeated.Sharing());
 
