@@ -82,7 +82,10 @@ bool TProgressWindow::Report(int64_t done, int64_t total)
         }
         return !FDialog.wasCanceled() && !TTerminationSignal::Pending();
     }
-    if (FSinceRepaint.elapsed() < RepaintInterval)
+    // The last step is always shown: work shorter than the repaint interval
+    // still lets a window that is due show before the work's result does.
+    const bool last = total > 0 && done >= total;
+    if (FSinceRepaint.elapsed() < RepaintInterval && !last)
         return true;
     FSinceRepaint.restart();
     // The window's own timer shows it once the work has run long enough.

@@ -22,6 +22,11 @@ void TWorkProgress::SetDisplayFactory(TDisplayFactory factory)
     Factory() = std::move(factory);
 }
 
+std::unique_ptr<TWorkProgress::TDisplay> TWorkProgress::CreateDisplay(const QString& label, TKind kind)
+{
+    return Factory() ? Factory()(label, kind) : nullptr;
+}
+
 TWorkProgress::TWorkProgress(const QString& label, TKind kind) : FKind(kind), FOuter(Current)
 {
     if (Factory())

@@ -41,6 +41,10 @@ public:
     // Installed once by the window layer; without one, work shows nothing
     // and always goes on.
     static void SetDisplayFactory(TDisplayFactory factory);
+    // A display for work that runs in slices from the event loop, and so
+    // cannot be one scope: the caller reports to it between slices. None
+    // without a factory.
+    static std::unique_ptr<TDisplay> CreateDisplay(const QString& label, TKind kind);
 
     // The work of this scope; nested work reports through the innermost.
     TWorkProgress(const QString& label, TKind kind);

@@ -234,6 +234,8 @@ void TMainFormViews::GridStringTreeFreeNode(TBaseGridTree* sender, PGridNode nod
         std::erase(selected, entry);
     if (FDragEntry == entry)
         FDragEntry = nullptr;
+    // A filter pass under way may hold the entry.
+    RecollectFilterPasses();
     if (FHoverEntry == entry) {
         FHoverEntry = nullptr;
         FHoverInputs.reset();

@@ -22,6 +22,7 @@
 #include "components/ScreenDocker.h"
 #include "components/Splitter.h"
 #include "document/MainFormDocument.h"
+#include "document/WorkProgress.h"
 #include "platform/TextShapes.h"
 #include "views/BarPictureCache.h"
 #include "views/ChartRowIndex.h"
@@ -287,7 +288,15 @@ public:
     // is unselected.
     void PassesFilter(TEntryData* entry) override;
     // The filters of the whole table again, then the header's filter marks.
+    // A big table is gone through in slices from the event loop, so that the
+    // window stays responsive; applying the table's filters again meanwhile
+    // starts over.
     void ApplyFilters(TWhichTable table);
+    // Whether the filters of a table are still being applied to its rows.
+    bool FilterPending() const { return FFilterPasses[0].Active || FFilterPasses[1].Active; }
+    // The rows one turn of the event loop filters.
+    static int FilterSliceRows();
+    static void SetFilterSliceRows(int rows);
     // Each column's header glyph and hint from its filter.
     void ShowColumnFilterStates(TWhichTable table);
     // A column's filter, set and applied; a list filter without values is none.
@@ -720,11 +729,30 @@ protected:
 
     // Filters being applied to a whole table: the charts repaint once at the end.
     bool FApplyingFilters = false;
+    // The filters of a table being applied, slice by slice: the table's
+    // entries as they were when the pass began (collected again whenever an
+    // entry may have gone) and how far it has come.
+    struct TFilterPass
+    {
+        bool Active = false;
+        bool Collect = true;
+        std::vector<TEntryData*> Entries;
+        size_t Next = 0;
+        std::unique_ptr<TWorkProgress::TDisplay> Progress;
+    };
+    std::array<TFilterPass, 2> FFilterPasses;
+    QTimer* FFilterTimer = nullptr;
+    bool FFilterSliceRunning = false;
+    void RunFilterSlices();
+    // Runs one slice of the table's pass; true when the pass is done.
+    bool FilterSlice(TWhichTable table);
+    void FinishFilterPass(TWhichTable table);
+    // Every pass collects its entries again before its next slice.
+    void RecollectFilterPasses();
     // Tables.
-    // The sort keys of the column being sorted, read once per sort.
-    std::unordered_map<const TEntryData*, double> FSortValues;
     void InitTables();
-    void PrepareSortValues(TWhichTable table, int column);
+    // Sorts the table by one column with keys read once.
+    void SortByColumn(TWhichTable table, int column, TSortDirection direction);
     QPointer<QTabWidget> FPageControl1;
     // The page shown until the change under way: the table being left.
     int FShownPage = 0;

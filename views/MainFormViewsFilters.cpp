@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include <cmath>
 
 std::optional<double> TMainFormViews::CellNumber(const QString& text)
@@ -195,24 +197,127 @@ QString TMainFormViews::FilterCaption(const TFilterParams& filter)
     }
 }
 
+namespace {
+
+// Rows per slice: a slice costs a few milliseconds, so a key typed meanwhile
+// is answered at once.
+int filterSliceRows = 20000;
+// How long the event loop gets between two slices when the document is busy.
+constexpr int BusyRetryMs = 50;
+
+} // namespace
+
+int TMainFormViews::FilterSliceRows()
+{
+    return filterSliceRows;
+}
+
+void TMainFormViews::SetFilterSliceRows(int rows)
+{
+    filterSliceRows = std::max(1, rows);
+}
+
 void TMainFormViews::ApplyFilters(TWhichTable table)
 {
     if (IsBusy())
         return;
-    TDocumentGridTree* tree = TreeOfTable(table);
-    if (!tree)
+    if (!TreeOfTable(table))
         return;
+    // A pass under way starts over with the filters as they are now.
+    TFilterPass& pass = FFilterPasses[table == tbExclude];
+    pass.Active = true;
+    pass.Collect = true;
+    ShowColumnFilterStates(table);
+    // The first slice runs at once: a table that fits in it is done here.
+    if (FilterSlice(table))
+        return;
+    if (!pass.Progress)
+        pass.Progress =
+            TWorkProgress::CreateDisplay(TranslateText(QStringLiteral("Set Filter")), TWorkProgress::TKind::ToTheEnd);
+    if (!FFilterTimer) {
+        FFilterTimer = new QTimer(this);
+        FFilterTimer->setSingleShot(true);
+        connect(FFilterTimer, &QTimer::timeout, this, [this] { RunFilterSlices(); });
+        // An entry that went may be one a pass holds: the passes collect their entries anew.
+        connect(&Document(), &TDocument::Changed, this, [this](const TDocumentChanges& changes) {
+            if (changes.Replaced || !changes.Removed.empty() || !changes.Added.empty())
+                RecollectFilterPasses();
+        });
+    }
+    FFilterTimer->start(0);
+}
+
+void TMainFormViews::RecollectFilterPasses()
+{
+    for (TFilterPass& pass : FFilterPasses) {
+        if (pass.Active)
+            pass.Collect = true;
+    }
+}
+
+void TMainFormViews::RunFilterSlices()
+{
+    // A progress window lets timers run while it repaints: no slice within a slice.
+    if (FFilterSliceRunning)
+        return;
+    if (IsBusy() || Document().ChangeDepth() > 0) {
+        FFilterTimer->start(BusyRetryMs);
+        return;
+    }
+    FFilterSliceRunning = true;
+    bool more = false;
+    for (const TWhichTable table : {tbTable, tbExclude}) {
+        if (FFilterPasses[table == tbExclude].Active && !FilterSlice(table))
+            more = true;
+    }
+    FFilterSliceRunning = false;
+    if (more && FFilterTimer)
+        FFilterTimer->start(0);
+}
+
+bool TMainFormViews::FilterSlice(TWhichTable table)
+{
+    TFilterPass& pass = FFilterPasses[table == tbExclude];
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree) {
+        pass = TFilterPass();
+        return true;
+    }
+    if (pass.Collect) {
+        pass.Entries.clear();
+        pass.Entries.reserve(tree->TotalCountNoInit());
+        for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
+            if (TEntryData* entry = EntryOfNode(tree, node))
+                pass.Entries.push_back(entry);
+        }
+        pass.Next = 0;
+        pass.Collect = false;
+    }
+    const size_t end = std::min(pass.Entries.size(), pass.Next + size_t(filterSliceRows));
     {
-        // The charts are repainted once below, not bar by bar.
+        // The charts are repainted once the pass is done, not bar by bar
+        // nor slice by slice: a chart's overview draws every bar.
         const auto filters = ColumnFilters(table);
         TTreeUpdateGuard update(*tree);
         FApplyingFilters = true;
-        ForEachEntry(table, esAll, [&](TEntryData* entry) { PassesFilters(entry, filters); });
+        for (; pass.Next < end; ++pass.Next)
+            PassesFilters(pass.Entries[pass.Next], filters);
         FApplyingFilters = false;
     }
+    if (pass.Next < pass.Entries.size()) {
+        if (pass.Progress)
+            pass.Progress->Report(int64_t(pass.Next), int64_t(pass.Entries.size()));
+        return false;
+    }
+    FinishFilterPass(table);
+    return true;
+}
+
+void TMainFormViews::FinishFilterPass(TWhichTable table)
+{
+    FFilterPasses[table == tbExclude] = TFilterPass();
     InvalidateTimeCharts(false);
     UpdateStatusCounts();
-    ShowColumnFilterStates(table);
 }
 
 void TMainFormViews::ShowColumnFilterStates(TWhichTable table)

@@ -6,12 +6,15 @@
 #include "document/DocumentChanges.h"
 #include "document/Helper.h"
 #include "document/Language.h"
+#include "document/WorkProgress.h"
 #include "platform/LargeText.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QPainter>
 #include <QSplitter>
+
+#include <algorithm>
 
 namespace {
 
@@ -337,14 +340,6 @@ void TMainFormViews::GridStringTreeCompareNodes(TBaseGridTree* sender, PGridNode
         return;
     }
     const auto sign = [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); };
-    if (!FSortValues.empty()) {
-        const auto va = FSortValues.find(a);
-        const auto vb = FSortValues.find(b);
-        if (va != FSortValues.end() && vb != FSortValues.end()) {
-            result = sign(va->second, vb->second);
-            return;
-        }
-    }
     const TWhichTable table = TableOfTree(sender);
     const QString textA = GetCellText(a, column);
     const QString textB = GetCellText(b, column);
@@ -436,34 +431,89 @@ void TMainFormViews::ApplySortKeys(TWhichTable table)
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
         tree->Header()->SetSortColumn(it->Column);
         tree->Header()->SetSortDirection(it->Direction);
-        PrepareSortValues(table, it->Column);
-        tree->SortTree(it->Column, it->Direction);
-        FSortValues.clear();
+        SortByColumn(table, it->Column, it->Direction);
     }
+    // The rows went elsewhere: a filter pass under way takes them as they are now.
+    if (FFilterPasses[table == tbExclude].Active)
+        FFilterPasses[table == tbExclude].Collect = true;
 }
 
-void TMainFormViews::PrepareSortValues(TWhichTable table, int column)
+namespace {
+
+// A row's sort key as the comparison of two rows reads it; a text key
+// stands apart, by the row's place.
+struct TSortRow
 {
-    // Dates and numbers are read from their texts once per sort, not once
-    // per comparison; the comparison reads them as it would itself.
-    FSortValues.clear();
-    const TColumnType type = GetColumnType(table, column);
-    if (type != TColumnType::Date && type != TColumnType::Number)
+    double Value = 0;
+    uint32_t Place = 0;
+    bool Valid = false;
+};
+
+} // namespace
+
+void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection direction)
+{
+    TDocumentGridTree* tree = TreeOfTable(table);
+    if (!tree || column < 0)
         return;
-    ForEachEntry(table, esAll, [&](TEntryData* entry) {
-        const QString text = GetCellText(entry, column);
-        double value = 0;
-        if (type == TColumnType::Number) {
-            value = CellNumber(text).value_or(0);
-        } else {
-            try {
-                value = CellTextToDateTime(text);
-            } catch (const std::exception&) {
-                value = 0;
-            }
+    PGridNode root = tree->RootNode();
+    // Each row's key is read once, not once per comparison, then the keys
+    // are sorted as the comparison of two rows orders them. Rows of a tree
+    // that nests them, or rows without an entry, are sorted by comparing rows.
+    bool flat = true;
+    for (PGridNode node = root->FirstChild; node && flat; node = node->NextSibling)
+        flat = node->ChildCount == 0 && EntryOfNode(tree, node);
+    if (!flat) {
+        tree->SortTree(column, direction);
+        return;
+    }
+    const TColumnType type = GetColumnType(table, column);
+    const bool byValue = type == TColumnType::Date || type == TColumnType::Number;
+    std::vector<TSortRow> rows;
+    std::vector<QString> texts;
+    rows.reserve(root->ChildCount);
+    if (!byValue)
+        texts.reserve(root->ChildCount);
+    {
+        TWorkProgress work(TranslateText(QStringLiteral("Sort Column")), TWorkProgress::TKind::ToTheEnd);
+        // A plan's dates repeat: each distinct text is read once.
+        const TDateTextMemo dates(*this);
+        const int64_t total = root->ChildCount;
+        for (PGridNode node = root->FirstChild; node; node = node->NextSibling) {
+            const TEntryData* entry = EntryOfNode(tree, node);
+            TSortRow& row = rows.emplace_back();
+            row.Place = uint32_t(rows.size() - 1);
+            row.Valid = IsEntryValid(entry);
+            const QString text = GetCellText(entry, column);
+            if (type == TColumnType::Number)
+                row.Value = CellNumber(text).value_or(0);
+            else if (type == TColumnType::Date)
+                row.Value = ReadCellDate(text).value_or(0); // a text that is no date counts as 0
+            else
+                texts.push_back(text);
+            TWorkProgress::Step(int64_t(rows.size()), total);
         }
-        FSortValues.emplace(entry, value);
-    });
+    }
+    // The order of two rows: invalid rows first whichever way the column
+    // sorts, then by the key; equal rows keep their order.
+    const bool ascending = direction == sdAscending;
+    const auto before = [ascending, byValue, &texts](const TSortRow& a, const TSortRow& b) {
+        if (a.Valid != b.Valid)
+            return !a.Valid;
+        int order = 0;
+        if (byValue)
+            order = a.Value < b.Value ? -1 : (a.Value > b.Value ? 1 : 0);
+        else
+            order = QString::compare(texts[a.Place], texts[b.Place], Qt::CaseInsensitive);
+        return ascending ? order < 0 : order > 0;
+    };
+    std::stable_sort(rows.begin(), rows.end(), before);
+    std::vector<uint32_t> order;
+    order.reserve(rows.size());
+    for (const TSortRow& row : rows)
+        order.push_back(row.Place);
+    if (!tree->ReorderChildren(root, order))
+        tree->SortTree(column, direction);
 }
 
 // --- Header and selection ----------------------------------------------------------------------------------

@@ -559,6 +559,12 @@ public:
     virtual void Sort(PGridNode node, TColumnIndex column, TSortDirection direction, bool doInit = true);
     // Sorts every sibling chain; a column below NoColumn sorts nothing.
     virtual void SortTree(TColumnIndex column, TSortDirection direction, bool doInit = true);
+    // Puts the children of `node` (nullptr: the top-level nodes) in the order
+    // a caller sorted them in: order[i] is the place the child that goes to
+    // place i had before. For a caller that sorts keys it read once, instead of having
+    // each comparison read them; false, with nothing moved, when `order` is
+    // not a reordering of every child.
+    bool ReorderChildren(PGridNode node, const std::vector<uint32_t>& order);
     virtual void FullExpand(PGridNode node = nullptr);
     virtual void FullCollapse(PGridNode node = nullptr);
     virtual void ReinitNode(PGridNode node, bool recursive);

@@ -76,6 +76,55 @@ void TBaseGridTree::Sort(PGridNode node, TColumnIndex column, TSortDirection dir
     }
 }
 
+bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<uint32_t>& order)
+{
+    if (!node)
+        node = FRoot;
+    if (order.size() != node->ChildCount)
+        return false;
+    std::vector<PGridNode> children;
+    children.reserve(node->ChildCount);
+    for (PGridNode run = node->FirstChild; run; run = run->NextSibling)
+        children.push_back(run);
+    if (children.size() != order.size())
+        return false;
+    // Each old place taken exactly once.
+    std::vector<bool> taken(order.size(), false);
+    for (const uint32_t from : order) {
+        if (from >= taken.size() || taken[from])
+            return false;
+        taken[from] = true;
+    }
+    InterruptValidation();
+    if (InState(tsEditPending)) {
+        FTimers.KillTimer(EditTimer);
+        DoStateChange(0, tsEditPending);
+    }
+    if (InState(tsEditing) && !EndEditNode())
+        return false;
+    ResolveIndexes(node);
+    PGridNode previous = nullptr;
+    for (uint32_t index = 0; index < order.size(); ++index) {
+        PGridNode run = children[order[index]];
+        run->Index = index;
+        run->PrevSibling = previous;
+        if (previous)
+            previous->NextSibling = run;
+        previous = run;
+    }
+    if (previous) {
+        previous->NextSibling = nullptr;
+        node->FirstChild = children[order.front()];
+    }
+    node->LastChild = previous;
+    InvalidateCache();
+    if (FUpdateCount == 0) {
+        ValidateCache();
+        Invalidate();
+    }
+    return true;
+}
+
 void TBaseGridTree::SortTree(TColumnIndex column, TSortDirection direction, bool doInit)
 {
     {

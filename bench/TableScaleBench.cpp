@@ -1,0 +1,412 @@
+// What a gesture on the Tasks table costs as the plan grows: 10,000, 500,000
+// and 1,000,000 tasks over 100 machines, the window as the chart benchmarks
+// show it (the table below the chart). Each gesture goes through the shown
+// table as a user makes it, with what follows it in the window:
+// - a page down by its key, with the repaint; beside it a QTableView of the
+//   same size over a model of the same rows and texts, paged down alike;
+// - a row selected by a click, with the editor and the chart's paint;
+// - one character typed into the column's text filter and confirmed, until
+//   the window is back in its event loop (and, apart, until the filter has
+//   been applied to every row);
+// - a sort by a click on a column's header; beside it std::stable_sort of
+//   the same rows' keys, a vector of pairs.
+#include "BenchViews.h"
+#include "components/AutocompletingEdit.h"
+#include "components/GridTrees/GridHeader.h"
+#include "document/DateRoutines.h"
+#include "views/FilterPopup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int ChartWidth = 1600;
+constexpr int ChartHeight = 214;
+constexpr int Machines = 100;
+constexpr int Days = 1095;
+const double FirstDay = EncodeDateChecked(2026, 1, 5);
+
+class TScaleViews : public orvview::TRangeViews
+{
+public:
+    using TRangeViews::TRangeViews;
+    int AskUser(const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrNo; }
+};
+
+std::unique_ptr<TScaleViews> views;
+int64_t planned = 0;
+
+// One plan of `tasks` tasks at a time, kept between the benchmarks: a
+// million takes long to make.
+TScaleViews& Plan(int64_t tasks)
+{
+    if (views && planned == tasks)
+        return *views;
+    views.reset();
+    views = std::make_unique<TScaleViews>();
+    planned = tasks;
+    qAddPostRoutine([] { views.reset(); });
+    TScaleViews& v = *views;
+    orvbench::NewPlanWithMachines(v, Machines);
+    v.ColorsTasks() = {0x00C000, 0xFF8000, 0x00FFFF};
+    orvbench::ShowChart(v, ChartWidth, ChartHeight);
+    v.SetChartRange(FirstDay - 14, FirstDay + Days + 14, FirstDay);
+    const int text = v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    {
+        TMainFormDocument::TBusyGuard busy(v, QString());
+        for (int64_t i = 0; i < tasks; ++i) {
+            const int machine = int(i % Machines);
+            const double start = FirstDay + double((i / Machines) * 7919 % Days);
+            TEntryData* entry = v.AddEntry(v.NextEntryId(), tbTable, eoQuiet, start, 480 * 2, machine);
+            v.SetCellText(entry, text, QStringLiteral("Order %1").arg(i), eoQuiet);
+        }
+    }
+    v.UpdateDateRange();
+    v.SliderTimer().stop();
+    v.ScrollTimeChartToDate(FirstDay);
+    v.SetScrollTarget(0, FirstDay);
+    v.SliderTimer().stop();
+    v.UpdateScrollBars(3);
+    v.SetPageIndex(0);
+    QApplication::processEvents();
+    return v;
+}
+
+TDocumentGridTree& Table(TScaleViews& v)
+{
+    return *v.TreeOfTable(tbTable);
+}
+
+void Count(benchmark::State& state, TScaleViews& v)
+{
+    state.counters["entries"] = double(v.GetEntryCount(tbTable));
+}
+
+// --- Page down ------------------------------------------------------------------------------------------
+
+void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// A left click as the pointer makes it: a press and a release.
+void Click(QWidget* widget, QPoint at)
+{
+    const QPoint global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// The key goes to the focused table; the repaint it asks for is done before
+// the next key, as the window's event loop does it.
+template <typename AtEnd>
+void PageDown(benchmark::State& state, QAbstractScrollArea& table, AtEnd atEnd)
+{
+    table.setFocus();
+    PressKey(&table, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        PressKey(&table, Qt::Key_PageDown);
+        table.viewport()->repaint();
+        if (atEnd()) {
+            state.PauseTiming();
+            PressKey(&table, Qt::Key_Home, Qt::ControlModifier);
+            QApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+}
+
+void BM_TableScale_PageDown(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    TDocumentGridTree& tree = Table(v);
+    PageDown(state, tree, [&] { return tree.FocusedNode() == tree.GetLastVisible(); });
+    Count(state, v);
+}
+BENCHMARK(BM_TableScale_PageDown)->ArgName("tasks")->Arg(10000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The anchor: a QTableView with the table's size over the same rows, each
+// cell's text read from the entry when shown.
+class TEntryRowsModel : public QAbstractTableModel
+{
+public:
+    TEntryRowsModel(TScaleViews& views) : FViews(views)
+    {
+        views.ForEachEntry(tbTable, esAll, [this](TEntryData* entry) { FRows.push_back(entry); });
+        FColumns = views.GetColumnCount(tbTable);
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(FRows.size()); }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FColumns; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return FViews.GetCellText(FRows[size_t(index.row())], index.column());
+    }
+
+private:
+    TScaleViews& FViews;
+    std::vector<TEntryData*> FRows;
+    int FColumns = 0;
+};
+
+void BM_TableScale_PageDownQTableView(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    TDocumentGridTree& tree = Table(v);
+    TEntryRowsModel model(v);
+    QTableView view;
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(tree.DefaultNodeHeight());
+    view.setModel(&model);
+    view.resize(tree.size());
+    for (int c = 0; c < model.columnCount({}); ++c)
+        view.setColumnWidth(c, tree.Header()->Columns().Items(c).Width());
+    view.show();
+    QApplication::processEvents();
+    PageDown(state, view, [&] { return view.currentIndex().row() == model.rowCount({}) - 1; });
+    Count(state, v);
+}
+BENCHMARK(BM_TableScale_PageDownQTableView)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// --- Selecting a row ------------------------------------------------------------------------------------
+
+void PaintChart(TScaleViews& v)
+{
+    static QImage image(ChartWidth, ChartHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    v.TimeChart()->PaintTo(painter);
+}
+
+// Two rows of the table clicked in turn: the click, the editor shown for the
+// selection, the chart's paint and the table's repaint.
+void BM_TableScale_SelectARow(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    TDocumentGridTree& tree = Table(v);
+    QWidget* rows = tree.viewport();
+    const int height = tree.DefaultNodeHeight();
+    const QPoint points[2] = {QPoint(60, height * 2 + height / 2), QPoint(60, height * 4 + height / 2)};
+    size_t which = 0;
+    int selected = 0;
+    for (auto _ : state) {
+        Click(rows, points[which]);
+        v.ChangeEditorVisibleTimer().stop();
+        v.ChangeEditorVisibleTimerTimer();
+        PaintChart(v);
+        rows->repaint();
+        which = 1 - which;
+        selected += int(v.SelectedEntries(tbTable).size());
+    }
+    if (selected != int(state.iterations()))
+        state.SkipWithError("a click did not select its row alone");
+    Count(state, v);
+}
+BENCHMARK(BM_TableScale_SelectARow)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// --- Typing into the text filter --------------------------------------------------------------------------
+
+// The filter of the order column opened on its text choice with "*1" typed.
+TFilterPopup& OpenTextFilter(TScaleViews& v, const QString& text)
+{
+    v.FilterColumnCommand(v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle));
+    TFilterPopup& popup = *v.FilterPopup();
+    popup.RadioButton(0)->setChecked(true);
+    popup.RadioButtonClick();
+    popup.TextEdit()->setText(text);
+    popup.TextEdit()->setFocus();
+    return popup;
+}
+
+// Whether the filter has been applied to every row.
+bool FilterSettled(TScaleViews& v)
+{
+    return !v.FilterPending();
+}
+
+// One key typed into the filter's text (a "2" after "*1", or a backspace
+// that takes it away again) and Enter: the filter of the column changes by
+// one character. Timed until the window is back in its event loop with the
+// first rows done or, with `settled`, until every row is.
+void TypeIntoTheFilter(benchmark::State& state, bool settled)
+{
+    TScaleViews& v = Plan(state.range(0));
+    bool longer = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TFilterPopup& popup = OpenTextFilter(v, longer ? QStringLiteral("*1") : QStringLiteral("*12"));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        if (longer)
+            PressKey(popup.TextEdit(), Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+        else
+            PressKey(popup.TextEdit(), Qt::Key_Backspace);
+        PressKey(popup.TextEdit(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::processEvents();
+        if (settled) {
+            while (!FilterSettled(v))
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        longer = !longer;
+    }
+    while (!FilterSettled(v))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    int hidden = 0;
+    v.ForEachEntry(tbTable, esFiltered, [&](TEntryData*) { ++hidden; });
+    state.counters["hidden"] = hidden;
+    v.SetColumnFilter(tbTable, v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle), TFilterParams());
+    while (!FilterSettled(v))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Count(state, v);
+}
+
+void BM_TableScale_TypeIntoTheFilter(benchmark::State& state)
+{
+    TypeIntoTheFilter(state, false);
+}
+BENCHMARK(BM_TableScale_TypeIntoTheFilter)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TableScale_TypeIntoTheFilterUntilApplied(benchmark::State& state)
+{
+    TypeIntoTheFilter(state, true);
+}
+
+// The same keystroke with every row filtered at once, as before the slices:
+// the turn of the event loop the window is kept from its events.
+void BM_TableScale_TypeIntoTheFilterInOnePass(benchmark::State& state)
+{
+    const int slice = TMainFormViews::FilterSliceRows();
+    TMainFormViews::SetFilterSliceRows(1 << 30);
+    TypeIntoTheFilter(state, false);
+    TMainFormViews::SetFilterSliceRows(slice);
+}
+BENCHMARK(BM_TableScale_TypeIntoTheFilterUntilApplied)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableScale_TypeIntoTheFilterInOnePass)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// --- Sorting by a header click ---------------------------------------------------------------------------
+
+// A click on the Start column's header (away from its filter strip): each
+// click sorts the other way round.
+void BM_TableScale_SortByHeaderClick(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    TDocumentGridTree& tree = Table(v);
+    const int column = v.ColumnOfRole(tbTable, TColumnRole::Start);
+    int left = 0;
+    int right = 0;
+    tree.Header()->Columns().GetColumnBounds(column, left, right);
+    QWidget* header = tree.Header()->Widget();
+    const QPoint at(std::min(left + 30, right - 2), header->height() / 2);
+    for (auto _ : state) {
+        Click(header, at);
+        tree.viewport()->repaint();
+    }
+    if (v.SortColumns(tbTable).size() != 1 || v.SortColumns(tbTable).front().Column != column)
+        state.SkipWithError("the click did not sort by the Start column");
+    Count(state, v);
+}
+BENCHMARK(BM_TableScale_SortByHeaderClick)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// The way the table sorted before it read each row's key once: the tree's
+// merge sort asking the window to compare two rows, each comparison reading
+// both rows' cells.
+void BM_TableScale_SortByComparingRows(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    TDocumentGridTree& tree = Table(v);
+    const int column = v.ColumnOfRole(tbTable, TColumnRole::Start);
+    bool descending = false;
+    for (auto _ : state) {
+        const TSortDirection direction = descending ? sdDescending : sdAscending;
+        tree.Header()->SetSortDirection(direction);
+        tree.SortTree(column, direction);
+        tree.viewport()->repaint();
+        descending = !descending;
+    }
+    Count(state, v);
+}
+BENCHMARK(BM_TableScale_SortByComparingRows)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// The anchor: the same rows' start dates beside their rows, a vector of
+// pairs, sorted stably one way and the other.
+void BM_TableScale_SortStableSortAnchor(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    std::vector<std::pair<double, int>> keys;
+    int row = 0;
+    v.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { keys.emplace_back(v.EntryStart(entry), row++); });
+    bool descending = false;
+    for (auto _ : state) {
+        std::vector<std::pair<double, int>> order = keys;
+        std::stable_sort(order.begin(), order.end(), [descending](const auto& a, const auto& b) {
+            return descending ? a.first > b.first : a.first < b.first;
+        });
+        descending = !descending;
+        benchmark::DoNotOptimize(order.data());
+    }
+    Count(state, v);
+}
+BENCHMARK(BM_TableScale_SortStableSortAnchor)
+    ->ArgName("tasks")
+    ->Arg(10000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

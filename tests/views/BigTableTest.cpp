@@ -1,0 +1,230 @@
+// A big table filtered in slices from the event loop ends as one pass over
+// every row would leave it, also when the filter changes or rows go while
+// the slices run; a sort that reads each row's key once orders the rows as
+// comparing them two by two does.
+#include "ViewsTestSupport.h"
+#include "common/EventLoop.h"
+#include "common/HangCeiling.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+using namespace orvview;
+
+namespace {
+
+constexpr int Entries = 600;
+constexpr int SliceRows = 50;
+
+TFilterParams TextFilter(const QString& mask)
+{
+    TFilterParams f;
+    f.Kind = mask.isEmpty() ? fkNone : fkText;
+    f.Mode = fmTextMatch;
+    f.Value1 = mask;
+    return f;
+}
+
+class BigTableTest : public ::testing::Test
+{
+protected:
+    TPinnedToday Pinned{Day(2026, 3, 11) + 0.4};
+    TTestViews Views;
+    int Slice = TMainFormViews::FilterSliceRows();
+    int Text = 0;
+
+    void SetUp() override
+    {
+        Views.ActionNewExecute(nullptr);
+        Views.resize(900, 500);
+        Views.show();
+        QApplication::processEvents();
+        Views.SetChartRange(Day(2026, 2, 1), Day(2026, 6, 30), Day(2026, 3, 1));
+        Text = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+        // Texts that differ in case only, ties of dates, and two invalid rows.
+        for (int i = 0; i < Entries; ++i) {
+            const int k = (i * 37) % Entries;
+            TEntryData* e = Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, Day(2026, 3, 1) + k % 40, 480, 0);
+            const QString name = k % 5 == 0 ? QStringLiteral("order %1") : QStringLiteral("Order %1");
+            Views.SetRoleCellText(e, TColumnRole::TextCenterMiddle, name.arg(k % 150));
+            Views.SetRoleCellText(e, TColumnRole::Length, QString::number(k % 7));
+            if (i == 17 || i == 400)
+                Views.SetRoleCellText(e, TColumnRole::Start, QStringLiteral("x"));
+            Views.UpdateEntryFields(e);
+        }
+        // The idle work finds which rows are valid.
+        Views.IdleTimerTimer();
+        Views.SliderTimer().stop();
+        ASSERT_FALSE(Views.IsEntryValid(Row(17)));
+        ASSERT_TRUE(Views.IsEntryValid(Row(18)));
+    }
+    void TearDown() override { TMainFormViews::SetFilterSliceRows(Slice); }
+
+    TEntryData* Row(int i)
+    {
+        int k = 0;
+        TEntryData* found = nullptr;
+        Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) {
+            if (k++ == i)
+                found = e;
+        });
+        return found;
+    }
+    // Each row's id and whether it is hidden, in the table's order.
+    std::vector<std::pair<int32_t, bool>> Rows()
+    {
+        std::vector<std::pair<int32_t, bool>> rows;
+        Views.ForEachEntry(tbTable, esAll,
+                           [&](TEntryData* e) { rows.emplace_back(e->Id(), Views.IsEntryHidden(e)); });
+        return rows;
+    }
+    // What one pass over every row leaves for `mask`.
+    std::vector<std::pair<int32_t, bool>> OneShot(const QString& mask)
+    {
+        TMainFormViews::SetFilterSliceRows(Entries * 10);
+        Views.SetColumnFilter(tbTable, Text, TextFilter(mask));
+        EXPECT_FALSE(Views.FilterPending());
+        std::vector<std::pair<int32_t, bool>> rows = Rows();
+        Views.SetColumnFilter(tbTable, Text, TextFilter(QString()));
+        TMainFormViews::SetFilterSliceRows(SliceRows);
+        return rows;
+    }
+    bool Settle() { return orvtest::RunLoopUntil([&] { return !Views.FilterPending(); }, orvtest::HangCeiling); }
+};
+
+} // namespace
+
+TEST_F(BigTableTest, AFilterAppliedInSlicesEndsAsOnePassWouldAlsoWhenAnotherKeyComesMidWay)
+{
+    struct Case
+    {
+        const char* Before; // the filter in force when the case begins
+        const char* First;
+        // A second filter typed after this many turns of the event loop; none without one.
+        std::optional<int> Turns;
+        const char* Second;
+    };
+    const Case cases[] = {
+        {"", "*1*", std::nullopt, ""},
+        {"*2*", "order 1*", std::nullopt, ""},
+        {"", "*1", 0, "*12"},
+        {"*3*", "*1", 2, "*1?"},
+        {"*7", "*1?", 1, ""},
+        {"", "nothing", 3, "*"},
+    };
+    for (const Case& c : cases) {
+        const QString final = QString::fromLatin1(c.Turns ? c.Second : c.First);
+        const auto expected = OneShot(final);
+        TMainFormViews::SetFilterSliceRows(SliceRows);
+        Views.SetColumnFilter(tbTable, Text, TextFilter(QString::fromLatin1(c.Before)));
+        ASSERT_TRUE(Settle());
+        // Rows selected before the filter: those it hides lose their selection.
+        TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+        tree->SelectAll(false);
+        Views.SetColumnFilter(tbTable, Text, TextFilter(QString::fromLatin1(c.First)));
+        ASSERT_TRUE(Views.FilterPending()) << "a table of many slices is not filtered at once";
+        if (c.Turns) {
+            for (int turn = 0; turn < *c.Turns; ++turn)
+                QApplication::processEvents();
+            ASSERT_TRUE(Views.FilterPending()) << c.First;
+            Views.SetColumnFilter(tbTable, Text, TextFilter(final));
+        }
+        ASSERT_TRUE(Settle()) << c.First;
+        EXPECT_EQ(Rows(), expected) << c.Before << " -> " << c.First << " -> " << (c.Turns ? c.Second : "");
+        Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) {
+            EXPECT_FALSE(Views.IsEntryHidden(e) && Views.IsEntrySelected(e)) << "a hidden row stays selected";
+        });
+        tree->ClearSelection();
+    }
+    Views.SetColumnFilter(tbTable, Text, TextFilter(QString()));
+    ASSERT_TRUE(Settle());
+}
+
+// Rows deleted while the slices run: the pass goes on over those that are
+// left and ends as one pass over them would.
+TEST_F(BigTableTest, RowsDeletedWhileAFilterIsAppliedLeaveTheRestFiltered)
+{
+    TMainFormViews::SetFilterSliceRows(SliceRows);
+    Views.SetColumnFilter(tbTable, Text, TextFilter(QStringLiteral("*1*")));
+    QApplication::processEvents();
+    ASSERT_TRUE(Views.FilterPending());
+    std::vector<TEntryData*> doomed;
+    int k = 0;
+    Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) {
+        if (k++ % 3 == 0)
+            doomed.push_back(e);
+    });
+    {
+        TMainFormDocument::TUndoGroupGuard group(Views);
+        for (TEntryData* e : doomed)
+            Views.DeleteEntry(e, eoLocal);
+    }
+    ASSERT_TRUE(Settle());
+    const auto sliced = Rows();
+    EXPECT_EQ(int(sliced.size()), Entries - int(doomed.size()));
+    EXPECT_EQ(sliced, OneShot(QStringLiteral("*1*")));
+}
+
+// Sorting by a column puts the rows in the order the comparison of two rows
+// gives, invalid rows first either way, ties in their old order.
+TEST_F(BigTableTest, SortingByAColumnOrdersAsComparingRowsDoes)
+{
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    const auto order = [&] {
+        std::vector<int32_t> ids;
+        Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { ids.push_back(e->Id()); });
+        return ids;
+    };
+    const std::vector<int32_t> before = order();
+    std::vector<uint32_t> unsorted(before.size());
+    for (const TColumnRole role : {TColumnRole::TextCenterMiddle, TColumnRole::Start, TColumnRole::Length}) {
+        const int column = Views.ColumnOfRole(tbTable, role);
+        for (const TSortDirection direction : {sdAscending, sdDescending}) {
+            Views.SetSortKeys(tbTable, {{column, direction}});
+            Views.ApplySortKeys(tbTable);
+            const std::vector<int32_t> sorted = order();
+            // Back to the order before, then two rows compared at a time.
+            std::vector<uint32_t> back;
+            for (const int32_t id : before)
+                back.push_back(uint32_t(std::find(sorted.begin(), sorted.end(), id) - sorted.begin()));
+            ASSERT_TRUE(tree->ReorderChildren(nullptr, back));
+            ASSERT_EQ(order(), before);
+            tree->Header()->SetSortDirection(direction);
+            tree->SortTree(column, direction);
+            EXPECT_EQ(sorted, order()) << int(role) << " " << int(direction);
+            ASSERT_TRUE(tree->ReorderChildren(nullptr, back));
+            EXPECT_NE(sorted, before);
+        }
+    }
+}
+
+TEST_F(BigTableTest, AReorderThatIsNoPermutationMovesNothing)
+{
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    std::vector<uint32_t> identity(Entries);
+    for (uint32_t i = 0; i < identity.size(); ++i)
+        identity[i] = i;
+    std::vector<uint32_t> twice = identity;
+    twice[1] = 0;
+    std::vector<uint32_t> outside = identity;
+    outside[2] = Entries;
+    std::vector<uint32_t> shorter(identity.begin(), identity.end() - 1);
+    const auto ids = [&] {
+        std::vector<int32_t> order;
+        Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { order.push_back(e->Id()); });
+        return order;
+    };
+    const std::vector<int32_t> before = ids();
+    for (const auto* bad : {&twice, &outside, &shorter})
+        EXPECT_FALSE(tree->ReorderChildren(nullptr, *bad));
+    EXPECT_EQ(ids(), before);
+    std::reverse(identity.begin(), identity.end());
+    EXPECT_TRUE(tree->ReorderChildren(nullptr, identity));
+    std::vector<int32_t> reversed = before;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(ids(), reversed);
+}
