@@ -579,6 +579,19 @@ PGridNode TBaseGridTree::GetVisibleParent(PGridNode node, bool includeFiltered)
 
 PGridNode TBaseGridTree::GetFirstSelected(bool considerChildrenAbove)
 {
+    // One selected node is taken from the selection: a walk to it passes
+    // every node before it, all of a big table for a row near its end.
+    if (SelectedCount() == 1) {
+        for (PGridNode node : FSelection) {
+            // Inside an update bracket a node taken out of the selection
+            // stays marked in the array and may be freed: never looked at.
+            if (IsMarked(node) || !node->Has(vsSelected))
+                continue;
+            if (!node->Has(vsInitialized))
+                InitNode(node);
+            return node;
+        }
+    }
     return GetNextSelected(nullptr, considerChildrenAbove);
 }
 

@@ -107,6 +107,37 @@ TEST(Walks, AllWalksAgreeWithBruteForceOnRandomTrees)
     }
 }
 
+// The one selected node is the first selected wherever it lies, also inside
+// an update bracket that changed or deleted the selection.
+TEST(Walks, TheFirstSelectedOfOneIsThatNodeAlsoInsideABracket)
+{
+    TestTree tree;
+    std::mt19937 rng(21);
+    BuildRandomTree(tree, rng, 120);
+    const std::vector<PGridNode> nodes = orvtest::AllNodes(tree);
+    for (PGridNode node : nodes) {
+        tree.ClearSelection();
+        tree.SetSelected(node, true);
+        ASSERT_EQ(tree.GetFirstSelected(), node);
+        ASSERT_EQ(tree.GetFirstSelected(true), node);
+    }
+    PGridNode last = nodes.back();
+    PGridNode other = nodes[nodes.size() / 2];
+    ASSERT_EQ(last->ChildCount, 0u);
+    tree.ClearSelection();
+    tree.SetSelected(last, true);
+    tree.BeginUpdate();
+    tree.SetSelected(last, false);
+    tree.SetSelected(other, true);
+    EXPECT_EQ(tree.GetFirstSelected(), other);
+    tree.SetSelected(other, false);
+    tree.SetSelected(last, true);
+    tree.DeleteNode(last);
+    EXPECT_EQ(tree.GetFirstSelected(), nullptr);
+    tree.EndUpdate();
+    EXPECT_EQ(tree.GetFirstSelected(), nullptr);
+}
+
 TEST(Walks, CollapsedChildrenAreWalkedButNotShown)
 {
     TestTree tree;
