@@ -6,7 +6,7 @@
 // holds. Beside them, the walk over every entry that a paint or a hover test
 // made before the chart kept its rows' entries: the cost the index saves.
 // Scrolling a screen of days paints other bars of the same rows.
-#include "BenchViews.h"
+#include "ScalePlan.h"
 #include "document/DateRoutines.h"
 
 #include <benchmark/benchmark.h>
@@ -22,62 +22,7 @@
 
 namespace {
 
-constexpr int ChartWidth = 1600;
-constexpr int ChartHeight = 214;
-constexpr int Machines = 100;
-constexpr int Days = 1095;
-const double FirstDay = EncodeDateChecked(2026, 1, 5);
-
-class TScaleViews : public orvview::TRangeViews
-{
-public:
-    using TRangeViews::TRangeViews;
-    int AskUser(const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrNo; }
-};
-
-std::unique_ptr<TScaleViews> views;
-int64_t planned = 0;
-
-// One plan of `tasks` tasks at a time: a million takes long to make.
-TScaleViews& Plan(int64_t tasks)
-{
-    if (views && planned == tasks)
-        return *views;
-    views.reset();
-    views = std::make_unique<TScaleViews>();
-    planned = tasks;
-    qAddPostRoutine([] { views.reset(); });
-    TScaleViews& v = *views;
-    orvbench::NewPlanWithMachines(v, Machines);
-    v.ColorsTasks() = {0x00C000, 0xFF8000, 0x00FFFF};
-    orvbench::ShowChart(v, ChartWidth, ChartHeight);
-    v.SetChartRange(FirstDay - 14, FirstDay + Days + 14, FirstDay);
-    const int text = v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
-    {
-        TMainFormDocument::TBusyGuard busy(v, QString());
-        for (int64_t i = 0; i < tasks; ++i) {
-            const int machine = int(i % Machines);
-            const double start = FirstDay + double((i / Machines) * 7919 % Days);
-            TEntryData* entry = v.AddEntry(v.NextEntryId(), tbTable, eoQuiet, start, 480 * 2, machine);
-            v.SetCellText(entry, text, QStringLiteral("Order %1").arg(i), eoQuiet);
-        }
-    }
-    v.UpdateDateRange();
-    v.SliderTimer().stop();
-    v.ScrollTimeChartToDate(FirstDay);
-    v.SetScrollTarget(0, FirstDay);
-    v.SliderTimer().stop();
-    v.UpdateScrollBars(3);
-    QApplication::processEvents();
-    return v;
-}
-
-void PaintChart(TScaleViews& v)
-{
-    static QImage image(ChartWidth, ChartHeight, QImage::Format_RGB32);
-    QPainter painter(&image);
-    v.TimeChart()->PaintTo(painter);
-}
+using namespace orvbench::scale;
 
 void Count(benchmark::State& state, TScaleViews& v)
 {

@@ -10,7 +10,7 @@
 //   been applied to every row);
 // - a sort by a click on a column's header; beside it std::stable_sort of
 //   the same rows' keys, a vector of pairs.
-#include "BenchViews.h"
+#include "ScalePlan.h"
 #include "components/AutocompletingEdit.h"
 #include "components/GridTrees/GridHeader.h"
 #include "document/DateRoutines.h"
@@ -34,57 +34,7 @@
 
 namespace {
 
-constexpr int ChartWidth = 1600;
-constexpr int ChartHeight = 214;
-constexpr int Machines = 100;
-constexpr int Days = 1095;
-const double FirstDay = EncodeDateChecked(2026, 1, 5);
-
-class TScaleViews : public orvview::TRangeViews
-{
-public:
-    using TRangeViews::TRangeViews;
-    int AskUser(const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrNo; }
-};
-
-std::unique_ptr<TScaleViews> views;
-int64_t planned = 0;
-
-// One plan of `tasks` tasks at a time, kept between the benchmarks: a
-// million takes long to make.
-TScaleViews& Plan(int64_t tasks)
-{
-    if (views && planned == tasks)
-        return *views;
-    views.reset();
-    views = std::make_unique<TScaleViews>();
-    planned = tasks;
-    qAddPostRoutine([] { views.reset(); });
-    TScaleViews& v = *views;
-    orvbench::NewPlanWithMachines(v, Machines);
-    v.ColorsTasks() = {0x00C000, 0xFF8000, 0x00FFFF};
-    orvbench::ShowChart(v, ChartWidth, ChartHeight);
-    v.SetChartRange(FirstDay - 14, FirstDay + Days + 14, FirstDay);
-    const int text = v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
-    {
-        TMainFormDocument::TBusyGuard busy(v, QString());
-        for (int64_t i = 0; i < tasks; ++i) {
-            const int machine = int(i % Machines);
-            const double start = FirstDay + double((i / Machines) * 7919 % Days);
-            TEntryData* entry = v.AddEntry(v.NextEntryId(), tbTable, eoQuiet, start, 480 * 2, machine);
-            v.SetCellText(entry, text, QStringLiteral("Order %1").arg(i), eoQuiet);
-        }
-    }
-    v.UpdateDateRange();
-    v.SliderTimer().stop();
-    v.ScrollTimeChartToDate(FirstDay);
-    v.SetScrollTarget(0, FirstDay);
-    v.SliderTimer().stop();
-    v.UpdateScrollBars(3);
-    v.SetPageIndex(0);
-    QApplication::processEvents();
-    return v;
-}
+using namespace orvbench::scale;
 
 TDocumentGridTree& Table(TScaleViews& v)
 {
@@ -196,13 +146,6 @@ BENCHMARK(BM_TableScale_PageDownQTableView)
     ->Unit(benchmark::kMillisecond);
 
 // --- Selecting a row ------------------------------------------------------------------------------------
-
-void PaintChart(TScaleViews& v)
-{
-    static QImage image(ChartWidth, ChartHeight, QImage::Format_RGB32);
-    QPainter painter(&image);
-    v.TimeChart()->PaintTo(painter);
-}
 
 // Two rows of the table clicked in turn: the click, the editor shown for the
 // selection, the chart's paint and the table's repaint.
