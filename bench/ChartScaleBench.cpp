@@ -38,7 +38,7 @@ void BM_ChartScale_WarmPaint(benchmark::State& state)
         PaintChart(v);
     Count(state, v);
 }
-BENCHMARK(BM_ChartScale_WarmPaint)->ArgName("tasks")->Arg(10000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartScale_WarmPaint)->Apply(ScaleSizes);
 
 // The chart scrolled by a screen of days and back, painted after each: the
 // days shown change, and with them the bars the index names.
@@ -58,12 +58,7 @@ void BM_ChartScale_ScrollOneScreen(benchmark::State& state)
     v.ScrollTimeChartToDate(FirstDay);
     Count(state, v);
 }
-BENCHMARK(BM_ChartScale_ScrollOneScreen)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartScale_ScrollOneScreen)->Apply(ScaleSizes);
 
 // The peer: what the paint did first before the index, a walk over every
 // entry of both tables that picks those of the rows shown.
@@ -86,12 +81,7 @@ void BM_ChartScale_WalkEveryEntry(benchmark::State& state)
     }
     state.counters["entries"] = double(v.GetEntryCount(tbTable));
 }
-BENCHMARK(BM_ChartScale_WalkEveryEntry)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartScale_WalkEveryEntry)->Apply(ScaleSizes);
 
 // A pointer over empty chart after the chart changed: the hover test finds no bar.
 void BM_ChartScale_HoverOverEmptyChart(benchmark::State& state)
@@ -105,12 +95,7 @@ void BM_ChartScale_HoverOverEmptyChart(benchmark::State& state)
     }
     Count(state, v);
 }
-BENCHMARK(BM_ChartScale_HoverOverEmptyChart)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartScale_HoverOverEmptyChart)->Apply(ScaleSizes);
 
 // A bar on the first row moved by a day and back, each an undo step, with
 // the chart painted after each: what a one-day drag makes the chart do.
@@ -154,18 +139,8 @@ void BM_ChartScale_MoveABarOneDayAndSettle(benchmark::State& state)
 {
     MoveABarOneDay(state, true);
 }
-BENCHMARK(BM_ChartScale_MoveABarOneDayAndSettle)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChartScale_MoveABarOneDay)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartScale_MoveABarOneDayAndSettle)->Apply(ScaleSizes);
+BENCHMARK(BM_ChartScale_MoveABarOneDay)->Apply(ScaleSizes);
 
 // A thousand tasks spread over the plan (every n-th of the tree) moved a day
 // in one undo group, then that group undone: Undo brings back what a thousand
@@ -219,18 +194,8 @@ void BM_ChartScale_UndoThousandMovesAndSettle(benchmark::State& state)
 {
     UndoThousandMoves(state, true);
 }
-BENCHMARK(BM_ChartScale_UndoThousandMoves)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChartScale_UndoThousandMovesAndSettle)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartScale_UndoThousandMoves)->Apply(ScaleSizes);
+BENCHMARK(BM_ChartScale_UndoThousandMovesAndSettle)->Apply(ScaleSizes);
 
 // The anchor: the plan's tasks as {start, id} pairs, in the tree's order,
 // sorted by start with std::stable_sort (a fresh copy each time).
@@ -251,12 +216,7 @@ void BM_ChartScale_StableSortStarts(benchmark::State& state)
     }
     state.counters["entries"] = double(pairs.size());
 }
-BENCHMARK(BM_ChartScale_StableSortStarts)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartScale_StableSortStarts)->Apply(ScaleSizes);
 
 // Two bars of the screen clicked in turn: the click, the hover test the
 // pointer makes, the editor shown for the selection, the repaint. What a
@@ -322,12 +282,7 @@ void BM_ChartScale_SelectABar(benchmark::State& state)
         state.SkipWithError("a click did not select its bar alone");
     Count(state, v);
 }
-BENCHMARK(BM_ChartScale_SelectABar)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartScale_SelectABar)->Apply(ScaleSizes);
 
 // With one bar selected, a Ctrl+click adds another and the next takes it
 // away again: two gestures over a selection of two bars, each followed by
@@ -350,11 +305,6 @@ void BM_ChartScale_CtrlClickASecondBar(benchmark::State& state)
         state.SkipWithError("a Ctrl+click did not add or take away its bar");
     Count(state, v);
 }
-BENCHMARK(BM_ChartScale_CtrlClickASecondBar)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartScale_CtrlClickASecondBar)->Apply(ScaleSizes);
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "BenchViews.h"
 #include "document/DateRoutines.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -65,6 +67,12 @@ inline TScaleViews& Plan(int64_t tasks)
     v.SetPageIndex(0);
     QApplication::processEvents();
     return v;
+}
+
+// The plan sizes every scale benchmark runs at, timed in milliseconds.
+inline void ScaleSizes(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgName("tasks")->Arg(10000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
 // The chart painted into an image of its size, as its paint event would.

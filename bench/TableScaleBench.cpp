@@ -94,7 +94,7 @@ void BM_TableScale_PageDown(benchmark::State& state)
     PageDown(state, tree, [&] { return tree.FocusedNode() == tree.GetLastVisible(); });
     Count(state, v);
 }
-BENCHMARK(BM_TableScale_PageDown)->ArgName("tasks")->Arg(10000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableScale_PageDown)->Apply(ScaleSizes);
 
 // The anchor: a QTableView with the table's size over the same rows, each
 // cell's text read from the entry when shown.
@@ -138,12 +138,7 @@ void BM_TableScale_PageDownQTableView(benchmark::State& state)
     PageDown(state, view, [&] { return view.currentIndex().row() == model.rowCount({}) - 1; });
     Count(state, v);
 }
-BENCHMARK(BM_TableScale_PageDownQTableView)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableScale_PageDownQTableView)->Apply(ScaleSizes);
 
 // --- Selecting a row ------------------------------------------------------------------------------------
 
@@ -171,12 +166,7 @@ void BM_TableScale_SelectARow(benchmark::State& state)
         state.SkipWithError("a click did not select its row alone");
     Count(state, v);
 }
-BENCHMARK(BM_TableScale_SelectARow)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableScale_SelectARow)->Apply(ScaleSizes);
 
 // --- Typing into the text filter --------------------------------------------------------------------------
 
@@ -238,12 +228,7 @@ void BM_TableScale_TypeIntoTheFilter(benchmark::State& state)
 {
     TypeIntoTheFilter(state, false);
 }
-BENCHMARK(BM_TableScale_TypeIntoTheFilter)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableScale_TypeIntoTheFilter)->Apply(ScaleSizes);
 
 void BM_TableScale_TypeIntoTheFilterUntilApplied(benchmark::State& state)
 {
@@ -259,18 +244,8 @@ void BM_TableScale_TypeIntoTheFilterInOnePass(benchmark::State& state)
     TypeIntoTheFilter(state, false);
     TMainFormViews::SetFilterSliceRows(slice);
 }
-BENCHMARK(BM_TableScale_TypeIntoTheFilterUntilApplied)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableScale_TypeIntoTheFilterInOnePass)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableScale_TypeIntoTheFilterUntilApplied)->Apply(ScaleSizes);
+BENCHMARK(BM_TableScale_TypeIntoTheFilterInOnePass)->Apply(ScaleSizes);
 
 // --- Sorting by a header click ---------------------------------------------------------------------------
 
@@ -294,12 +269,7 @@ void BM_TableScale_SortByHeaderClick(benchmark::State& state)
         state.SkipWithError("the click did not sort by the Start column");
     Count(state, v);
 }
-BENCHMARK(BM_TableScale_SortByHeaderClick)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableScale_SortByHeaderClick)->Apply(ScaleSizes);
 
 // The way the table sorted before it read each row's key once: the tree's
 // merge sort asking the window to compare two rows, each comparison reading
@@ -319,12 +289,7 @@ void BM_TableScale_SortByComparingRows(benchmark::State& state)
     }
     Count(state, v);
 }
-BENCHMARK(BM_TableScale_SortByComparingRows)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableScale_SortByComparingRows)->Apply(ScaleSizes);
 
 // The anchor: the same rows' start dates beside their rows, a vector of
 // pairs, sorted stably one way and the other.
@@ -345,11 +310,6 @@ void BM_TableScale_SortStableSortAnchor(benchmark::State& state)
     }
     Count(state, v);
 }
-BENCHMARK(BM_TableScale_SortStableSortAnchor)
-    ->ArgName("tasks")
-    ->Arg(10000)
-    ->Arg(500000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableScale_SortStableSortAnchor)->Apply(ScaleSizes);
 
 } // namespace
