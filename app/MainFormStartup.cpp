@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 // --- Opening --------------------------------------------------------------------------------------------------
 
@@ -91,10 +92,13 @@ void TMainForm::OpenDocument(const QString& fileName)
     TProgressWindow progress(this, TProgressWindow::TKind::Uninterruptible,
                              TranslateFormat(QStringLiteral("Open File %s..."), {target}));
     FOpenProgressWindow = &progress;
-    // The window shows nothing of a document half read.
+    // The window shows nothing of a document half read. A close asked for
+    // meanwhile comes once the open has returned, however it ended.
     const auto restore = ScopeExit([this, updates = updatesEnabled()] {
         FOpenProgressWindow = nullptr;
         setUpdatesEnabled(updates);
+        if (std::exchange(FCloseAfterOpen, false))
+            QTimer::singleShot(0, this, [this] { close(); });
     });
     setUpdatesEnabled(false);
     try {
@@ -107,10 +111,6 @@ void TMainForm::OpenDocument(const QString& fileName)
     if (TTerminationSignal::Pending()) {
         EndOpenBySignal();
         return;
-    }
-    if (FCloseAfterOpen) {
-        FCloseAfterOpen = false;
-        QTimer::singleShot(0, this, [this] { close(); });
     }
 }
 
@@ -306,8 +306,10 @@ void TMainForm::SetDocumentFileName(const QString& name)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // The window is closed once the document it is opening is read.
-    if (Opening() && !FClosingBySignal) {
+    // The window is closed once the document it is opening is read and
+    // settled: until the open has returned, the document is half made, and
+    // would be counted as changed, asked about, even saved as it is.
+    if ((Opening() || FOpenProgressWindow) && !FClosingBySignal) {
         FCloseAfterOpen = true;
         event->ignore();
         return;

@@ -2,6 +2,7 @@
 // and SIGTERM during it ends the program at once, as a close by signal
 // always does: the lock goes, the document stays as it was, nothing is logged.
 #include "LargePlan.h"
+#include "AnsweredForm.h"
 #include "ProgramRunner.h"
 #include "app/MainForm.h"
 #include "app/ProgressWindow.h"
@@ -200,4 +201,43 @@ TEST(OpenProgressTest, ALongOpenShowsItsProgress)
     EXPECT_GE(values, 2) << "the bar moves on";
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QProgressDialog*>(widget) && widget->isVisible()) << "the window goes with the open";
+}
+
+// A close that comes while the open is under way (another instance's
+// request, the window's close button), at whatever point of the open the
+// progress window lets it in, waits until the open has returned: nobody is
+// asked about changes to a half-read document, nothing is saved, and the
+// window then closes as asked.
+TEST(OpenProgressTest, ACloseDuringTheOpenWaitsForItsEnd)
+{
+    class TClosingForm : public TAnsweredForm
+    {
+    public:
+        int Closes = 0;
+        int ClosesAfterTheRead = 0;
+
+    protected:
+        bool OpenProgress(TOpenStage stage, int64_t done, int64_t total) override
+        {
+            // Every report is a point where the progress window may deliver one.
+            ++Closes;
+            if (!Opening())
+                ++ClosesAfterTheRead;
+            close();
+            return TAnsweredForm::OpenProgress(stage, done, total);
+        }
+    };
+    const QTemporaryDir work;
+    const QString plan = WritePlan(work, 20000);
+    const QByteArray before = BytesOf(plan);
+    TClosingForm form;
+    form.OpenCommandLineDocument({plan});
+    EXPECT_GT(form.ClosesAfterTheRead, 0) << "the open's last part was reached";
+    EXPECT_FALSE(form.Ended()) << "the open returned before the close came";
+    EXPECT_EQ(form.GetEntryCount(tbTable), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Ended(); }, orvtest::HangCeiling));
+    EXPECT_TRUE(form.Messages.isEmpty())
+        << form.Messages.size() << " questions, the first: " << form.Messages.value(0).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
+    EXPECT_EQ(BytesOf(plan), before) << "the document is as it was";
 }

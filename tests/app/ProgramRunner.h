@@ -16,6 +16,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -195,8 +197,28 @@ public:
     // True when the program ended by itself with exit code 0.
     bool FinishedCleanly(int timeout = orvtest::HangCeiling)
     {
-        return FProcess.waitForFinished(timeout) && FProcess.exitStatus() == QProcess::NormalExit &&
-               FProcess.exitCode() == 0;
+        if (!FProcess.waitForFinished(timeout)) {
+            if (timeout >= orvtest::HangCeiling)
+                PrintStacks();
+            return false;
+        }
+        return FProcess.exitStatus() == QProcess::NormalExit && FProcess.exitCode() == 0;
+    }
+    // A program that did not end within the ceiling against a hang hangs, or
+    // waits for something: its threads' stacks say where, in the test's
+    // output, since a hang under load is seldom seen twice.
+    void PrintStacks() const
+    {
+        if (ProcessId() <= 0 || QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+            return;
+        QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
+        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(ProcessId()),
+                                          QStringLiteral("-ex"), QStringLiteral("thread apply all bt 40")});
+        if (!gdb.waitForFinished(orvtest::HangCeiling))
+            gdb.kill();
+        std::fprintf(stderr, "The program %lld did not end; its stacks:\n%s\n", ProcessId(),
+                     gdb.readAll().constData());
     }
     // The window is up: the running event loop answers on the socket
     // within `timeout` of the call.
