@@ -26,6 +26,9 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -84,11 +87,16 @@ TMainForm::TMainForm(QWidget* parent)
     TWorkProgress::SetDisplayFactory([this](const QString& label, TWorkProgress::TKind kind) {
         return std::make_unique<TWorkWindow>(this, label, kind);
     });
+    TProgressWindow::SetOnLastGone([this] {
+        if (std::exchange(FCloseAfterWork, false))
+            QTimer::singleShot(0, this, [this] { close(); });
+    });
 }
 
 TMainForm::~TMainForm()
 {
     TWorkProgress::SetDisplayFactory({});
+    TProgressWindow::SetOnLastGone({});
     // The boxes outlive this part of the window: they must not call into it.
     if (FontNameComboBox1)
         FontNameComboBox1->OnChange = nullptr;

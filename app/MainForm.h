@@ -555,7 +555,8 @@ private:
     bool FClosingBySignal = false;
     bool FEnded = false;
     // A close asked for while a document was being read, done afterwards.
-    bool FCloseAfterOpen = false;
+    // A close put off until the long work on the stack has returned.
+    bool FCloseAfterWork = false;
     TProgressWindow* FOpenProgressWindow = nullptr;
     // OpenDocument once the file and its backup are settled: reads `target`
     // (the file or its backup) into the window.

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <utility>
 
 // --- Opening --------------------------------------------------------------------------------------------------
 
@@ -92,13 +91,10 @@ void TMainForm::OpenDocument(const QString& fileName)
     TProgressWindow progress(this, TProgressWindow::TKind::Uninterruptible,
                              TranslateFormat(QStringLiteral("Open File %s..."), {target}));
     FOpenProgressWindow = &progress;
-    // The window shows nothing of a document half read. A close asked for
-    // meanwhile comes once the open has returned, however it ended.
+    // The window shows nothing of a document half read.
     const auto restore = ScopeExit([this, updates = updatesEnabled()] {
         FOpenProgressWindow = nullptr;
         setUpdatesEnabled(updates);
-        if (std::exchange(FCloseAfterOpen, false))
-            QTimer::singleShot(0, this, [this] { close(); });
     });
     setUpdatesEnabled(false);
     try {
@@ -306,11 +302,13 @@ void TMainForm::SetDocumentFileName(const QString& name)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // The window is closed once the document it is opening is read and
-    // settled: until the open has returned, the document is half made, and
-    // would be counted as changed, asked about, even saved as it is.
-    if ((Opening() || FOpenProgressWindow) && !FClosingBySignal) {
-        FCloseAfterOpen = true;
+    // Long work that shows its progress lets the event loop run with the
+    // work on the stack: an open, a save, an export or an undo of a bulk
+    // change is half done then. The window closes once the work has
+    // returned; before, the document would be counted as changed, asked
+    // about, even saved as it is.
+    if (TProgressWindow::Live() > 0 && !FClosingBySignal) {
+        FCloseAfterWork = true;
         event->ignore();
         return;
     }

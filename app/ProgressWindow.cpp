@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 int showDelay = 500;
 int liveWindows = 0;
+std::function<void()> onLastGone;
 // Steps of the bar: fine enough for any window width.
 constexpr int BarSteps = 1000;
 // How often uninterruptible work lets its window repaint.
@@ -34,12 +36,20 @@ int TProgressWindow::Live()
     return liveWindows;
 }
 
+void TProgressWindow::SetOnLastGone(std::function<void()> callback)
+{
+    onLastGone = std::move(callback);
+}
+
 TProgressWindow::~TProgressWindow()
 {
     // A signal that came meanwhile was kept for the work to see; with the
     // work gone, the event loop answers it.
-    if (--liveWindows == 0)
+    if (--liveWindows == 0) {
         TTerminationSignal::WakeIfPending();
+        if (onLastGone)
+            onLastGone();
+    }
 }
 
 TProgressWindow::TProgressWindow(QWidget* parent, TKind kind, const QString& label) : FKind(kind), FDialog(parent)

@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 
+#include <functional>
+
 class TProgressWindow
 {
 public:
@@ -39,6 +41,9 @@ public:
     // Progress windows alive: their work is still on the stack, and a
     // signal to end the program waits until it has stopped.
     static int Live();
+    // Called when the last window goes: what was put off while work was on
+    // the stack (a close of the main window) may come now. It must not throw.
+    static void SetOnLastGone(std::function<void()> callback);
 
 private:
     TKind FKind;

@@ -241,3 +241,46 @@ TEST(OpenProgressTest, ACloseDuringTheOpenWaitsForItsEnd)
     EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
     EXPECT_EQ(BytesOf(plan), before) << "the document is as it was";
 }
+
+// The same for a save, whose progress window lets the event loop run with
+// the save on the stack: a close that comes then neither asks about the
+// changes being saved nor closes the window under the save. It comes once
+// the save is done, and then has nothing to ask.
+TEST(OpenProgressTest, ACloseDuringASaveWaitsForItsEnd)
+{
+    const QTemporaryDir work;
+    const QString plan = WritePlan(work, 100000);
+    TAnsweredForm form;
+    form.OpenDocument(plan);
+    ASSERT_EQ(form.GetEntryCount(tbTable), 100000);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TEntryData* changed = form.FindEntryById(form.LastEntryId());
+    ASSERT_NE(changed, nullptr);
+    form.SetCellTextLocal(changed, 4, QStringLiteral("changed"));
+    ASSERT_TRUE(form.Modified());
+    form.Messages.clear();
+
+    // Every turn of the event loop while the save runs brings a close.
+    int closesDuringTheSave = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (TProgressWindow::Live() == 0)
+            return;
+        ++closesDuringTheSave;
+        form.close();
+    });
+    closer.start(0);
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    closer.stop();
+    EXPECT_GT(closesDuringTheSave, 0) << "the save let the event loop run";
+    EXPECT_FALSE(form.Ended()) << "the save returned before the close came";
+    EXPECT_FALSE(form.Modified());
+    EXPECT_TRUE(BytesOf(plan).contains("changed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Ended(); }, orvtest::HangCeiling));
+    EXPECT_TRUE(form.Messages.isEmpty())
+        << form.Messages.size() << " questions, the first: " << form.Messages.value(0).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
+}
