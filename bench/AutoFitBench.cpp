@@ -1,38 +1,44 @@
 // Fitting a table's columns to their texts, as opening a plan does, beside
 // the floor: measuring the same cell texts with the same font in a plain loop.
-#include "BenchViews.h"
+// Two shapes of plan:
+// - the scale benchmarks' plan of 10,000, 500,000 and 1,000,000 tasks over
+//   100 machines, each with an order text of its own;
+// - plans shaped like the tests' document fixture (its columns, colours and
+//   settings: dates, resources and colours that repeat, texts of their own),
+//   read from their files, over 1,500 days in the C locale; a million only
+//   when the filter names it.
+#include "LocalePlanFiles.h"
+#include "ScalePlan.h"
+#include "platform/FormatSettings.h"
 
 #include <QFontMetrics>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
-// `entries` tasks on 100 machines, each with its own order text.
-void MakePlan(TMainFormViews& v, int entries)
+using namespace orvbench::scale;
+
+void Count(benchmark::State& state, TMainFormViews& v)
 {
-    orvbench::NewPlanWithMachines(v, 100);
-    orvbench::AddOrderBars(v, 100, entries / 100, [](int row, int k) { return 46000.0 + row % 7 + k * 3; });
+    state.counters["entries"] = double(v.GetEntryCount(tbTable));
+    state.counters["columns"] = double(v.GetColumnCount(tbTable));
 }
 
-void BM_AutoFitTableColumns(benchmark::State& state)
+void FitColumns(benchmark::State& state, TMainFormViews& v)
 {
-    orvview::TRangeViews v;
-    MakePlan(v, int(state.range(0)));
     for (auto _ : state) {
         v.AutoFitColumns(tbTable);
         benchmark::ClobberMemory();
     }
-    state.counters["entries"] = double(v.GetTableTotal(tbTable));
-    state.counters["columns"] = double(v.GetColumnCount(tbTable));
+    Count(state, v);
 }
-BENCHMARK(BM_AutoFitTableColumns)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // The floor: every cell text of every column measured once, nothing else.
-void BM_AutoFitFloor_MeasureEveryCell(benchmark::State& state)
+void MeasureEveryCell(benchmark::State& state, TMainFormViews& v)
 {
-    orvview::TRangeViews v;
-    MakePlan(v, int(state.range(0)));
     TDocumentGridTree* tree = v.TreeOfTable(tbTable);
     const QFontMetrics metrics(tree->font());
     const int columns = v.GetColumnCount(tbTable);
@@ -43,9 +49,79 @@ void BM_AutoFitFloor_MeasureEveryCell(benchmark::State& state)
                 widest = std::max(widest, metrics.horizontalAdvance(tree->Text(node, column)));
         benchmark::DoNotOptimize(widest);
     }
-    state.counters["entries"] = double(v.GetTableTotal(tbTable));
-    state.counters["columns"] = double(columns);
+    Count(state, v);
 }
-BENCHMARK(BM_AutoFitFloor_MeasureEveryCell)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_AutoFitTableColumns(benchmark::State& state)
+{
+    FitColumns(state, Plan(state.range(0)));
+}
+BENCHMARK(BM_AutoFitTableColumns)->Apply(ScaleSizes);
+
+void BM_AutoFitFloor_MeasureEveryCell(benchmark::State& state)
+{
+    MeasureEveryCell(state, Plan(state.range(0)));
+}
+BENCHMARK(BM_AutoFitFloor_MeasureEveryCell)->Apply(ScaleSizes);
+
+// --- Fixture-shaped plans -------------------------------------------------------------------------------
+
+constexpr int FixtureDays = 1500;
+constexpr int MillionEntries = 1000000;
+
+class TReadViews : public orvview::TRangeViews
+{
+public:
+    using TRangeViews::TRangeViews;
+    int AskUser(const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrNo; }
+};
+
+// One read plan at a time, kept for the benchmarks that ask for its size.
+TReadViews* FixturePlan(benchmark::State& state)
+{
+    static std::unique_ptr<TReadViews> views;
+    static int64_t read = 0;
+    const int64_t entries = state.range(0);
+    if (entries >= MillionEntries &&
+        benchmark::GetBenchmarkFilter().find("entries:1000000") == std::string::npos) {
+        state.SkipWithError("a million entries take minutes: run by name (--benchmark_filter=entries:1000000)");
+        return nullptr;
+    }
+    if (views && read == entries)
+        return views.get();
+    views.reset();
+    const QString locale = QStringLiteral("C");
+    const QString file = orvbench::FixtureShapedPlanFile(int(entries), FixtureDays, locale);
+    static std::unique_ptr<TFormatSettingsScope> format;
+    format = std::make_unique<TFormatSettingsScope>(orvbench::DateFormatOf(locale));
+    views = std::make_unique<TReadViews>();
+    qAddPostRoutine([] { views.reset(); });
+    if (!views->ReadDocument(file)) {
+        state.SkipWithError("the plan did not read");
+        views.reset();
+        return nullptr;
+    }
+    read = entries;
+    return views.get();
+}
+
+void FixtureSizes(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgName("entries")->Arg(10000)->Arg(500000)->Arg(MillionEntries)->Unit(benchmark::kMillisecond);
+}
+
+void BM_AutoFitFixturePlan(benchmark::State& state)
+{
+    if (TReadViews* v = FixturePlan(state))
+        FitColumns(state, *v);
+}
+BENCHMARK(BM_AutoFitFixturePlan)->Apply(FixtureSizes);
+
+void BM_AutoFitFixturePlanFloor_MeasureEveryCell(benchmark::State& state)
+{
+    if (TReadViews* v = FixturePlan(state))
+        MeasureEveryCell(state, *v);
+}
+BENCHMARK(BM_AutoFitFixturePlanFloor_MeasureEveryCell)->Apply(FixtureSizes);
 
 } // namespace

@@ -195,20 +195,81 @@ TFontStyles TFont::Style() const
     return style;
 }
 
-void TFont::SetStyle(TFontStyles style)
+void TFont::ApplyStyle(QFont& font, TFontStyles style) const
 {
     const bool bold = (style & fsBold) != 0;
     const bool italic = (style & fsItalic) != 0;
     const bool underline = (style & fsUnderline) != 0;
     const bool strikeOut = (style & fsStrikeOut) != 0;
-    if (!Holds(QFont::WeightResolved) || FFont.weight() != (bold ? QFont::Bold : QFont::Normal))
-        FFont.setBold(bold);
-    if (!Holds(QFont::StyleResolved) || FFont.style() != (italic ? QFont::StyleItalic : QFont::StyleNormal))
-        FFont.setItalic(italic);
-    if (!Holds(QFont::UnderlineResolved) || FFont.underline() != underline)
-        FFont.setUnderline(underline);
-    if (!Holds(QFont::StrikeOutResolved) || FFont.strikeOut() != strikeOut)
-        FFont.setStrikeOut(strikeOut);
+    const auto holds = [&font](unsigned attribute) { return (font.resolveMask() & attribute) != 0; };
+    if (!holds(QFont::WeightResolved) || font.weight() != (bold ? QFont::Bold : QFont::Normal))
+        font.setBold(bold);
+    if (!holds(QFont::StyleResolved) || font.style() != (italic ? QFont::StyleItalic : QFont::StyleNormal))
+        font.setItalic(italic);
+    if (!holds(QFont::UnderlineResolved) || font.underline() != underline)
+        font.setUnderline(underline);
+    if (!holds(QFont::StrikeOutResolved) || font.strikeOut() != strikeOut)
+        font.setStrikeOut(strikeOut);
+}
+
+namespace {
+
+// The same font object, not merely an equal one: it shares the data (and
+// what Qt has cached for it) and holds the same attributes as its own.
+bool SameFont(const QFont& a, const QFont& b)
+{
+    return a.isCopyOf(b) && a.resolveMask() == b.resolveMask();
+}
+
+TFontStyles StyleOf(const QFont& font)
+{
+    TFontStyles style = 0;
+    if (font.bold())
+        style |= fsBold;
+    if (font.italic())
+        style |= fsItalic;
+    if (font.underline())
+        style |= fsUnderline;
+    if (font.strikeOut())
+        style |= fsStrikeOut;
+    return style;
+}
+
+bool EqualFont(const QFont& a, const QFont& b)
+{
+    return a == b && a.resolveMask() == b.resolveMask();
+}
+
+} // namespace
+
+void TFont::RememberStyleStep(const QFont& from, TFontStyles style, const QFont& to)
+{
+    FStyleSteps[FNextStyleStep] = {from, to, style};
+    FNextStyleStep = (FNextStyleStep + 1) % StyleSteps;
+    FStyleStepCount = std::min(FStyleStepCount + 1, StyleSteps);
+}
+
+void TFont::SetStyle(TFontStyles style)
+{
+    for (int i = 0; i < FStyleStepCount; ++i) {
+        const TStyleStep& step = FStyleSteps[i];
+        if (step.Style == style && SameFont(FFont, step.From)) {
+            FFont = step.To;
+            return;
+        }
+    }
+    const QFont from = FFont;
+    ApplyStyle(FFont, style);
+    if (SameFont(FFont, from))
+        return;
+    RememberStyleStep(from, style, FFont);
+    // The way back gives the very font this one came from, when only the
+    // style told them apart.
+    const TFontStyles back = StyleOf(from);
+    QFont returned = FFont;
+    ApplyStyle(returned, back);
+    if (EqualFont(returned, from))
+        RememberStyleStep(FFont, back, from);
 }
 
 // ---- TCanvas: construction and painter state ----
@@ -632,28 +693,51 @@ QSize TCanvas::TextExtent(const QString& text)
         // setting it costs more than the lookup when the font changes by cell.
         const QFont& font = FFont.Handle();
         auto memo = std::find_if(FExtentMemos.begin(), FExtentMemos.end(),
-                                 [&](const TExtentMemo& m) { return m.Font == font; });
-        if (memo != FExtentMemos.end()) {
-            const auto width = memo->Widths.constFind(text);
-            if (width != memo->Widths.constEnd())
-                return QSize(*width, memo->Height);
-        }
-        UseFont();
+                                 [&](const TExtentMemo& m) { return m.Font.isCopyOf(font); });
+        if (memo == FExtentMemos.end())
+            memo = std::find_if(FExtentMemos.begin(), FExtentMemos.end(),
+                                [&](const TExtentMemo& m) { return m.Font == font; });
         if (memo == FExtentMemos.end()) {
-            memo = FExtentMemos.insert(FExtentMemos.end(), TExtentMemo{font, FPainter->fontMetrics().height(), {}});
+            UseFont();
+            memo = FExtentMemos.insert(FExtentMemos.end(),
+                                       TExtentMemo{font, FPainter->font(), FPainter->fontMetrics().height(), {}});
         }
-        // Summed or shaped, the text is kept: finding it again spares setting
-        // the font on the painter, which costs more than the sum.
-        const std::optional<QSize> summed = SummedExtent(*FPainter, text);
-        const int measured = summed ? summed->width() : FPainter->fontMetrics().horizontalAdvance(text);
-        const auto width = memo->Widths.insert(text, measured);
-        return QSize(*width, memo->Height);
+        return QSize(MemoizedWidth(*memo, text), memo->Height);
     }
     UseFont();
     if (const std::optional<QSize> summed = SummedExtent(*FPainter, text))
         return *summed;
     const QFontMetrics fm = FPainter->fontMetrics();
     return QSize(fm.horizontalAdvance(text), fm.height());
+}
+
+int TCanvas::MemoizedWidth(TExtentMemo& memo, const QString& text)
+{
+    // Lookups after which a memo judges whether its texts repeat.
+    constexpr uint64_t TrialLookups = 4096;
+    if (memo.Remembering) {
+        ++memo.Lookups;
+        const auto width = memo.Widths.constFind(text);
+        if (width != memo.Widths.constEnd())
+            return *width;
+        if (memo.Lookups >= TrialLookups && uint64_t(memo.Widths.size()) * 2 > memo.Lookups) {
+            memo.Remembering = false;
+            memo.Widths = {};
+        }
+    }
+    // Summed in the font as the painter held it, the painter keeps whatever
+    // font it has: a sum costs less than setting a font.
+    int measured = 0;
+    if (const std::optional<QSize> summed =
+            TTextAdvances::Extent(memo.PainterFont, FPainter->device()->logicalDpiY(), text)) {
+        measured = summed->width();
+    } else {
+        UseFont();
+        measured = FPainter->fontMetrics().horizontalAdvance(text);
+    }
+    if (memo.Remembering)
+        memo.Widths.insert(text, measured);
+    return measured;
 }
 
 void TCanvas::SetRememberTextExtents(bool on)

@@ -146,8 +146,25 @@ public:
 private:
     bool Holds(unsigned attribute) const;
     void SetPixelSize(int pixels);
+    void ApplyStyle(QFont& font, TFontStyles style) const;
+    void RememberStyleStep(const QFont& from, TFontStyles style, const QFont& to);
 
     QFont FFont;
+    // The last few style changes: a font that was `From`, set to `Style`,
+    // became `To`. A canvas that flips each cell's font between the same
+    // few styles (a row drawn bold, then plain again) takes the font it made
+    // before and shares its data, where each setter would detach a new copy
+    // that also measures and lays out as a stranger.
+    struct TStyleStep
+    {
+        QFont From;
+        QFont To;
+        TFontStyles Style = 0;
+    };
+    static constexpr int StyleSteps = 8;
+    TStyleStep FStyleSteps[StyleSteps];
+    int FStyleStepCount = 0;
+    int FNextStyleStep = 0;
     // The last font assigned and what it became: a canvas handed the same
     // font for every cell converts it once and shares it after.
     bool FAssignedKnown = false;
@@ -335,9 +352,18 @@ private:
     struct TExtentMemo
     {
         QFont Font;
+        // The font as the painter holds it, to sum widths in without setting
+        // the font on the painter again.
+        QFont PainterFont;
         int Height = 0;
         QHash<QString, int> Widths;
+        // Texts that do not repeat (a column of order numbers) gain nothing
+        // from the table and cost its upkeep: once enough lookups have shown
+        // that most texts are new, the memo stops keeping them.
+        uint64_t Lookups = 0;
+        bool Remembering = true;
     };
+    int MemoizedWidth(TExtentMemo& memo, const QString& text);
     bool FRememberExtents = false;
     std::vector<TExtentMemo> FExtentMemos; // one per font measured in
     TTextShapes* FTextShapes = nullptr;

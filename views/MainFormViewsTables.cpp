@@ -58,6 +58,20 @@ void AnnounceChangedCells(TMainFormViews& views, const TDocumentChanges& changes
     }
 }
 
+// An invalid row's text is italic, a selected row's bold.
+void SetCellFontStyle(const TMainFormViews& views, TBaseGridTree* sender, TCanvas& canvas, PGridNode node)
+{
+    const TEntryData* entry = views.EntryOfNode(sender, node);
+    if (!entry)
+        return;
+    TFontStyles style = canvas.Font().Style();
+    if (!views.IsEntryValid(entry))
+        style |= fsItalic;
+    if (sender->Selected(node))
+        style |= fsBold;
+    canvas.Font().SetStyle(style);
+}
+
 } // namespace
 
 void TMainFormViews::InitTables()
@@ -91,8 +105,18 @@ void TMainFormViews::InitTables()
         options.SetPaintOptions(options.PaintOptions() & ~(toShowRoot | toShowTreeLines));
         tree->OnCompareNodes = [this](TBaseGridTree* sender, PGridNode a, PGridNode b, TColumnIndex column,
                                       int& result) { GridStringTreeCompareNodes(sender, a, b, column, result); };
-        tree->OnPaintText = [this](TBaseGridTree* sender, TCanvas& canvas, PGridNode node, TColumnIndex column,
-                                   TVSTTextType) {
+        // A selected row is drawn bold: while a column's width is fitted to
+        // its content every row is measured so, so that the width holds
+        // whichever rows are selected.
+        auto fitting = std::make_shared<bool>(false);
+        tree->OnPaintText = [this, fitting](TBaseGridTree* sender, TCanvas& canvas, PGridNode node,
+                                            TColumnIndex column, TVSTTextType) {
+            if (*fitting) {
+                // Measured, a cell needs its font, not its colour: a fit
+                // asks every row of every column.
+                SetCellFontStyle(*this, sender, canvas, node);
+                return;
+            }
             GridStringTreePaintText(sender, canvas, node);
             // A key column's cell has a fixed light background: its text
             // stays dark under any desktop colours, light ones included.
@@ -103,16 +127,19 @@ void TMainFormViews::InitTables()
             if (keyCell && !sender->Selected(node) && ColorToQColor(canvas.Font().Color).lightness() > 160)
                 canvas.Font().Color = clBlack;
         };
-        // A selected row is drawn bold: while a column's width is fitted to
-        // its content every row is measured so, so that the width holds
-        // whichever rows are selected.
-        auto fitting = std::make_shared<bool>(false);
         tree->OnBeforeGetMaxColumnWidth = [fitting](TVTHeader*, TColumnIndex, bool&) { *fitting = true; };
         tree->OnAfterGetMaxColumnWidth = [fitting](TVTHeader*, TColumnIndex, int&) { *fitting = false; };
         tree->OnMeasureTextWidth = [this, fitting](TBaseGridTree*, TCanvas& canvas, PGridNode, TColumnIndex,
                                                    const QString& text, int& extent) {
-            // Fitting the columns of a document being opened is part of the open.
-            OpenStep(TOpenStage::Deriving, 0, 0);
+            // Fitting the columns of a document being opened is part of the
+            // open. Abandoned there, the fit ends without its closing event:
+            // the cells must not stay measured (and painted) as in a fit.
+            try {
+                OpenStep(TOpenStage::Deriving, 0, 0);
+            } catch (...) {
+                *fitting = false;
+                throw;
+            }
             const TFontStyles style = canvas.Font().Style();
             if (!*fitting)
                 return;
@@ -283,12 +310,7 @@ void TMainFormViews::GridStringTreePaintText(TBaseGridTree* sender, TCanvas& can
         return;
     if (IsOverlapping(entry))
         canvas.Font().Color = 0x0000FF;
-    TFontStyles style = canvas.Font().Style();
-    if (!IsEntryValid(entry))
-        style |= fsItalic;
-    if (sender->Selected(node))
-        style |= fsBold;
-    canvas.Font().SetStyle(style);
+    SetCellFontStyle(*this, sender, canvas, node);
 }
 
 void TMainFormViews::GridStringTreeBeforeCellPaint(TBaseGridTree* sender, TCanvas& canvas, PGridNode /*node*/,

@@ -6,6 +6,10 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 // --- Expanding and collapsing ------------------------------------------------------------------
 
 void TBaseGridTree::ToggleNode(PGridNode node)
@@ -330,6 +334,15 @@ void TBaseGridTree::DeleteSelectedNodes()
 
 // --- Column width -----------------------------------------------------------------------------------------
 
+namespace {
+
+int ClampToInt(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 int TBaseGridTree::GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWidth)
 {
     TGridTreeColumn* item = FHeader->Columns().Find(column);
@@ -369,6 +382,9 @@ int TBaseGridTree::GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWid
         // along the walk, as finding each node's top anew costs a walk of its own.
         const bool askMargins = bool(OnBeforeCellPaint);
         int64_t top = askMargins && run ? int64_t(GetDisplayRect(run, column, false).top()) - FOffsetY : 0;
+        // Every cell of the column spans the same pixels across: found once,
+        // only each cell's top and height change along the walk.
+        const QRect span = askMargins && run ? CellRectAtTop(run, column, top) : QRect();
         while (run && run != stop) {
             int left = textMargin;
             if (checkOffset && run->CheckType != ctNone)
@@ -380,7 +396,9 @@ int TBaseGridTree::GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWid
             // The owner's margin in front of the content widens the cell as much.
             int contentMargin = 0;
             if (askMargins) {
-                const QRect cell = CellRectAtTop(run, column, top);
+                const int64_t cellTop = top + FOffsetY;
+                const QRect cell(QPoint(span.left(), ClampToInt(cellTop)),
+                                 QPoint(span.right(), ClampToInt(cellTop + NodeHeight(run) - 1)));
                 contentMargin = DoGetCellContentMargin(run, column, ccmtTopLeftOnly, &canvas, &cell).x();
                 top += NodeHeight(run);
             }
