@@ -9,7 +9,9 @@
 //   the window is back in its event loop (and, apart, until the filter has
 //   been applied to every row);
 // - a sort by a click on a column's header; beside it std::stable_sort of
-//   the same rows' keys, a vector of pairs.
+//   the same rows' keys, a vector of pairs;
+// - the filter of the order column opened (every row's text in it); beside
+//   it a plain sort of the same texts with the repeated ones dropped.
 #include "ScalePlan.h"
 #include "components/AutocompletingEdit.h"
 #include "components/GridTrees/GridHeader.h"
@@ -19,7 +21,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -68,23 +72,30 @@ void Click(QWidget* widget, QPoint at)
 }
 
 // The key goes to the focused table; the repaint it asks for is done before
-// the next key, as the window's event loop does it.
-template <typename AtEnd>
-void PageDown(benchmark::State& state, QAbstractScrollArea& table, AtEnd atEnd)
+// the next key, as the window's event loop does it. `start` puts the focus
+// where the paging starts, again when the last row is reached.
+template <typename AtEnd, typename Start>
+void PageDown(benchmark::State& state, QAbstractScrollArea& table, AtEnd atEnd, Start start)
 {
     table.setFocus();
-    PressKey(&table, Qt::Key_Home, Qt::ControlModifier);
+    start();
     QApplication::processEvents();
     for (auto _ : state) {
         PressKey(&table, Qt::Key_PageDown);
         table.viewport()->repaint();
         if (atEnd()) {
             state.PauseTiming();
-            PressKey(&table, Qt::Key_Home, Qt::ControlModifier);
+            start();
             QApplication::processEvents();
             state.ResumeTiming();
         }
     }
+}
+
+template <typename AtEnd>
+void PageDown(benchmark::State& state, QAbstractScrollArea& table, AtEnd atEnd)
+{
+    PageDown(state, table, atEnd, [&] { PressKey(&table, Qt::Key_Home, Qt::ControlModifier); });
 }
 
 void BM_TableScale_PageDown(benchmark::State& state)
@@ -95,6 +106,29 @@ void BM_TableScale_PageDown(benchmark::State& state)
     Count(state, v);
 }
 BENCHMARK(BM_TableScale_PageDown)->Apply(ScaleSizes);
+
+// Paging from the middle of the table on, a reader of the screen listening:
+// each focus move tells it the focused cell's row.
+void BM_TableScale_PageDownInTheMiddle(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    TDocumentGridTree& tree = Table(v);
+    if (!QAccessible::queryAccessibleInterface(&tree)) {
+        state.SkipWithError("the table has no accessible interface");
+        return;
+    }
+    PGridNode middle = tree.GetFirstVisible();
+    for (uint32_t i = 0; middle && i < tree.VisibleCount() / 2; ++i)
+        middle = tree.GetNextVisible(middle);
+    PageDown(state, tree, [&] { return tree.FocusedNode() == tree.GetLastVisible(); },
+             [&] {
+                 tree.ClearSelection();
+                 tree.SetFocusedNode(middle);
+                 tree.SetSelected(middle, true);
+             });
+    Count(state, v);
+}
+BENCHMARK(BM_TableScale_PageDownInTheMiddle)->Apply(ScaleSizes);
 
 // The anchor: a QTableView with the table's size over the same rows, each
 // cell's text read from the entry when shown.
@@ -311,5 +345,48 @@ void BM_TableScale_SortStableSortAnchor(benchmark::State& state)
     Count(state, v);
 }
 BENCHMARK(BM_TableScale_SortStableSortAnchor)->Apply(ScaleSizes);
+
+// --- Opening a column's filter ---------------------------------------------------------------------------
+
+// The filter of the order column ("Order n", a distinct text in every row)
+// opened from its command until the window is back in its event loop; it
+// is cancelled untimed.
+void BM_TableScale_OpenTheFilter(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    const int column = v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    for (auto _ : state) {
+        v.FilterColumnCommand(column);
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (!v.FilterPopup() || !v.FilterPopup()->isVisible()) {
+            state.SkipWithError("the filter did not open");
+            break;
+        }
+        v.FilterPopup()->CancelButton()->click();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    Count(state, v);
+}
+BENCHMARK(BM_TableScale_OpenTheFilter)->Apply(ScaleSizes);
+
+// The anchor: the column's texts of every row, sorted with std::sort and
+// the repeated ones dropped.
+void BM_TableScale_OpenTheFilterSortAnchor(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state.range(0));
+    const int column = v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    std::vector<QString> texts;
+    v.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { texts.push_back(v.GetCellText(entry, column)); });
+    for (auto _ : state) {
+        std::vector<QString> distinct = texts;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        benchmark::DoNotOptimize(distinct.data());
+    }
+    Count(state, v);
+}
+BENCHMARK(BM_TableScale_OpenTheFilterSortAnchor)->Apply(ScaleSizes);
 
 } // namespace

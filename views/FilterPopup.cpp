@@ -86,6 +86,9 @@ TFilterPopup::TFilterPopup(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
     FListBox = new QListWidget(this);
     FListBox->setObjectName(QStringLiteral("ListBox1"));
     FListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every item is one line of text: the list measures one (its last), not
+    // each of what may be a million (the window widens it to the widest).
+    FListBox->setUniformItemSizes(true);
     FListBox->setToolTip(TranslateText(QStringLiteral("Select with left Mouseclick (+Shift/Ctrl)")));
     FListBox->setGeometry(16, 132, 234, 108);
     FOkButton = new QPushButton(TranslateText(QStringLiteral("OK")), this);

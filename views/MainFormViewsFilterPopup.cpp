@@ -9,14 +9,19 @@
 #include "document/Language.h"
 
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 
-#include <set>
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -27,6 +32,43 @@ QDate DateOfValue(double value)
     int day = 0;
     DecodeDateYMD(value, year, month, day);
     return QDate(year, month, day);
+}
+
+// How wide the widest of the texts is drawn, at most a little more. Shaping
+// every text of a big column would take longer than all else the filter's
+// list does: each text's width is taken as the sum of its characters'
+// advances (shaping and kerning rarely widen a text), and the text widest so
+// is measured whole as well.
+int WidestText(const QStringList& texts, const QFontMetrics& metrics)
+{
+    std::array<int, 256> latin;
+    latin.fill(-1);
+    QHash<char16_t, int> others;
+    const auto advance = [&](QChar c) {
+        const char16_t code = c.unicode();
+        if (code < latin.size()) {
+            int& known = latin[code];
+            if (known < 0)
+                known = metrics.horizontalAdvance(c);
+            return known;
+        }
+        auto it = others.constFind(code);
+        if (it == others.cend())
+            it = others.insert(code, metrics.horizontalAdvance(c));
+        return *it;
+    };
+    int widest = 0;
+    const QString* widestText = nullptr;
+    for (const QString& text : texts) {
+        int width = 0;
+        for (const QChar c : text)
+            width += advance(c);
+        if (width > widest || !widestText) {
+            widest = width;
+            widestText = &text;
+        }
+    }
+    return widestText ? std::max(widest, metrics.horizontalAdvance(*widestText)) : 0;
 }
 
 } // namespace
@@ -42,9 +84,12 @@ void TMainFormViews::SetupFilterPopup(TWhichTable table, int column)
 
     // The distinct texts of the column, sorted: the text edit's completions
     // and, for a column without items, the list's choices.
-    std::set<QString> distinct;
-    ForEachEntry(table, esAll, [&](TEntryData* entry) { distinct.insert(GetCellText(entry, column)); });
-    QStringList texts(distinct.begin(), distinct.end());
+    std::vector<QString> all;
+    ForEachEntry(table, esAll, [&](TEntryData* entry) { all.push_back(GetCellText(entry, column)); });
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    QStringList texts(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()));
+    all = {};
     texts.removeAll(QString());
 
     // A picker keeps its date when the value cannot be read.
@@ -72,6 +117,17 @@ void TMainFormViews::SetupFilterPopup(TWhichTable table, int column)
     QListWidget* listBox = popup.ListBox();
     listBox->clear();
     listBox->addItems(items);
+    // The list lays out one row for all (a column may have a million texts),
+    // the size of its last: that row is made as wide as the widest text, so
+    // that none is cut.
+    if (listBox->count() > 0) {
+        const QFontMetrics metrics(listBox->font());
+        const int widest = WidestText(items, metrics);
+        const int lastRow = listBox->count() - 1;
+        QListWidgetItem* last = listBox->item(lastRow);
+        const QSize hint = listBox->sizeHintForIndex(listBox->model()->index(lastRow, 0));
+        last->setSizeHint(QSize(hint.width() - metrics.horizontalAdvance(last->text()) + widest, hint.height()));
+    }
     const TCommaText chosen = TCommaText::CreateFromCommaText(filter.Kind == fkList ? filter.Value1 : QString());
     for (int i = 0; i < listBox->count(); ++i) {
         for (int j = 0; j < chosen.Count(); ++j) {

@@ -482,12 +482,16 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
     // Each row's key is read once, not once per comparison, then the keys
     // are sorted as the comparison of two rows orders them. Rows of a tree
     // that nests them, or rows without an entry, are sorted by comparing rows.
-    bool flat = true;
-    for (PGridNode node = root->FirstChild; node && flat; node = node->NextSibling)
-        flat = node->ChildCount == 0 && EntryOfNode(tree, node);
-    if (!flat) {
-        tree->SortTree(column, direction);
-        return;
+    // One walk over the rows gathers their entries.
+    std::vector<const TEntryData*> entries;
+    entries.reserve(root->ChildCount);
+    for (PGridNode node = root->FirstChild; node; node = node->NextSibling) {
+        const TEntryData* entry = node->ChildCount == 0 ? EntryOfNode(tree, node) : nullptr;
+        if (!entry) {
+            tree->SortTree(column, direction);
+            return;
+        }
+        entries.push_back(entry);
     }
     const TColumnType type = GetColumnType(table, column);
     const bool byValue = type == TColumnType::Date || type == TColumnType::Number;
@@ -500,9 +504,20 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
         TWorkProgress work(TranslateText(QStringLiteral("Sort Column")), TWorkProgress::TKind::ToTheEnd);
         // A plan's dates repeat: each distinct text is read once.
         const TDateTextMemo dates(*this);
-        const int64_t total = root->ChildCount;
-        for (PGridNode node = root->FirstChild; node; node = node->NextSibling) {
-            const TEntryData* entry = EntryOfNode(tree, node);
+        const int64_t total = int64_t(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            // The entries lie anywhere in memory: each one, its cells and its
+            // key's text are fetched a few rows ahead of their turn instead
+            // of being waited for in turn.
+            if (i + 16 < entries.size())
+                __builtin_prefetch(&entries[i + 16]->Cells());
+            if (i + 8 < entries.size()) {
+                const QStringList& cells = entries[i + 8]->Cells();
+                __builtin_prefetch(cells.constData() + std::min<qsizetype>(column, cells.size()));
+            }
+            if (i + 4 < entries.size() && column < entries[i + 4]->Cells().size())
+                __builtin_prefetch(entries[i + 4]->Cells()[column].constData());
+            const TEntryData* entry = entries[i];
             TSortRow& row = rows.emplace_back();
             row.Place = uint32_t(rows.size() - 1);
             row.Valid = IsEntryValid(entry);

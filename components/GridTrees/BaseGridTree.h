@@ -112,6 +112,10 @@ public:
     // Number of nodes without initialising anything.
     uint32_t TotalCountNoInit() const { return FRoot->TotalCount - 1; }
     uint32_t VisibleCount() const { return FVisibleCount; }
+    // Grows with every change of the shown rows' order or number (an insert,
+    // a delete, a sort, a hidden or expanded node): what remembers rows by
+    // place compares it.
+    uint64_t ShownRowsChanges() const { return FCacheInvalidations; }
     int NodeDataSize() const { return FNodeDataSize; }
     void SetNodeDataSize(int value);
     uint16_t DefaultNodeHeight() const { return FDefaultNodeHeight; }

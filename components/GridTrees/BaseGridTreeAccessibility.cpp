@@ -44,6 +44,9 @@ int TBaseGridTree::AccessibleRowOf(PGridNode node)
 {
     if (!node || !(QAccessible::isActive() || GridTreeAccessibleInUse(this)))
         return -1;
+    // The tree's own interface keeps an index of the shown rows.
+    if (const TGridTreeAccessible* accessible = GridTreeAccessibleOf(this))
+        return accessible->RowOfNode(node);
     int row = 0;
     for (PGridNode run = GetFirstVisible(); run; run = GetNextVisible(run), ++row) {
         if (run == node)

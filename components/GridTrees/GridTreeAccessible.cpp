@@ -125,11 +125,54 @@ QAccessible::State TGridTreeAccessible::state() const
     return s;
 }
 
-int TGridTreeAccessible::RowOfNode(TGridNode* node) const
+bool TGridTreeAccessible::RowIndexCurrent() const
 {
+    const TBaseGridTree* tree = Tree();
+    return FRowIndexBuilt && FRowIndex.Changes == tree->ShownRowsChanges() &&
+           FRowIndex.Visible == tree->VisibleCount() && FRowIndex.Total == tree->RootNode()->TotalCount &&
+           FRowIndex.PaintOptions == uint32_t(tree->TreeOptions().PaintOptions());
+}
+
+const TGridTreeAccessible::TRowIndex& TGridTreeAccessible::Rows() const
+{
+    if (RowIndexCurrent())
+        return FRowIndex;
     TBaseGridTree* tree = Tree();
+    FRowIndex.Marks.clear();
     int row = 0;
     for (PGridNode run = tree->GetFirstVisible(); run; run = tree->GetNextVisible(run), ++row) {
+        if (row % RowStep == 0)
+            FRowIndex.Marks.push_back(run);
+    }
+    FRowIndex.Marks.shrink_to_fit();
+    FRowIndex.Rows = row;
+    // Read after the walk: initialising a node on the way may change the rows.
+    FRowIndex.Changes = tree->ShownRowsChanges();
+    FRowIndex.Visible = tree->VisibleCount();
+    FRowIndex.Total = tree->RootNode()->TotalCount;
+    FRowIndex.PaintOptions = uint32_t(tree->TreeOptions().PaintOptions());
+    FRowIndexBuilt = true;
+    return FRowIndex;
+}
+
+int TGridTreeAccessible::RowOfNode(TGridNode* node) const
+{
+    if (!node)
+        return -1;
+    TBaseGridTree* tree = Tree();
+    if (node == tree->RootNode())
+        return -1;
+    const TRowIndex& rows = Rows();
+    // The last mark at or before the node in the order rows are shown in;
+    // a node that is not shown is passed over by the walk from there.
+    const auto after = std::partition_point(rows.Marks.begin(), rows.Marks.end(), [&](TGridNode* mark) {
+        return tree->CompareNodePositions(mark, node, true) <= 0;
+    });
+    if (after == rows.Marks.begin())
+        return -1;
+    const int first = int(std::distance(rows.Marks.begin(), after) - 1) * RowStep;
+    PGridNode run = *std::prev(after);
+    for (int row = first; run && row < first + RowStep && row < rows.Rows; ++row, run = tree->GetNextVisible(run)) {
         if (run == node)
             return row;
     }
@@ -138,11 +181,12 @@ int TGridTreeAccessible::RowOfNode(TGridNode* node) const
 
 TGridNode* TGridTreeAccessible::NodeOfRow(int row) const
 {
-    if (row < 0)
+    const TRowIndex& rows = Rows();
+    if (row < 0 || row >= rows.Rows)
         return nullptr;
     TBaseGridTree* tree = Tree();
-    PGridNode run = tree->GetFirstVisible();
-    for (int i = 0; run && i < row; ++i)
+    PGridNode run = rows.Marks[size_t(row / RowStep)];
+    for (int i = row % RowStep; run && i > 0; --i)
         run = tree->GetNextVisible(run);
     return run;
 }
@@ -285,11 +329,7 @@ int TGridTreeAccessible::columnCount() const
 
 int TGridTreeAccessible::rowCount() const
 {
-    TBaseGridTree* tree = Tree();
-    int count = 0;
-    for (PGridNode run = tree->GetFirstVisible(); run; run = tree->GetNextVisible(run))
-        ++count;
-    return count;
+    return Rows().Rows;
 }
 
 QString TGridTreeAccessible::columnDescription(int column) const
@@ -302,6 +342,14 @@ QList<int> TGridTreeAccessible::selectedRows() const
 {
     TBaseGridTree* tree = Tree();
     QList<int> rows;
+    if (tree->SelectedCount() == 0)
+        return rows;
+    // One selected row, the usual case, is found without a walk.
+    if (tree->SelectedCount() == 1) {
+        if (const int row = RowOfNode(tree->GetFirstSelected()); row >= 0)
+            rows.append(row);
+        return rows;
+    }
     int row = 0;
     for (PGridNode run = tree->GetFirstVisible(); run; run = tree->GetNextVisible(run), ++row) {
         if (tree->Selected(run))

@@ -6,7 +6,9 @@
 // and column with the text the row shows there, the selected rows and the
 // focused cell. Rows are addressed by their position among the shown rows
 // and looked up at each question, so an item never holds on to a node that
-// is gone.
+// is gone. The lookups go through a sparse index of the shown rows, built at
+// the first question after the tree changed them: a focus move in a table of
+// a million rows does not walk the rows above the focused one.
 #include "components/GridTrees/GridTreeTypes.h"
 #include "platform/AccessibleLeaf.h"
 
@@ -16,6 +18,7 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 class TBaseGridTree;
 struct TGridNode;
@@ -72,8 +75,27 @@ public:
     int ChildOf(TGridNode* node, TColumnIndex column) const;
 
 private:
+    // Every RowStep-th shown row's node, and how many rows there are; right
+    // while the tree's shown rows are those it was built from (`Changes`
+    // and the rest say which).
+    struct TRowIndex
+    {
+        uint64_t Changes = 0;
+        uint32_t Visible = 0;
+        uint32_t Total = 0;
+        uint32_t PaintOptions = 0;
+        int Rows = 0;
+        std::vector<TGridNode*> Marks;
+    };
+    static constexpr int RowStep = 64;
+    // The index, built anew when the tree's shown rows changed since.
+    const TRowIndex& Rows() const;
+    bool RowIndexCurrent() const;
+
     // The tree's address, kept for after the tree is gone.
     const TBaseGridTree* FTreeAddress;
+    mutable TRowIndex FRowIndex;
+    mutable bool FRowIndexBuilt = false;
     // One item per row asked for, kept as the toolkit keeps interfaces.
     mutable std::unordered_map<int, QAccessible::Id> FItems;
     // One cell per row (-1: the header) and tree column asked for.

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -343,4 +344,32 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersRightClickMenuSortsFiltersAndClearsTh
     EXPECT_EQ(Views.FilterPopup()->windowTitle(),
               QStringLiteral("Filter Column %1").arg(Views.GetColumnCaption(tbTable, comment)));
     QTest::mouseClick(Views.FilterPopup()->CancelButton(), Qt::LeftButton);
+}
+
+// The list offers each distinct text once, in order, without the empty one;
+// it measures one row for all, yet a long text among short ones is shown
+// whole (the list scrolls sideways to it instead of cutting it).
+TEST_F(ColumnFiltersEntriesTest, TheFilterListShowsEveryDistinctTextWhole)
+{
+    const int comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    const QString longText = QStringLiteral("paint the whole frame twice with the red primer, then let it dry overnight");
+    Views.SetRoleCellText(Entries[3], TColumnRole::TextCenterMiddle, longText);
+    Views.SetRoleCellText(Entries[5], TColumnRole::TextCenterMiddle, QString());
+    Views.SetRoleCellText(Entries[0], TColumnRole::TextCenterMiddle, QStringLiteral("A"));
+    Views.SetRoleCellText(Entries[1], TColumnRole::TextCenterMiddle, QStringLiteral("zinc"));
+    Views.FilterColumnCommand(comment);
+    TFilterPopup* popup = Views.FilterPopup();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
+    QListWidget* list = popup->ListBox();
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown.append(list->item(i)->text());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("A"), QStringLiteral("paint"), longText, QStringLiteral("zinc")}));
+    const int row = int(shown.indexOf(longText));
+    ASSERT_GE(row, 0);
+    const QRect r = list->visualItemRect(list->item(row));
+    EXPECT_GE(r.width(), list->fontMetrics().horizontalAdvance(longText));
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    QTest::mouseClick(popup->CancelButton(), Qt::LeftButton);
 }
