@@ -95,11 +95,7 @@ protected:
 
     void SetUp() override
     {
-        Views.ActionNewExecute(nullptr);
-        Views.resize(900, 500);
-        Views.show();
-        QApplication::processEvents();
-        Views.SetChartRange(Day(2026, 2, 1), Day(2026, 4, 30), Day(2026, 3, 1));
+        Views.ShowNewSpringPlan();
         // Starts on the 1st .. 6th of March; comments alternate.
         for (int i = 0; i < 6; ++i) {
             TEntryData* e = Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, Day(2026, 3, 1 + i), 480, 0);

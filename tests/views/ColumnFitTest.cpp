@@ -26,11 +26,7 @@ protected:
 
     void SetUp() override
     {
-        Views.ActionNewExecute(nullptr);
-        Views.resize(900, 500);
-        Views.show();
-        QApplication::processEvents();
-        Views.SetChartRange(Day(2026, 2, 1), Day(2026, 4, 30), Day(2026, 3, 1));
+        Views.ShowNewSpringPlan();
         Tree = Views.TreeOfTable(tbTable);
         // A serif face whose italic has widths of its own: a style left out
         // of the measure changes the result.

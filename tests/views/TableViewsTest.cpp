@@ -38,11 +38,7 @@ protected:
 
     void SetUp() override
     {
-        Views.ActionNewExecute(nullptr);
-        Views.resize(900, 500);
-        Views.show();
-        QApplication::processEvents();
-        Views.SetChartRange(Day(2026, 2, 1), Day(2026, 4, 30), Day(2026, 3, 1));
+        Views.ShowNewSpringPlan();
         Start = Views.ColumnOfRole(tbTable, TColumnRole::Start);
         Length = Views.ColumnOfRole(tbTable, TColumnRole::Length);
         Comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);

@@ -4,6 +4,7 @@
 #include "document/DateRoutines.h"
 #include "views/MainFormViews.h"
 
+#include <QApplication>
 #include <QImage>
 
 namespace orvview {
@@ -49,6 +50,17 @@ public:
     using TRangeViews::TRangeViews;
 
     int AskUser(const QString& /*text*/, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) override { return mrOk; }
+
+    // A new document in a shown window of 900 by 500 pixels, the chart over
+    // February to April 2026 from the 1st of March.
+    void ShowNewSpringPlan()
+    {
+        ActionNewExecute(nullptr);
+        resize(900, 500);
+        show();
+        QApplication::processEvents();
+        SetChartRange(Day(2026, 2, 1), Day(2026, 4, 30), Day(2026, 3, 1));
+    }
 };
 
 // The colour of a pixel as $00BBGGRR.

@@ -124,10 +124,7 @@ protected:
     void SetUp() override
     {
         InputTestTree& tree = *Window.Tree;
-        TVTHeader& header = *tree.Header();
-        header.Columns().Add()->SetText(QStringLiteral("Task"));
-        header.Columns().Add()->SetText(QStringLiteral("Note"));
-        header.SetOptions(header.Options() | hoVisible);
+        tree.ShowTaskAndNoteColumns();
         tree.OnCompareNodes = [&tree](TBaseGridTree*, PGridNode a, PGridNode b, TColumnIndex, int& result) {
             result = QString::compare(tree.Texts.value(a), tree.Texts.value(b));
         };

@@ -51,6 +51,13 @@ public:
     }
     // A point in a node's row at x.
     QPoint RowPoint(PGridNode node, int x) { return QPoint(x, GetDisplayRect(node, NoColumn, false).center().y()); }
+    // Two columns, "Task" and "Note", under a shown header.
+    void ShowTaskAndNoteColumns()
+    {
+        Header()->Columns().Add()->SetText(QStringLiteral("Task"));
+        Header()->Columns().Add()->SetText(QStringLiteral("Note"));
+        Header()->SetOptions(Header()->Options() | hoVisible);
+    }
 };
 
 class InputWindow : public QWidget

@@ -59,10 +59,7 @@ protected:
     void SetUp() override
     {
         InputTestTree& tree = *Window.Tree;
-        TVTHeader& header = *tree.Header();
-        header.Columns().Add()->SetText(QStringLiteral("Task"));
-        header.Columns().Add()->SetText(QStringLiteral("Note"));
-        header.SetOptions(header.Options() | hoVisible);
+        tree.ShowTaskAndNoteColumns();
         tree.OnGetText = [&tree](TBaseGridTree*, PGridNode node, TColumnIndex column, TVSTTextType, QString& text) {
             text = column <= 0 ? tree.Texts.value(node) : QStringLiteral("note of ") + tree.Texts.value(node);
         };
