@@ -7,7 +7,8 @@
 // (opening a document) gets no button; its window repaints from the events
 // that are not user input, a few times a second, and the rest waits for
 // the work to end: no click, key, socket or instance request reaches a
-// document half read.
+// document half read. Timers do run; the window's handlers that reach the
+// document wait while it is being read (DocumentBeingRead).
 //
 // A signal to end the program stops cancellable work at its next report as
 // a cancel would; once the last window goes, the event loop answers it.

@@ -131,7 +131,7 @@ void TMainFormDocument::RequestOverlapCheck(bool deferred)
 
 void TMainFormDocument::OverlappingTimerTimer()
 {
-    if (FOpening)
+    if (DocumentBeingRead())
         return;
     FOverlapsDirty = true;
     FOverlappingTimer->stop();
@@ -149,7 +149,7 @@ void TMainFormDocument::ApplicationEvents1Idle()
 void TMainFormDocument::IdleTimerTimer()
 {
     // Nor while an open shows its progress: its catch-up is still on the stack.
-    if (FOpening || FInOpenScope)
+    if (DocumentBeingRead())
         return;
     FIdleTimer->stop();
     // The catch-up of a large document takes seconds. A signal to end the

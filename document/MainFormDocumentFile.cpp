@@ -1008,6 +1008,9 @@ bool TMainFormDocument::SaveDocument(const QString& name)
 
 void TMainFormDocument::BackupTimerTimer()
 {
+    // Half a document is no backup: the timer comes again.
+    if (DocumentBeingRead())
+        return;
     FBackupTimer->stop();
     // Only a document with a file has a place for its backup.
     if (FLockedFileName.isEmpty())

@@ -19,8 +19,11 @@ void TMainFormViews::RequestEditorVisible(bool visible)
 
 void TMainFormViews::ChangeEditorVisibleTimerTimer()
 {
-    if (Opening())
+    // A single shot: while a document is read, it comes again later.
+    if (DocumentBeingRead()) {
+        FChangeEditorVisibleTimer->start();
         return;
+    }
     FChangeEditorVisibleTimer->stop();
     if (FEditorAsForm) {
         // Opened for the first time, the window goes beside the tables

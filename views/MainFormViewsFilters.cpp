@@ -260,7 +260,7 @@ void TMainFormViews::RunFilterSlices()
     // A progress window lets timers run while it repaints: no slice within a slice.
     if (FFilterSliceRunning)
         return;
-    if (IsBusy() || Document().ChangeDepth() > 0) {
+    if (IsBusy() || Document().ChangeDepth() > 0 || DocumentBeingRead()) {
         FFilterTimer->start(BusyRetryMs);
         return;
     }

@@ -394,10 +394,30 @@ void TMainFormViews::SmallTimeChartPaint(QWidget* /*sender*/)
     TCanvas* canvas = FSmallTimeChart ? FSmallTimeChart->Canvas() : nullptr;
     if (!canvas)
         return;
-    canvas->Brush().Style = bsSolid;
-    canvas->Brush().Color = clBtnShadow;
-    canvas->FillRect(QRect(0, 0, FSmallTimeChart->width(), FSmallTimeChart->height()));
-    DrawTimeChart(*canvas, true, FFirstDate, FLastDate, 0, FSmallTimeChart->width(), 0, 0, true, 0, 0);
+    const QRect whole(0, 0, FSmallTimeChart->width(), FSmallTimeChart->height());
+    QPainter& painter = *canvas->Handle();
+    const bool clipped = painter.hasClipping();
+    const QRegion region = clipped ? painter.clipRegion() : QRegion(whole);
+    const std::vector<QRect> pieces = timechart::PaintPieces(region);
+    int lookedAt = 0;
+    for (const QRect& piece : pieces) {
+        // A strip row is a pixel or two high: the bars of a piece's rows
+        // and days are few, those between two pieces many.
+        if (pieces.size() > 1)
+            canvas->SetClipRect(piece);
+        canvas->Brush().Style = bsSolid;
+        canvas->Brush().Color = clBtnShadow;
+        canvas->FillRect(whole);
+        DrawTimeChart(*canvas, true, FFirstDate, FLastDate, 0, FSmallTimeChart->width(), 0, 0, true, 0, 0);
+        lookedAt += FEntriesLookedAt;
+    }
+    FEntriesLookedAt = lookedAt;
+    if (pieces.size() > 1) {
+        if (clipped)
+            painter.setClipRegion(region);
+        else
+            painter.setClipping(false);
+    }
     const QRect view = GetOverviewViewRect();
     if (QImage* target = TargetImage(*canvas); target && !view.isEmpty()) {
         QImage part = timechart::PixelsUnder(*target, view);

@@ -100,7 +100,7 @@ void TMainFormViews::SetUserScrollTarget(int targetY, double date)
 
 void TMainFormViews::SliderTimerTimer()
 {
-    if (Opening())
+    if (DocumentBeingRead())
         return;
     const double distance = std::clamp(std::nearbyint(FScrollTargetDate - FChartOrigin), -1e8, 1e8);
     const int dx = static_cast<int>(distance);
@@ -188,7 +188,7 @@ void TMainFormViews::Splitter3Moved()
 
 void TMainFormViews::TimeChartChangeGroupTimerTimer()
 {
-    if (Opening())
+    if (DocumentBeingRead())
         return;
     if (FTimeChart)
         FTimeChart->setCursor(CountdownCursor(FChangeGroupTicks + 1));
@@ -217,7 +217,7 @@ void TMainFormViews::TimeChartChangeGroupTimerTimer()
 
 void TMainFormViews::FlashSelectedTimerTimer()
 {
-    if (Opening())
+    if (DocumentBeingRead())
         return;
     ForEachEntry(GetActiveTable(), esSelected, [this](TEntryData* entry) { RelayoutEntry(entry); });
     FFlashIndex = (FFlashIndex + 1) % 7;

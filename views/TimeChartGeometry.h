@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPaintDevice>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace timechart {
 
@@ -104,6 +106,26 @@ inline TRowSpan RowsMeeting(int top, int bottom, int64_t row0Top, int rowHeight,
     if (first > last)
         return {};
     return {int(first), int(last)};
+}
+
+// The pieces in which a paint of `region` is drawn one after the other: the
+// region's rectangles when they cover much less than the rectangle around
+// them (two bars far apart, selected and unselected, on the overview, where
+// drawing all between them would look at every bar of those rows and days);
+// otherwise one piece, the region's bounding rectangle.
+inline std::vector<QRect> PaintPieces(const QRegion& region)
+{
+    constexpr int MaxPieces = 16;
+    const QRect bounds = region.boundingRect();
+    if (region.rectCount() < 2 || region.rectCount() > MaxPieces)
+        return {bounds};
+    const auto area = [](const QRect& r) { return int64_t(r.width()) * r.height(); };
+    int64_t covered = 0;
+    for (const QRect& r : region)
+        covered += area(r);
+    if (covered * 2 > area(bounds))
+        return {bounds};
+    return {region.begin(), region.end()};
 }
 
 // Something of `r` lies in the canvas's clip.

@@ -8,6 +8,7 @@
 // ends computed, the entries derived and the date texts parsed, while the
 // window opens the plan and does its idle work.
 #include "app/MainForm.h"
+#include "app/ProgressWindow.h"
 #include "common/EventLoop.h"
 #include "common/GeneratedPlan.h"
 
@@ -15,6 +16,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -34,15 +38,20 @@ struct TOpened
     double LastDate = 0;
 };
 
-TOpened OpenAtStartUp(int entries, int resources = 20)
+void WritePlan(const QString& file, int entries, int resources)
 {
-    const QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("plan.orv"));
     orvtest::TPlanShape shape;
     shape.Entries = entries;
     shape.Resources = resources;
     shape.AbsenceEvery = 4;
     orvtest::WriteGeneratedPlan(shape, file);
+}
+
+TOpened OpenAtStartUp(int entries, int resources = 20)
+{
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("plan.orv"));
+    WritePlan(file, entries, resources);
 
     TMainForm form;
     form.HookIdleWork();
@@ -67,6 +76,27 @@ TOpened OpenAtStartUp(int entries, int resources = 20)
             form.FirstDate(),
             form.LastDate()};
 }
+
+// A window on a machine so busy that the reports of the walks deriving the
+// entries come late: whatever timer of the window runs is due when the
+// progress window next lets events through.
+class TLateReportingForm : public TMainForm
+{
+public:
+    int LateReports = 0;
+
+protected:
+    bool OpenProgress(TOpenStage stage, int64_t done, int64_t total) override
+    {
+        // The catch-up after the read: the window has started to slide the
+        // chart to today by then.
+        if (stage == TOpenStage::Deriving && !Opening() && LateReports < 8) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ++LateReports;
+        }
+        return TMainForm::OpenProgress(stage, done, total);
+    }
+};
 
 } // namespace
 
@@ -134,4 +164,31 @@ TEST(OpenPlanCostTest, EachEntryIsDerivedOnceAndEachDateTextReadOnce)
     // The plan's dates repeat a few hundred days: each text is read once,
     // not once for each cell that holds it.
     EXPECT_LT(opened.Parses, entries / 4) << opened.Parses << " date texts parsed";
+}
+
+// The window's timers that reach the plan (the chart sliding to today, the
+// hover over it, a selection flashing, the overlap debounce, a backup) wait
+// while an open derives its entries: its progress window lets events
+// through, and a handler run then would compute ends of a plan whose range
+// and absences are not caught up yet, to be computed again once they are.
+TEST(OpenPlanCostTest, TimersDueWhileTheOpenDerivesWaitForItsEnd)
+{
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("plan.orv"));
+    // One resource: every task lies in the row under the pointer.
+    WritePlan(file, 1800, 1);
+    const int delay = TProgressWindow::ShowDelay();
+    TProgressWindow::SetShowDelay(0);
+    TLateReportingForm form;
+    form.HookIdleWork();
+    const int64_t hoverWalks = form.HoverWalks();
+    form.OpenCommandLineDocument({file});
+    TProgressWindow::SetShowDelay(delay);
+    const int tasks = form.GetEntryCount(tbTable);
+    ASSERT_EQ(tasks + form.GetEntryCount(tbExclude), 1800);
+    ASSERT_GT(form.LateReports, 2);
+    EXPECT_EQ(form.HoverWalks(), hoverWalks);
+    // Each task's end once, as the open computes it.
+    EXPECT_LT(form.EndComputations() - form.EndComputationsInPaint(), tasks + tasks / 4)
+        << form.EndComputations() << " ends of " << tasks << " tasks";
 }

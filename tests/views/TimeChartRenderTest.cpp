@@ -344,6 +344,58 @@ TEST_F(TimeChartRenderTest, APartOfTheOverviewRepaintsAsTheWholeDoesAndLooksOnly
     }
 }
 
+// A selection moving between two bars far apart repaints their two spots of
+// the overview: drawn spot by spot, as the whole draws them, looking only at
+// the entries of each spot's row and days, not at every entry between.
+TEST_F(TimeChartRenderTest, TwoSpotsOfTheOverviewFarApartLookOnlyAtTheirOwnEntries)
+{
+    TCanvasPanel* overview = Views.SmallTimeChart();
+    const QSize size = overview->size();
+    const int rowHeight = size.height() / Views.GetShownPositionCount();
+    ASSERT_GT(rowHeight, 0);
+    const auto stripX = [&](double date) {
+        return int((date - Views.FirstDate()) / (Views.LastDate() - Views.FirstDate()) * size.width());
+    };
+    QImage whole(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&whole);
+        overview->PaintTo(painter);
+    }
+    // A's start in the first row, the filtered task's in the third: B, C and
+    // the absence lie between them.
+    const QRect first(stripX(A->Start()), 0, 4, rowHeight);
+    const QRect second(stripX(Filtered->Start()), 2 * rowHeight, 4, rowHeight);
+    const auto paint = [&](const QRegion& clip) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        painter.setClipRegion(clip);
+        overview->PaintTo(painter);
+        painter.end();
+        return image;
+    };
+    paint(first);
+    const int lookedAtFirst = Views.EntriesLookedAt();
+    paint(second);
+    const int lookedAtSecond = Views.EntriesLookedAt();
+    paint(first.united(second));
+    const int lookedAtAround = Views.EntriesLookedAt();
+    ASSERT_GT(lookedAtFirst, 0);
+    ASSERT_GT(lookedAtSecond, 0);
+    ASSERT_GT(lookedAtAround, lookedAtFirst + lookedAtSecond);
+
+    const QImage both = paint(QRegion(first) + QRegion(second));
+    EXPECT_EQ(Views.EntriesLookedAt(), lookedAtFirst + lookedAtSecond);
+    for (const QRect& spot : {first, second}) {
+        for (int y = spot.top(); y <= spot.bottom(); ++y) {
+            for (int x = spot.left(); x <= spot.right(); ++x)
+                ASSERT_EQ(both.pixel(x, y), whole.pixel(x, y)) << x << ", " << y;
+        }
+    }
+    // Nothing outside the two spots is painted.
+    EXPECT_EQ(both.pixel(stripX(C->Start()) + 1, rowHeight + rowHeight / 2), QColor(Qt::magenta).rgb());
+}
+
 TEST_F(TimeChartRenderTest, GridLinesFallOnMonthsSundaysOrDaysAsThereIsRoom)
 {
     struct Case
