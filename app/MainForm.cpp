@@ -39,15 +39,25 @@ class TWorkWindow : public TWorkProgress::TDisplay
 {
 public:
     TWorkWindow(QWidget* parent, const QString& label, TWorkProgress::TKind kind)
-        : FWindow(parent,
-                  kind == TWorkProgress::TKind::Stoppable ? TProgressWindow::TKind::Cancellable
-                                                          : TProgressWindow::TKind::Uninterruptible,
-                  label)
+        : FWindow(parent, WindowKind(kind), label)
     {
     }
     bool Report(int64_t done, int64_t total) override { return FWindow.Report(done, total); }
 
 private:
+    static TProgressWindow::TKind WindowKind(TWorkProgress::TKind kind)
+    {
+        switch (kind) {
+        case TWorkProgress::TKind::Stoppable:
+            return TProgressWindow::TKind::Cancellable;
+        case TWorkProgress::TKind::ToTheEnd:
+            break;
+        case TWorkProgress::TKind::Exclusive:
+            return TProgressWindow::TKind::Exclusive;
+        }
+        return TProgressWindow::TKind::Uninterruptible;
+    }
+
     TProgressWindow FWindow;
 };
 

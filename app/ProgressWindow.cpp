@@ -4,7 +4,7 @@
 #include "app/TerminationSignal.h"
 #include "document/Language.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <algorithm>
 #include <utility>
@@ -43,6 +43,14 @@ void TProgressWindow::SetOnLastGone(std::function<void()> callback)
 
 TProgressWindow::~TProgressWindow()
 {
+    if (FHeldUpdates)
+        FHeldUpdates->setUpdatesEnabled(FHeldUpdatesWere);
+    // The window that was active before the work is again: a key pressed
+    // right after it reaches the window it was meant for.
+    if (FActiveBefore && FDialog.isVisible() && FActiveBefore->isVisible()) {
+        FDialog.hide();
+        FActiveBefore->activateWindow();
+    }
     // A signal that came meanwhile was kept for the work to see; with the
     // work gone, the event loop answers it.
     if (--liveWindows == 0) {
@@ -63,6 +71,10 @@ TProgressWindow::TProgressWindow(QWidget* parent, TKind kind, const QString& lab
         FDialog.setWindowModality(Qt::NonModal);
         FDialog.setCancelButton(nullptr);
     }
+    // Nobody acts on a window of exclusive work: it need not take the focus.
+    if (kind == TKind::Exclusive)
+        FDialog.setAttribute(Qt::WA_ShowWithoutActivating);
+    FActiveBefore = QApplication::activeWindow();
     FDialog.setLabelText(label);
     FDialog.setMinimumDuration(showDelay);
     FDialog.setAutoClose(false);
@@ -70,6 +82,7 @@ TProgressWindow::TProgressWindow(QWidget* parent, TKind kind, const QString& lab
     FDialog.setRange(0, BarSteps);
     FDialog.setValue(0);
     FSinceRepaint.start();
+    FSinceStart.start();
     ++liveWindows;
 }
 
@@ -98,6 +111,24 @@ bool TProgressWindow::Report(int64_t done, int64_t total)
     if (FSinceRepaint.elapsed() < RepaintInterval && !last)
         return true;
     FSinceRepaint.restart();
+    if (FKind == TKind::Exclusive) {
+        if (total > 0)
+            FDialog.setValue(std::max(value, FDialog.value()));
+        if (!FDialog.isVisible() && FSinceStart.elapsed() >= showDelay)
+            FDialog.show();
+        // The window behind does not paint the half-changed document; no
+        // input, socket or timer is taken: only what this window needs to
+        // show and paint.
+        QWidget* behind = FDialog.parentWidget() ? FDialog.parentWidget()->window() : nullptr;
+        if (behind && !FHeldUpdates) {
+            FHeldUpdates = behind;
+            FHeldUpdatesWere = behind->updatesEnabled();
+            behind->setUpdatesEnabled(false);
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::X11ExcludeTimers);
+        return true;
+    }
     // The window's own timer shows it once the work has run long enough.
     // Stages that cannot tell how far they are leave the bar where it is.
     if (total > 0)

@@ -13,6 +13,7 @@
 // A signal to end the program stops cancellable work at its next report as
 // a cancel would; once the last window goes, the event loop answers it.
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <functional>
@@ -24,6 +25,10 @@ public:
     {
         Cancellable,
         Uninterruptible,
+        // Work during which nothing else may run: the window shows and
+        // repaints itself; no input, socket or timer is taken meanwhile,
+        // and the window behind does not repaint.
+        Exclusive,
     };
 
     TProgressWindow(QWidget* parent, TKind kind, const QString& label = QString());
@@ -51,4 +56,11 @@ private:
     QProgressDialog FDialog;
     // Since the window was made (cancellable work) or last repainted (the rest).
     QElapsedTimer FSinceRepaint;
+    // Since the window was made.
+    QElapsedTimer FSinceStart;
+    // The window behind exclusive work, whose updates wait for its end.
+    QPointer<QWidget> FHeldUpdates;
+    bool FHeldUpdatesWere = true;
+    // The window active when the work began.
+    QPointer<QWidget> FActiveBefore;
 };

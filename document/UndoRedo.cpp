@@ -2,6 +2,7 @@
 
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
+#include "document/WorkProgress.h"
 #include "platform/ScopeExit.h"
 
 #include <algorithm>
@@ -227,6 +228,17 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
     PurgeForgotten();
     if (list.empty())
         return;
+    const int32_t group = list.back()->GroupId;
+    int64_t records = 1;
+    if (group != -1) {
+        for (auto at = list.rbegin() + 1; at != list.rend() && (*at)->GroupId == group; ++at)
+            ++records;
+    }
+    // Undoing a bulk change takes a while on a big plan: its progress shows,
+    // and nothing else runs until the group is whole again. Declared before
+    // the bracket, so that it lasts while the change is announced.
+    const TWorkProgress work(TranslateText(redo ? QStringLiteral("Redo") : QStringLiteral("Undo")),
+                             TWorkProgress::TKind::Exclusive);
     // The group's changes are announced once, after its places are applied.
     TDocument::TChangeBracket changes(FDocument.Document());
     // The trees validate their layout once for the whole group, not once per
@@ -248,9 +260,10 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
         FFocusAfterReplay.reset();
     });
     FGrouping = true;
-    FCurrentGroup = list.back()->GroupId;
+    FCurrentGroup = group;
     std::vector<TRecord>& other = redo ? FUndoList : FRedoList;
     const bool single = FCurrentGroup == -1;
+    int64_t replayed = 0;
     while (!list.empty() && list.back()->GroupId == FCurrentGroup) {
         TRecord record = TakeLast(list);
         FCounterparts.clear();
@@ -265,6 +278,7 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
         PurgeForgotten();
         if (single)
             break;
+        TWorkProgress::Step(++replayed, records);
     }
     FDocument.ApplyDeferredPlacements();
     FocusReplayed();

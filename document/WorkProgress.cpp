@@ -27,10 +27,11 @@ std::unique_ptr<TWorkProgress::TDisplay> TWorkProgress::CreateDisplay(const QStr
     return Factory() ? Factory()(label, kind) : nullptr;
 }
 
-TWorkProgress::TWorkProgress(const QString& label, TKind kind) : FKind(kind), FOuter(Current)
+TWorkProgress::TWorkProgress(const QString& label, TKind kind)
+    : FKind(Current && Current->FKind == TKind::Exclusive ? TKind::Exclusive : kind), FOuter(Current)
 {
     if (Factory())
-        FDisplay = Factory()(label, kind);
+        FDisplay = Factory()(label, FKind);
     Current = this;
 }
 

@@ -28,6 +28,11 @@ public:
         Stoppable,
         // Runs to its end whatever comes (a save keeps the changes it writes).
         ToTheEnd,
+        // Runs to its end, and nothing else runs meanwhile: the document is
+        // half changed (an undo of a bulk change) and no timer, paint or
+        // message may look at it. Its window repaints itself only. Work
+        // begun inside it is the same.
+        Exclusive,
     };
 
     // What shows the work; answers false when the work is to stop.

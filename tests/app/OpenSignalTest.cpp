@@ -18,6 +18,7 @@
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,36 @@ TEST(OpenProgressTest, ALongOpenShowsItsProgress)
     EXPECT_GE(values, 2) << "the bar moves on";
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QProgressDialog*>(widget) && widget->isVisible()) << "the window goes with the open";
+}
+
+// The window a user opened a plan from is active again once the open's
+// progress window has gone, though that window took the focus when it
+// showed: the next key or drag reaches the plan.
+TEST(OpenProgressTest, TheWindowIsActiveAgainAfterTheOpensProgress)
+{
+    const QTemporaryDir work;
+    const QString plan = WritePlan(work, 20000);
+    const int delay = TProgressWindow::ShowDelay();
+    TProgressWindow::SetShowDelay(0);
+    TAnsweredForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    bool progressHadTheFocus = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (qobject_cast<QProgressDialog*>(QApplication::activeWindow()))
+            progressHadTheFocus = true;
+    });
+    look.start(0);
+    form.OpenDocument(plan);
+    look.stop();
+    TProgressWindow::SetShowDelay(delay);
+    ASSERT_EQ(form.GetEntryCount(tbTable), 20000);
+    ASSERT_TRUE(progressHadTheFocus);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.SetModified(false);
 }
 
 // A close that comes while the open is under way (another instance's

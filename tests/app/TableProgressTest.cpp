@@ -15,7 +15,9 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -25,11 +27,14 @@ using namespace orvapp;
 
 namespace {
 
-// The labels of the progress windows that showed.
+// The labels of the progress windows that showed, and what painted while
+// work showed its progress: a progress window, or anything else.
 class TShownProgress : public QObject
 {
 public:
     QStringList Labels;
+    int ProgressPaints = 0;
+    int OtherPaintsDuringWork = 0;
 
     TShownProgress() { QApplication::instance()->installEventFilter(this); }
     ~TShownProgress() override { QApplication::instance()->removeEventFilter(this); }
@@ -39,6 +44,20 @@ public:
         if (event->type() == QEvent::Show) {
             if (auto* dialog = qobject_cast<QProgressDialog*>(watched))
                 Labels.append(dialog->labelText());
+        }
+        if (event->type() == QEvent::Paint && TProgressWindow::Live() > 0) {
+            // Widgets get their paints, and so do the windows that hold them.
+            QWidget* widget = qobject_cast<QWidget*>(watched);
+            if (auto* window = qobject_cast<QWindow*>(watched)) {
+                for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+                    if (topLevel->windowHandle() == window)
+                        widget = topLevel;
+                }
+            }
+            if (widget && qobject_cast<QProgressDialog*>(widget->window()))
+                ++ProgressPaints;
+            else
+                ++OtherPaintsDuringWork;
         }
         return false;
     }
@@ -164,4 +183,45 @@ TEST_F(TableProgressTest, AFilterOverABigTableShowsItsProgressAndLeavesTheWindow
     Form->ApplyFilters(tbTable);
     EXPECT_FALSE(Form->FilterPending());
     EXPECT_EQ(hiddenRows(), sliced);
+}
+
+// Undoing a bulk change shows its progress, and nothing else runs until the
+// plan is whole again: no timer fires and nothing paints from a half-undone
+// plan (the chart's rows still name entries the undo has not placed). Only
+// the progress window paints, itself.
+TEST_F(TableProgressTest, UndoingABulkChangeShowsItsProgressAndLetsNothingElseRun)
+{
+    {
+        TMainFormDocument::TUndoGroupGuard group(*Form);
+        Form->ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { Form->DeleteEntry(entry, eoLocal); });
+    }
+    ASSERT_EQ(Form->GetEntryCount(tbTable), 0);
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QApplication::processEvents();
+
+    TShownProgress shown;
+    int ticksDuringWork = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (TProgressWindow::Live() > 0)
+            ++ticksDuringWork;
+    });
+    ticker.start(0);
+    QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier);
+    ticker.stop();
+    EXPECT_EQ(Form->GetEntryCount(tbTable), 3000);
+    EXPECT_EQ(shown.Labels, QStringList{QStringLiteral("Undo")});
+    EXPECT_GT(shown.ProgressPaints, 0) << "the window painted itself";
+    EXPECT_EQ(shown.OtherPaintsDuringWork, 0);
+    EXPECT_EQ(ticksDuringWork, 0);
+    EXPECT_FALSE(AnyProgressShows()) << "the window goes with the work";
+
+    // The window that was active before the undo is active again: the next
+    // key reaches it. Redo deletes them again, the same way.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    shown.Labels.clear();
+    QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Form->GetEntryCount(tbTable), 0);
+    EXPECT_EQ(shown.Labels, QStringList{QStringLiteral("Redo")});
 }
