@@ -19,6 +19,14 @@ bool LocaleLess(const QString& a, const QString& b)
     return LocaleCompare(a, b) < 0;
 }
 
+// A list that comes in order already (a column's distinct texts, sorted) is
+// only checked: one comparison per item instead of a sort of them all.
+void SortInLocaleOrder(QStringList& items)
+{
+    if (!std::is_sorted(std::as_const(items).begin(), std::as_const(items).end(), LocaleLess))
+        std::stable_sort(items.begin(), items.end(), LocaleLess);
+}
+
 } // namespace
 
 TAutocompletingEdit::TAutocompletingEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -27,7 +35,7 @@ void TAutocompletingEdit::SetItems(const QStringList& items)
 {
     FItemsSource = nullptr;
     FItems = items;
-    std::stable_sort(FItems.begin(), FItems.end(), LocaleLess);
+    SortInLocaleOrder(FItems);
 }
 
 void TAutocompletingEdit::SetItemsSource(std::function<QStringList()> source)
@@ -42,7 +50,7 @@ QStringList& TAutocompletingEdit::ItemList() const
         const std::function<QStringList()> source = std::move(FItemsSource);
         FItemsSource = nullptr;
         FItems = source();
-        std::stable_sort(FItems.begin(), FItems.end(), LocaleLess);
+        SortInLocaleOrder(FItems);
     }
     return FItems;
 }

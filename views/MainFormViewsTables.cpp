@@ -471,6 +471,32 @@ struct TSortRow
     bool Valid = false;
 };
 
+// The rows of a table in the order its last sort left them, kept beside the
+// tree (and gone with it) while no chain of its rows changes: the next sort
+// takes them from here instead of walking the chain row by row, a walk that
+// waits for each row in turn once the rows lie in memory out of their order.
+class TSortedRowsMemo : public QObject
+{
+public:
+    using QObject::QObject;
+    std::vector<PGridNode> Rows;
+    uint64_t Changes = 0;
+
+    static TSortedRowsMemo& Of(TBaseGridTree& tree)
+    {
+        // No meta-object of its own: found by its C++ type among the few children.
+        for (QObject* child : tree.children()) {
+            if (auto* memo = dynamic_cast<TSortedRowsMemo*>(child))
+                return *memo;
+        }
+        return *new TSortedRowsMemo(&tree);
+    }
+    bool Holds(const TBaseGridTree& tree) const
+    {
+        return Changes == tree.SiblingOrderChanges() && Rows.size() == tree.RootNode()->ChildCount;
+    }
+};
+
 } // namespace
 
 void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection direction)
@@ -483,9 +509,22 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
     // are sorted as the comparison of two rows orders them. Rows of a tree
     // that nests them, or rows without an entry, are sorted by comparing rows.
     // One walk over the rows gathers their entries.
+    TSortedRowsMemo& memo = TSortedRowsMemo::Of(*tree);
+    std::vector<PGridNode> nodes;
+    if (memo.Holds(*tree)) {
+        nodes = std::move(memo.Rows);
+    } else {
+        nodes.reserve(root->ChildCount);
+        for (PGridNode node = root->FirstChild; node; node = node->NextSibling)
+            nodes.push_back(node);
+    }
+    memo.Rows.clear();
     std::vector<const TEntryData*> entries;
-    entries.reserve(root->ChildCount);
-    for (PGridNode node = root->FirstChild; node; node = node->NextSibling) {
+    entries.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (i + 32 < nodes.size())
+            __builtin_prefetch(nodes[i + 32]);
+        const PGridNode node = nodes[i];
         const TEntryData* entry = node->ChildCount == 0 ? EntryOfNode(tree, node) : nullptr;
         if (!entry) {
             tree->SortTree(column, direction);
@@ -505,23 +544,28 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
         // A plan's dates repeat: each distinct text is read once.
         const TDateTextMemo dates(*this);
         const int64_t total = int64_t(entries.size());
+        const QString none;
         for (size_t i = 0; i < entries.size(); ++i) {
             // The entries lie anywhere in memory: each one, its cells and its
-            // key's text are fetched a few rows ahead of their turn instead
-            // of being waited for in turn.
-            if (i + 16 < entries.size())
-                __builtin_prefetch(&entries[i + 16]->Cells());
-            if (i + 8 < entries.size()) {
-                const QStringList& cells = entries[i + 8]->Cells();
+            // key's text are fetched some rows ahead of their turn, a step
+            // at a time, instead of being waited for in turn.
+            if (i + 32 < entries.size()) {
+                __builtin_prefetch(entries[i + 32]);
+                __builtin_prefetch(&entries[i + 32]->Cells());
+            }
+            if (i + 16 < entries.size()) {
+                const QStringList& cells = entries[i + 16]->Cells();
                 __builtin_prefetch(cells.constData() + std::min<qsizetype>(column, cells.size()));
             }
-            if (i + 4 < entries.size() && column < entries[i + 4]->Cells().size())
-                __builtin_prefetch(entries[i + 4]->Cells()[column].constData());
+            if (i + 8 < entries.size() && column < entries[i + 8]->Cells().size())
+                __builtin_prefetch(entries[i + 8]->Cells()[column].constData());
             const TEntryData* entry = entries[i];
             TSortRow& row = rows.emplace_back();
             row.Place = uint32_t(rows.size() - 1);
             row.Valid = IsEntryValid(entry);
-            const QString text = GetCellText(entry, column);
+            // The cell's own text, as GetCellText gives it, without a copy.
+            const QStringList& cells = entry->Cells();
+            const QString& text = column < cells.size() ? cells[column] : none;
             if (type == TColumnType::Number)
                 row.Value = CellNumber(text).value_or(0);
             else if (type == TColumnType::Date)
@@ -545,12 +589,18 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
         return ascending ? order < 0 : order > 0;
     };
     std::stable_sort(rows.begin(), rows.end(), before);
-    std::vector<uint32_t> order;
-    order.reserve(rows.size());
+    // The gathered nodes go to the tree in their new order: no second walk
+    // of its chain.
+    std::vector<PGridNode> sorted;
+    sorted.reserve(rows.size());
     for (const TSortRow& row : rows)
-        order.push_back(row.Place);
-    if (!tree->ReorderChildren(root, order))
+        sorted.push_back(nodes[row.Place]);
+    if (!tree->ReorderChildren(root, sorted)) {
         tree->SortTree(column, direction);
+        return;
+    }
+    memo.Rows = std::move(sorted);
+    memo.Changes = tree->SiblingOrderChanges();
 }
 
 // --- Header and selection ----------------------------------------------------------------------------------

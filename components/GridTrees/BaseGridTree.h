@@ -116,6 +116,10 @@ public:
     // a delete, a sort, a hidden or expanded node): what remembers rows by
     // place compares it.
     uint64_t ShownRowsChanges() const { return FCacheInvalidations; }
+    // Grows with every change of a chain of siblings (a node linked in or
+    // out, children made or dropped, a sort): what holds a node's children
+    // in their order compares it.
+    uint64_t SiblingOrderChanges() const { return FSiblingOrderChanges; }
     int NodeDataSize() const { return FNodeDataSize; }
     void SetNodeDataSize(int value);
     uint16_t DefaultNodeHeight() const { return FDefaultNodeHeight; }
@@ -569,6 +573,9 @@ public:
     // each comparison read them; false, with nothing moved, when `order` is
     // not a reordering of every child.
     bool ReorderChildren(PGridNode node, const std::vector<uint32_t>& order);
+    // The same with the children themselves in their new order, each child
+    // of `node` once: a caller that gathered them spares a walk of the chain.
+    bool ReorderChildren(PGridNode node, const std::vector<PGridNode>& children);
     virtual void FullExpand(PGridNode node = nullptr);
     virtual void FullCollapse(PGridNode node = nullptr);
     virtual void ReinitNode(PGridNode node, bool recursive);
@@ -787,6 +794,7 @@ protected:
     uint32_t FStartIndex = 0;
     std::atomic<bool> FStopValidationRequest{false};
     uint64_t FValidationEpoch = 0;
+    uint64_t FSiblingOrderChanges = 0;
     // The worker's report, guarded by the worker's lock.
     bool FReportPending = false;
     uint64_t FReportEpoch = 0;

@@ -193,6 +193,7 @@ void TBaseGridTree::SetChildCount(PGridNode node, uint32_t newChildCount)
         node->Exclude(vsAllChildrenHidden | vsHeightMeasured);
         const uint32_t added = newChildCount - node->ChildCount;
         int64_t heights = 0;
+        ++FSiblingOrderChanges;
         for (uint32_t i = 0; i < added; ++i) {
             PGridNode child = MakeNewNode();
             child->Index = index++;
@@ -409,6 +410,7 @@ void TBaseGridTree::DeleteChildren(PGridNode node, bool resetHasChildren)
         const bool childrenCount = node == FRoot || (FullyVisible(node) && node->Has(vsExpanded) &&
                                                      !IsEffectivelyFiltered(node));
         node->Include(vsClearing);
+        ++FSiblingOrderChanges;
         PGridNode child = node->LastChild;
         while (child) {
             PGridNode previous = child->PrevSibling;
@@ -604,6 +606,7 @@ void TBaseGridTree::InternalConnectNode(PGridNode node, PGridNode destination, T
     InterruptValidation();
     if (!destination)
         destination = FRoot;
+    ++FSiblingOrderChanges;
     PGridNode parent;
     switch (mode) {
     case amInsertBefore: {
@@ -689,6 +692,7 @@ void TBaseGridTree::InternalDisconnectNode(PGridNode node, bool keepFocus, bool 
     if (node == FRangeAnchor)
         ResetRangeAnchor();
     PGridNode parent = node->Parent;
+    ++FSiblingOrderChanges;
     if (!node->Has(vsDeleting)) {
         node->Exclude(vsChecking);
         const bool parentWasExpanded = parent->Has(vsExpanded);

@@ -57,6 +57,7 @@ void TBaseGridTree::Sort(PGridNode node, TColumnIndex column, TSortDirection dir
         ValidateChildren(node, false);
     if (node->ChildCount > 1) {
         ResolveIndexes(node);
+        ++FSiblingOrderChanges;
         PGridNode head = node->FirstChild;
         PGridNode sorted = MergeSortChain(head, node->ChildCount, column, direction);
         uint32_t index = 0;
@@ -95,6 +96,32 @@ bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<uint32_t>&
             return false;
         taken[from] = true;
     }
+    std::vector<PGridNode> sorted;
+    sorted.reserve(order.size());
+    for (const uint32_t from : order)
+        sorted.push_back(children[from]);
+    return ReorderChildren(node, sorted);
+}
+
+bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<PGridNode>& children)
+{
+    if (!node)
+        node = FRoot;
+    if (children.size() != node->ChildCount)
+        return false;
+    // Every child of the node, each once: its place among the siblings is
+    // the mark that it was seen.
+    ResolveIndexes(node);
+    std::vector<bool> taken(children.size(), false);
+    for (size_t i = 0; i < children.size(); ++i) {
+        // The nodes lie anywhere in memory: each is fetched a few turns ahead.
+        if (i + 32 < children.size())
+            __builtin_prefetch(children[i + 32]);
+        const PGridNode child = children[i];
+        if (!child || child->Parent != node || child->Index >= taken.size() || taken[child->Index])
+            return false;
+        taken[child->Index] = true;
+    }
     InterruptValidation();
     if (InState(tsEditPending)) {
         FTimers.KillTimer(EditTimer);
@@ -102,11 +129,13 @@ bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<uint32_t>&
     }
     if (InState(tsEditing) && !EndEditNode())
         return false;
-    ResolveIndexes(node);
+    ++FSiblingOrderChanges;
     PGridNode previous = nullptr;
-    for (uint32_t index = 0; index < order.size(); ++index) {
-        PGridNode run = children[order[index]];
-        run->Index = index;
+    for (size_t index = 0; index < children.size(); ++index) {
+        if (index + 32 < children.size())
+            __builtin_prefetch(children[index + 32], 1);
+        PGridNode run = children[index];
+        run->Index = uint32_t(index);
         run->PrevSibling = previous;
         if (previous)
             previous->NextSibling = run;
@@ -114,7 +143,7 @@ bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<uint32_t>&
     }
     if (previous) {
         previous->NextSibling = nullptr;
-        node->FirstChild = children[order.front()];
+        node->FirstChild = children.front();
     }
     node->LastChild = previous;
     InvalidateCache();

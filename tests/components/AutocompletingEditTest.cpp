@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct TEditFixture
@@ -127,4 +129,33 @@ TEST(CompletingComboBoxTest, CompletesCaseInsensitivelyButNeverAfterBackspace)
     EXPECT_EQ(combo.lineEdit()->selectedText(), QStringLiteral("liday"));
     QTest::keyClick(&combo, Qt::Key_Backspace);
     EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("Ho"));
+}
+
+// The list is kept in the user's locale order whatever order it comes in
+// (in order already, backwards, mixed, texts the locale calls equal): as a
+// stable sort of the same texts by that order orders them.
+TEST(AutocompletingEditTest, ItemsAreKeptInLocaleOrderWhateverOrderTheyComeIn)
+{
+    const auto localeOrder = [](QStringList texts) {
+        std::stable_sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
+            const int order = QString::localeAwareCompare(a, b);
+            return (order != 0 ? order : QString::compare(a, b, Qt::CaseSensitive)) < 0;
+        });
+        return texts;
+    };
+    const QStringList lists[] = {
+        {QStringLiteral("Aarau"), QStringLiteral("Basel"), QStringLiteral("Bern")},
+        {QStringLiteral("Zug"), QStringLiteral("Bern"), QStringLiteral("Aarau")},
+        {QStringLiteral("Bern"), QStringLiteral("Aarau"), QStringLiteral("Zug"), QStringLiteral("Basel")},
+        {QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b")},
+        {QStringLiteral("Order 10"), QStringLiteral("Order 9"), QStringLiteral("Order 1")},
+    };
+    for (const QStringList& list : lists) {
+        TAutocompletingEdit edit;
+        edit.SetItems(list);
+        EXPECT_EQ(edit.Items(), localeOrder(list)) << list.join(QLatin1Char(',')).toStdString();
+        TAutocompletingEdit gathered;
+        gathered.SetItemsSource([&list] { return list; });
+        EXPECT_EQ(gathered.Items(), localeOrder(list)) << list.join(QLatin1Char(',')).toStdString();
+    }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace orvview;
@@ -227,4 +228,114 @@ TEST_F(BigTableTest, AReorderThatIsNoPermutationMovesNothing)
     std::vector<int32_t> reversed = before;
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(ids(), reversed);
+}
+
+// The rows handed over in their new order: a list that is not every row of
+// the table once (one twice, one missing, a row of the other table, none)
+// moves nothing; a whole list puts the rows in its order.
+TEST_F(BigTableTest, AReorderByRowsTakesOnlyEveryRowOnce)
+{
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    std::vector<PGridNode> rows;
+    for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node))
+        rows.push_back(node);
+    ASSERT_EQ(int(rows.size()), Entries);
+    TEntryData* absence = Views.AddEntry(Views.NextEntryId(), tbExclude, eoQuiet, Day(2026, 3, 2), 480, 0);
+    ASSERT_TRUE(absence && absence->Node());
+    std::vector<PGridNode> twice = rows;
+    twice[1] = rows[0];
+    std::vector<PGridNode> foreign = rows;
+    foreign[0] = absence->Node();
+    std::vector<PGridNode> none = rows;
+    none[3] = nullptr;
+    std::vector<PGridNode> shorter(rows.begin(), rows.end() - 1);
+    const auto ids = [&] {
+        std::vector<int32_t> order;
+        Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { order.push_back(e->Id()); });
+        return order;
+    };
+    const std::vector<int32_t> before = ids();
+    for (const auto* bad : {&twice, &foreign, &none, &shorter})
+        EXPECT_FALSE(tree->ReorderChildren(nullptr, *bad));
+    EXPECT_EQ(ids(), before);
+    // Every second row first, then the others backwards.
+    std::vector<PGridNode> mixed;
+    for (size_t i = 0; i < rows.size(); i += 2)
+        mixed.push_back(rows[i]);
+    for (size_t i = rows.size(); i-- > 0;) {
+        if (i % 2 == 1)
+            mixed.push_back(rows[i]);
+    }
+    ASSERT_TRUE(tree->ReorderChildren(nullptr, mixed));
+    std::vector<int32_t> expected;
+    for (const PGridNode node : mixed)
+        expected.push_back(Views.EntryOfNode(tree, node)->Id());
+    EXPECT_EQ(ids(), expected);
+    // The chain holds together both ways, with each row's place.
+    uint32_t index = 0;
+    PGridNode previous = nullptr;
+    for (PGridNode node = tree->RootNode()->FirstChild; node; node = node->NextSibling) {
+        EXPECT_EQ(node->PrevSibling, previous);
+        EXPECT_EQ(node->Index, index++);
+        previous = node;
+    }
+    EXPECT_EQ(tree->RootNode()->LastChild, previous);
+    EXPECT_EQ(index, uint32_t(Entries));
+}
+
+// A sort after rows went or came since the last sort starts from the
+// rows' order as it is then: ties keep that order, as the comparison of two
+// rows from the same order keeps them.
+TEST_F(BigTableTest, ASortAfterRowsWentOrCameStartsFromTheirOrderThen)
+{
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    const int length = Views.ColumnOfRole(tbTable, TColumnRole::Length);
+    const auto order = [&] {
+        std::vector<int32_t> ids;
+        Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { ids.push_back(e->Id()); });
+        return ids;
+    };
+    const auto nodeAt = [&](uint32_t place) {
+        PGridNode node = tree->RootNode()->FirstChild;
+        for (uint32_t i = 0; node && i < place; ++i)
+            node = node->NextSibling;
+        return node;
+    };
+    // Sorted by the text, then by the length (many ties) after each change.
+    const auto add = [&] {
+        TEntryData* e = Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, Day(2026, 3, 3), 480, 0);
+        Views.SetRoleCellText(e, TColumnRole::Length, QStringLiteral("3"));
+        Views.UpdateEntryFields(e);
+    };
+    const auto remove = [&](uint32_t place) { Views.DeleteEntry(Views.EntryOfNode(tree, nodeAt(place)), eoQuiet); };
+    const std::function<void()> changes[] = {
+        // As many rows as before, one of them elsewhere.
+        [&] {
+            remove(300);
+            add();
+        },
+        [&] {
+            add();
+            remove(5);
+        },
+        [&] { remove(42); },
+        add,
+    };
+    for (const auto& change : changes) {
+        Views.SetSortKeys(tbTable, {{Text, sdAscending}});
+        Views.ApplySortKeys(tbTable);
+        change();
+        const std::vector<int32_t> before = order();
+        Views.SetSortKeys(tbTable, {{length, sdDescending}});
+        Views.ApplySortKeys(tbTable);
+        const std::vector<int32_t> sorted = order();
+        std::vector<uint32_t> back;
+        for (const int32_t id : before)
+            back.push_back(uint32_t(std::find(sorted.begin(), sorted.end(), id) - sorted.begin()));
+        ASSERT_TRUE(tree->ReorderChildren(nullptr, back));
+        ASSERT_EQ(order(), before);
+        tree->Header()->SetSortDirection(sdDescending);
+        tree->SortTree(length, sdDescending);
+        EXPECT_EQ(sorted, order()) << &change - changes;
+    }
 }
