@@ -288,7 +288,14 @@ TEST_F(ScreenDockerX11Test, AWindowAtRestCostsTheDisplayNothingAndADragCostsOnly
             QTest::qWait(30);
         },
         dragOwn, dragAll);
-    // Once the frame has settled after the drag, rest again.
+    // Once the frame has settled where the drag left it, rest again: a busy
+    // machine moves it there later, not elsewhere.
+    const auto settled = [&] {
+        const auto now = orvx11::FrameGeometry(form.windowHandle());
+        return now && std::abs(now->left() - (frame.left() + 120)) <= 2;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(settled, orvtest::HangCeiling)) << "the window follows the drag";
+    // The docker follows a frame for a while after the button goes up.
     QTest::qWait(2000);
     measure([] { QTest::qWait(1000); }, afterOwn, afterAll);
     // The obvious alternative beside it: reading pointer and frame on the
