@@ -7,8 +7,8 @@
 // each date text parsed once. Counted, not timed: the tasks the marking walks look at, the
 // ends computed, the entries derived and the date texts parsed, while the
 // window opens the plan and does its idle work.
+#include "ProgressAtOnce.h"
 #include "app/MainForm.h"
-#include "app/ProgressWindow.h"
 #include "common/EventLoop.h"
 #include "common/GeneratedPlan.h"
 
@@ -177,13 +177,11 @@ TEST(OpenPlanCostTest, TimersDueWhileTheOpenDerivesWaitForItsEnd)
     const QString file = folder.filePath(QStringLiteral("plan.orv"));
     // One resource: every task lies in the row under the pointer.
     WritePlan(file, 1800, 1);
-    const int delay = TProgressWindow::ShowDelay();
-    TProgressWindow::SetShowDelay(0);
+    const TProgressAtOnce atOnce;
     TLateReportingForm form;
     form.HookIdleWork();
     const int64_t hoverWalks = form.HoverWalks();
     form.OpenCommandLineDocument({file});
-    TProgressWindow::SetShowDelay(delay);
     const int tasks = form.GetEntryCount(tbTable);
     ASSERT_EQ(tasks + form.GetEntryCount(tbExclude), 1800);
     ASSERT_GT(form.LateReports, 2);

@@ -3,6 +3,7 @@
 // always does: the lock goes, the document stays as it was, nothing is logged.
 #include "LargePlan.h"
 #include "AnsweredForm.h"
+#include "ProgressAtOnce.h"
 #include "ProgramRunner.h"
 #include "app/MainForm.h"
 #include "app/ProgressWindow.h"
@@ -171,8 +172,7 @@ TEST(OpenProgressTest, ALongOpenShowsItsProgress)
 {
     const QTemporaryDir work;
     const QString plan = WritePlan(work, 20000);
-    const int delay = TProgressWindow::ShowDelay();
-    TProgressWindow::SetShowDelay(0);
+    const TProgressAtOnce atOnce;
     TMainForm form;
     QString shown;
     int values = 0;
@@ -196,7 +196,6 @@ TEST(OpenProgressTest, ALongOpenShowsItsProgress)
     look.start(20);
     form.OpenCommandLineDocument({plan});
     look.stop();
-    TProgressWindow::SetShowDelay(delay);
     EXPECT_EQ(form.GetEntryCount(tbTable), 20000);
     EXPECT_EQ(shown, QStringLiteral("Open File %1...").arg(plan));
     EXPECT_GE(values, 2) << "the bar moves on";
@@ -211,8 +210,7 @@ TEST(OpenProgressTest, TheWindowIsActiveAgainAfterTheOpensProgress)
 {
     const QTemporaryDir work;
     const QString plan = WritePlan(work, 20000);
-    const int delay = TProgressWindow::ShowDelay();
-    TProgressWindow::SetShowDelay(0);
+    const TProgressAtOnce atOnce;
     TAnsweredForm form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -227,7 +225,6 @@ TEST(OpenProgressTest, TheWindowIsActiveAgainAfterTheOpensProgress)
     look.start(0);
     form.OpenDocument(plan);
     look.stop();
-    TProgressWindow::SetShowDelay(delay);
     ASSERT_EQ(form.GetEntryCount(tbTable), 20000);
     ASSERT_TRUE(progressHadTheFocus);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&form));

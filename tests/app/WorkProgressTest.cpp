@@ -6,6 +6,7 @@
 #include "ExportForm.h"
 #include "LargePlan.h"
 #include "MenuClicks.h"
+#include "ProgressAtOnce.h"
 #include "app/ProgressWindow.h"
 #include "app/XlsxWriter.h"
 #include "common/ModalAnswer.h"
@@ -129,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, WorkProgressTest,
 // plan.
 TEST(SaveProgressTest, ASaveShowsItsProgressAndRunsToItsEnd)
 {
-    const int delay = TProgressWindow::ShowDelay();
-    TProgressWindow::SetShowDelay(0);
+    const TProgressAtOnce atOnce;
     const QTemporaryDir folder;
     const QString plan = WritePlan(folder, 20000);
     TExportForm form;
@@ -154,7 +154,6 @@ TEST(SaveProgressTest, ASaveShowsItsProgressAndRunsToItsEnd)
     form.UpdateCommandStates();
     save->trigger();
     look.stop();
-    TProgressWindow::SetShowDelay(delay);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(withButton);
     EXPECT_FALSE(form.Modified());

@@ -95,6 +95,33 @@ protected:
         return rows;
     }
     bool Settle() { return orvtest::RunLoopUntil([&] { return !Views.FilterPending(); }, orvtest::HangCeiling); }
+    // The rows' ids in the table's order.
+    std::vector<int32_t> Order()
+    {
+        std::vector<int32_t> ids;
+        Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { ids.push_back(e->Id()); });
+        return ids;
+    }
+    // The reorder that takes the rows of `sorted` back to the order `before`.
+    static std::vector<uint32_t> BackTo(const std::vector<int32_t>& before, const std::vector<int32_t>& sorted)
+    {
+        std::vector<uint32_t> back;
+        for (const int32_t id : before)
+            back.push_back(uint32_t(std::find(sorted.begin(), sorted.end(), id) - sorted.begin()));
+        return back;
+    }
+    // The rows, back in the order `before`, sorted by comparing two rows at a
+    // time come out as `sorted` did.
+    void ExpectComparingRowsSortsAs(const std::vector<int32_t>& before, const std::vector<int32_t>& sorted, int column,
+                                    TSortDirection direction)
+    {
+        TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+        ASSERT_TRUE(tree->ReorderChildren(nullptr, BackTo(before, sorted)));
+        ASSERT_EQ(Order(), before);
+        tree->Header()->SetSortDirection(direction);
+        tree->SortTree(column, direction);
+        EXPECT_EQ(sorted, Order());
+    }
 };
 
 } // namespace
@@ -175,29 +202,17 @@ TEST_F(BigTableTest, RowsDeletedWhileAFilterIsAppliedLeaveTheRestFiltered)
 TEST_F(BigTableTest, SortingByAColumnOrdersAsComparingRowsDoes)
 {
     TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
-    const auto order = [&] {
-        std::vector<int32_t> ids;
-        Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { ids.push_back(e->Id()); });
-        return ids;
-    };
-    const std::vector<int32_t> before = order();
-    std::vector<uint32_t> unsorted(before.size());
+    const std::vector<int32_t> before = Order();
     for (const TColumnRole role : {TColumnRole::TextCenterMiddle, TColumnRole::Start, TColumnRole::Length}) {
         const int column = Views.ColumnOfRole(tbTable, role);
         for (const TSortDirection direction : {sdAscending, sdDescending}) {
+            SCOPED_TRACE(testing::Message() << int(role) << " " << int(direction));
             Views.SetSortKeys(tbTable, {{column, direction}});
             Views.ApplySortKeys(tbTable);
-            const std::vector<int32_t> sorted = order();
+            const std::vector<int32_t> sorted = Order();
             // Back to the order before, then two rows compared at a time.
-            std::vector<uint32_t> back;
-            for (const int32_t id : before)
-                back.push_back(uint32_t(std::find(sorted.begin(), sorted.end(), id) - sorted.begin()));
-            ASSERT_TRUE(tree->ReorderChildren(nullptr, back));
-            ASSERT_EQ(order(), before);
-            tree->Header()->SetSortDirection(direction);
-            tree->SortTree(column, direction);
-            EXPECT_EQ(sorted, order()) << int(role) << " " << int(direction);
-            ASSERT_TRUE(tree->ReorderChildren(nullptr, back));
+            ExpectComparingRowsSortsAs(before, sorted, column, direction);
+            ASSERT_TRUE(tree->ReorderChildren(nullptr, BackTo(before, sorted)));
             EXPECT_NE(sorted, before);
         }
     }
@@ -290,11 +305,6 @@ TEST_F(BigTableTest, ASortAfterRowsWentOrCameStartsFromTheirOrderThen)
 {
     TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
     const int length = Views.ColumnOfRole(tbTable, TColumnRole::Length);
-    const auto order = [&] {
-        std::vector<int32_t> ids;
-        Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { ids.push_back(e->Id()); });
-        return ids;
-    };
     const auto nodeAt = [&](uint32_t place) {
         PGridNode node = tree->RootNode()->FirstChild;
         for (uint32_t i = 0; node && i < place; ++i)
@@ -324,18 +334,11 @@ TEST_F(BigTableTest, ASortAfterRowsWentOrCameStartsFromTheirOrderThen)
     for (const auto& change : changes) {
         Views.SetSortKeys(tbTable, {{Text, sdAscending}});
         Views.ApplySortKeys(tbTable);
+        SCOPED_TRACE(&change - changes);
         change();
-        const std::vector<int32_t> before = order();
+        const std::vector<int32_t> before = Order();
         Views.SetSortKeys(tbTable, {{length, sdDescending}});
         Views.ApplySortKeys(tbTable);
-        const std::vector<int32_t> sorted = order();
-        std::vector<uint32_t> back;
-        for (const int32_t id : before)
-            back.push_back(uint32_t(std::find(sorted.begin(), sorted.end(), id) - sorted.begin()));
-        ASSERT_TRUE(tree->ReorderChildren(nullptr, back));
-        ASSERT_EQ(order(), before);
-        tree->Header()->SetSortDirection(sdDescending);
-        tree->SortTree(length, sdDescending);
-        EXPECT_EQ(sorted, order()) << &change - changes;
+        ExpectComparingRowsSortsAs(before, Order(), length, sdDescending);
     }
 }
