@@ -236,9 +236,12 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
     }
     // Undoing a bulk change takes a while on a big plan: its progress shows,
     // and nothing else runs until the group is whole again. Declared before
-    // the bracket, so that it lasts while the change is announced.
-    const TWorkProgress work(TranslateText(redo ? QStringLiteral("Redo") : QStringLiteral("Undo")),
-                             TWorkProgress::TKind::Exclusive);
+    // the bracket, so that it lasts while the change is announced. A single
+    // step is done at once: it makes no progress window.
+    std::optional<TWorkProgress> work;
+    if (records > 1)
+        work.emplace(TranslateText(redo ? QStringLiteral("Redo") : QStringLiteral("Undo")),
+                     TWorkProgress::TKind::Exclusive);
     // The group's changes are announced once, after its places are applied.
     TDocument::TChangeBracket changes(FDocument.Document());
     // The trees validate their layout once for the whole group, not once per
