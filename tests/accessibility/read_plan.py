@@ -34,16 +34,43 @@ def check(condition, message):
         FAILURES.append(message)
 
 
-def pump(seconds):
+# Only against a hang: every wait below ends when what it waits for is there,
+# however busy the machine is.
+HANG_CEILING = 120
+
+
+def drain():
+    """Delivers every event the reader has received so far."""
     context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def pump(seconds):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        while context.pending():
-            context.iteration(False)
+        drain()
         time.sleep(0.01)
 
 
-def find_application(name, timeout=30):
+def wait_for(condition, ceiling=HANG_CEILING):
+    """Pumps events until condition() holds. An application answers a query
+    only after the events it sent before it, so once the answer shows a key
+    handled, every event of that key has arrived and is delivered here."""
+    end = time.monotonic() + ceiling
+    while True:
+        try:
+            if condition():
+                drain()
+                return True
+        except Exception:
+            pass
+        if time.monotonic() >= end:
+            return False
+        pump(0.05)
+
+
+def find_application(name, timeout=HANG_CEILING):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         desktop = pyatspi.Registry.getDesktop(0)
@@ -71,7 +98,7 @@ def descendants(node, depth=0, limit=12):
         yield from descendants(child, depth + 1, limit)
 
 
-def find(app, predicate, timeout=20):
+def find(app, predicate, timeout=HANG_CEILING):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         for node in descendants(app):
@@ -143,19 +170,26 @@ def click(node):
     pyatspi.Registry.generateMouseEvent(x, y, "b1c")
 
 
+def selected_rows(table):
+    return list(table.queryTable().getSelectedRows())
+
+
 def events_per_down(app_name, table, keys=3):
-    """Clicks the table's first row, then counts what each Down key sends."""
+    """Clicks the table's first row, then counts what each Down key sends:
+    each key's events are those that arrived by the time the selection
+    is seen on the next row."""
     first = table.queryTable().getAccessibleAt(0, 1)
     click(first)
-    pump(1.5)
+    check(wait_for(lambda: selected_rows(table) == [0]), "%s: a click selects the first row" % app_name)
     counter = EventCounter(app_name)
     counts = []
     totals = []
-    for _ in range(keys):
+    for key in range(keys):
         before = len(counter.events)
         before_all = len(counter.all_events)
         pyatspi.Registry.generateKeyboardEvent(XK_DOWN, None, pyatspi.KEY_SYM)
-        pump(1.0)
+        check(wait_for(lambda: selected_rows(table) == [key + 1]),
+              "%s: Down key %d selects the next row" % (app_name, key + 1))
         counts.append(len(counter.events) - before)
         totals.append(len(counter.all_events) - before_all)
     kinds = sorted(set(counter.events))
@@ -200,15 +234,17 @@ def chart_keys(app, chart, first_name):
     """Focuses the chart and walks its bars with Left, Right and Down: each key
     selects another bar, read with its resource, start and end, and the
     program tells a reader of it."""
+    def focused():
+        return chart.getState().contains(pyatspi.STATE_FOCUSED)
+
     try:
         chart.queryComponent().grabFocus()
     except Exception:
         pass
-    pump(1.0)
-    if not chart.getState().contains(pyatspi.STATE_FOCUSED):
+    if not wait_for(focused, ceiling=10):
         click(selected_bar(chart) or chart)
-        pump(1.0)
-    check(chart.getState().contains(pyatspi.STATE_FOCUSED), "the chart takes the focus")
+        wait_for(focused)
+    check(focused(), "the chart takes the focus")
     listener = ChartListener(app.name)
     names = [first_name]
     try:
@@ -217,7 +253,12 @@ def chart_keys(app, chart, first_name):
         for key, label in ((XK_LEFT, "Left"), (XK_RIGHT, "Right"), (XK_DOWN, "Down")):
             before = len(listener.heard)
             pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_SYM)
-            pump(1.0)
+
+            def moved():
+                bar = selected_bar(chart)
+                return bar is not None and bar.name != names[-1]
+
+            wait_for(moved)
             bar = selected_bar(chart)
             name = bar.name if bar is not None else ""
             said = listener.heard[before:]
