@@ -54,13 +54,13 @@ void MeasureEveryCell(benchmark::State& state, TMainFormViews& v)
 
 void BM_AutoFitTableColumns(benchmark::State& state)
 {
-    FitColumns(state, Plan(state.range(0)));
+    FitColumns(state, Plan(state));
 }
 BENCHMARK(BM_AutoFitTableColumns)->Apply(ScaleSizes);
 
 void BM_AutoFitFloor_MeasureEveryCell(benchmark::State& state)
 {
-    MeasureEveryCell(state, Plan(state.range(0)));
+    MeasureEveryCell(state, Plan(state));
 }
 BENCHMARK(BM_AutoFitFloor_MeasureEveryCell)->Apply(ScaleSizes);
 

@@ -32,7 +32,7 @@ void Count(benchmark::State& state, TScaleViews& v)
 
 void BM_ChartScale_WarmPaint(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     PaintChart(v);
     for (auto _ : state)
         PaintChart(v);
@@ -44,7 +44,7 @@ BENCHMARK(BM_ChartScale_WarmPaint)->Apply(ScaleSizes);
 // days shown change, and with them the bars the index names.
 void BM_ChartScale_ScrollOneScreen(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     const double screen = double(ChartWidth) / v.GetDayWidth();
     const double from = FirstDay + 300;
     v.ScrollTimeChartToDate(from);
@@ -64,7 +64,7 @@ BENCHMARK(BM_ChartScale_ScrollOneScreen)->Apply(ScaleSizes);
 // entry of both tables that picks those of the rows shown.
 void BM_ChartScale_WalkEveryEntry(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     const timechart::TRowSpan rows = timechart::RowsMeeting(0, ChartHeight - 1, -int64_t(v.FirstRow()), v.RowHeight(0),
                                                             v.GetShownPositionCount());
     for (auto _ : state) {
@@ -86,7 +86,7 @@ BENCHMARK(BM_ChartScale_WalkEveryEntry)->Apply(ScaleSizes);
 // A pointer over empty chart after the chart changed: the hover test finds no bar.
 void BM_ChartScale_HoverOverEmptyChart(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     v.SetDragPoints(QPoint(ChartWidth - 5, ChartHeight - 5), QPoint(ChartWidth - 5, ChartHeight - 5));
     for (auto _ : state) {
         v.InvalidateTimeCharts(false);
@@ -104,7 +104,7 @@ BENCHMARK(BM_ChartScale_HoverOverEmptyChart)->Apply(ScaleSizes);
 // rows, the date range and the overlaps up to date.
 void MoveABarOneDay(benchmark::State& state, bool settled)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     TEntryData* bar = v.FindFirstEntryOfPosition(0);
     if (!bar) {
         state.SkipWithError("no bar on the first row");
@@ -151,7 +151,7 @@ constexpr int MovedTasks = 1000;
 
 void UndoThousandMoves(benchmark::State& state, bool settled)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     std::vector<TEntryData*> moved;
     const int64_t every = std::max<int64_t>(1, v.GetEntryCount(tbTable) / MovedTasks);
     int64_t i = 0;
@@ -201,7 +201,7 @@ BENCHMARK(BM_ChartScale_UndoThousandMovesAndSettle)->Apply(ScaleSizes);
 // sorted by start with std::stable_sort (a fresh copy each time).
 void BM_ChartScale_StableSortStarts(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     std::vector<std::pair<double, int32_t>> pairs;
     pairs.reserve(size_t(v.GetEntryCount(tbTable)));
     v.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { pairs.emplace_back(v.EntryStart(entry), entry->Id()); });
@@ -266,7 +266,7 @@ std::vector<QPoint> TwoBars(TScaleViews& v, benchmark::State& state)
 
 void BM_ChartScale_SelectABar(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     const std::vector<QPoint> points = TwoBars(v, state);
     if (points.empty())
         return;
@@ -289,7 +289,7 @@ BENCHMARK(BM_ChartScale_SelectABar)->Apply(ScaleSizes);
 // the editor and a paint.
 void BM_ChartScale_CtrlClickASecondBar(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     const std::vector<QPoint> points = TwoBars(v, state);
     if (points.empty())
         return;

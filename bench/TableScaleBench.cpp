@@ -100,7 +100,7 @@ void PageDown(benchmark::State& state, QAbstractScrollArea& table, AtEnd atEnd)
 
 void BM_TableScale_PageDown(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     TDocumentGridTree& tree = Table(v);
     PageDown(state, tree, [&] { return tree.FocusedNode() == tree.GetLastVisible(); });
     Count(state, v);
@@ -111,7 +111,7 @@ BENCHMARK(BM_TableScale_PageDown)->Apply(ScaleSizes);
 // each focus move tells it the focused cell's row.
 void BM_TableScale_PageDownInTheMiddle(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     TDocumentGridTree& tree = Table(v);
     if (!QAccessible::queryAccessibleInterface(&tree)) {
         state.SkipWithError("the table has no accessible interface");
@@ -157,7 +157,7 @@ private:
 
 void BM_TableScale_PageDownQTableView(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     TDocumentGridTree& tree = Table(v);
     TEntryRowsModel model(v);
     QTableView view;
@@ -180,7 +180,7 @@ BENCHMARK(BM_TableScale_PageDownQTableView)->Apply(ScaleSizes);
 // selection, the chart's paint and the table's repaint.
 void BM_TableScale_SelectARow(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     TDocumentGridTree& tree = Table(v);
     QWidget* rows = tree.viewport();
     const int height = tree.DefaultNodeHeight();
@@ -228,7 +228,7 @@ bool FilterSettled(TScaleViews& v)
 // first rows done or, with `settled`, until every row is.
 void TypeIntoTheFilter(benchmark::State& state, bool settled)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     bool longer = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -287,7 +287,7 @@ BENCHMARK(BM_TableScale_TypeIntoTheFilterInOnePass)->Apply(ScaleSizes);
 // click sorts the other way round.
 void BM_TableScale_SortByHeaderClick(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     TDocumentGridTree& tree = Table(v);
     const int column = v.ColumnOfRole(tbTable, TColumnRole::Start);
     int left = 0;
@@ -310,7 +310,7 @@ BENCHMARK(BM_TableScale_SortByHeaderClick)->Apply(ScaleSizes);
 // both rows' cells.
 void BM_TableScale_SortByComparingRows(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     TDocumentGridTree& tree = Table(v);
     const int column = v.ColumnOfRole(tbTable, TColumnRole::Start);
     bool descending = false;
@@ -329,7 +329,7 @@ BENCHMARK(BM_TableScale_SortByComparingRows)->Apply(ScaleSizes);
 // pairs, sorted stably one way and the other.
 void BM_TableScale_SortStableSortAnchor(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     std::vector<std::pair<double, int>> keys;
     int row = 0;
     v.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { keys.emplace_back(v.EntryStart(entry), row++); });
@@ -353,7 +353,7 @@ BENCHMARK(BM_TableScale_SortStableSortAnchor)->Apply(ScaleSizes);
 // is cancelled untimed.
 void BM_TableScale_OpenTheFilter(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     const int column = v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
     for (auto _ : state) {
         v.FilterColumnCommand(column);
@@ -375,7 +375,7 @@ BENCHMARK(BM_TableScale_OpenTheFilter)->Apply(ScaleSizes);
 // the repeated ones dropped.
 void BM_TableScale_OpenTheFilterSortAnchor(benchmark::State& state)
 {
-    TScaleViews& v = Plan(state.range(0));
+    TScaleViews& v = Plan(state);
     const int column = v.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
     std::vector<QString> texts;
     v.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) { texts.push_back(v.GetCellText(entry, column)); });

@@ -42,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -233,10 +234,18 @@ public:
     TEntryData* FindFirstEntryOfPosition(int32_t positionIndex) const;
 
     const TPositionList& GroupPositions() const { return FGroupPositions; }
+    // Changes whenever GroupPositions is made again: what keeps a result
+    // derived from the rows can tell they are the same without comparing them.
+    uint64_t GroupPositionsEpoch() const { return FGroupPositionsEpoch; }
     const TPositionList& GroupPositionsUnfiltered() const { return FGroupPositionsUnfiltered; }
     const std::vector<int32_t>& PositionRows() const { return FPositionRows; }
     // The position indexes of every row of the resource that owns this one.
     const std::vector<int32_t>& RowPositionsOf(int32_t positionIndex) const;
+    // The position indexes shown on a chart row, ascending (more than one
+    // where resources have the same record); none beyond the rows.
+    std::span<const int32_t> PositionsOfRow(int32_t row) const;
+    // The rows up to the last that shows a position.
+    int32_t PositionRowCount() const { return FRowPositionStarts.empty() ? 0 : int32_t(FRowPositionStarts.size()) - 1; }
     // The weekly working times of a position index (the defaults beyond the positions).
     const TWeekWorkTimes& WorkTimesOf(int32_t positionIndex) const;
     int32_t PositionCount() const { return int32_t(FWorkTimes.size()); }
@@ -430,6 +439,10 @@ protected:
     void DropRolesBeyond(TWhichTable table, int count);
     int PositionItemIndex(const QString& caption) const;
     TPositionLookup BuildPositionLookup() const;
+    // The lookup of the resource items as they are now: kept between calls
+    // while the items are the ones it was built from, since comparing them
+    // costs far less than parsing and expanding every record.
+    std::shared_ptr<const TPositionLookup> KeptPositionLookup() const;
     static int RowCountOfItem(const TCommaText& items, int index);
     // The captions of the Position column's items.
     QSet<QString> PositionCaptions() const;
@@ -449,7 +462,7 @@ protected:
     // Answered for a column that does not exist; kept empty.
     mutable TStringList FDefaultItems;
     const TPositionLookup* FPositionLookup = nullptr;
-    mutable std::unique_ptr<TPositionLookup> FKeptPositionLookup;
+    mutable std::shared_ptr<const TPositionLookup> FKeptPositionLookup;
     // The first item index of each caption of a pull-down column, kept while
     // the column's items are the ones it was built from: every entry's colour
     // cell is looked up whenever its fields are derived.
@@ -462,12 +475,15 @@ protected:
 
     TPositionList FGroupPositionsUnfiltered;
     TPositionList FGroupPositions;
+    uint64_t FGroupPositionsEpoch = 0;
     std::vector<int32_t> FPositionRows;
     std::vector<std::shared_ptr<const std::vector<int32_t>>> FRowPositions;
     // Shared by the rows of a resource.
     std::vector<std::shared_ptr<const TWeekWorkTimes>> FWorkTimes;
-    // For each chart row the first position index shown on it, or -1.
-    std::vector<int32_t> FFirstPositionOfRow;
+    // Position indexes by chart row: those shown on row r are, ascending,
+    // FPositionsByRow[FRowPositionStarts[r] .. FRowPositionStarts[r + 1]).
+    std::vector<int32_t> FRowPositionStarts;
+    std::vector<int32_t> FPositionsByRow;
     double FDayWindowBegin = 1.0;
     double FDayWindowEnd = 0;
     QStringList FPositionGroups{QString()};
@@ -567,6 +583,10 @@ public:
     // Those of them computed while a chart painted: how many depends on how
     // often the window painted meanwhile, which the machine's pace decides.
     int64_t EndComputationsInPaint() const { return FEndComputationsInPaint; }
+    // Times the resource items were parsed and expanded into a lookup of
+    // rows by caption, since the document was made: each costs a walk of
+    // every resource.
+    int64_t ResourceLookupBuilds() const { return FResourceLookupBuilds; }
 
     // Conversions between cells and values, with the format settings in force.
     // Raises "Invalid Date" for a text that is no date.
@@ -883,7 +903,7 @@ public:
 
     private:
         TMainFormDocument& FDocument;
-        std::unique_ptr<TPositionLookup> FLookup;
+        std::shared_ptr<const TPositionLookup> FLookup;
     };
 
     // The chart's date range: the valid Tasks entries' span (deadlines
@@ -1039,6 +1059,7 @@ protected:
     int FPaintingCharts = 0;
     int64_t FEntryDerivations = 0;
     mutable int64_t FDateTextParses = 0;
+    mutable int64_t FResourceLookupBuilds = 0;
     // See CatchingUp. While the catch-up computes the range and overlaps,
     // every end it writes is one those computations read.
     bool FCatchingUp = false;

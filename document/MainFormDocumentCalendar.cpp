@@ -283,7 +283,7 @@ TMainFormDocument::TCalendarBatch::TCalendarBatch(TMainFormDocument& document) :
     ++FDocument.FCalendarBatchDepth;
     // The outermost lookup stays in force; an inner batch adds none.
     if (!FDocument.FPositionLookup) {
-        FLookup = std::make_unique<TPositionLookup>(FDocument.BuildPositionLookup());
+        FLookup = FDocument.KeptPositionLookup();
         FDocument.FPositionLookup = FLookup.get();
     }
 }

@@ -490,11 +490,11 @@ void TMainFormDocument::UpdateEntryFields(TEntryData* entry)
 
 void TMainFormDocument::UpdateAllEntryFields()
 {
-    // Every entry looks its position up in the same expanded list: build the
+    // Every entry looks its position up in the same expanded list: take the
     // lookup once instead of once per entry.
-    const TPositionLookup lookup = BuildPositionLookup();
+    const std::shared_ptr<const TPositionLookup> lookup = KeptPositionLookup();
     const TPositionLookup* previous = FPositionLookup;
-    FPositionLookup = &lookup;
+    FPositionLookup = lookup.get();
     const auto end = ScopeExit([this, previous] { FPositionLookup = previous; });
     const TDateTextMemo dates(*this);
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { UpdateEntryFields(entry); });

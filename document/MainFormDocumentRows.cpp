@@ -57,6 +57,7 @@ int32_t TMainFormDocument::TPositionLookup::FirstIndex(const QString& caption) c
 
 TMainFormDocument::TPositionLookup TMainFormDocument::BuildPositionLookup() const
 {
+    ++FResourceLookupBuilds;
     TPositionLookup lookup;
     const TPositionList list = GetPositionList(true);
     for (int p = 0; p < list.Count(); p += list.Resource(p).Rows) {
@@ -70,9 +71,11 @@ int TMainFormDocument::PositionItemIndex(const QString& caption) const
 {
     if (FPositionLookup)
         return FPositionLookup->FirstIndex(caption);
-    // Outside a batch the lookup is kept while the resource items are the
-    // ones it was built from: comparing them costs far less than parsing
-    // and expanding every record for each cell that names a position.
+    return KeptPositionLookup()->FirstIndex(caption);
+}
+
+std::shared_ptr<const TMainFormDocument::TPositionLookup> TMainFormDocument::KeptPositionLookup() const
+{
     const int column = ColumnOfRole(tbTable, TColumnRole::Position);
     const TStringList& items = GetColumnItems(tbTable, column);
     bool same = FKeptPositionLookup && FKeptPositionLookup->Column == column &&
@@ -80,13 +83,14 @@ int TMainFormDocument::PositionItemIndex(const QString& caption) const
     for (int i = 0; same && i < items.Count(); ++i)
         same = FKeptPositionLookup->Items[i] == items[i];
     if (!same) {
-        FKeptPositionLookup = std::make_unique<TPositionLookup>(BuildPositionLookup());
-        FKeptPositionLookup->Column = column;
-        FKeptPositionLookup->Items.reserve(items.Count());
+        auto lookup = std::make_shared<TPositionLookup>(BuildPositionLookup());
+        lookup->Column = column;
+        lookup->Items.reserve(items.Count());
         for (int i = 0; i < items.Count(); ++i)
-            FKeptPositionLookup->Items.append(items[i]);
+            lookup->Items.append(items[i]);
+        FKeptPositionLookup = std::move(lookup);
     }
-    return FKeptPositionLookup->FirstIndex(caption);
+    return FKeptPositionLookup;
 }
 
 QSet<QString> TMainFormDocument::PositionCaptions() const
@@ -163,15 +167,21 @@ void TMainFormDocument::RebuildPositionRows()
         p += resource.Rows;
     }
 
-    FFirstPositionOfRow.clear();
+    // The inverse: a row's positions, found without walking every position.
+    int32_t rowCount = 0;
+    for (const int32_t row : FPositionRows)
+        rowCount = std::max(rowCount, row + 1);
+    FRowPositionStarts.assign(size_t(rowCount) + 1, 0);
+    for (const int32_t row : FPositionRows) {
+        if (row >= 0)
+            ++FRowPositionStarts[size_t(row) + 1];
+    }
+    std::partial_sum(FRowPositionStarts.begin(), FRowPositionStarts.end(), FRowPositionStarts.begin());
+    FPositionsByRow.resize(size_t(FRowPositionStarts.back()));
+    std::vector<int32_t> next(FRowPositionStarts.begin(), FRowPositionStarts.end() - 1);
     for (int p = 0; p < count; ++p) {
-        const int32_t row = FPositionRows[p];
-        if (row < 0)
-            continue;
-        if (FFirstPositionOfRow.size() <= size_t(row))
-            FFirstPositionOfRow.resize(size_t(row) + 1, -1);
-        if (FFirstPositionOfRow[row] < 0)
-            FFirstPositionOfRow[row] = p;
+        if (const int32_t row = FPositionRows[p]; row >= 0)
+            FPositionsByRow[size_t(next[size_t(row)]++)] = p;
     }
 
     // The hours the chart shows of a day: every weekday of every shown row,
@@ -228,6 +238,7 @@ void TMainFormDocument::RebuildRowMap()
     FGroupPositions = std::move(shown);
     if (same)
         return;
+    ++FGroupPositionsEpoch;
     RebuildPositionRows();
     UpdateScrollBars(3);
     FDateRangeDirty = true;
@@ -301,9 +312,16 @@ TEntryData* TMainFormDocument::FindFirstEntryOfPosition(int32_t positionIndex) c
 
 TWeekWorkTimes TMainFormDocument::GetWorkTimesOfPosition(int row) const
 {
-    if (row >= 0 && size_t(row) < FFirstPositionOfRow.size())
-        return WorkTimesOf(FFirstPositionOfRow[row]);
-    return DefaultWorkTimes();
+    const std::span<const int32_t> positions = PositionsOfRow(row);
+    return positions.empty() ? DefaultWorkTimes() : WorkTimesOf(positions.front());
+}
+
+std::span<const int32_t> TMainFormDocument::PositionsOfRow(int32_t row) const
+{
+    if (row < 0 || size_t(row) + 1 >= FRowPositionStarts.size())
+        return {};
+    const int32_t first = FRowPositionStarts[size_t(row)];
+    return {FPositionsByRow.data() + first, size_t(FRowPositionStarts[size_t(row) + 1] - first)};
 }
 
 const TWeekWorkTimes& TMainFormDocument::WorkTimesOf(int32_t positionIndex) const
@@ -327,6 +345,7 @@ void TMainFormDocument::TabControl1Change(QObject* /*sender*/)
     FDocument->NoteRowsChanged();
     FGroupPositionsUnfiltered = GetPositionList(false);
     FGroupPositions = FGroupPositionsUnfiltered;
+    ++FGroupPositionsEpoch;
     RebuildPositionRows();
     ForEachEntryOfBothTables(esAll, [this](TEntryData* entry) { PassesFilter(entry); });
     // Overlaps count per row shown: another group has other ones.

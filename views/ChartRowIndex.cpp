@@ -129,33 +129,35 @@ void TChartRowIndex::Rebuild()
     }
 }
 
-void TChartRowIndex::ForEachEntryOfRows(TWhichTable table, const std::function<bool(int32_t row)>& rowShown,
+void TChartRowIndex::ForEachEntryOfRows(TWhichTable table, int32_t firstRow, int32_t lastRow,
+                                         const std::function<bool(int32_t row)>& rowShown,
                                          const std::function<void(TEntryData* entry)>& visit, double firstDay,
                                          double lastDay)
 {
     if (table > tbExclude)
         return;
-    const std::vector<int32_t>& rows = FDocument.PositionRows();
-    const auto shown = [&](int32_t p) {
-        return size_t(p) < rows.size() && rows[size_t(p)] >= 0 && rowShown(rows[size_t(p)]);
-    };
-    const auto positionShown = [&](int32_t p) {
-        if (p < 0)
-            return true;
-        if (table == tbTable)
-            return shown(p);
-        // An absence covers every row of its resource.
-        for (const int32_t q : FDocument.RowPositionsOf(p)) {
-            if (shown(q))
-                return true;
-        }
-        return false;
-    };
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, int32_t(FDocument.GroupPositions().Count()) - 1);
+    const auto rowAsked = [&](int32_t row) { return row >= firstRow && row <= lastRow && rowShown(row); };
     if (FDocument.Document().ChangeDepth() > 0) {
         // Changes are being made (a paint while a long operation lets the
         // event loop run, a question in the middle of a user action): the
         // entries that went meanwhile are announced only when the changes
         // are done, so the index may still name them. The trees hold what is.
+        const std::vector<int32_t>& rows = FDocument.PositionRows();
+        const auto shown = [&](int32_t p) { return size_t(p) < rows.size() && rowAsked(rows[size_t(p)]); };
+        const auto positionShown = [&](int32_t p) {
+            if (p < 0)
+                return true;
+            if (table == tbTable)
+                return shown(p);
+            // An absence covers every row of its resource.
+            for (const int32_t q : FDocument.RowPositionsOf(p)) {
+                if (shown(q))
+                    return true;
+            }
+            return false;
+        };
         TDocumentGridTree* tree = FDocument.TreeOfTable(table);
         for (PGridNode node = tree ? tree->GetFirstNoInit() : nullptr; node; node = tree->GetNextNoInit(node)) {
             TEntryData* entry = FDocument.EntryOfNode(tree, node);
@@ -167,12 +169,31 @@ void TChartRowIndex::ForEachEntryOfRows(TWhichTable table, const std::function<b
     if (FStale)
         Rebuild();
     TTableIndex& index = FTables[table];
+    // The positions shown on the rows asked for; an absence is filed at one
+    // position of its resource and covers every row of it.
+    std::vector<int32_t> positions;
+    for (int32_t row = firstRow; row <= lastRow; ++row) {
+        if (!rowShown(row))
+            continue;
+        for (const int32_t q : FDocument.PositionsOfRow(row)) {
+            if (table == tbTable)
+                positions.push_back(q);
+            else
+                positions.insert(positions.end(), FDocument.RowPositionsOf(q).begin(), FDocument.RowPositionsOf(q).end());
+        }
+    }
+    if (table != tbTable) {
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    }
     std::vector<TEntryData*> found;
     Query(index.Elsewhere, -1, firstDay, lastDay, found);
-    for (size_t p = 0; p < index.ByPosition.size(); ++p) {
-        TRowList& list = index.ByPosition[p];
-        if (!list.Entries.empty() && positionShown(int32_t(p)))
-            Query(list, int32_t(p), firstDay, lastDay, found);
+    for (const int32_t p : positions) {
+        if (p < 0 || size_t(p) >= index.ByPosition.size())
+            continue;
+        TRowList& list = index.ByPosition[size_t(p)];
+        if (!list.Entries.empty())
+            Query(list, p, firstDay, lastDay, found);
     }
     // In the tree's order: of two bars on one spot, the later lies on top.
     std::vector<std::pair<uint32_t, TEntryData*>> ordered;

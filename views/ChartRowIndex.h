@@ -36,7 +36,8 @@ public:
     TChartRowIndex& operator=(const TChartRowIndex&) = delete;
 
     // Calls `visit` for each entry of the table that may show on a chart row
-    // for which `rowShown` is true, in the tree's order: the tasks of those
+    // from `firstRow` to `lastRow` for which `rowShown` is true, in the
+    // tree's order (a query costs the rows asked for, not every row): the tasks of those
     // rows, the absences of their resources, and every entry without a
     // position of its own ("*", or a position that is not known), which
     // shows on every row or nowhere. While the document is in the middle
@@ -47,7 +48,8 @@ public:
     // are named: a bar, and the arrow to its deadline, are what an entry
     // draws, so an entry reaches from the earliest of its start and deadline
     // to the latest of its end and deadline.
-    void ForEachEntryOfRows(TWhichTable table, const std::function<bool(int32_t row)>& rowShown,
+    void ForEachEntryOfRows(TWhichTable table, int32_t firstRow, int32_t lastRow,
+                            const std::function<bool(int32_t row)>& rowShown,
                             const std::function<void(TEntryData* entry)>& visit,
                             double firstDay = -std::numeric_limits<double>::infinity(),
                             double lastDay = std::numeric_limits<double>::infinity());

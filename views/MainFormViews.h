@@ -717,7 +717,7 @@ protected:
         bool Valid = false;
         QFont Font;
         int Dpi = 0;
-        TPositionList Rows;
+        uint64_t RowsEpoch = 0;
         int Width = 0;
     };
     mutable TCaptionWidthCache FCaptionWidthCache;

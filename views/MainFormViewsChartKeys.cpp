@@ -85,7 +85,7 @@ TEntryData* TMainFormViews::NeighbourBar(TEntryData* from, int key)
     std::optional<TCalendarBatch> batch;
     const auto forEachBarOfRow = [&](int32_t row, const std::function<void(TEntryData*)>& visit) {
         FRowIndex.ForEachEntryOfRows(
-            table, [row](int32_t r) { return r == row; },
+            table, row, row, [row](int32_t r) { return r == row; },
             [&](TEntryData* entry) {
                 if (entry == from || !inRow(entry, row))
                     return;

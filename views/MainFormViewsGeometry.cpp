@@ -220,13 +220,14 @@ int TMainFormViews::LongestCaptionWidth(TCanvas& canvas) const
     const QPaintDevice* device = canvas.Handle() ? canvas.Handle()->device() : nullptr;
     const int dpi = device ? device->logicalDpiY() : 0;
     TCaptionWidthCache& cache = FCaptionWidthCache;
-    if (cache.Valid && cache.Dpi == dpi && cache.Font == canvas.Font().Handle() && cache.Rows == FGroupPositions)
+    if (cache.Valid && cache.Dpi == dpi && cache.Font == canvas.Font().Handle() &&
+        cache.RowsEpoch == GroupPositionsEpoch())
         return cache.Width;
     int textWidth = 0;
     for (int i = 0; i < FGroupPositions.Count(); ++i)
         textWidth = std::max(textWidth, canvas.TextWidth(FGroupPositions.Caption(i)));
     ++FCaptionMeasureCount;
-    cache = {true, canvas.Font().Handle(), dpi, FGroupPositions, textWidth};
+    cache = {true, canvas.Font().Handle(), dpi, GroupPositionsEpoch(), textWidth};
     return textWidth;
 }
 

@@ -165,7 +165,7 @@ void TMainFormViews::UpdateHoverInfo()
             if (!TreeOfTable(table))
                 continue;
             FRowIndex.ForEachEntryOfRows(
-                table, [pointerRow](int32_t row) { return row == pointerRow; },
+                table, pointerRow, pointerRow, [pointerRow](int32_t row) { return row == pointerRow; },
                 [&](TEntryData* entry) {
                     if (FDragEntry)
                         return;
@@ -489,8 +489,12 @@ void TMainFormViews::FinishRangeGesture(int mode)
         start = FChartOrigin + std::floor(double(FDragAnchor.x()) / w);
         end = FChartOrigin + std::floor(double(FDragPos.x()) / w);
     }
-    const int32_t position =
-        row >= 0 && size_t(row) < FFirstPositionOfRow.size() ? FFirstPositionOfRow[size_t(row)] : row;
+    // The row's first position; beyond the rows that show one, the row itself.
+    int32_t position = row;
+    if (row >= 0 && row < PositionRowCount()) {
+        const std::span<const int32_t> positions = PositionsOfRow(row);
+        position = positions.empty() ? -1 : positions.front();
+    }
     TWhichTable table = active;
     if (mode == 2) {
         const QString resource =

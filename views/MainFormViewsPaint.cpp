@@ -164,7 +164,9 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     if (!isOverview && FLinesBetweenResources) {
         canvas.Pen().Mode = pmCopy;
         canvas.Pen().Color = GridColor;
-        for (int i = 1; i < rows; ++i) {
+        // A row's line is its top edge: only rows meeting the clip, and the
+        // one below them, can have theirs in it.
+        for (int i = std::max(1, shownRows.First); i < rows && i <= shownRows.Last + 1; ++i) {
             const int64_t y = int64_t(yOffset) - yScroll + int64_t(i) * rowHeight;
             if (y < clip.top() || y > clip.bottom())
                 continue;
@@ -212,8 +214,10 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
         // absence covers all rows of its resource.
         entries.clear();
         const bool deadlines = table == tbTable && !isOverview;
+        const timechart::TRowSpan askedRows = deadlines ? timechart::Union(shownRows, arrowRows) : shownRows;
         FRowIndex.ForEachEntryOfRows(
-            table, [&](int32_t row) { return shownRows.Contains(row) || (deadlines && arrowRows.Contains(row)); },
+            table, askedRows.First, askedRows.Last,
+            [&](int32_t row) { return shownRows.Contains(row) || (deadlines && arrowRows.Contains(row)); },
             [&](TEntryData* entry) {
                 if (deadlines && entry->Termin() != 0)
                     withDeadlines.push_back(entry);

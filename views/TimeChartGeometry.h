@@ -94,6 +94,16 @@ struct TRowSpan
     bool Contains(int row) const { return row >= First && row <= Last; }
 };
 
+// The rows from the first of either to the last of either; an empty span adds none.
+inline TRowSpan Union(TRowSpan a, TRowSpan b)
+{
+    if (a.Last < a.First)
+        return b;
+    if (b.Last < b.First)
+        return a;
+    return {std::min(a.First, b.First), std::max(a.Last, b.Last)};
+}
+
 // The rows whose bands of rowHeight pixels, row 0's starting at row0Top,
 // meet the pixel lines top .. bottom (both included), among `rows` rows.
 inline TRowSpan RowsMeeting(int top, int bottom, int64_t row0Top, int rowHeight, int rows)

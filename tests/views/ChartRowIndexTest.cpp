@@ -150,7 +150,7 @@ protected:
                 // index must name what such an end may reach.
                 std::vector<TEntryData*> indexed;
                 Views.RowIndex().ForEachEntryOfRows(
-                    table, [row](int32_t r) { return r == row; }, [&](TEntryData* entry) { indexed.push_back(entry); },
+                    table, row, row, [row](int32_t r) { return r == row; }, [&](TEntryData* entry) { indexed.push_back(entry); },
                     first, last);
                 // In the tree's order, each once.
                 std::vector<TEntryData*> inOrder;
@@ -276,7 +276,7 @@ protected:
     {
         std::vector<TEntryData*> named;
         Views.RowIndex().ForEachEntryOfRows(
-            tbTable, [row](int32_t r) { return r == row; }, [&](TEntryData* entry) { named.push_back(entry); },
+            tbTable, row, row, [row](int32_t r) { return r == row; }, [&](TEntryData* entry) { named.push_back(entry); },
             first, last);
         return named;
     }
@@ -321,6 +321,48 @@ TEST_F(ChartRowIndexByDateTest, AnEndPushedByANewAbsenceIsNamedBeforeItIsCompute
     const std::vector<TEntryData*> after = Named(0, monday + 4, monday + 4);
     EXPECT_NE(std::find(after.begin(), after.end(), task), after.end());
     EXPECT_TRUE(Named(0, monday + 14, monday + 14).empty());
+}
+
+} // namespace
+
+namespace {
+
+// A row asked for costs that row, not every resource: the pointer over the
+// chart asks for its row at every move, and a plan may have thousands of
+// resources. The task and the absence of the row asked for are named.
+TEST_F(ChartRowIndexByDateTest, ARowAskedForCostsThatRowNotEveryResource)
+{
+    constexpr int Many = 3000;
+    Views.ActionNewExecute(nullptr);
+    TStringList& items = Views.GetColumnItems(tbTable, Views.ColumnOfRole(tbTable, TColumnRole::Position));
+    items.Clear();
+    for (int r = 0; r < Many; ++r)
+        items.Add(QStringLiteral("\"\"\"Machine %1\"\"\"").arg(r));
+    Views.ResetPositionWorkTimes();
+    Views.TabControl1Change(nullptr);
+    const double monday = Day(2026, 3, 2);
+    {
+        TMainFormDocument::TBusyGuard busy(Views, QString());
+        for (int p = 0; p < Many; ++p)
+            Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, monday, 480, p);
+        Views.AddEntry(Views.NextEntryId(), tbExclude, eoQuiet, monday, 480, 2000);
+    }
+    const int row = Views.PositionRows()[2000];
+
+    for (const TWhichTable table : {tbTable, tbExclude}) {
+        int asked = 0;
+        std::vector<TEntryData*> named;
+        Views.RowIndex().ForEachEntryOfRows(
+            table, row, row,
+            [&](int32_t r) {
+                ++asked;
+                return r == row;
+            },
+            [&](TEntryData* entry) { named.push_back(entry); });
+        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_EQ(named.front()->PositionIndex(), 2000);
+    }
 }
 
 } // namespace

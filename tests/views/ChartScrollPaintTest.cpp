@@ -125,6 +125,39 @@ TEST_F(ChartScrollPaintTest, APaintLooksOnlyAtTheBarsOfTheRowsItPaints)
     EXPECT_EQ(Views.EntriesLookedAt(), meeting);
 }
 
+// A bar moved a day and the chart painted, as a drag does it step by step:
+// the moved bar's end is computed on the resources' rows, which are parsed
+// from the resource items only when those changed, not on every move (with
+// thousands of resources that parse was nearly all of a move's cost). A
+// resource added in front moves every bar's row, and the next move sees it.
+TEST_F(ChartScrollPaintTest, AMovedBarIsLaidOutWithoutParsingTheResourcesAgain)
+{
+    TEntryData* bar = Views.FindFirstEntryOfPosition(1);
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->PositionIndex(), 1);
+    Views.TimeChart()->repaint();
+    const int64_t builds = Views.ResourceLookupBuilds();
+    const int64_t ends = Views.EndComputations();
+    for (int move = 0; move < 4; ++move) {
+        Views.SetEntryStart(bar, Views.EntryStart(bar) + (move % 2 ? -1 : 1));
+        Views.TimeChart()->repaint();
+    }
+    EXPECT_GE(Views.EndComputations() - ends, 4) << "each move's end is computed anew";
+    EXPECT_EQ(Views.ResourceLookupBuilds(), builds);
+
+    TSetupValues values;
+    TResourceSetup resources = *Views.SetupValuesFromDocument().Resources;
+    resources.Rows.insert(resources.Rows.begin(), TSetupResourceRow{QStringLiteral("\"\"\"Machine 0\"\"\""), -1});
+    values.Resources = resources;
+    Views.ConfirmSetup(values);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->PositionIndex(), 2);
+    Views.SetEntryStart(bar, Views.EntryStart(bar) + 1);
+    Views.TimeChart()->repaint();
+    EXPECT_EQ(bar->PositionIndex(), 2);
+    EXPECT_EQ(Views.EntryRow(bar), 2);
+}
+
 TEST_F(ChartScrollPaintTest, CaptionBoxesFollowTheFontAndTheResources)
 {
     // The caption box as the chart's paint and scrolling take it, beside
