@@ -463,6 +463,8 @@ protected:
     mutable TStringList FDefaultItems;
     const TPositionLookup* FPositionLookup = nullptr;
     mutable std::shared_ptr<const TPositionLookup> FKeptPositionLookup;
+    // The revision of the resource items the kept lookup was last found to match.
+    mutable uint64_t FKeptPositionRevision = 0;
     // The first item index of each caption of a pull-down column, kept while
     // the column's items are the ones it was built from: every entry's colour
     // cell is looked up whenever its fields are derived.
@@ -484,6 +486,8 @@ protected:
     // FPositionsByRow[FRowPositionStarts[r] .. FRowPositionStarts[r + 1]).
     std::vector<int32_t> FRowPositionStarts;
     std::vector<int32_t> FPositionsByRow;
+    // Changes whenever the rows' positions and work times are made again.
+    uint64_t FPositionRowsEpoch = 1;
     double FDayWindowBegin = 1.0;
     double FDayWindowEnd = 0;
     QStringList FPositionGroups{QString()};
@@ -1038,6 +1042,8 @@ protected:
     tDateList FFreeHolidays;
     std::vector<uint8_t> FFreeWeekdays;
     uint8_t FFreeWeekdaysOfAny = 0;
+    // The rows FFreeWeekdays was made for (see FPositionRowsEpoch).
+    uint64_t FFreeWeekdaysEpoch = 0;
     double FFreeDaysFirst = 0;
     double FFreeDaysLast = 0;
     double FEntrySpanFirst = 0;

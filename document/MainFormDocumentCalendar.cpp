@@ -217,19 +217,25 @@ void TMainFormDocument::RebuildFreeDays(double first, double last)
     last = ClampDay(last);
     FFreeDaysFirst = firstDay;
     FFreeDaysLast = std::max(firstDay, last);
-    const int32_t rows = GetShownPositionCount();
-    FFreeWeekdays.assign(size_t(std::max(rows, 0)), 0);
-    FFreeWeekdays.shrink_to_fit();
-    FFreeWeekdaysOfAny = 0;
-    for (int32_t row = 0; row < rows; ++row) {
-        const TWeekWorkTimes week = GetWorkTimesOfPosition(row);
-        uint8_t mask = 0;
-        for (size_t weekday = 0; weekday < week.size(); ++weekday) {
-            if (!week[weekday].Enabled)
-                mask = uint8_t(mask | (1u << weekday));
+    // The rows' free weekdays change only with the rows: a range moved by
+    // an edit does not walk every resource again.
+    const int32_t rows = std::max(GetShownPositionCount(), 0);
+    if (FFreeWeekdaysEpoch != FPositionRowsEpoch || FFreeWeekdays.size() != size_t(rows)) {
+        FFreeWeekdaysEpoch = FPositionRowsEpoch;
+        FFreeWeekdays.assign(size_t(rows), 0);
+        FFreeWeekdays.shrink_to_fit();
+        FFreeWeekdaysOfAny = 0;
+        for (int32_t row = 0; row < rows; ++row) {
+            const std::span<const int32_t> positions = PositionsOfRow(row);
+            const TWeekWorkTimes& week = WorkTimesOf(positions.empty() ? -1 : positions.front());
+            uint8_t mask = 0;
+            for (size_t weekday = 0; weekday < week.size(); ++weekday) {
+                if (!week[weekday].Enabled)
+                    mask = uint8_t(mask | (1u << weekday));
+            }
+            FFreeWeekdays[size_t(row)] = mask;
+            FFreeWeekdaysOfAny = uint8_t(FFreeWeekdaysOfAny | mask);
         }
-        FFreeWeekdays[size_t(row)] = mask;
-        FFreeWeekdaysOfAny = uint8_t(FFreeWeekdaysOfAny | mask);
     }
     if (firstDay < last) {
         const int firstYear = YearOfDate(firstDay);

@@ -78,6 +78,10 @@ std::shared_ptr<const TMainFormDocument::TPositionLookup> TMainFormDocument::Kep
 {
     const int column = ColumnOfRole(tbTable, TColumnRole::Position);
     const TStringList& items = GetColumnItems(tbTable, column);
+    if (FKeptPositionLookup && FKeptPositionLookup->Column == column && FKeptPositionRevision == items.Revision())
+        return FKeptPositionLookup;
+    // Changed, or another list: the items may still be the same texts.
+    FKeptPositionRevision = items.Revision();
     bool same = FKeptPositionLookup && FKeptPositionLookup->Column == column &&
                 FKeptPositionLookup->Items.size() == items.Count();
     for (int i = 0; same && i < items.Count(); ++i)
@@ -149,6 +153,7 @@ void TMainFormDocument::RebuildPositionRows()
         groupRows.insert(key(id, FGroupPositions.RowOfResource(row)), row);
     }
     FCalendarWeeksStale = true;
+    ++FPositionRowsEpoch;
     FPositionRows.assign(size_t(count), HiddenPositionRow);
     FWorkTimes.assign(size_t(count), nullptr);
     // Every row of a resource knows all rows of that resource, and shares its week.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <utility>
 
@@ -132,6 +133,8 @@ TStringList& TStringList::operator=(TStringList&& other) noexcept
     }
     FItems = std::move(other.FItems);
     other.FItems.clear();
+    FRevision = NextRevision();
+    other.FRevision = NextRevision();
     OnChange = std::move(other.OnChange);
     OnChanging = std::move(other.OnChanging);
     other.OnChange = nullptr;
@@ -180,8 +183,15 @@ void TStringList::EndUpdate()
         Changed();
 }
 
+uint64_t TStringList::NextRevision()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TStringList::Changing()
 {
+    FRevision = NextRevision();
     if (FUpdateCount == 0 && OnChanging)
         OnChanging(*this);
 }

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
 
     // --- items ---
     int Count() const { return static_cast<int>(FItems.size()); }
+    // Taken anew by every change of the list, and never shared by two lists:
+    // a result derived from the items can tell they are still the ones it
+    // was derived from without comparing them.
+    uint64_t Revision() const { return FRevision; }
     const QString& operator[](int index) const { return Strings(index); }
     const QString& Strings(int index) const;
     void SetStrings(int index, const QString& s);
@@ -202,6 +207,7 @@ private:
         void* Object = nullptr;
     };
 
+    static uint64_t NextRevision();
     void Changing();
     void Changed();
     void CheckIndex(int index) const;
@@ -216,6 +222,7 @@ private:
     void ReadDelimited(const QString& value, QChar delimiter, QChar quote);
 
     std::vector<TItem> FItems;
+    uint64_t FRevision = NextRevision();
     int FUpdateCount = 0;
     bool FSorted = false;
     bool FCaseSensitive = false;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace std::string_view_literals;
@@ -777,6 +779,50 @@ TEST(StringListEvents, NoEventWhenUnassignedOrWhenNothingChanges)
     list.SetCommaText("c,d");
     EXPECT_EQ(changed, 2);
     EXPECT_EQ(list.Count(), 2);
+}
+
+// Every way of changing the items takes a new revision, also inside an
+// update bracket (where no event is sent); reading takes none; and two
+// lists never share one, also after one is moved into the other.
+TEST(StringListEvents, EveryChangeTakesANewRevision)
+{
+    const std::vector<std::pair<const char*, std::function<void(TStringList&)>>> changes = {
+        {"Add", [](TStringList& l) { l.Add("z"); }},
+        {"Insert", [](TStringList& l) { l.Insert(0, "z"); }},
+        {"SetStrings", [](TStringList& l) { l.SetStrings(1, "z"); }},
+        {"Delete", [](TStringList& l) { l.Delete(0); }},
+        {"Clear", [](TStringList& l) { l.Clear(); }},
+        {"Exchange", [](TStringList& l) { l.Exchange(0, 2); }},
+        {"Move", [](TStringList& l) { l.Move(0, 2); }},
+        {"Sort", [](TStringList& l) { l.Sort(); }},
+        {"SetSorted", [](TStringList& l) { l.SetSorted(true); }},
+        {"SetCommaText", [](TStringList& l) { l.SetCommaText("x,y"); }},
+        {"SetText", [](TStringList& l) { l.SetText("x\r\ny"); }},
+        {"SetValues", [](TStringList& l) { l.SetValues("k", "v"); }},
+        {"bracketed Add", [](TStringList& l) {
+             l.BeginUpdate();
+             l.Add("z");
+             l.EndUpdate();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        TStringList list;
+        list.SetCommaText("c,b,a");
+        const uint64_t before = list.Revision();
+        (void)list[1];
+        (void)list.CommaText();
+        EXPECT_EQ(list.Revision(), before) << name << ": reading changed the revision";
+        change(list);
+        EXPECT_NE(list.Revision(), before) << name;
+    }
+    TStringList a;
+    TStringList b;
+    EXPECT_NE(a.Revision(), b.Revision());
+    a.Add("x");
+    const uint64_t ofA = a.Revision();
+    b = std::move(a);
+    EXPECT_NE(b.Revision(), ofA);
+    EXPECT_NE(a.Revision(), b.Revision());
 }
 
 // ---------------------------------------------------------------------------
