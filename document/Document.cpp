@@ -316,12 +316,25 @@ namespace {
 // answered with the latest mark, which costs a rebuild, never a stale answer.
 constexpr int32_t EndMarkPositions = 1 << 20;
 
+// Marks kept for PositionsMarkedSince: past this many, asking every
+// position costs less than the log.
+constexpr size_t EndMarkLogLimit = 4096;
+
 } // namespace
 
 void TDocument::NoteEndMarked(int32_t position)
 {
     ++FEndsMarked;
-    if (position < 0 || position >= EndMarkPositions)
+    // Entries without a position meet every mark: nothing to log.
+    if (position < 0)
+        return;
+    if (position >= EndMarkPositions || FEndMarkLog.size() >= EndMarkLogLimit) {
+        FEndMarkLog.clear();
+        FEndMarkLogFloor = FEndsMarked;
+    } else {
+        FEndMarkLog.emplace_back(FEndsMarked, position);
+    }
+    if (position >= EndMarkPositions)
         return;
     if (size_t(position) >= FEndsMarkedAt.size())
         FEndsMarkedAt.resize(size_t(position) + 1, 0);
@@ -331,6 +344,19 @@ void TDocument::NoteEndMarked(int32_t position)
 void TDocument::NoteAllEndsMarked()
 {
     FAllEndsMarked = ++FEndsMarked;
+    FEndMarkLog.clear();
+    FEndMarkLogFloor = FEndsMarked;
+}
+
+bool TDocument::PositionsMarkedSince(uint64_t since, std::vector<int32_t>& positions) const
+{
+    if (since < FEndMarkLogFloor)
+        return false;
+    const auto first = std::upper_bound(FEndMarkLog.begin(), FEndMarkLog.end(), since,
+                                        [](uint64_t epoch, const auto& mark) { return epoch < mark.first; });
+    for (auto it = first; it != FEndMarkLog.end(); ++it)
+        positions.push_back(it->second);
+    return true;
 }
 
 uint64_t TDocument::EndsMarkedEpoch(int32_t position) const

@@ -114,6 +114,11 @@ public:
     // entries by their dates asks instead when the ends of a position
     // (-1: of entries without one) were last marked; the figure only grows.
     uint64_t EndsMarkedEpoch(int32_t position) const;
+    // Adds the positions whose ends were marked after the epoch `since`
+    // (some maybe twice), so that a view need not ask every position; false
+    // when those marks are no longer all known (every end was marked, or
+    // too many positions since): then every position may have been.
+    bool PositionsMarkedSince(uint64_t since, std::vector<int32_t>& positions) const;
     // The document's set-up and holidays as a document file holds them: the
     // lines that lead every whole document sent to a peer.
     void WriteSetupAndHolidays(TCustomIniFile& ini) const;
@@ -169,4 +174,7 @@ private:
     uint64_t FEndsMarked = 0;
     uint64_t FAllEndsMarked = 0;
     std::vector<uint64_t> FEndsMarkedAt;
+    // The marks made after FEndMarkLogFloor, in order: {epoch, position}.
+    std::vector<std::pair<uint64_t, int32_t>> FEndMarkLog;
+    uint64_t FEndMarkLogFloor = 0;
 };

@@ -161,11 +161,25 @@ TPositionEntries::TTaken TPositionEntries::Take(TUser user) const
     // Ends marked since the user looked move without a notice.
     if (taken.EndsMarked > marks.EndsSeen) {
         const int32_t count = PositionCount();
-        for (int32_t p = Elsewhere; p < count; ++p) {
+        const auto take = [&](int32_t p) {
             const size_t at = size_t(p + 1);
             const bool noted = at < marks.Marked.size() && marks.Marked[at];
             if (!noted && document.EndsMarkedEpoch(p) > marks.EndsSeen)
                 taken.Positions.push_back(p);
+        };
+        // The document names the few positions marked since; only when it
+        // no longer knows them all is every position asked.
+        std::vector<int32_t> marked{Elsewhere};
+        if (document.PositionsMarkedSince(marks.EndsSeen, marked)) {
+            std::sort(marked.begin(), marked.end());
+            marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+            for (const int32_t p : marked) {
+                if (p < count)
+                    take(p);
+            }
+        } else {
+            for (int32_t p = Elsewhere; p < count; ++p)
+                take(p);
         }
     }
     return taken;

@@ -232,4 +232,56 @@ TEST(KeptRangeAndOverlaps, AResourceChangeUpdatesBothRows)
     EXPECT_FALSE(d.IsInOverlapList(c));
 }
 
+// A view that files tasks by their dates learns from the document which
+// positions had ends marked since it last looked, up to a limit; past it,
+// or once every end was marked, the document says it no longer knows them
+// all, and the kept span asks every position. Either way it equals the
+// whole plan's.
+TEST(KeptRangeAndOverlaps, MarkedPositionsAreNamedUntilTooManyToKeep)
+{
+    KeptDocument doc(false);
+    TMainFormDocument& d = doc.Document;
+    const TDocument& document = d.Document();
+    const double monday = Day(2024, 5, 6);
+    std::vector<TEntryData*> lathe;
+    TEntryData* press = nullptr;
+    {
+        TMainFormDocument::TBusyGuard busy(d, QString());
+        for (int i = 0; i < 6000; ++i)
+            lathe.push_back(d.AddEntry(d.NextEntryId(), tbTable, eoQuiet, monday + i % 140, 480, 0));
+        press = d.AddEntry(d.NextEntryId(), tbTable, eoQuiet, monday + 150, 480, 2);
+    }
+    doc.SettleWholly();
+    ASSERT_EQ(press->PositionIndex(), 2);
+
+    const uint64_t seen = document.EndsMarkedEpoch(-1);
+    std::vector<int32_t> named;
+    ASSERT_TRUE(document.PositionsMarkedSince(seen, named));
+    EXPECT_TRUE(named.empty());
+    d.MarkEndDirty(press);
+    ASSERT_TRUE(document.PositionsMarkedSince(seen, named));
+    EXPECT_EQ(named, std::vector<int32_t>{2});
+
+    for (TEntryData* task : lathe)
+        d.MarkEndDirty(task);
+    named.clear();
+    EXPECT_FALSE(document.PositionsMarkedSince(seen, named)) << "more marks than kept";
+    const uint64_t later = document.EndsMarkedEpoch(-1);
+    d.MarkEndDirty(press);
+    ASSERT_TRUE(document.PositionsMarkedSince(later, named));
+    EXPECT_EQ(named, std::vector<int32_t>{2});
+    EXPECT_EQ(doc.Settle(), doc.SettleWholly());
+
+    // An absence on the press pushes its task far out and marks it; the
+    // kept span finds the new end.
+    const TDerived before = doc.Settle();
+    {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        d.AddEntry(d.NextEntryId(), tbExclude, eoLocal, monday + 140, 480 * 80, 1);
+    }
+    const TDerived kept = doc.Settle();
+    EXPECT_GT(kept.SpanLast, before.SpanLast);
+    EXPECT_EQ(kept, doc.SettleWholly());
+}
+
 } // namespace
