@@ -186,6 +186,28 @@ TCompletingComboBox::TCompletingComboBox(QWidget* parent) : QComboBox(parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    // Any change of the items forgets the index of their texts.
+    const auto forget = [this] { FIndexValid = false; };
+    QAbstractItemModel* items = model();
+    connect(items, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(items, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(items, &QAbstractItemModel::rowsMoved, this, forget);
+    connect(items, &QAbstractItemModel::dataChanged, this, forget);
+    connect(items, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(items, &QAbstractItemModel::modelReset, this, forget);
+}
+
+int TCompletingComboBox::IndexOfText(const QString& text) const
+{
+    if (!FIndexValid) {
+        FIndexOfText.clear();
+        FIndexOfText.reserve(count());
+        // Backwards: of equal texts, the first item's index is kept.
+        for (int i = count() - 1; i >= 0; --i)
+            FIndexOfText.insert(itemText(i), i);
+        FIndexValid = true;
+    }
+    return FIndexOfText.value(text, -1);
 }
 
 // The combo box hands its keys to its edit itself; the completion follows

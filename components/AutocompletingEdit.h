@@ -61,6 +61,7 @@ private:
 // (case-insensitive prefix), except after Backspace, Delete and Shift, so
 // that the user can shorten the text.
 #include <QComboBox>
+#include <QHash>
 
 class TCompletingComboBox : public QComboBox
 {
@@ -69,10 +70,17 @@ public:
     bool TextCompletion() const { return FTextCompletion; }
     void SetTextCompletion(bool value) { FTextCompletion = value; }
     std::function<void()> OnChange;
+    // The first item whose text is exactly `text`, or -1: what
+    // findText(text, Qt::MatchExactly) answers, from an index of the texts
+    // kept while the items stay as they are (a list of ten thousand
+    // resources is not walked for every selection shown).
+    int IndexOfText(const QString& text) const;
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     bool FTextCompletion = false;
+    mutable QHash<QString, int> FIndexOfText;
+    mutable bool FIndexValid = false;
 };

@@ -647,7 +647,8 @@ void TMainFormViews::UpdateMultiSelectionEditor()
                     continue;
                 edit->setText(value);
             } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-                const int index = combo->findText(value, Qt::MatchExactly);
+                const auto* completing = dynamic_cast<TCompletingComboBox*>(combo);
+                const int index = completing ? completing->IndexOfText(value) : combo->findText(value, Qt::MatchExactly);
                 if (index >= 0)
                     combo->setCurrentIndex(index);
                 else if (combo->isEditable())

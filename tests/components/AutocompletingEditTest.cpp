@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -157,5 +160,34 @@ TEST(AutocompletingEditTest, ItemsAreKeptInLocaleOrderWhateverOrderTheyComeIn)
         TAutocompletingEdit gathered;
         gathered.SetItemsSource([&list] { return list; });
         EXPECT_EQ(gathered.Items(), localeOrder(list)) << list.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+// The index of the items' texts answers what findText answers for an exact
+// text, also after each way the items change (the editor shows a selection's
+// resource in a list of thousands through it).
+TEST(CompletingComboBoxTest, IndexOfTextAgreesWithFindTextAfterEveryChange)
+{
+    TCompletingComboBox combo;
+    combo.addItems({QStringLiteral("Lathe"), QStringLiteral("Press"), QStringLiteral("lathe"), QStringLiteral("Press"),
+                    QString()});
+    const QStringList asked = {QStringLiteral("Lathe"), QStringLiteral("lathe"), QStringLiteral("Press"),
+                               QStringLiteral("Saw"), QString(), QStringLiteral("Lat")};
+    const auto agree = [&](const char* after) {
+        for (const QString& text : asked)
+            EXPECT_EQ(combo.IndexOfText(text), combo.findText(text, Qt::MatchExactly)) << after << ": " << qPrintable(text);
+    };
+    agree("filled");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"insertItem", [&] { combo.insertItem(0, QStringLiteral("Press")); }},
+        {"removeItem", [&] { combo.removeItem(0); }},
+        {"setItemText", [&] { combo.setItemText(1, QStringLiteral("Saw")); }},
+        {"addItem", [&] { combo.addItem(QStringLiteral("Lat")); }},
+        {"clear", [&] { combo.clear(); }},
+        {"addItems", [&] { combo.addItems({QStringLiteral("Saw"), QStringLiteral("Lathe")}); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        agree(name);
     }
 }
