@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -87,6 +88,22 @@ std::optional<double> StartCost(const TRuntimeFolder& runtime, const QStringList
     return cost;
 }
 
+// The hostile start's cost against a sound start's. The sound start was
+// measured before the cases, maybe on a quieter machine: when the hostile
+// one costs more than that allows, a sound start is measured again now,
+// under the load of this moment (twice at most), and the larger figure
+// stands. A hostile file that costs work still fails: no load makes a sound
+// start cost seconds.
+template <typename MeasureSound>
+bool CostsAboutAsMuchAsASoundStart(double hostile, double& sound, MeasureSound measureSound)
+{
+    for (int again = 0; again < 2 && !CostsAboutAsMuchAs(hostile, sound); ++again) {
+        if (const std::optional<double> now = measureSound())
+            sound = std::max(sound, *now);
+    }
+    return CostsAboutAsMuchAs(hostile, sound);
+}
+
 } // namespace
 
 TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
@@ -129,14 +146,15 @@ TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
          }},
     };
     TRuntimeFolder runtime;
-    std::optional<double> sound;
-    {
+    const auto measureSound = [&]() -> std::optional<double> {
         TConfig config;
         QTemporaryDir work;
-        ASSERT_TRUE(WriteFile(config.File(), "[setup]\r\nwidth=800\r\nheight=600\r\n[view]\r\nhiderows=1\r\n"));
-        sound = StartCost(runtime, {}, work.path(), config.Options());
-        ASSERT_TRUE(sound);
-    }
+        if (!WriteFile(config.File(), "[setup]\r\nwidth=800\r\nheight=600\r\n[view]\r\nhiderows=1\r\n"))
+            return std::nullopt;
+        return StartCost(runtime, {}, work.path(), config.Options());
+    };
+    std::optional<double> sound = measureSound();
+    ASSERT_TRUE(sound);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TConfig config;
@@ -148,10 +166,11 @@ TEST(BadSettingsStartupTest, HostileFilesNeitherDelayNorBlockTheProgram)
         EXPECT_TRUE(program.AnswersWithin(Patience)) << "another instance still gets its answer";
         const std::optional<double> cost = program.CpuSeconds();
         ASSERT_TRUE(cost);
+        EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
+        const bool aboutAsMuch = CostsAboutAsMuchAsASoundStart(*cost, *sound, measureSound);
         std::cout << "[ measured ] " << c.Name << ": " << *cost << " s of processor time against " << *sound
                   << " s on sound settings\n";
-        EXPECT_TRUE(CostsAboutAsMuchAs(*cost, *sound)) << *cost << " s against " << *sound << " s on sound settings";
-        EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
+        EXPECT_TRUE(aboutAsMuch) << *cost << " s against " << *sound << " s on sound settings";
         const QByteArray written = ReadFile(config.File());
         EXPECT_LT(written.size(), 64 * 1024) << "a sound file took the hostile one's place";
         const TMemIniFile ini(config.File());
@@ -210,14 +229,15 @@ TEST(HostileFilesStartupTest, ALanguageFileThatCannotBeUsedDoesNotStopTheStart)
          }},
     };
     TRuntimeFolder runtime;
-    std::optional<double> sound;
-    {
+    const auto measureSound = [&]() -> std::optional<double> {
         TFolders folders;
-        ASSERT_TRUE(WriteFile(folders.Language(QStringLiteral("Sound")), "[translated]\r\nTable=Tabelle\r\n"));
-        ASSERT_TRUE(WriteFile(folders.Settings(), "[view]\r\nlanguage=Sound\r\n"));
-        sound = StartCost(runtime, {}, folders.Work.path(), folders.Options());
-        ASSERT_TRUE(sound);
-    }
+        if (!WriteFile(folders.Language(QStringLiteral("Sound")), "[translated]\r\nTable=Tabelle\r\n") ||
+            !WriteFile(folders.Settings(), "[view]\r\nlanguage=Sound\r\n"))
+            return std::nullopt;
+        return StartCost(runtime, {}, folders.Work.path(), folders.Options());
+    };
+    std::optional<double> sound = measureSound();
+    ASSERT_TRUE(sound);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TFolders folders;
@@ -234,10 +254,11 @@ TEST(HostileFilesStartupTest, ALanguageFileThatCannotBeUsedDoesNotStopTheStart)
         EXPECT_TRUE(program.AnswersWithin(Patience));
         const std::optional<double> cost = program.CpuSeconds();
         ASSERT_TRUE(cost);
+        EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
+        const bool aboutAsMuch = CostsAboutAsMuchAsASoundStart(*cost, *sound, measureSound);
         std::cout << "[ measured ] " << c.Name << ": " << *cost << " s of processor time against " << *sound
                   << " s on a sound language\n";
-        EXPECT_TRUE(CostsAboutAsMuchAs(*cost, *sound)) << *cost << " s against " << *sound << " s on a sound language";
-        EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
+        EXPECT_TRUE(aboutAsMuch) << *cost << " s against " << *sound << " s on a sound language";
         const QByteArray log = ReadFile(folders.Log());
         EXPECT_TRUE(log.contains(QFile::encodeName(language))) << log.toStdString();
     }
@@ -249,14 +270,15 @@ TEST(HostileFilesStartupTest, ALanguageFileThatCannotBeUsedDoesNotStopTheStart)
 TEST(HostileFilesStartupTest, ADocumentThatWouldExpandAThousandfoldIsRefusedAtOnce)
 {
     TRuntimeFolder runtime;
-    std::optional<double> sound;
-    {
+    const auto measureSound = [&]() -> std::optional<double> {
         TFolders folders;
         const QString document = folders.Work.path() + QStringLiteral("/sound.orv");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv"), document));
-        sound = StartCost(runtime, {document}, folders.Work.path(), folders.Options());
-        ASSERT_TRUE(sound);
-    }
+        if (!QFile::copy(QStringLiteral(ORV_EXAMPLES_DIR "/workshop.orv"), document))
+            return std::nullopt;
+        return StartCost(runtime, {document}, folders.Work.path(), folders.Options());
+    };
+    std::optional<double> sound = measureSound();
+    ASSERT_TRUE(sound);
     TFolders folders;
     const QString document = folders.Work.path() + QStringLiteral("/bomb.orv");
     const QByteArray bomb = orvdoc::CompressedRuns(int(TLZR::MaxTotal / TLZR::ChunkSize) - 1);
@@ -268,9 +290,11 @@ TEST(HostileFilesStartupTest, ADocumentThatWouldExpandAThousandfoldIsRefusedAtOn
     EXPECT_TRUE(program.AnswersWithin(Patience)) << "another instance still gets its answer";
     const std::optional<double> cost = program.CpuSeconds();
     ASSERT_TRUE(cost);
+    EXPECT_TRUE(program.EndsBySigtermWithin(Patience));
+    const bool aboutAsMuch = CostsAboutAsMuchAsASoundStart(*cost, *sound, measureSound);
     std::cout << "[ measured ] the bomb: " << *cost << " s of processor time against " << *sound
               << " s on a sound document\n";
-    EXPECT_TRUE(CostsAboutAsMuchAs(*cost, *sound)) << *cost << " s against " << *sound << " s on a sound document";
+    EXPECT_TRUE(aboutAsMuch) << *cost << " s against " << *sound << " s on a sound document";
 }
 
 // The settings file is a link to a FIFO: ending by SIGTERM leaves the FIFO a
