@@ -11,6 +11,8 @@
 
 int RunProgram(int argc, char** argv, const std::function<void(TMainForm&)>& started)
 {
+    // Before anything is allocated: the heap of a big document in huge pages.
+    RestartWithHugePageHeap(argv);
     // Before the big buffers of a document come.
     TuneHeapForBigDocuments();
     TOrvApplication app(argc, argv);

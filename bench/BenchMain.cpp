@@ -10,7 +10,9 @@
 
 int main(int argc, char** argv)
 {
-    // The heap as the program sets it up.
+    // The heap as the program sets it up (the programs the benchmarks start
+    // inherit the setting, the yardsticks among them).
+    RestartWithHugePageHeap(argv);
     TuneHeapForBigDocuments();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);

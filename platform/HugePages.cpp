@@ -1,8 +1,13 @@
 #include "platform/HugePages.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -40,6 +45,54 @@ void TuneHeapForBigDocuments() noexcept
     (void)::mallopt(M_MMAP_THRESHOLD, MapAbove);
     (void)::mallopt(M_TRIM_THRESHOLD, 2 * MapAbove);
     (void)::mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
+
+namespace {
+
+// The system's policy for transparent huge pages, as its switch reads:
+// "always [madvise] never" when only memory that asks gets them.
+bool HugePagesOnlyWhenAsked() noexcept
+{
+    const int file = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    char text[128] = {};
+    const ssize_t read = ::read(file, text, sizeof(text) - 1);
+    ::close(file);
+    return read > 0 && std::strstr(text, "[madvise]") != nullptr;
+}
+
+} // namespace
+
+void RestartWithHugePageHeap(char** argv) noexcept
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    static constexpr const char* Variable = "GLIBC_TUNABLES";
+    static constexpr const char* Setting = "glibc.malloc.hugetlb=1";
+    if (!argv || !argv[0])
+        return;
+    const char* const before = std::getenv(Variable);
+    // Set by an earlier start of this process, or by the user either way.
+    if (before && std::strstr(before, "glibc.malloc.hugetlb"))
+        return;
+    if (!HugePagesOnlyWhenAsked())
+        return;
+    try {
+        const std::string kept = before ? before : "";
+        const std::string value = kept.empty() ? Setting : kept + ':' + Setting;
+        if (::setenv(Variable, value.c_str(), 1) != 0)
+            return;
+        ::execv("/proc/self/exe", argv);
+        // Not started again: the programs this one starts need not inherit it.
+        if (before)
+            ::setenv(Variable, kept.c_str(), 1);
+        else
+            ::unsetenv(Variable);
+    } catch (...) {
+    }
+#else
+    (void)argv;
 #endif
 }
 

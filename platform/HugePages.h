@@ -24,6 +24,18 @@ void AdviseHugePages(void* data, size_t bytes) noexcept;
 // library has no such settings.
 void TuneHeapForBigDocuments() noexcept;
 
+// Starts the program image again, once, with the C library told to back
+// the heap with huge pages, where the system gives them only to memory that
+// asks for them: a big document's entries, cells and nodes are millions of
+// small blocks from the heap, and in 4 KB pages their faults alone cost
+// seconds of an open. The allocator reads that setting only when a process
+// starts, so it must be in the environment before; a user's own allocator
+// settings are kept. Call first thing in main, with main's `argv`. Returns
+// (having changed nothing) where the system has no such pages, gives them to
+// every heap anyway, the setting is there already, a sanitizer brings its
+// own allocator, or the program cannot be started again.
+void RestartWithHugePageHeap(char** argv) noexcept;
+
 // Gives the heap's free pages back to the system, after work that passed
 // through far more memory than it keeps (a document read through its file's
 // text and a copy of its rows): the trim threshold above would otherwise keep

@@ -148,3 +148,80 @@ TEST(StartupTest, StaleSocketsAreRemoved)
     ASSERT_TRUE(program.Tell(QStringLiteral("close")));
     EXPECT_TRUE(program.FinishedCleanly());
 }
+
+namespace {
+
+// The system's policy for transparent huge pages: "always", "madvise" or "never".
+QString HugePagePolicy()
+{
+    QFile policy(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    if (!policy.open(QIODevice::ReadOnly))
+        return QStringLiteral("never");
+    const QString text = QString::fromLatin1(policy.readAll());
+    const qsizetype open = text.indexOf(u'[');
+    const qsizetype close = text.indexOf(u']', open);
+    return open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QStringLiteral("never");
+}
+
+// Whether any mapping of the process's heap may be backed by huge pages.
+bool HeapTakesHugePages(qint64 processId)
+{
+    QFile maps(QStringLiteral("/proc/%1/smaps").arg(processId));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    bool inHeap = false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        // A mapping's first line starts with its address range.
+        if (!line.isEmpty() && line.indexOf(':') > line.indexOf(' '))
+            inHeap = line.endsWith("[heap]");
+        else if (inHeap && line.startsWith("THPeligible:") && line.trimmed().endsWith('1'))
+            return true;
+    }
+    return false;
+}
+
+// The process's environment as it was started, its variables separated by
+// NULs (the C library may cut a value of its own settings into pieces there).
+QByteArray EnvironmentOf(qint64 processId)
+{
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(processId));
+    return environ.open(QIODevice::ReadOnly) ? environ.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The millions of small blocks of a big plan come from a heap backed by
+// huge pages, whether or not the user set the allocator up otherwise (kept
+// as it was); the program, started anew for it, still opens its document.
+TEST(StartupTest, TheHeapTakesHugePagesAndTheUsersAllocatorSettingsStay)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+#endif
+    const QString policy = HugePagePolicy();
+    if (policy == QStringLiteral("never"))
+        GTEST_SKIP() << "this system gives no process huge pages";
+    const std::optional<QString> settingsOfTheUser[] = {std::nullopt, QStringLiteral("glibc.malloc.arena_max=2")};
+    for (const std::optional<QString>& own : settingsOfTheUser) {
+        SCOPED_TRACE(own.value_or(QStringLiteral("no settings of the user's")).toStdString());
+        TRuntimeFolder runtime;
+        QTemporaryDir work;
+        const QString plan = CopySample(work, QStringLiteral("plan.orv"));
+        TProgramOptions options;
+        options.Environment.append({QStringLiteral("GLIBC_TUNABLES"), own});
+        TProgram program(runtime, {plan}, work.path(), options);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, orvtest::HangCeiling));
+        EXPECT_EQ(program.Caption(), QStringLiteral("Orv - ") + plan);
+        EXPECT_TRUE(HeapTakesHugePages(program.ProcessId()));
+        if (policy == QStringLiteral("madvise")) {
+            const QByteArray environment = EnvironmentOf(program.ProcessId());
+            EXPECT_TRUE(environment.contains("glibc.malloc.hugetlb=1"));
+            if (own) {
+                EXPECT_TRUE(environment.contains("GLIBC_TUNABLES=" + own->toLatin1()));
+            }
+        }
+        program.Terminate();
+        ASSERT_TRUE(program.FinishedCleanly());
+    }
+}
