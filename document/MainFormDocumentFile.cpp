@@ -155,15 +155,29 @@ struct TMainFormDocument::TSetupImage
     QString FontName;
 };
 
+// A table's rows as read from a file. The cells are numbers of texts kept
+// once per column, not a list of texts per row: read while the file's whole
+// text is still in memory, a list per row would put each row's cells beside
+// that text, where numbers cost a few bytes; the lists are made with the
+// entries, once the file's text has gone.
 struct TMainFormDocument::TRowsImage
 {
     struct TRow
     {
-        QStringList Cells;
         double LastChanged = 0;
         std::optional<int32_t> Id;
     };
+    int ColumnCount = 0;
     std::vector<TRow> Rows;
+    // Row after row, ColumnCount cells each: the number of the cell's text
+    // in its column's pool (TTextPool::NoText where the row has none).
+    std::vector<uint32_t> Cells;
+    std::vector<TTextPool> Texts;
+
+    const QString& Cell(size_t row, int column) const
+    {
+        return Texts[size_t(column)].At(Cells[row * size_t(ColumnCount) + size_t(column)]);
+    }
 };
 
 struct TMainFormDocument::TDocumentImage
@@ -597,18 +611,18 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
         return name.size() == key.size() && name.compare(key, Qt::CaseInsensitive) == 0;
     };
     TRowsImage image;
+    image.ColumnCount = columnCount;
     image.Rows.reserve(size_t(count));
+    // Cells of one column that read the same text share it.
+    image.Texts.resize(size_t(columnCount));
+    image.Cells.assign(size_t(count) * size_t(columnCount), TTextPool::NoText);
     const double now = DateClockNow();
     constexpr int32_t noId = std::numeric_limits<int32_t>::min();
-    std::vector<bool> filled(static_cast<size_t>(columnCount));
-    // Cells of one column that read the same text share it.
-    std::vector<TTextPool> pools(static_cast<size_t>(columnCount));
     for (int row = 0; row < count; ++row) {
         OpenStep(TOpenStage::Reading, row, count);
         const QString item = RowSection(table, row);
         TRowsImage::TRow& result = image.Rows.emplace_back();
-        result.Cells.resize(columnCount);
-        std::fill(filled.begin(), filled.end(), false);
+        uint32_t* const cells = image.Cells.data() + size_t(row) * size_t(columnCount);
         bool stamped = false;
         bool identified = false;
         int32_t id = noId;
@@ -637,10 +651,8 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
             if (!columns)
                 return;
             for (const int column : *columns) {
-                if (!filled[column]) {
-                    filled[column] = true;
-                    result.Cells[column] = pools[size_t(column)].Text(value);
-                }
+                if (cells[column] == TTextPool::NoText)
+                    cells[column] = image.Texts[size_t(column)].Index(value);
             }
         });
         if (id != noId)
@@ -651,19 +663,16 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
 
 void TMainFormDocument::ApplyRows(TWhichTable table, const TRowsImage& rows, bool keepIds)
 {
-    for (const TRowsImage::TRow& row : rows.Rows) {
-        OpenStep(TOpenStage::Building, &row - rows.Rows.data(), int64_t(rows.Rows.size()));
+    for (size_t i = 0; i < rows.Rows.size(); ++i) {
+        const TRowsImage::TRow& row = rows.Rows[i];
+        OpenStep(TOpenStage::Building, int64_t(i), int64_t(rows.Rows.size()));
         TEntryData* entry = InsertEntry(keepIds && row.Id ? *row.Id : NextEntryId(), table);
         if (!entry)
             continue;
-        // A row of the table's width is taken whole: the entry then shares
-        // the list the reading made instead of holding a copy beside it.
-        if (row.Cells.size() == entry->Cells().size()) {
-            entry->FCells = row.Cells;
-        } else {
-            for (int column = 0; column < entry->Cells().size() && column < row.Cells.size(); ++column)
-                entry->FCells[column] = row.Cells[column];
-        }
+        // The cells share their texts with the pools and with each other.
+        const int columns = std::min(int(entry->Cells().size()), rows.ColumnCount);
+        for (int column = 0; column < columns; ++column)
+            entry->FCells[column] = rows.Cell(i, column);
         entry->FLastChanged = row.LastChanged;
     }
 }
@@ -672,13 +681,13 @@ void TMainFormDocument::AddRows(TWhichTable table, const TRowsImage& rows)
 {
     TUndoSuspendGuard quiet(*FUndoRedo);
     TTreesUpdateGuard update(*this);
-    for (const TRowsImage::TRow& row : rows.Rows) {
+    for (size_t i = 0; i < rows.Rows.size(); ++i) {
         TEntryData* entry = AddEntry(NextEntryId(), table, eoQuiet, -1.0, -1, -1);
         if (!entry)
             continue;
-        for (int column = 0; column < entry->Cells().size() && column < row.Cells.size(); ++column)
-            SetCellText(entry, column, row.Cells[column], eoQuiet);
-        entry->FLastChanged = row.LastChanged;
+        for (int column = 0; column < entry->Cells().size() && column < rows.ColumnCount; ++column)
+            SetCellText(entry, column, rows.Cell(i, column), eoQuiet);
+        entry->FLastChanged = rows.Rows[i].LastChanged;
     }
 }
 

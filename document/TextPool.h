@@ -5,31 +5,47 @@
 #include <QStringView>
 
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
-// Hands out one shared copy of each distinct text it is given, so that the
-// cells of a large plan that hold the same text (a date, a resource, a
-// status) keep one allocation between them. A pool that finds its texts
-// rarely repeat (a column of order numbers) stops sharing and forgets what
-// it kept, since there it would only add a table beside the texts.
+// Keeps one copy of each distinct text it is given and names it by a
+// number, so that the cells of a large plan that hold the same text (a
+// date, a resource, a status) keep one allocation between them, and a
+// plan's rows can be held as numbers until their entries are made. A pool
+// that finds its texts rarely repeat (a column of order numbers) stops
+// looking them up, since there a table beside the texts would only cost;
+// each text it is given is then kept as given.
 class TTextPool
 {
 public:
-    QString Text(QStringView text)
+    // The number of no text at all: a null string.
+    static constexpr uint32_t NoText = 0;
+
+    TTextPool() { FTexts.emplace_back(); }
+
+    uint32_t Index(QStringView text)
     {
-        if (FGivenUp)
-            return text.toString();
-        ++FTaken;
-        if (const auto it = FTexts.find(text); it != FTexts.end())
-            return *it;
-        QString copy = text.toString();
-        FTexts.insert(copy);
-        if (FTaken >= TrialTexts && FTexts.size() * 2 > FTaken) {
-            FGivenUp = true;
-            FTexts = {};
+        if (!FGivenUp) {
+            ++FTaken;
+            if (const auto it = FIndex.find(text); it != FIndex.end())
+                return it->second;
         }
-        return copy;
+        const auto index = static_cast<uint32_t>(FTexts.size());
+        FTexts.push_back(text.toString());
+        if (!FGivenUp) {
+            // The view is of the text's own characters, which stay where
+            // they are when the list of texts grows.
+            FIndex.emplace(QStringView(FTexts.back()), index);
+            if (FTaken >= TrialTexts && FIndex.size() * 2 > FTaken) {
+                FGivenUp = true;
+                FIndex = {};
+            }
+        }
+        return index;
     }
+    const QString& At(uint32_t index) const { return FTexts[index]; }
+    // The text, shared with every other time it was given while sharing.
+    QString Text(QStringView text) { return At(Index(text)); }
 
     bool Sharing() const { return !FGivenUp; }
 
@@ -39,15 +55,10 @@ public:
 private:
     struct THash
     {
-        using is_transparent = void;
         size_t operator()(QStringView text) const { return qHash(text); }
     };
-    struct TEqual
-    {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const { return a == b; }
-    };
-    std::unordered_set<QString, THash, TEqual> FTexts;
+    std::vector<QString> FTexts;
+    std::unordered_map<QStringView, uint32_t, THash> FIndex;
     uint64_t FTaken = 0;
     bool FGivenUp = false;
 };

@@ -25,11 +25,22 @@ TEST(TextPoolTest, RepeatedTextsShareOneCopyAndUniqueTextsStopBeingKept)
     EXPECT_TRUE(repeated.Sharing());
 
     TTextPool unique;
-    for (uint64_t i = 0; i < 2 * TTextPool::TrialTexts; ++i)
-        ASSERT_EQ(unique.Text(QString::number(i)), QString::number(i));
+    std::vector<uint32_t> numbers;
+    for (uint64_t i = 0; i < 2 * TTextPool::TrialTexts; ++i) {
+        numbers.push_back(unique.Index(QString::number(i)));
+        ASSERT_EQ(unique.At(numbers.back()), QString::number(i));
+    }
     EXPECT_FALSE(unique.Sharing());
-    // Texts still come back whole once the pool has stopped sharing.
+    // Texts still come back whole once the pool has stopped sharing, those
+    // given before as well as after.
     EXPECT_EQ(unique.Text(u"Order 7"), QStringLiteral("Order 7"));
+    for (uint64_t i = 0; i < numbers.size(); ++i)
+        ASSERT_EQ(unique.At(numbers[i]), QString::number(i)) << i;
+    // No text is the null string; an empty text is a text of its own.
+    EXPECT_TRUE(unique.At(TTextPool::NoText).isNull());
+    const uint32_t empty = repeated.Index(QStringView(u""));
+    EXPECT_NE(empty, TTextPool::NoText);
+    EXPECT_TRUE(repeated.At(empty).isEmpty());
 }
 
 // A plan read from its file keeps one copy of a text its rows repeat, and a
