@@ -78,12 +78,22 @@ void RestartWithHugePageHeap(char** argv) noexcept
         return;
     if (!HugePagesOnlyWhenAsked())
         return;
+    // The program's file by its own name, so that the process keeps its
+    // name (a start through /proc/self/exe would be named "exe"); a file
+    // replaced or removed since the start is not started again.
+    char program[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
+    if (length <= 0 || size_t(length) >= sizeof(program) - 1)
+        return;
+    program[length] = '\0';
+    if (std::strstr(program, " (deleted)") || ::access(program, X_OK) != 0)
+        return;
     try {
         const std::string kept = before ? before : "";
         const std::string value = kept.empty() ? Setting : kept + ':' + Setting;
         if (::setenv(Variable, value.c_str(), 1) != 0)
             return;
-        ::execv("/proc/self/exe", argv);
+        ::execv(program, argv);
         // Not started again: the programs this one starts need not inherit it.
         if (before)
             ::setenv(Variable, kept.c_str(), 1);

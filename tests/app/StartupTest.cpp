@@ -214,6 +214,10 @@ TEST(StartupTest, TheHeapTakesHugePagesAndTheUsersAllocatorSettingsStay)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Caption().isEmpty(); }, orvtest::HangCeiling));
         EXPECT_EQ(program.Caption(), QStringLiteral("Orv - ") + plan);
         EXPECT_TRUE(HeapTakesHugePages(program.ProcessId()));
+        // Started again, the process keeps its name: a user still finds it as "orv".
+        QFile name(QStringLiteral("/proc/%1/comm").arg(program.ProcessId()));
+        ASSERT_TRUE(name.open(QIODevice::ReadOnly));
+        EXPECT_EQ(name.readAll().trimmed(), QFileInfo(QStringLiteral(ORV_EXECUTABLE)).fileName().toLatin1());
         if (policy == QStringLiteral("madvise")) {
             const QByteArray environment = EnvironmentOf(program.ProcessId());
             EXPECT_TRUE(environment.contains("glibc.malloc.hugetlb=1"));

@@ -1,0 +1,57 @@
+// Saving a plan as it grows: the scale plans of 10,000, 500,000 and
+// 1,000,000 tasks (both shapes) written to a document file as Save writes
+// one (rendered, compressed, written beside the file, flushed to the disk
+// and renamed over it). Beside it, in the same run, `cp` of the very file
+// the save wrote: what writing the file's bytes costs. Both in time on the
+// wall, since `cp` runs as a process of its own.
+#include "ScalePlan.h"
+#include "PlanFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+using namespace orvbench::scale;
+
+QString SavedPlanFile(const benchmark::State& state)
+{
+    return orvbench::BenchFolder().filePath(
+        QStringLiteral("saved-%1-%2.orv").arg(state.range(0)).arg(state.range(1)));
+}
+
+void BM_SaveScale_Save(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state);
+    const QString file = SavedPlanFile(state);
+    for (auto _ : state)
+        v.WriteDocument(file);
+    state.counters["entries"] = double(v.GetEntryCount(tbTable));
+    state.counters["bytes"] = double(QFile(file).size());
+}
+BENCHMARK(BM_SaveScale_Save)->Apply(ScaleSizes)->UseRealTime();
+
+// The anchor: the file the save wrote, copied by `cp` (run after the save
+// of the same plan, which it needs).
+void BM_SaveScale_SaveCopyAnchor(benchmark::State& state)
+{
+    const QString file = SavedPlanFile(state);
+    if (!QFile::exists(file)) {
+        state.SkipWithError("run with BM_SaveScale_Save of the same plan first");
+        return;
+    }
+    const QString copy = file + QStringLiteral(".copy");
+    for (auto _ : state) {
+        if (QProcess::execute(QStringLiteral("cp"), {file, copy}) != 0) {
+            state.SkipWithError("cp failed");
+            break;
+        }
+    }
+    state.counters["bytes"] = double(QFile(copy).size());
+    QFile::remove(copy);
+}
+BENCHMARK(BM_SaveScale_SaveCopyAnchor)->Apply(ScaleSizes)->UseRealTime();
+
+} // namespace
