@@ -34,6 +34,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -70,6 +71,41 @@ void WriteText(TCustomIniFile& ini, const QString& section, const QString& key, 
 {
     ini.WriteString(section, key, WithoutLineBreaks(value));
 }
+
+// A row's stamp as the storage writes a date and time; a stamp no date text
+// can show is written empty (the reader stamps the row anew).
+void WriteStamp(TCustomIniFile& ini, const QString& section, double stamp)
+{
+    try {
+        ini.WriteDateTime(section, KeyLastChanged, stamp);
+    } catch (const EConvertError&) {
+        ini.WriteString(section, KeyLastChanged, QString());
+    }
+}
+
+// The texts of rows' stamps, each written once through the storage's own
+// writing of dates and times: the rows of a plan share a few stamps.
+class TStampTexts
+{
+public:
+    const QString& Text(double stamp)
+    {
+        if (!FKnown || std::memcmp(&stamp, &FStamp, sizeof stamp) != 0) {
+            WriteStamp(FScratch, FSection, stamp);
+            FText = FScratch.ReadString(FSection, KeyLastChanged, QString());
+            FStamp = stamp;
+            FKnown = true;
+        }
+        return FText;
+    }
+
+private:
+    TMemIniFile FScratch;
+    const QString FSection = QStringLiteral("Stamp");
+    double FStamp = 0;
+    bool FKnown = false;
+    QString FText;
+};
 
 [[noreturn]] void RaiseDamaged(const QString& section, const QString& key)
 {
@@ -544,6 +580,19 @@ void TMainFormDocument::WriteTableRows(TWhichTable table, TCustomIniFile& ini, b
     QStringList keys;
     for (int column = 0; column < columns; ++column)
         keys.append(QString::number(column));
+    // A storage in memory without a row section of this table yet (a
+    // document or a snapshot being rendered) takes each row as a section of
+    // new lines, as writing them one by one would leave it: one look-up of a
+    // section per row instead of one per cell, among a million sections.
+    TMemIniFile* fresh = dynamic_cast<TMemIniFile*>(&ini);
+    if (fresh) {
+        const QString prefix = WhichTableNames[table] + QStringLiteral("Item");
+        ini.ForEachSection([&](QStringView name) {
+            if (name.startsWith(prefix, Qt::CaseInsensitive))
+                fresh = nullptr;
+        });
+    }
+    TStampTexts stamps;
     int row = 0;
     const int64_t rows = GetEntryCount(table);
     for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
@@ -552,16 +601,21 @@ void TMainFormDocument::WriteTableRows(TWhichTable table, TCustomIniFile& ini, b
             continue;
         TWorkProgress::Step(row, rows);
         const QString item = RowSection(table, row++);
+        if (fresh) {
+            TStringList& lines = fresh->AddSection(item);
+            lines.SetCapacity(columns + 2);
+            if (withIds)
+                lines.Add(KeyId + u'=' + QString::number(entry->Id()));
+            for (int column = 0; column < columns; ++column)
+                lines.Add(keys[column] + u'=' + WithoutLineBreaks(GetCellText(entry, column)));
+            lines.Add(KeyLastChanged + u'=' + stamps.Text(entry->LastChanged()));
+            continue;
+        }
         if (withIds)
             ini.WriteInteger(item, KeyId, entry->Id());
         for (int column = 0; column < columns; ++column)
             WriteText(ini, item, keys[column], GetCellText(entry, column));
-        try {
-            ini.WriteDateTime(item, KeyLastChanged, entry->LastChanged());
-        } catch (const EConvertError&) {
-            // A stamp no date text can show: the reader stamps the row anew.
-            ini.WriteString(item, KeyLastChanged, QString());
-        }
+        WriteStamp(ini, item, entry->LastChanged());
     }
 }
 
@@ -765,18 +819,18 @@ QByteArray TMainFormDocument::RenderIni(const TCustomIniFile& ini, bool compress
 {
     // The ini text as GetStrings and Text would give it, built section by
     // section: one list of every line of a large document costs more than
-    // the rest of the rendering.
-    TStringList sections;
-    ini.ReadSections(sections);
+    // the rest of the rendering. Each section's lines are as a read of its
+    // values gives them (the first section of a name), appended where the
+    // storage keeps them: no copy of a line, and no text of its own per line.
     QString content;
-    TStringList lines;
-    for (int s = 0; s < sections.Count(); ++s) {
-        ini.ReadSectionValues(sections[s], lines);
-        content += u'[' + sections[s] + QStringLiteral("]\r\n");
-        for (int i = 0; i < lines.Count(); ++i)
-            content += lines[i] + QStringLiteral("\r\n");
-        content += QStringLiteral("\r\n");
-    }
+    QString name;
+    ini.ForEachSection([&](QStringView section) {
+        name.resize(0);
+        name.append(section);
+        content.append(u'[').append(section).append(u"]\r\n");
+        ini.ForEachSectionLine(name, [&content](QStringView line) { content.append(line).append(u"\r\n"); });
+        content.append(u"\r\n");
+    });
     const QByteArray text = EncodeText(content);
     if (compressed) {
         TMemoryStream plain;

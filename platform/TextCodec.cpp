@@ -83,22 +83,39 @@ QString DecodeInto(QStringDecoder::Encoding encoding, QByteArrayView bytes, cons
 
 } // namespace
 
-bool IsAscii(QByteArrayView bytes)
+namespace {
+
+// Whether every unit is below 0x80: the units of a block are or-ed together
+// and tested once, a loop the compiler turns into vector instructions; a
+// document's text of hundreds of megabytes is tested before every save.
+template <typename TUnit> bool AllBelow0x80(const TUnit* units, qsizetype count)
 {
-    for (const char c : bytes) {
-        if (static_cast<uint8_t>(c) >= 0x80)
+    constexpr qsizetype Block = 64;
+    qsizetype i = 0;
+    for (; i + Block <= count; i += Block) {
+        TUnit any = 0;
+        for (qsizetype j = 0; j < Block; ++j)
+            any |= units[i + j];
+        if (any >= 0x80)
+            return false;
+    }
+    for (; i < count; ++i) {
+        if (units[i] >= 0x80)
             return false;
     }
     return true;
 }
 
+} // namespace
+
+bool IsAscii(QByteArrayView bytes)
+{
+    return AllBelow0x80(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
 bool IsAscii(const QString& text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
+    return AllBelow0x80(reinterpret_cast<const char16_t*>(text.constData()), text.size());
 }
 
 bool IsValidUtf8(QByteArrayView bytes)

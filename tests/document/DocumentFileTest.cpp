@@ -237,6 +237,35 @@ TEST_F(DocumentFileTest, NoValueEverSpansLines)
     EXPECT_EQ(reader.GetEntryCount(tbTable) + reader.GetEntryCount(tbExclude), 3);
 }
 
+// The rows of a document are written into a fresh storage section by
+// section, as writing each value there would leave it: writing every value
+// again over the result changes no line (the ids, cells with line breaks or
+// none, shared and unshowable stamps, both tables).
+TEST_F(DocumentFileTest, RowsWrittenWholeEqualRowsWrittenValueByValue)
+{
+    BuildSampleDocument(Document, 6);
+    Document.SetCellTextRaw(Document.FindEntryById(1), 5, QStringLiteral("one\r\ntwo"));
+    Document.SetCellTextRaw(Document.FindEntryById(2), 5, QString());
+    Document.SetLastChangedRaw(Document.FindEntryById(3), 1e12);
+    Document.SetLastChangedRaw(Document.FindEntryById(4), 46000.5);
+    Document.SetLastChangedRaw(Document.FindEntryById(5), 46000.5);
+    TMemIniFile ini;
+    Document.Document().WriteWholeDocument(ini);
+    TStringList whole;
+    ini.GetStrings(whole);
+    ASSERT_GT(whole.Count(), 20);
+    EXPECT_TRUE(whole.IndexOf(QStringLiteral("5=one two")) >= 0);
+    EXPECT_TRUE(whole.IndexOf(QStringLiteral("__lastchanged__=")) >= 0) << "the stamp no date text can show";
+
+    // Now every row section is there: each value goes through WriteString.
+    Document.Document().WriteWholeDocument(ini);
+    TStringList again;
+    ini.GetStrings(again);
+    ASSERT_EQ(again.Count(), whole.Count());
+    for (int i = 0; i < whole.Count(); ++i)
+        EXPECT_EQ(again[i], whole[i]) << i;
+}
+
 TEST_F(DocumentFileTest, OwnSavedLayoutMatchesItsFile)
 {
     BuildSampleDocument(Document, 10);

@@ -58,6 +58,33 @@ TEST(TextCodec, EncodesAsciiBareAndEverythingElseAsUtf8WithMark)
     EXPECT_EQ(EncodeText(QString::fromUtf8("ü")), QByteArray("\xEF\xBB\xBF\xC3\xBC"));
 }
 
+// A text is ASCII only when no character of it is beyond: one such
+// character anywhere, in a whole block of a long text, at a block's edge or
+// in the short tail, makes it UTF-8 with a mark (and bytes likewise).
+TEST(TextCodec, ASingleCharacterBeyondAsciiAnywhereIsFound)
+{
+    for (const qsizetype length : {1, 63, 64, 65, 128, 200, 4099}) {
+        const QString plain(length, u'a');
+        EXPECT_TRUE(IsAscii(plain)) << length;
+        EXPECT_TRUE(IsAscii(QByteArrayView(plain.toLatin1()))) << length;
+        for (const qsizetype at : {qsizetype(0), length / 2, length - 1, qsizetype(63), qsizetype(64)}) {
+            if (at >= length)
+                continue;
+            for (const char16_t beyond : {u'\u0080', u'\u00FC', u'\u20AC', u'\uFFFF'}) {
+                QString text = plain;
+                text[at] = QChar(beyond);
+                EXPECT_FALSE(IsAscii(text)) << length << " " << at << " " << int(beyond);
+                EXPECT_TRUE(EncodeText(text).startsWith("\xEF\xBB\xBF")) << length << " " << at;
+            }
+            QByteArray bytes = plain.toLatin1();
+            bytes[at] = char(0x80);
+            EXPECT_FALSE(IsAscii(QByteArrayView(bytes))) << length << " " << at;
+            bytes[at] = 0x7F;
+            EXPECT_TRUE(IsAscii(QByteArrayView(bytes))) << length << " " << at;
+        }
+    }
+}
+
 // A text that begins with U+FEFF (read from a UTF-16 file, whose mark came
 // first) is written with a mark of its own and then that character: reading
 // it back keeps the character.
