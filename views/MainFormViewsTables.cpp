@@ -3,11 +3,14 @@
 #include "views/MainFormViews.h"
 
 #include "components/GridTrees/GridTreeAccessible.h"
+#include "document/DateRoutines.h"
 #include "document/DocumentChanges.h"
 #include "document/Helper.h"
 #include "document/Language.h"
 #include "document/WorkProgress.h"
+#include "platform/FormatSettings.h"
 #include "platform/LargeText.h"
+#include "views/SortOrder.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -15,6 +18,8 @@
 #include <QSplitter>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -471,6 +476,29 @@ struct TSortRow
     bool Valid = false;
 };
 
+// What reading a cell's text as a date or a number depends on besides the
+// document: the format settings in force and, for a date without its year or
+// month, today.
+struct TKeyReading
+{
+    QChar Decimal;
+    QChar DateSeparator;
+    QChar TimeSeparator;
+    QString ShortDateFormat;
+    QString AM;
+    QString PM;
+    QStringList ShortMonthNames;
+    double Today = 0;
+
+    static TKeyReading Now()
+    {
+        const TFormatSettings& format = FormatSettings();
+        return {format.DecimalSeparator, format.DateSeparator, format.TimeSeparator,  format.ShortDateFormat,
+                format.TimeAMString,     format.TimePMString,  format.ShortMonthNames, std::trunc(DateClockNow())};
+    }
+    bool operator==(const TKeyReading&) const = default;
+};
+
 // The rows of a table in the order its last sort left them, kept beside the
 // tree (and gone with it) while no chain of its rows changes: the next sort
 // takes them from here instead of walking the chain row by row, a walk that
@@ -481,6 +509,23 @@ public:
     using QObject::QObject;
     std::vector<PGridNode> Rows;
     uint64_t Changes = 0;
+
+    // Each row's key of the column sorted last, beside Rows in the same
+    // order, while the document announces no change: a click on the same
+    // column again needs neither the rows' entries nor their cells, which lie
+    // anywhere in memory.
+    struct TKeys
+    {
+        bool Held = false;
+        int Column = -1;
+        TColumnType Type = TColumnType::Text;
+        TSortDirection Direction = sdAscending;
+        int64_t Notices = 0;
+        TKeyReading Reading;
+        // In the order of Rows; a text key's place is its index in Texts.
+        std::vector<TSortRow> Rows;
+        std::vector<QString> Texts;
+    } Keys;
 
     static TSortedRowsMemo& Of(TBaseGridTree& tree)
     {
@@ -495,7 +540,58 @@ public:
     {
         return Changes == tree.SiblingOrderChanges() && Rows.size() == tree.RootNode()->ChildCount;
     }
+    bool HoldsKeys(int column, TColumnType type, const TDocument& document, const TKeyReading& reading) const
+    {
+        return Keys.Held && Keys.Column == column && Keys.Type == type && Keys.Notices == document.NoticesSent() &&
+               document.ChangeDepth() == 0 && Keys.Rows.size() == Rows.size() && Keys.Reading == reading;
+    }
 };
+
+// A sort by the column whose keys the memo holds: the rows are in the
+// order of their keys one way already; the other way they are put in the
+// order a stable sort from here gives, without a comparison of two keys.
+void SortByHeldKeys(TSortedRowsMemo& memo, TSortDirection direction)
+{
+    TSortedRowsMemo::TKeys& keys = memo.Keys;
+    TBaseGridTree* tree = static_cast<TBaseGridTree*>(memo.parent());
+    std::vector<PGridNode> sorted;
+    std::vector<TSortRow> keyRows;
+    if (keys.Direction == direction) {
+        // Sorted this way already: a stable sort leaves every row where it is.
+        sorted = std::move(memo.Rows);
+        keyRows = std::move(keys.Rows);
+    } else {
+        const size_t count = keys.Rows.size();
+        const bool byValue = keys.Type == TColumnType::Date || keys.Type == TColumnType::Number;
+        const std::vector<QString>& texts = keys.Texts;
+        const std::vector<TSortRow>& held = keys.Rows;
+        const auto valid = [&held](uint32_t i) { return held[i].Valid; };
+        const std::vector<uint32_t> order =
+            byValue ? ReversedSortOrder(uint32_t(count), valid,
+                                        [&held](uint32_t a, uint32_t b) { return held[a].Value == held[b].Value; })
+                    : ReversedSortOrder(uint32_t(count), valid, [&held, &texts](uint32_t a, uint32_t b) {
+                          return QString::compare(texts[held[a].Place], texts[held[b].Place], Qt::CaseInsensitive) ==
+                                 0;
+                      });
+        sorted.reserve(count);
+        keyRows.reserve(count);
+        for (const uint32_t from : order) {
+            sorted.push_back(memo.Rows[from]);
+            keyRows.push_back(held[from]);
+        }
+    }
+    memo.Rows.clear();
+    keys.Held = false;
+    if (!tree->ReorderChildren(tree->RootNode(), sorted)) {
+        tree->SortTree(keys.Column, direction);
+        return;
+    }
+    memo.Rows = std::move(sorted);
+    memo.Changes = tree->SiblingOrderChanges();
+    keys.Held = true;
+    keys.Direction = direction;
+    keys.Rows = std::move(keyRows);
+}
 
 } // namespace
 
@@ -505,11 +601,22 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
     if (!tree || column < 0)
         return;
     PGridNode root = tree->RootNode();
+    const TColumnType type = GetColumnType(table, column);
+    const bool byValue = type == TColumnType::Date || type == TColumnType::Number;
+    const bool ascending = direction == sdAscending;
+    TSortedRowsMemo& memo = TSortedRowsMemo::Of(*tree);
+    // Keys read now are good until the next notice; one that goes out while
+    // the rows are handed over (an edit ended) already outdates them.
+    const int64_t notices = Document().NoticesSent();
+    const TKeyReading reading = TKeyReading::Now();
+    if (memo.Holds(*tree) && memo.HoldsKeys(column, type, Document(), reading)) {
+        SortByHeldKeys(memo, direction);
+        return;
+    }
     // Each row's key is read once, not once per comparison, then the keys
     // are sorted as the comparison of two rows orders them. Rows of a tree
     // that nests them, or rows without an entry, are sorted by comparing rows.
     // One walk over the rows gathers their entries.
-    TSortedRowsMemo& memo = TSortedRowsMemo::Of(*tree);
     std::vector<PGridNode> nodes;
     if (memo.Holds(*tree)) {
         nodes = std::move(memo.Rows);
@@ -519,6 +626,7 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
             nodes.push_back(node);
     }
     memo.Rows.clear();
+    memo.Keys = {};
     std::vector<const TEntryData*> entries;
     entries.reserve(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -532,8 +640,6 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
         }
         entries.push_back(entry);
     }
-    const TColumnType type = GetColumnType(table, column);
-    const bool byValue = type == TColumnType::Date || type == TColumnType::Number;
     std::vector<TSortRow> rows;
     std::vector<QString> texts;
     rows.reserve(root->ChildCount);
@@ -577,7 +683,6 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
     }
     // The order of two rows: invalid rows first whichever way the column
     // sorts, then by the key; equal rows keep their order.
-    const bool ascending = direction == sdAscending;
     const auto before = [ascending, byValue, &texts](const TSortRow& a, const TSortRow& b) {
         if (a.Valid != b.Valid)
             return !a.Valid;
@@ -601,6 +706,19 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
     }
     memo.Rows = std::move(sorted);
     memo.Changes = tree->SiblingOrderChanges();
+    // Keys read inside a bracket of changes may be changed again before the
+    // bracket announces it.
+    if (Document().ChangeDepth() == 0) {
+        TSortedRowsMemo::TKeys& keys = memo.Keys;
+        keys.Held = true;
+        keys.Column = column;
+        keys.Type = type;
+        keys.Direction = direction;
+        keys.Notices = notices;
+        keys.Reading = reading;
+        keys.Rows = std::move(rows);
+        keys.Texts = std::move(texts);
+    }
 }
 
 // --- Header and selection ----------------------------------------------------------------------------------

@@ -342,3 +342,71 @@ TEST_F(BigTableTest, ASortAfterRowsWentOrCameStartsFromTheirOrderThen)
         ExpectComparingRowsSortsAs(before, Order(), length, sdDescending);
     }
 }
+
+// Clicks on the same column one way and back keep each row's key: each
+// order is the one comparing two rows from the order before gives, also
+// when a cell changed, a row came or went, or a filter hides rows between
+// two clicks.
+TEST_F(BigTableTest, SortingTheSameColumnBackAndForthOrdersAsComparingRowsDoes)
+{
+    TDocumentGridTree* tree = Views.TreeOfTable(tbTable);
+    // The rows of `before` sorted stably by comparing two rows at a time,
+    // the tree left as it is.
+    const auto compared = [&](const std::vector<int32_t>& before, int column, TSortDirection direction) {
+        tree->Header()->SetSortDirection(direction);
+        std::vector<int32_t> ids = before;
+        std::stable_sort(ids.begin(), ids.end(), [&](int32_t a, int32_t b) {
+            int result = 0;
+            Views.GridStringTreeCompareNodes(tree, Views.FindEntryById(a)->Node(), Views.FindEntryById(b)->Node(),
+                                             column, result);
+            return direction == sdAscending ? result < 0 : result > 0;
+        });
+        return ids;
+    };
+    const auto middle = [&] { return Row(Entries / 2); };
+    const struct
+    {
+        const char* Name;
+        std::function<void()> Between; // done before the third click
+    } changes[] = {
+        {"nothing", [] {}},
+        {"a text", [&] { Views.SetCellText(middle(), Text, QStringLiteral("Order 0"), eoLocal); }},
+        {"a start",
+         [&] { Views.SetRoleCellText(middle(), TColumnRole::Start, Views.DateTimeToCellText(Day(2026, 2, 2))); }},
+        {"a length", [&] { Views.SetRoleCellText(middle(), TColumnRole::Length, QStringLiteral("6")); }},
+        {"a row gone", [&] { Views.DeleteEntry(middle(), eoLocal); }},
+        {"a row added",
+         [&] {
+             TEntryData* e = Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, Day(2026, 3, 3), 480, 0);
+             Views.SetRoleCellText(e, TColumnRole::TextCenterMiddle, QStringLiteral("order 3"));
+             Views.SetRoleCellText(e, TColumnRole::Length, QStringLiteral("3"));
+             Views.UpdateEntryFields(e);
+         }},
+        {"a filter", [&] { Views.SetColumnFilter(tbTable, Text, TextFilter(QStringLiteral("*1*"))); }},
+    };
+    TMainFormViews::SetFilterSliceRows(Entries * 10);
+    for (const TColumnRole role : {TColumnRole::TextCenterMiddle, TColumnRole::Start, TColumnRole::Length}) {
+        const int column = Views.ColumnOfRole(tbTable, role);
+        for (const auto& change : changes) {
+            SCOPED_TRACE(testing::Message() << int(role) << " " << change.Name);
+            // Up, down, up again after the change, and down again.
+            const struct
+            {
+                TSortDirection Direction;
+                bool ChangeFirst;
+            } clicks[] = {{sdAscending, false}, {sdDescending, false}, {sdAscending, true}, {sdDescending, false}};
+            for (const auto& click : clicks) {
+                if (click.ChangeFirst)
+                    change.Between();
+                const std::vector<int32_t> before = Order();
+                Views.SetSortKeys(tbTable, {{column, click.Direction}});
+                Views.ApplySortKeys(tbTable);
+                const std::vector<int32_t> sorted = Order();
+                EXPECT_EQ(sorted, compared(before, column, click.Direction)) << int(click.Direction);
+                EXPECT_NE(sorted, before);
+            }
+            Views.SetColumnFilter(tbTable, Text, TextFilter(QString()));
+            Views.IdleTimerTimer();
+        }
+    }
+}
