@@ -305,6 +305,37 @@ void BM_TableScale_SortByHeaderClick(benchmark::State& state)
 }
 BENCHMARK(BM_TableScale_SortByHeaderClick)->Apply(ScaleSizes);
 
+// Clicks on the End and the Start column's headers in turn: each click sorts
+// by a column the last one did not, reading every row's key (the earlier
+// sort key is dropped, as the question whether to keep it is answered No).
+void BM_TableScale_SortByAnotherColumnsHeader(benchmark::State& state)
+{
+    TScaleViews& v = Plan(state);
+    TDocumentGridTree& tree = Table(v);
+    QWidget* header = tree.Header()->Widget();
+    std::vector<QPoint> places;
+    std::vector<int> columns;
+    for (const TColumnRole role : {TColumnRole::End, TColumnRole::Start}) {
+        const int column = v.ColumnOfRole(tbTable, role);
+        int left = 0;
+        int right = 0;
+        tree.Header()->Columns().GetColumnBounds(column, left, right);
+        places.emplace_back(std::min(left + 30, right - 2), header->height() / 2);
+        columns.push_back(column);
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        Click(header, places[next]);
+        tree.viewport()->repaint();
+        next = 1 - next;
+    }
+    const int last = columns[1 - next];
+    if (v.SortColumns(tbTable).size() != 1 || v.SortColumns(tbTable).front().Column != last)
+        state.SkipWithError("the click did not sort by the column alone");
+    Count(state, v);
+}
+BENCHMARK(BM_TableScale_SortByAnotherColumnsHeader)->Apply(ScaleSizes);
+
 // The way the table sorted before it read each row's key once: the tree's
 // merge sort asking the window to compare two rows, each comparison reading
 // both rows' cells.
