@@ -547,6 +547,36 @@ public:
     }
 };
 
+// Cell texts read as dates or numbers, each distinct text once: a plan's
+// equal texts mostly share one buffer, so a text is known again by its
+// buffer and length without hashing or comparing its characters.
+class TKeyTextMemo
+{
+public:
+    template <typename Read>
+    double Value(const QString& text, Read read)
+    {
+        const QChar* data = text.constData();
+        const qsizetype size = text.size();
+        TSlot& slot = FSlots[(reinterpret_cast<uintptr_t>(data) >> 4) % FSlots.size()];
+        if (slot.Data != data || slot.Size != size) {
+            slot.Data = data;
+            slot.Size = size;
+            slot.Value = read(text);
+        }
+        return slot.Value;
+    }
+
+private:
+    struct TSlot
+    {
+        const QChar* Data = nullptr;
+        qsizetype Size = -1;
+        double Value = 0;
+    };
+    std::array<TSlot, 4096> FSlots{};
+};
+
 // A sort by the column whose keys the memo holds: the rows are in the
 // order of their keys one way already; the other way they are put in the
 // order a stable sort from here gives, without a comparison of two keys.
@@ -649,6 +679,9 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
         TWorkProgress work(TranslateText(QStringLiteral("Sort Column")), TWorkProgress::TKind::ToTheEnd);
         // A plan's dates repeat: each distinct text is read once.
         const TDateTextMemo dates(*this);
+        TKeyTextMemo keyTexts;
+        const auto readDate = [this](const QString& text) { return ReadCellDate(text).value_or(0); };
+        const auto readNumber = [](const QString& text) { return CellNumber(text).value_or(0); };
         const int64_t total = int64_t(entries.size());
         const QString none;
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -663,7 +696,7 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
                 const QStringList& cells = entries[i + 16]->Cells();
                 __builtin_prefetch(cells.constData() + std::min<qsizetype>(column, cells.size()));
             }
-            if (i + 8 < entries.size() && column < entries[i + 8]->Cells().size())
+            if (!byValue && i + 8 < entries.size() && column < entries[i + 8]->Cells().size())
                 __builtin_prefetch(entries[i + 8]->Cells()[column].constData());
             const TEntryData* entry = entries[i];
             TSortRow& row = rows.emplace_back();
@@ -673,9 +706,9 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
             const QStringList& cells = entry->Cells();
             const QString& text = column < cells.size() ? cells[column] : none;
             if (type == TColumnType::Number)
-                row.Value = CellNumber(text).value_or(0);
+                row.Value = keyTexts.Value(text, readNumber);
             else if (type == TColumnType::Date)
-                row.Value = ReadCellDate(text).value_or(0); // a text that is no date counts as 0
+                row.Value = keyTexts.Value(text, readDate); // a text that is no date counts as 0
             else
                 texts.push_back(text);
             TWorkProgress::Step(int64_t(rows.size()), total);
