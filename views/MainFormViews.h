@@ -202,6 +202,13 @@ public:
     // the paints after it.
     int BarsDrawn() const { return FBarsDrawn; }
     int BarsKept() const { return FBarsKept; }
+    // The bars the last chart paint left out: each lay wholly under opaque
+    // bars drawn after it, so nothing of it could show.
+    int BarsCovered() const { return FBarsCovered; }
+    // Whether the chart's paint leaves such bars out (the chart looks the
+    // same either way); off only to compare the two.
+    bool LeavesOutCoveredBars() const { return FLeaveOutCoveredBars; }
+    void SetLeaveOutCoveredBars(bool value) { FLeaveOutCoveredBars = value; }
     void DrawTimeChart(TCanvas& canvas, bool isOverview, double firstDate, double lastDate, int yScroll, int width,
                        int xOffset, int yOffset, bool showToday, int zoomOffset, int targetDPI);
     // The calendar header and the chart body inside (x, y, width, height),
@@ -667,6 +674,33 @@ protected:
     static std::vector<QRect> WholePaintRects(TCanvas& canvas);
     // The shadow along the bottom and right of a selected bar of the active table.
     void DrawSelectionShadow(TCanvas& canvas, const TEntryData* entry, const QRect& visible);
+    // How far that shadow reaches beyond the bar.
+    static constexpr int SelectionShadowWidth = 8;
+    // A bar's fill (flashing when selected) and outline; white and black
+    // for the property editor's sample.
+    struct TBarColors
+    {
+        TColor Fill = clWhite;
+        TColor Outline = clBlack;
+    };
+    TBarColors BarColors(const TEntryData* entry, bool coloured) const;
+    // The bar's fill and outline on the chart are opaque colours.
+    bool IsChartBarOpaque(const TEntryData* entry) const;
+    // A bar of a chart paint, in the order the bars are drawn.
+    struct TChartBar
+    {
+        TWhichTable Table = tbTable;
+        TEntryData* Entry = nullptr;
+        bool Hidden = false;
+        bool Selected = false;
+        // False when opaque bars drawn after it cover all it would draw.
+        bool Shows = true;
+    };
+    // Marks the bars of a paint of the chart onto `canvas` that nothing of
+    // can show; returns how many. Only where every bar's pixels are known:
+    // the chart's own canvas, moved by whole pixels at most.
+    int MarkCoveredChartBars(TCanvas& canvas, std::vector<TChartBar>& bars, double firstDate, double lastDate,
+                             int yScroll, int rowHeight, int width, int xOffset, int yOffset);
     // Draws `rect` in the mask pen mode where the canvas allows raster
     // operations, else in the plain colour (the same on white).
     void MaskRect(TCanvas& canvas, const QRect& rect, TColor color);
@@ -726,6 +760,8 @@ protected:
     TChartRowIndex FRowIndex{*this};
     int FBarsDrawn = 0;
     int FBarsKept = 0;
+    int FBarsCovered = 0;
+    bool FLeaveOutCoveredBars = true;
 
     // Filters being applied to a whole table: the charts repaint once at the end.
     bool FApplyingFilters = false;

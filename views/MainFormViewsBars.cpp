@@ -133,20 +133,38 @@ TColor TMainFormViews::FlashedColor(TColor color) const
     return BlendColors(color, ContrastTextColor(color), FlashPercents[step]);
 }
 
+TMainFormViews::TBarColors TMainFormViews::BarColors(const TEntryData* entry, bool coloured) const
+{
+    TBarColors colors;
+    if (entry) {
+        colors.Fill = EntryFillColor(entry, coloured);
+        // An absence is outlined in its own colour, darker.
+        colors.Outline = entry->Table() == tbExclude ? ChangeColorBrightness(colors.Fill, -25) : clBlack;
+        if (entry->Table() == GetActiveTable() && IsEntrySelected(entry))
+            colors.Fill = FlashedColor(colors.Fill);
+    }
+    return colors;
+}
+
+bool TMainFormViews::IsChartBarOpaque(const TEntryData* entry) const
+{
+    // A colour read from a document may be "none": such a bar lets through
+    // what lies below it.
+    const TBarColors colors = BarColors(entry, true);
+    const auto opaque = [](TColor color) {
+        const QColor c = ColorToQColor(color);
+        return c.isValid() && c.alpha() == 255;
+    };
+    return opaque(colors.Fill) && opaque(colors.Outline);
+}
+
 void TMainFormViews::DrawEntryBar(TCanvas& canvas, const TEntryData* entry, TWhichTable table, const QRect& r,
                                   bool coloured, int rowHeight, const QString& fontName, int fontPixelSize,
                                   TRowSet rowSet)
 {
-    TColor fill = clWhite;
-    TColor outline = clBlack;
-    if (entry) {
-        fill = EntryFillColor(entry, coloured);
-        // An absence is outlined in its own colour, darker.
-        outline = entry->Table() == tbExclude ? ChangeColorBrightness(fill, -25) : clBlack;
-        if (entry->Table() == GetActiveTable() && IsEntrySelected(entry)) {
-            fill = FlashedColor(fill);
-        }
-    }
+    const TBarColors colors = BarColors(entry, coloured);
+    const TColor fill = colors.Fill;
+    TColor outline = colors.Outline;
     if (!coloured) {
         const int reference = std::max(RowHeight(0), 1);
         const int t = std::min(100, int(std::nearbyint(std::max(rowHeight - 2, 0) * 100.0 / reference)));
@@ -352,13 +370,12 @@ void TMainFormViews::DrawSelectionShadow(TCanvas& canvas, const TEntryData* entr
     QImage* target = TargetImage(canvas);
     if (target && entry->Table() == GetActiveTable() && IsEntrySelected(entry)) {
         const qreal ratio = target->devicePixelRatio();
-        // A shadow 8 pixels wide along the bottom and the right, darkest
-        // next to the bar.
-        const QRect area(visible.topLeft(), visible.size() + QSize(8, 8));
+        // A shadow along the bottom and the right, darkest next to the bar.
+        const QRect area(visible.topLeft(), visible.size() + QSize(SelectionShadowWidth, SelectionShadowWidth));
         QImage shadow = timechart::PixelsUnder(*target, area);
         const int w = shadow.width();
         const int h = shadow.height();
-        const int edge = int(std::lround(8 * ratio));
+        const int edge = int(std::lround(SelectionShadowWidth * ratio));
         QRect bottom(edge, h - edge, w - edge, edge);
         for (const int amount : {5, 10, 20, 35, 50}) {
             DarkenRect(shadow, bottom, amount);

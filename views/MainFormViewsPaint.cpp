@@ -8,8 +8,10 @@
 #include "document/Helper.h"
 #include "document/Language.h"
 #include "platform/ScopeExit.h"
+#include "views/CoveredDraws.h"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QStyle>
@@ -199,9 +201,15 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     std::vector<TEntryData*> entries;
     // Tasks with a deadline, met on the way: their arrows are drawn last.
     std::vector<TEntryData*> withDeadlines;
+    // Per table: the bars not hidden by a filter (and the selected ones),
+    // then the hidden ones blended over them, then the selected ones again
+    // on top of all.
+    std::vector<TChartBar> bars;
+    std::vector<TChartBar> met;
     FEntriesLookedAt = 0;
     FBarsDrawn = 0;
     FBarsKept = 0;
+    FBarsCovered = 0;
     // A deadline's arrow reaches a little beyond its row.
     const timechart::TRowSpan arrowRows =
         isOverview ? timechart::TRowSpan()
@@ -227,20 +235,34 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             },
             queryFirst, queryLast);
         FEntriesLookedAt += int(entries.size());
-        const auto pass = [&](auto wanted) {
-            for (TEntryData* entry : entries) {
-                if (!wanted(entry))
-                    continue;
-                if (entry->EndDateDirty() && !batch)
-                    batch.emplace(*this);
-                DrawEntry(canvas, isOverview, table, entry, firstDate, lastDate, yScroll, rowHeight, width, rowSet,
-                          xOffset, yOffset, fontName, fontPixels);
+        met.clear();
+        for (TEntryData* entry : entries) {
+            met.push_back({table, entry, IsEntryHidden(entry), IsEntrySelected(entry)});
+            if (entry->EndDateDirty() && !batch)
+                batch.emplace(*this);
+        }
+        if (!(isOverview && table == tbExclude)) {
+            for (const TChartBar& bar : met) {
+                if (!bar.Hidden || bar.Selected)
+                    bars.push_back(bar);
             }
-        };
-        if (!(isOverview && table == tbExclude))
-            pass([this](TEntryData* e) { return !IsEntryHidden(e) || IsEntrySelected(e); });
-        pass([this](TEntryData* e) { return IsEntryHidden(e); });
-        pass([this](TEntryData* e) { return IsEntrySelected(e); });
+        }
+        for (const TChartBar& bar : met) {
+            if (bar.Hidden)
+                bars.push_back(bar);
+        }
+        for (const TChartBar& bar : met) {
+            if (bar.Selected)
+                bars.push_back(bar);
+        }
+    }
+    if (!isOverview)
+        FBarsCovered = MarkCoveredChartBars(canvas, bars, firstDate, lastDate, yScroll, rowHeight, width, xOffset,
+                                            yOffset);
+    for (const TChartBar& bar : bars) {
+        if (bar.Shows)
+            DrawEntry(canvas, isOverview, bar.Table, bar.Entry, firstDate, lastDate, yScroll, rowHeight, width, rowSet,
+                      xOffset, yOffset, fontName, fontPixels);
     }
 
     if (showToday && GetChartEndDate() != FChartOrigin) {
@@ -311,6 +333,55 @@ void TMainFormViews::PaintTimeChartTo(TCanvas& canvas, int width, double firstDa
     DrawTimeChart(canvas, false, firstDate, lastDate, 0, width, x, y + BaseRowHeight(zoomOffset), showToday,
                   zoomOffset, targetDPI);
     canvas.ResetClip();
+}
+
+int TMainFormViews::MarkCoveredChartBars(TCanvas& canvas, std::vector<TChartBar>& bars, double firstDate,
+                                         double lastDate, int yScroll, int rowHeight, int width, int xOffset,
+                                         int yOffset)
+{
+    // Each bar's pixels are known where DrawEntry draws it from its picture
+    // or with whole-pixel rectangles: on the chart's own canvas, in the raster
+    // engine, moved by whole pixels at most (a scaled or printed chart may
+    // reach a pixel beyond a bar).
+    const QPainter* painter = canvas.Handle();
+    if (!FLeaveOutCoveredBars || bars.empty() || !FTimeChart || !IsChartCanvas(canvas) || !painter ||
+        !painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster)
+        return 0;
+    const QTransform device = painter->deviceTransform();
+    if (device.type() > QTransform::TxTranslate || device.dx() != std::trunc(device.dx()) ||
+        device.dy() != std::trunc(device.dy()))
+        return 0;
+    const QRect chart(0, 0, FTimeChart->width(), FTimeChart->height());
+    const TWhichTable active = GetActiveTable();
+    std::vector<TLayeredDraw> draws(bars.size());
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const TChartBar& bar = bars[i];
+        // As DrawEntry finds it: what it draws lies in the part of the bar
+        // inside the chart, its texts clipped to the bar.
+        if (!IsEntryValid(bar.Entry))
+            continue;
+        const QRect r = EntryRect(bar.Entry, yScroll, firstDate, lastDate, rowHeight, width, false)
+                            .translated(xOffset, yOffset);
+        if (!IsVisibleOnCanvas(canvas, r))
+            continue;
+        const QRect visible = r & chart;
+        if (visible.isEmpty())
+            continue;
+        TLayeredDraw& draw = draws[i];
+        draw.Touched = visible;
+        // A selected bar of the active table shades the pixels beside and below it.
+        if (bar.Selected && bar.Entry->Table() == active)
+            draw.Touched.adjust(0, 0, SelectionShadowWidth, SelectionShadowWidth);
+        // A bar hidden by a filter is blended over what lies below it; a
+        // rectangle narrower than two pixels is drawn as an outline.
+        if (!bar.Hidden && r.width() >= 2 && r.height() >= 2)
+            draw.Opaque = visible;
+    }
+    const int covered =
+        MarkCoveredDraws(draws, [&](size_t i) { return IsChartBarOpaque(bars[i].Entry); });
+    for (size_t i = 0; i < bars.size(); ++i)
+        bars[i].Shows = draws[i].Shows;
+    return covered;
 }
 
 QString TMainFormViews::FadeOutStatusText() const
