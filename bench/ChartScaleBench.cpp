@@ -30,21 +30,55 @@ void Count(benchmark::State& state, TScaleViews& v)
     state.counters["looked_at"] = double(v.EntriesLookedAt());
 }
 
-void BM_ChartScale_WarmPaint(benchmark::State& state)
+// The peers below paint every bar, also those that bars drawn after them
+// cover wholly, as the chart did before it left them out; the plan is kept
+// for the benchmarks after them as it was.
+class TEveryBarDrawn
+{
+public:
+    TEveryBarDrawn(TScaleViews& v, bool every) : FViews(v) { v.SetLeaveOutCoveredBars(!every); }
+    ~TEveryBarDrawn() { FViews.SetLeaveOutCoveredBars(true); }
+    TEveryBarDrawn(const TEveryBarDrawn&) = delete;
+    TEveryBarDrawn& operator=(const TEveryBarDrawn&) = delete;
+
+private:
+    TScaleViews& FViews;
+};
+
+void CountBars(benchmark::State& state, TScaleViews& v)
+{
+    Count(state, v);
+    state.counters["covered"] = double(v.BarsCovered());
+}
+
+void WarmPaint(benchmark::State& state, bool everyBar)
 {
     TScaleViews& v = Plan(state);
+    const TEveryBarDrawn drawn(v, everyBar);
     PaintChart(v);
     for (auto _ : state)
         PaintChart(v);
-    Count(state, v);
+    CountBars(state, v);
+}
+
+void BM_ChartScale_WarmPaint(benchmark::State& state)
+{
+    WarmPaint(state, false);
 }
 BENCHMARK(BM_ChartScale_WarmPaint)->Apply(ScaleSizes);
 
+void BM_ChartScale_WarmPaintDrawingEveryBar(benchmark::State& state)
+{
+    WarmPaint(state, true);
+}
+BENCHMARK(BM_ChartScale_WarmPaintDrawingEveryBar)->Apply(ScaleSizes);
+
 // The chart scrolled by a screen of days and back, painted after each: the
 // days shown change, and with them the bars the index names.
-void BM_ChartScale_ScrollOneScreen(benchmark::State& state)
+void ScrollOneScreen(benchmark::State& state, bool everyBar)
 {
     TScaleViews& v = Plan(state);
+    const TEveryBarDrawn drawn(v, everyBar);
     const double screen = double(ChartWidth) / v.GetDayWidth();
     const double from = FirstDay + 300;
     v.ScrollTimeChartToDate(from);
@@ -56,9 +90,20 @@ void BM_ChartScale_ScrollOneScreen(benchmark::State& state)
         to = to == from ? from + screen : from;
     }
     v.ScrollTimeChartToDate(FirstDay);
-    Count(state, v);
+    CountBars(state, v);
+}
+
+void BM_ChartScale_ScrollOneScreen(benchmark::State& state)
+{
+    ScrollOneScreen(state, false);
 }
 BENCHMARK(BM_ChartScale_ScrollOneScreen)->Apply(ScaleSizes);
+
+void BM_ChartScale_ScrollOneScreenDrawingEveryBar(benchmark::State& state)
+{
+    ScrollOneScreen(state, true);
+}
+BENCHMARK(BM_ChartScale_ScrollOneScreenDrawingEveryBar)->Apply(ScaleSizes);
 
 // The peer: what the paint did first before the index, a walk over every
 // entry of both tables that picks those of the rows shown.
@@ -264,9 +309,10 @@ std::vector<QPoint> TwoBars(TScaleViews& v, benchmark::State& state)
     return points;
 }
 
-void BM_ChartScale_SelectABar(benchmark::State& state)
+void SelectABar(benchmark::State& state, bool everyBar)
 {
     TScaleViews& v = Plan(state);
+    const TEveryBarDrawn drawn(v, everyBar);
     const std::vector<QPoint> points = TwoBars(v, state);
     if (points.empty())
         return;
@@ -280,9 +326,20 @@ void BM_ChartScale_SelectABar(benchmark::State& state)
     // Each click selects its bar alone.
     if (selected != int(state.iterations()))
         state.SkipWithError("a click did not select its bar alone");
-    Count(state, v);
+    CountBars(state, v);
+}
+
+void BM_ChartScale_SelectABar(benchmark::State& state)
+{
+    SelectABar(state, false);
 }
 BENCHMARK(BM_ChartScale_SelectABar)->Apply(ScaleSizes);
+
+void BM_ChartScale_SelectABarDrawingEveryBar(benchmark::State& state)
+{
+    SelectABar(state, true);
+}
+BENCHMARK(BM_ChartScale_SelectABarDrawingEveryBar)->Apply(ScaleSizes);
 
 // With one bar selected, a Ctrl+click adds another and the next takes it
 // away again: two gestures over a selection of two bars, each followed by
