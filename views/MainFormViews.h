@@ -202,8 +202,9 @@ public:
     // the paints after it.
     int BarsDrawn() const { return FBarsDrawn; }
     int BarsKept() const { return FBarsKept; }
-    // The bars the last chart paint left out: each lay wholly under opaque
-    // bars drawn after it, so nothing of it could show.
+    // The bars the last paint of the chart or of a piece of the overview
+    // strip left out: each lay wholly under opaque bars drawn after it, so
+    // nothing of it could show.
     int BarsCovered() const { return FBarsCovered; }
     // Whether the chart's paint leaves such bars out (the chart looks the
     // same either way); off only to compare the two.
@@ -684,8 +685,9 @@ protected:
         TColor Outline = clBlack;
     };
     TBarColors BarColors(const TEntryData* entry, bool coloured) const;
-    // The bar's fill and outline on the chart are opaque colours.
-    bool IsChartBarOpaque(const TEntryData* entry) const;
+    // The bar's fill and outline on the chart (or, not `coloured`, on the
+    // overview strip) are opaque colours.
+    bool IsBarOpaque(const TEntryData* entry, bool coloured) const;
     // A bar of a chart paint, in the order the bars are drawn.
     struct TChartBar
     {
@@ -696,11 +698,12 @@ protected:
         // False when opaque bars drawn after it cover all it would draw.
         bool Shows = true;
     };
-    // Marks the bars of a paint of the chart onto `canvas` that nothing of
-    // can show; returns how many. Only where every bar's pixels are known:
-    // the chart's own canvas, moved by whole pixels at most.
-    int MarkCoveredChartBars(TCanvas& canvas, std::vector<TChartBar>& bars, double firstDate, double lastDate,
-                             int yScroll, int rowHeight, int width, int xOffset, int yOffset);
+    // Marks the bars of a paint of the chart or the overview strip onto
+    // `canvas` that nothing of can show; returns how many. Only where every
+    // bar's pixels are known: the chart's or the strip's own canvas, moved
+    // by whole pixels at most.
+    int MarkCoveredChartBars(TCanvas& canvas, bool isOverview, std::vector<TChartBar>& bars, double firstDate,
+                             double lastDate, int yScroll, int rowHeight, int width, int xOffset, int yOffset);
     // Draws `rect` in the mask pen mode where the canvas allows raster
     // operations, else in the plain colour (the same on white).
     void MaskRect(TCanvas& canvas, const QRect& rect, TColor color);

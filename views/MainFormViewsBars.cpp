@@ -146,11 +146,12 @@ TMainFormViews::TBarColors TMainFormViews::BarColors(const TEntryData* entry, bo
     return colors;
 }
 
-bool TMainFormViews::IsChartBarOpaque(const TEntryData* entry) const
+bool TMainFormViews::IsBarOpaque(const TEntryData* entry, bool coloured) const
 {
     // A colour read from a document may be "none": such a bar lets through
-    // what lies below it.
-    const TBarColors colors = BarColors(entry, true);
+    // what lies below it. The strip's outline is a blend of two colours,
+    // opaque when both are.
+    const TBarColors colors = BarColors(entry, coloured);
     const auto opaque = [](TColor color) {
         const QColor c = ColorToQColor(color);
         return c.isValid() && c.alpha() == 255;

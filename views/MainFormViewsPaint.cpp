@@ -256,9 +256,8 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
                 bars.push_back(bar);
         }
     }
-    if (!isOverview)
-        FBarsCovered = MarkCoveredChartBars(canvas, bars, firstDate, lastDate, yScroll, rowHeight, width, xOffset,
-                                            yOffset);
+    FBarsCovered = MarkCoveredChartBars(canvas, isOverview, bars, firstDate, lastDate, yScroll, rowHeight, width,
+                                        xOffset, yOffset);
     for (const TChartBar& bar : bars) {
         if (bar.Shows)
             DrawEntry(canvas, isOverview, bar.Table, bar.Entry, firstDate, lastDate, yScroll, rowHeight, width, rowSet,
@@ -335,17 +334,18 @@ void TMainFormViews::PaintTimeChartTo(TCanvas& canvas, int width, double firstDa
     canvas.ResetClip();
 }
 
-int TMainFormViews::MarkCoveredChartBars(TCanvas& canvas, std::vector<TChartBar>& bars, double firstDate,
-                                         double lastDate, int yScroll, int rowHeight, int width, int xOffset,
-                                         int yOffset)
+int TMainFormViews::MarkCoveredChartBars(TCanvas& canvas, bool isOverview, std::vector<TChartBar>& bars,
+                                         double firstDate, double lastDate, int yScroll, int rowHeight, int width,
+                                         int xOffset, int yOffset)
 {
     // Each bar's pixels are known where DrawEntry draws it from its picture
-    // or with whole-pixel rectangles: on the chart's own canvas, in the raster
-    // engine, moved by whole pixels at most (a scaled or printed chart may
-    // reach a pixel beyond a bar).
+    // or with whole-pixel rectangles: on the chart's or the strip's own
+    // canvas, in the raster engine, moved by whole pixels at most (a scaled
+    // or printed chart may reach a pixel beyond a bar).
     const QPainter* painter = canvas.Handle();
-    if (!FLeaveOutCoveredBars || bars.empty() || !FTimeChart || !IsChartCanvas(canvas) || !painter ||
-        !painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster)
+    const bool own = isOverview ? FSmallTimeChart && FSmallTimeChart->Canvas() == &canvas : IsChartCanvas(canvas);
+    if (!FLeaveOutCoveredBars || bars.empty() || !FTimeChart || !own || !painter || !painter->paintEngine() ||
+        painter->paintEngine()->type() != QPaintEngine::Raster)
         return 0;
     const QTransform device = painter->deviceTransform();
     if (device.type() > QTransform::TxTranslate || device.dx() != std::trunc(device.dx()) ||
@@ -356,29 +356,29 @@ int TMainFormViews::MarkCoveredChartBars(TCanvas& canvas, std::vector<TChartBar>
     std::vector<TLayeredDraw> draws(bars.size());
     for (size_t i = 0; i < bars.size(); ++i) {
         const TChartBar& bar = bars[i];
-        // As DrawEntry finds it: what it draws lies in the part of the bar
-        // inside the chart, its texts clipped to the bar.
+        // As DrawEntry finds it: what it draws lies in the bar (on the chart
+        // the part of it inside the chart), its texts clipped to the bar.
         if (!IsEntryValid(bar.Entry))
             continue;
-        const QRect r = EntryRect(bar.Entry, yScroll, firstDate, lastDate, rowHeight, width, false)
+        const QRect r = EntryRect(bar.Entry, yScroll, firstDate, lastDate, rowHeight, width, isOverview)
                             .translated(xOffset, yOffset);
         if (!IsVisibleOnCanvas(canvas, r))
             continue;
-        const QRect visible = r & chart;
+        const QRect visible = isOverview ? r : r & chart;
         if (visible.isEmpty())
             continue;
         TLayeredDraw& draw = draws[i];
         draw.Touched = visible;
         // A selected bar of the active table shades the pixels beside and below it.
-        if (bar.Selected && bar.Entry->Table() == active)
+        if (!isOverview && bar.Selected && bar.Entry->Table() == active)
             draw.Touched.adjust(0, 0, SelectionShadowWidth, SelectionShadowWidth);
-        // A bar hidden by a filter is blended over what lies below it; a
-        // rectangle narrower than two pixels is drawn as an outline.
-        if (!bar.Hidden && r.width() >= 2 && r.height() >= 2)
+        // A bar hidden by a filter is blended over what lies below it on the
+        // chart; a rectangle narrower than two pixels is drawn as an outline.
+        if ((isOverview || !bar.Hidden) && r.width() >= 2 && r.height() >= 2)
             draw.Opaque = visible;
     }
     const int covered =
-        MarkCoveredDraws(draws, [&](size_t i) { return IsChartBarOpaque(bars[i].Entry); });
+        MarkCoveredDraws(draws, [&](size_t i) { return IsBarOpaque(bars[i].Entry, !isOverview); });
     for (size_t i = 0; i < bars.size(); ++i)
         bars[i].Shows = draws[i].Shows;
     return covered;
@@ -475,6 +475,7 @@ void TMainFormViews::SmallTimeChartPaint(QWidget* /*sender*/)
     const QRegion region = clipped ? painter.clipRegion() : QRegion(whole);
     const std::vector<QRect> pieces = timechart::PaintPieces(region);
     int lookedAt = 0;
+    int covered = 0;
     for (const QRect& piece : pieces) {
         // A strip row is a pixel or two high: the bars of a piece's rows
         // and days are few, those between two pieces many.
@@ -485,8 +486,10 @@ void TMainFormViews::SmallTimeChartPaint(QWidget* /*sender*/)
         canvas->FillRect(whole);
         DrawTimeChart(*canvas, true, FFirstDate, FLastDate, 0, FSmallTimeChart->width(), 0, 0, true, 0, 0);
         lookedAt += FEntriesLookedAt;
+        covered += FBarsCovered;
     }
     FEntriesLookedAt = lookedAt;
+    FBarsCovered = covered;
     if (pieces.size() > 1) {
         if (clipped)
             painter.setClipRegion(region);

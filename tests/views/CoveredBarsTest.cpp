@@ -163,30 +163,41 @@ protected:
     }
 };
 
-} // namespace
-
-TEST_F(CoveredBarsTest, ADenseRowLooksTheSameWithItsCoveredBarsLeftOut)
+class DenseCoveredBarsTest : public CoveredBarsTest
 {
+protected:
+    std::vector<TEntryData*> Tasks;
+
     // Rows of bars on top of one another in every way: short under long and
     // long under short, texts wider than their bars, a colour and the grey
     // of no colour, an absence under them, filtered bars and selected bars.
-    std::vector<TEntryData*> tasks;
-    for (int i = 0; i < 240; ++i) {
-        const double start = Origin + (i * 7919) % 26;
-        const int days = 1 + (i * 31) % 5;
-        TEntryData* task = AddTask(start, days, i % 3, QStringLiteral("Order %1 of a text wider than its bar").arg(i));
-        if (i % 4 == 1)
-            Views.SetRoleCellText(task, TColumnRole::Color, QStringLiteral("No such state"));
-        tasks.push_back(task);
+    void SetUp() override
+    {
+        CoveredBarsTest::SetUp();
+        for (int i = 0; i < 240; ++i) {
+            const double start = Origin + (i * 7919) % 26;
+            const int days = 1 + (i * 31) % 5;
+            TEntryData* task =
+                AddTask(start, days, i % 3, QStringLiteral("Order %1 of a text wider than its bar").arg(i));
+            if (i % 4 == 1)
+                Views.SetRoleCellText(task, TColumnRole::Color, QStringLiteral("No such state"));
+            Tasks.push_back(task);
+        }
+        ASSERT_NE(Views.AddEntry(Views.NextEntryId(), tbExclude, eoQuiet, Origin + 4, 480 * 3, 2), nullptr);
+        ShowPlan();
+        Views.SetEntryHidden(Tasks[200], true);
+        Views.SetEntryHidden(Tasks[230], true);
+        for (const int i : {100, 233})
+            Views.TreeOfTable(tbTable)->SetSelected(Tasks[size_t(i)]->Node(), true);
+        ASSERT_TRUE(Views.IsEntrySelected(Tasks[100]));
     }
-    TEntryData* absence = Views.AddEntry(Views.NextEntryId(), tbExclude, eoQuiet, Origin + 4, 480 * 3, 2);
-    ASSERT_NE(absence, nullptr);
-    ShowPlan();
-    Views.SetEntryHidden(tasks[200], true);
-    Views.SetEntryHidden(tasks[230], true);
-    for (const int i : {100, 233})
-        Views.TreeOfTable(tbTable)->SetSelected(tasks[size_t(i)]->Node(), true);
-    ASSERT_TRUE(Views.IsEntrySelected(tasks[100]));
+};
+
+} // namespace
+
+TEST_F(DenseCoveredBarsTest, ADenseRowLooksTheSameWithItsCoveredBarsLeftOut)
+{
+    const std::vector<TEntryData*>& tasks = Tasks;
 
     const QImage every = GrabDrawingEveryBar(QStringLiteral("covered-bars-every-bar.png"));
     const std::vector<QImage> seen = Grabs(QStringLiteral("covered-bars-left-out.png"));
@@ -241,4 +252,28 @@ TEST_F(CoveredBarsTest, ACoveredBarIsDrawnWhereverItCanShow)
         const int y = bar.top() + 3;
         EXPECT_EQ(seen.pixel(X(Origin + 3) + 3, y) != seen.pixel(X(Origin + 6) + 3, y), c.shows) << c.what;
     }
+}
+
+TEST_F(DenseCoveredBarsTest, TheOverviewStripLooksTheSameWithItsCoveredBarsLeftOut)
+{
+    // Red bars that overlap, grey ones that do not, the selected ones in
+    // their flash's contrast colour; rows high enough to show each bar's
+    // outline apart from its fill.
+    Views.DetectOverlaps();
+    Views.SetFlashIndex(4);
+    Views.SetSmallTimeChartRowHeight(8);
+    QApplication::processEvents();
+    ASSERT_GE(Views.SmallTimeChart()->height(), 8 * Views.GetShownPositionCount());
+    const auto grab = [&](bool leaveOut) {
+        Views.SetLeaveOutCoveredBars(leaveOut);
+        const QImage image = Views.SmallTimeChart()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        Views.SetLeaveOutCoveredBars(true);
+        return image;
+    };
+    const QImage every = grab(false);
+    EXPECT_EQ(Views.BarsCovered(), 0);
+    const QImage seen = grab(true);
+    orvtest::SaveImage(seen, QStringLiteral("covered-bars-overview.png"));
+    EXPECT_GT(Views.BarsCovered(), 120);
+    EXPECT_EQ(FirstDifference(seen, every), "");
 }
