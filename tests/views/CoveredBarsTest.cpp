@@ -277,3 +277,39 @@ TEST_F(DenseCoveredBarsTest, TheOverviewStripLooksTheSameWithItsCoveredBarsLeftO
     EXPECT_GT(Views.BarsCovered(), 120);
     EXPECT_EQ(FirstDifference(seen, every), "");
 }
+
+// Only where each bar's pixels are known are covered bars left out: a page
+// or a picture of the chart, and a chart painted at twice its size (a bar's
+// outline may reach half a pixel beyond it there), draw every bar.
+TEST_F(DenseCoveredBarsTest, PagesPicturesAndScaledPaintsDrawEveryBar)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(QPainter&)> paint;
+    };
+    const Case cases[] = {
+        {"the chart at its own size",
+         [&](QPainter& painter) { Views.TimeChart()->PaintTo(painter); }},
+        {"the chart at twice its size",
+         [&](QPainter& painter) {
+             painter.scale(2, 2);
+             Views.TimeChart()->PaintTo(painter);
+         }},
+        {"a page or a picture",
+         [&](QPainter& painter) {
+             TCanvas canvas(&painter);
+             Views.PaintTimeChartTo(canvas, ChartWidth, Views.ChartOrigin(), Views.GetChartEndDate(), ChartHeight * 2,
+                                    0, 0, true, 0, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        QImage image(ChartWidth * 2, ChartHeight * 2, QImage::Format_RGB32);
+        QPainter painter(&image);
+        c.paint(painter);
+        // Each draws the rows' bars: only the chart at its own size leaves
+        // the covered ones out.
+        EXPECT_EQ(Views.BarsCovered() > 0, &c == &cases[0]) << c.what << ": " << Views.BarsCovered();
+        EXPECT_GT(Views.EntriesLookedAt(), 200) << c.what;
+    }
+}
