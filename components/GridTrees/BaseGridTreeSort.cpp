@@ -3,6 +3,8 @@
 #include "components/GridTrees/BaseGridTree.h"
 #include "platform/ScopeExit.h"
 
+#include <unordered_map>
+
 int TBaseGridTree::DoCompareNodes(PGridNode node1, PGridNode node2, TColumnIndex column)
 {
     int result = 0;
@@ -103,15 +105,12 @@ bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<uint32_t>&
     return ReorderChildren(node, sorted);
 }
 
-bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<PGridNode>& children)
+namespace {
+
+// Every child of `node`, each once: its place among the siblings is the
+// mark that it was seen. Reads the children only.
+bool IsEveryChildOnce(PGridNode node, const std::vector<PGridNode>& children)
 {
-    if (!node)
-        node = FRoot;
-    if (children.size() != node->ChildCount)
-        return false;
-    // Every child of the node, each once: its place among the siblings is
-    // the mark that it was seen.
-    ResolveIndexes(node);
     std::vector<bool> taken(children.size(), false);
     for (size_t i = 0; i < children.size(); ++i) {
         // The nodes lie anywhere in memory: each is fetched a few turns ahead.
@@ -122,14 +121,13 @@ bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<PGridNode>
             return false;
         taken[child->Index] = true;
     }
-    InterruptValidation();
-    if (InState(tsEditPending)) {
-        FTimers.KillTimer(EditTimer);
-        DoStateChange(0, tsEditPending);
-    }
-    if (InState(tsEditing) && !EndEditNode())
-        return false;
-    ++FSiblingOrderChanges;
+    return true;
+}
+
+// Links the children of `node` in the order of the list, which is known to
+// hold every child once.
+void LinkChildren(PGridNode node, const std::vector<PGridNode>& children)
+{
     PGridNode previous = nullptr;
     for (size_t index = 0; index < children.size(); ++index) {
         if (index + 32 < children.size())
@@ -146,6 +144,95 @@ bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<PGridNode>
         node->FirstChild = children.front();
     }
     node->LastChild = previous;
+}
+
+// Checks and links in one visit of each child, which lies anywhere in
+// memory: a second visit costs as much as the first. Each linked child's
+// former predecessor is noted, so that a list found wrong part way leaves
+// the chain as it was. False (the chain as it was) for a list that is not
+// every child once.
+bool CheckAndLinkChildren(PGridNode node, const std::vector<PGridNode>& children)
+{
+    const size_t count = children.size();
+    std::vector<bool> taken(count, false);
+    std::vector<PGridNode> formerPrevious(count);
+    PGridNode previous = nullptr;
+    size_t linked = 0;
+    for (; linked < count; ++linked) {
+        if (linked + 32 < count)
+            __builtin_prefetch(children[linked + 32], 1);
+        PGridNode run = children[linked];
+        if (!run || run->Parent != node)
+            break;
+        const uint32_t former = run->Index;
+        // A child linked already carries its new place, where the list names it.
+        if (former >= count || (former < linked && children[former] == run) || taken[former])
+            break;
+        taken[former] = true;
+        formerPrevious[linked] = run->PrevSibling;
+        run->Index = uint32_t(linked);
+        run->PrevSibling = previous;
+        if (previous)
+            previous->NextSibling = run;
+        previous = run;
+    }
+    if (linked == count) {
+        if (previous) {
+            previous->NextSibling = nullptr;
+            node->FirstChild = children.front();
+        }
+        node->LastChild = previous;
+        return true;
+    }
+    // Back to the former chain: from the last child (its place untouched),
+    // each child's former predecessor is the noted one of a linked child, the
+    // link itself of any other.
+    std::unordered_map<PGridNode, size_t> placeInList;
+    placeInList.reserve(linked);
+    for (size_t i = 0; i < linked; ++i)
+        placeInList.emplace(children[i], i);
+    std::vector<PGridNode> chain(count);
+    PGridNode run = node->LastChild;
+    for (size_t i = count; i-- > 0;) {
+        chain[i] = run;
+        const auto found = placeInList.find(run);
+        run = found != placeInList.end() ? formerPrevious[found->second] : run->PrevSibling;
+    }
+    LinkChildren(node, chain);
+    return false;
+}
+
+} // namespace
+
+bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<PGridNode>& children)
+{
+    if (!node)
+        node = FRoot;
+    if (children.size() != node->ChildCount)
+        return false;
+    ResolveIndexes(node);
+    if (InState(tsEditing | tsEditPending)) {
+        // An edit ends only for a list that will be taken.
+        if (!IsEveryChildOnce(node, children))
+            return false;
+        InterruptValidation();
+        if (InState(tsEditPending)) {
+            FTimers.KillTimer(EditTimer);
+            DoStateChange(0, tsEditPending);
+        }
+        if (InState(tsEditing) && !EndEditNode())
+            return false;
+        LinkChildren(node, children);
+    } else {
+        // The validation worker lets go of the chain before a link changes.
+        InterruptValidation();
+        if (!CheckAndLinkChildren(node, children)) {
+            if (FUpdateCount == 0)
+                ValidateCache();
+            return false;
+        }
+    }
+    ++FSiblingOrderChanges;
     InvalidateCache();
     if (FUpdateCount == 0) {
         ValidateCache();

@@ -264,15 +264,44 @@ TEST_F(BigTableTest, AReorderByRowsTakesOnlyEveryRowOnce)
     std::vector<PGridNode> none = rows;
     none[3] = nullptr;
     std::vector<PGridNode> shorter(rows.begin(), rows.end() - 1);
+    // Found wrong at the end, after every other row took its new place: the
+    // last row again, a row of the other table, none, and the first row
+    // again where the missing row's place was the one it took.
+    std::vector<PGridNode> reversed(rows.rbegin(), rows.rend());
+    std::vector<PGridNode> lastTwice = reversed;
+    lastTwice.back() = reversed[1];
+    std::vector<PGridNode> lastForeign = reversed;
+    lastForeign.back() = absence->Node();
+    std::vector<PGridNode> lastNone = reversed;
+    lastNone.back() = nullptr;
+    std::vector<PGridNode> intoTheMissingPlace = reversed;
+    intoTheMissingPlace.back() = reversed.front();
     const auto ids = [&] {
         std::vector<int32_t> order;
         Views.ForEachEntry(tbTable, esAll, [&](TEntryData* e) { order.push_back(e->Id()); });
         return order;
     };
+    // The chain holds together both ways, with each row's place.
+    const auto expectWholeChain = [&] {
+        uint32_t index = 0;
+        PGridNode previous = nullptr;
+        for (PGridNode node = tree->RootNode()->FirstChild; node; node = node->NextSibling) {
+            EXPECT_EQ(node->PrevSibling, previous);
+            EXPECT_EQ(node->Index, index++);
+            previous = node;
+        }
+        EXPECT_EQ(tree->RootNode()->LastChild, previous);
+        EXPECT_EQ(index, uint32_t(Entries));
+    };
     const std::vector<int32_t> before = ids();
-    for (const auto* bad : {&twice, &foreign, &none, &shorter})
+    const std::vector<PGridNode>* bads[] = {&twice,     &foreign,     &none,     &shorter,
+                                            &lastTwice, &lastForeign, &lastNone, &intoTheMissingPlace};
+    for (const auto* bad : bads) {
+        SCOPED_TRACE(std::find(std::begin(bads), std::end(bads), bad) - std::begin(bads));
         EXPECT_FALSE(tree->ReorderChildren(nullptr, *bad));
-    EXPECT_EQ(ids(), before);
+        EXPECT_EQ(ids(), before);
+        expectWholeChain();
+    }
     // Every second row first, then the others backwards.
     std::vector<PGridNode> mixed;
     for (size_t i = 0; i < rows.size(); i += 2)
@@ -286,16 +315,7 @@ TEST_F(BigTableTest, AReorderByRowsTakesOnlyEveryRowOnce)
     for (const PGridNode node : mixed)
         expected.push_back(Views.EntryOfNode(tree, node)->Id());
     EXPECT_EQ(ids(), expected);
-    // The chain holds together both ways, with each row's place.
-    uint32_t index = 0;
-    PGridNode previous = nullptr;
-    for (PGridNode node = tree->RootNode()->FirstChild; node; node = node->NextSibling) {
-        EXPECT_EQ(node->PrevSibling, previous);
-        EXPECT_EQ(node->Index, index++);
-        previous = node;
-    }
-    EXPECT_EQ(tree->RootNode()->LastChild, previous);
-    EXPECT_EQ(index, uint32_t(Entries));
+    expectWholeChain();
 }
 
 // A sort after rows went or came since the last sort starts from the
