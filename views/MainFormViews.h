@@ -691,8 +691,10 @@ protected:
     // A bar of a chart paint, in the order the bars are drawn.
     struct TChartBar
     {
-        TWhichTable Table = tbTable;
+        // The entry first: with the table and the flags after it a bar
+        // takes 16 bytes, and the overview's paint holds one per entry.
         TEntryData* Entry = nullptr;
+        TWhichTable Table = tbTable;
         bool Hidden = false;
         bool Selected = false;
         // False when opaque bars drawn after it cover all it would draw.

@@ -205,7 +205,8 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
     // then the hidden ones blended over them, then the selected ones again
     // on top of all.
     std::vector<TChartBar> bars;
-    std::vector<TChartBar> met;
+    // Each entry's look, read once: hidden by a filter (1), selected (2).
+    std::vector<uint8_t> looks;
     FEntriesLookedAt = 0;
     FBarsDrawn = 0;
     FBarsKept = 0;
@@ -235,25 +236,39 @@ void TMainFormViews::DrawTimeChart(TCanvas& canvas, bool isOverview, double firs
             },
             queryFirst, queryLast);
         FEntriesLookedAt += int(entries.size());
-        met.clear();
+        constexpr uint8_t Hidden = 1;
+        constexpr uint8_t Selected = 2;
+        looks.clear();
+        looks.reserve(entries.size());
+        const bool plainBars = !(isOverview && table == tbExclude);
+        // The overview holds a bar for every entry of the plan: the list
+        // takes its size at once rather than doubling its way up to it.
+        size_t barsOfTable = 0;
         for (TEntryData* entry : entries) {
-            met.push_back({table, entry, IsEntryHidden(entry), IsEntrySelected(entry)});
+            const uint8_t look = uint8_t((IsEntryHidden(entry) ? Hidden : 0) | (IsEntrySelected(entry) ? Selected : 0));
+            looks.push_back(look);
+            barsOfTable += size_t(plainBars && (!(look & Hidden) || (look & Selected))) + size_t((look & Hidden) != 0) +
+                           size_t((look & Selected) != 0);
             if (entry->EndDateDirty() && !batch)
                 batch.emplace(*this);
         }
-        if (!(isOverview && table == tbExclude)) {
-            for (const TChartBar& bar : met) {
-                if (!bar.Hidden || bar.Selected)
-                    bars.push_back(bar);
+        bars.reserve(bars.size() + barsOfTable);
+        const auto add = [&](size_t i) {
+            bars.push_back({entries[i], table, (looks[i] & Hidden) != 0, (looks[i] & Selected) != 0});
+        };
+        if (plainBars) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (!(looks[i] & Hidden) || (looks[i] & Selected))
+                    add(i);
             }
         }
-        for (const TChartBar& bar : met) {
-            if (bar.Hidden)
-                bars.push_back(bar);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (looks[i] & Hidden)
+                add(i);
         }
-        for (const TChartBar& bar : met) {
-            if (bar.Selected)
-                bars.push_back(bar);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (looks[i] & Selected)
+                add(i);
         }
     }
     FBarsCovered = MarkCoveredChartBars(canvas, isOverview, bars, firstDate, lastDate, yScroll, rowHeight, width,
