@@ -1,7 +1,7 @@
 // The chart keeps pictures of the bars it shows: a bar whose text changed is
 // drawn anew, not from the picture kept of it; a removed entry leaves no
 // picture; and the pictures kept follow the screen, not the plan.
-#include "ViewsTestSupport.h"
+#include "ShownChartFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,34 +16,9 @@ using namespace orvview;
 
 namespace {
 
-constexpr int ChartWidth = 900;
-constexpr int ChartHeight = 240;
-
-class ChartBarPicturesTest : public ::testing::Test
+class ChartBarPicturesTest : public TShownChartTest
 {
 protected:
-    const double Origin = Day(2026, 3, 2);
-    TPinnedToday Pinned{Day(2026, 3, 11) + 0.4};
-    TTestViews Views;
-
-    void SetUp() override
-    {
-        Views.resize(ChartWidth, ChartHeight + 250);
-        Views.show();
-        QApplication::processEvents();
-        Views.TimeChart()->setFixedSize(ChartWidth, ChartHeight);
-        QApplication::processEvents();
-        NewPlan();
-    }
-
-    // An empty plan, 30 pixels a day (a new document's own width is 8).
-    void NewPlan()
-    {
-        Views.ActionNewExecute(nullptr);
-        Views.SetColumnWidth(30);
-        Views.SetChartRange(Origin - 14, Origin + 60, Origin);
-    }
-
     // Tasks of one day each, one after the other on each of three rows.
     void AddTasks(int count)
     {

@@ -2,7 +2,7 @@
 // chart looks the same, pixel for pixel, as when every bar is drawn, and a
 // bar that shows in any way (through a filtered bar or a colour that lets
 // it through, or selected) is still drawn.
-#include "ViewsTestSupport.h"
+#include "ShownChartFixture.h"
 
 #include "common/TestSupport.h"
 #include "views/CoveredDraws.h"
@@ -94,34 +94,15 @@ std::string FirstDifference(const QImage& a, const QImage& b)
     return {};
 }
 
-constexpr int ChartWidth = 900;
-constexpr int ChartHeight = 240;
-constexpr int DayWidth = 30;
 constexpr TColor Green = 0x00C000;
 
-class CoveredBarsTest : public ::testing::Test
+class CoveredBarsTest : public TShownChartTest
 {
 protected:
-    const double Origin = Day(2026, 3, 2);
-    TPinnedToday Pinned{Day(2026, 3, 11) + 0.4};
-    TTestViews Views;
-
-    void SetUp() override
+    void NewPlan() override
     {
-        Views.resize(ChartWidth, ChartHeight + 250);
-        Views.show();
-        QApplication::processEvents();
-        Views.TimeChart()->setFixedSize(ChartWidth, ChartHeight);
-        QApplication::processEvents();
-        NewPlan();
-    }
-
-    void NewPlan()
-    {
-        Views.ActionNewExecute(nullptr);
-        Views.SetColumnWidth(DayWidth);
+        TShownChartTest::NewPlan();
         Views.ColorsTasks() = {Green, 0xFF8000, 0x00FFFF};
-        Views.SetChartRange(Origin - 14, Origin + 60, Origin);
         Views.SetTransparency(50);
     }
 
