@@ -44,8 +44,6 @@ public:
         return index;
     }
     const QString& At(uint32_t index) const { return FTexts[index]; }
-    // The text, shared with every other time it was given while sharing.
-    QString Text(QStringView text) { return At(Index(text)); }
 
     bool Sharing() const { return !FGivenUp; }
 

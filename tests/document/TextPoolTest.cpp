@@ -14,9 +14,9 @@ namespace {
 TEST(TextPoolTest, RepeatedTextsShareOneCopyAndUniqueTextsStopBeingKept)
 {
     TTextPool repeated;
-    const QString first = repeated.Text(u"Halle 1");
+    const QString first = repeated.At(repeated.Index(u"Halle 1"));
     for (uint64_t i = 0; i < 2 * TTextPool::TrialTexts; ++i) {
-        const QString text = repeated.Text(i % 2 ? QStringView(u"Halle 1") : QStringView(u"Halle 2"));
+        const QString text = repeated.At(repeated.Index(i % 2 ? QStringView(u"Halle 1") : QStringView(u"Halle 2")));
         ASSERT_EQ(text, i % 2 ? QStringLiteral("Halle 1") : QStringLiteral("Halle 2"));
         if (i % 2) {
             ASSERT_EQ(text.constData(), first.constData()) << i;
@@ -33,7 +33,7 @@ TEST(TextPoolTest, RepeatedTextsShareOneCopyAndUniqueTextsStopBeingKept)
     EXPECT_FALSE(unique.Sharing());
     // Texts still come back whole once the pool has stopped sharing, those
     // given before as well as after.
-    EXPECT_EQ(unique.Text(u"Order 7"), QStringLiteral("Order 7"));
+    EXPECT_EQ(unique.At(unique.Index(u"Order 7")), QStringLiteral("Order 7"));
     for (uint64_t i = 0; i < numbers.size(); ++i)
         ASSERT_EQ(unique.At(numbers[i]), QString::number(i)) << i;
     // No text is the null string; an empty text is a text of its own.
