@@ -4,6 +4,7 @@
 // the time chart. The tree node that shows the row holds a pointer to it;
 // the document creates it and the tree's free-node handler deletes it.
 #include "components/GridTrees/GridTreeTypes.h"
+#include "document/CellTexts.h"
 
 #include <QLatin1String>
 #include <QStringList>
@@ -54,8 +55,16 @@ public:
     // The last computation found no end (no working time, a start beyond
     // the dates a cell holds): the entry is invalid until one is found.
     bool EndUncomputable() const { return FEndUncomputable; }
-    // One text per column of the table, in column index order.
-    const QStringList& Cells() const { return FCells; }
+    // One text per column of the table, in column index order. The text's
+    // reference is good until the document next changes; a null text beyond
+    // the last column.
+    int CellCount() const { return FCells.Count(); }
+    const QString& Cell(int column) const { return FCells.At(column); }
+    // The number of the cell's text among its table's texts: cells that
+    // hold one text hold one number (TCellTexts).
+    uint32_t CellSlot(int column) const { return FCells.Slot(column); }
+    // A copy of every cell.
+    QStringList Cells() const { return FCells.List(); }
     // Keys used when documents are merged; 0 until computed.
     int32_t TextKey() const { return FTextKey; }
     int32_t FullKey() const { return FFullKey; }
@@ -82,7 +91,7 @@ private:
     bool FEndDateDirty = false;
     bool FEndCellChanged = false;
     bool FEndUncomputable = false;
-    QStringList FCells;
+    TEntryCells FCells;
     int32_t FTextKey = 0;
     int32_t FFullKey = 0;
     double FLastChanged = 0;

@@ -165,6 +165,8 @@ public:
     // The first role whose column this is; None when no role maps to it.
     TColumnRole RoleOfColumn(TWhichTable table, int column) const;
     QString GetCellText(const TEntryData* entry, int column) const;
+    // The texts that a table's cells hold.
+    const TCellTexts& CellTexts(TWhichTable table) const { return FCellTexts[table]; }
     QString GetRoleCellText(const TEntryData* entry, TColumnRole role) const;
     // The cell's text as it stands, with nothing derived from it: for a reader
     // that derives the entry's fields itself afterwards (UpdateEntryFields).
@@ -447,6 +449,9 @@ protected:
     // The captions of the Position column's items.
     QSet<QString> PositionCaptions() const;
 
+    // The texts of each table's cells; declared first so that they outlive
+    // every entry whose cells hold them.
+    std::array<TCellTexts, 2> FCellTexts;
     // Made first and kept to the end: every entry's change is announced through it.
     TDocument* FDocument = nullptr;
     QPointer<TDocumentGridTree> GridStringTree1;

@@ -56,7 +56,7 @@ void TMainFormDocument::FitEntryCells(TWhichTable table)
     const int count = GetColumnCount(table);
     for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
         if (TEntryData* entry = EntryOfNode(tree, node))
-            entry->FCells.resize(count);
+            entry->FCells.Resize(count);
     }
     FDocument->NoteColumnsChanged(table);
 }
@@ -87,7 +87,7 @@ void TMainFormDocument::SetColumnCount(TWhichTable table, int count)
         // cell stays with its column, and the roles keep their columns.
         for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node)) {
             if (TEntryData* entry = EntryOfNode(tree, node))
-                entry->FCells.remove(0, std::min<qsizetype>(removed, entry->Cells().size()));
+                entry->FCells.Remove(0, removed);
         }
         for (int32_t& column : ColumnRoleMap[table]) {
             if (column >= 0)
@@ -188,16 +188,14 @@ TColumnRole TMainFormDocument::RoleOfColumn(TWhichTable table, int column) const
 
 QString TMainFormDocument::GetCellText(const TEntryData* entry, int column) const
 {
-    if (!entry || column < 0 || column >= entry->Cells().size())
-        return QString();
-    return entry->Cells()[column];
+    return entry ? entry->Cell(column) : QString();
 }
 
 void TMainFormDocument::SetCellTextRaw(TEntryData* entry, int column, const QString& text)
 {
-    if (!entry || column < 0 || column >= entry->FCells.size())
+    if (!entry || column < 0 || column >= entry->CellCount())
         return;
-    entry->FCells[column] = text;
+    entry->FCells.Set(column, text);
     FDocument->NoteCellChanged(entry, column);
 }
 
@@ -224,7 +222,7 @@ void TMainFormDocument::InsertCellAt(TWhichTable table, int index)
     TDocument::TChangeBracket changes(*FDocument);
     FDocument->NoteColumnsChanged(table);
     ForEachEntry(table, esAll, [index](TEntryData* entry) {
-        entry->FCells.insert(std::min<qsizetype>(index, entry->FCells.size()), QString());
+        entry->FCells.Insert(index);
     });
 }
 
@@ -233,8 +231,7 @@ void TMainFormDocument::RemoveCellAt(TWhichTable table, int index)
     TDocument::TChangeBracket changes(*FDocument);
     FDocument->NoteColumnsChanged(table);
     ForEachEntry(table, esAll, [index](TEntryData* entry) {
-        if (index >= 0 && index < entry->FCells.size())
-            entry->FCells.remove(index);
+        entry->FCells.Remove(index);
     });
 }
 
@@ -248,8 +245,8 @@ void TMainFormDocument::PermuteCells(TWhichTable table,
         for (size_t i = 0; i < formerColumnOfEach.size(); ++i) {
             const int former = formerColumnOfEach[i];
             const auto column = static_cast<qsizetype>(i);
-            if (former >= 0 && column < entry->FCells.size())
-                entry->FCells[column] = former < cells.size() ? cells[former] : QString();
+            if (former >= 0 && column < entry->CellCount())
+                entry->FCells.Set(int(column), former < cells.size() ? cells[former] : QString());
         }
     }
 }

@@ -479,10 +479,10 @@ void TMainFormDocument::ActionCopyNodeExecute(QObject* /*sender*/)
     // The dates are the caller's: a copy is placed anew.
     const int startColumn = ColumnOfRole(table, TColumnRole::Start);
     const int endColumn = ColumnOfRole(table, TColumnRole::End);
-    const qsizetype count = std::min<qsizetype>(source->Cells().size(), GetColumnCount(table));
+    const qsizetype count = std::min<qsizetype>(source->CellCount(), GetColumnCount(table));
     for (qsizetype column = 0; column < count; ++column) {
         if (column != startColumn && column != endColumn)
-            SetCellOfNewEntry(id, copy, int(column), source->Cells()[column]);
+            SetCellOfNewEntry(id, copy, int(column), source->Cell(int(column)));
     }
 }
 

@@ -99,10 +99,10 @@ TEntryData* TMainFormDocument::AddEntry(int32_t id, TWhichTable table, uint8_t o
         } else {
             const int color = ColumnOfRole(table, TColumnRole::Color);
             const int workdays = ColumnOfRole(table, TColumnRole::LengthWithWeekend);
-            if (color >= 0 && color < entry->Cells().size())
-                entry->FCells[color] = WithoutLineBreaks(FDefaultHolidayReason);
-            if (workdays >= 0 && workdays < entry->Cells().size())
-                entry->FCells[workdays] = YesNoTexts[FDefaultCalcWorkdays == 1 ? 1 : 0];
+            if (color >= 0 && color < entry->CellCount())
+                entry->FCells.Set(color, WithoutLineBreaks(FDefaultHolidayReason));
+            if (workdays >= 0 && workdays < entry->CellCount())
+                entry->FCells.Set(workdays, YesNoTexts[FDefaultCalcWorkdays == 1 ? 1 : 0]);
         }
         if (start != -1.0)
             SetEntryStartEx(entry, origin, start);
@@ -122,10 +122,10 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
         FPendingChanges = true;
         return;
     }
-    if (column < 0 || column >= entry->Cells().size())
+    if (column < 0 || column >= entry->CellCount())
         return;
     const QString stored = WithoutLineBreaks(text);
-    if (entry->Cells()[column] == stored)
+    if (entry->Cell(column) == stored)
         return;
     TDocument::TChangeBracket changes(*FDocument);
     const TColumnRole role = RoleOfColumn(entry->Table(), column);
@@ -154,7 +154,7 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
                               role == TColumnRole::Length || role == TColumnRole::LengthWithWeekend;
     if (placeChanges || role == TColumnRole::End)
         InvalidateEntry(entry, IsEntrySelected(entry));
-    entry->FCells[column] = stored;
+    entry->FCells.Set(column, stored);
     FDocument->NoteCellChanged(entry, column);
     if (role == TColumnRole::End)
         SetEndCellChanged(entry, true);

@@ -17,7 +17,8 @@ TEntryData* TMainFormDocument::InsertEntry(int32_t id, TWhichTable table)
     entry->FId = id;
     entry->FTable = table;
     entry->FTree = tree;
-    entry->FCells.resize(GetColumnCount(table));
+    entry->FCells.Attach(&FCellTexts[table]);
+    entry->FCells.Resize(GetColumnCount(table));
     // Registered before the node exists: the tree's handlers may look the
     // entry up while the node is added (sorting, change events).
     TEntryData* raw = entry.get();

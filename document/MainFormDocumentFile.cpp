@@ -194,8 +194,8 @@ struct TMainFormDocument::TSetupImage
 // A table's rows as read from a file. The cells are numbers of texts kept
 // once per column, not a list of texts per row: read while the file's whole
 // text is still in memory, a list per row would put each row's cells beside
-// that text, where numbers cost a few bytes; the lists are made with the
-// entries, once the file's text has gone.
+// that text, where numbers cost a few bytes; the entries take the texts
+// into their table's texts once the file's text has gone.
 struct TMainFormDocument::TRowsImage
 {
     struct TRow
@@ -717,16 +717,33 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
 
 void TMainFormDocument::ApplyRows(TWhichTable table, const TRowsImage& rows, bool keepIds)
 {
+    // Each text of a column's pool is taken into the table's texts once, by
+    // the first cell that holds it; the cells after it hold the same slot.
+    TCellTexts& texts = FCellTexts[table];
+    std::vector<std::vector<uint32_t>> slotOf(rows.Texts.size());
+    for (size_t column = 0; column < rows.Texts.size(); ++column)
+        slotOf[column].assign(rows.Texts[column].Size(), TCellTexts::NoText);
     for (size_t i = 0; i < rows.Rows.size(); ++i) {
         const TRowsImage::TRow& row = rows.Rows[i];
         OpenStep(TOpenStage::Building, int64_t(i), int64_t(rows.Rows.size()));
         TEntryData* entry = InsertEntry(keepIds && row.Id ? *row.Id : NextEntryId(), table);
         if (!entry)
             continue;
-        // The cells share their texts with the pools and with each other.
-        const int columns = std::min(int(entry->Cells().size()), rows.ColumnCount);
-        for (int column = 0; column < columns; ++column)
-            entry->FCells[column] = rows.Cell(i, column);
+        const int columns = std::min(entry->CellCount(), rows.ColumnCount);
+        const uint32_t* cells = rows.Cells.data() + i * size_t(rows.ColumnCount);
+        for (int column = 0; column < columns; ++column) {
+            const uint32_t index = cells[column];
+            if (index == TTextPool::NoText)
+                continue;
+            uint32_t& slot = slotOf[size_t(column)][index];
+            if (slot == TCellTexts::NoText) {
+                slot = texts.Take(rows.Texts[size_t(column)].At(index));
+                entry->FCells.SetSlot(column, slot);
+                texts.Release(slot);
+            } else {
+                entry->FCells.SetSlot(column, slot);
+            }
+        }
         entry->FLastChanged = row.LastChanged;
     }
 }
@@ -739,7 +756,7 @@ void TMainFormDocument::AddRows(TWhichTable table, const TRowsImage& rows)
         TEntryData* entry = AddEntry(NextEntryId(), table, eoQuiet, -1.0, -1, -1);
         if (!entry)
             continue;
-        for (int column = 0; column < entry->Cells().size() && column < rows.ColumnCount; ++column)
+        for (int column = 0; column < entry->CellCount() && column < rows.ColumnCount; ++column)
             SetCellText(entry, column, rows.Cell(i, column), eoQuiet);
         entry->FLastChanged = rows.Rows[i].LastChanged;
     }
@@ -945,10 +962,10 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
         const int workdays = ColumnOfRole(tbExclude, TColumnRole::LengthWithWeekend);
         const QString holiday = TranslateText(QStringLiteral("Holiday"));
         ForEachEntry(tbExclude, esAll, [&](TEntryData* entry) {
-            if (reason >= 0 && reason < entry->Cells().size())
-                entry->FCells[reason] = holiday;
-            if (workdays >= 0 && workdays < entry->Cells().size())
-                entry->FCells[workdays] = YesNoTexts[0];
+            if (reason >= 0 && reason < entry->CellCount())
+                entry->FCells.Set(reason, holiday);
+            if (workdays >= 0 && workdays < entry->CellCount())
+                entry->FCells.Set(workdays, YesNoTexts[0]);
         });
     }
 
@@ -959,10 +976,10 @@ void TMainFormDocument::ApplyDocument(const TDocumentImage& image)
         const double days = std::trunc(DateClockNow()) - std::trunc(*image.Offset);
         const auto shift = [&](TEntryData* entry, TColumnRole role, bool wholeDays) {
             const int column = ColumnOfRole(entry->Table(), role);
-            if (column < 0 || column >= entry->Cells().size() || entry->Cells()[column].isEmpty())
+            if (column < 0 || column >= entry->CellCount() || entry->Cell(column).isEmpty())
                 return;
             try {
-                double date = CellTextToDateTime(entry->Cells()[column]) + days;
+                double date = CellTextToDateTime(entry->Cell(column)) + days;
                 if (wholeDays)
                     date = std::trunc(date);
                 SetCellText(entry, column, DateTimeToCellText(date), eoQuiet);

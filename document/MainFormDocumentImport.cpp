@@ -178,26 +178,26 @@ void TMainFormDocument::ImportListTasks(const TListFile& file)
         TEntryData* entry = AddEntry(NextEntryId(), tbTable, eoLocal, -1.0, -1, -1);
         if (!entry)
             continue;
-        QStringList& cells = entry->FCells;
-        for (int c = 0; c < count && c < cells.size(); ++c) {
+        TEntryCells& cells = entry->FCells;
+        for (int c = 0; c < count && c < cells.Count(); ++c) {
             const TListFileColumn& column = file.Columns[static_cast<size_t>(c)];
             const QString& line = file.TaskLine(record, c);
             switch (column.Type) {
             case TColumnType::Pulldown:
                 if (const std::optional<QString> item = SelectedItem(column.Items, line))
-                    cells[c] = *item;
+                    cells.Set(c, *item);
                 break;
             case TColumnType::Date:
                 // A day that is no number, or no date, leaves the cell empty.
                 if (const std::optional<double> day = ReadListFileDay(line)) {
                     try {
-                        cells[c] = DateTimeToCellText(*day);
+                        cells.Set(c, DateTimeToCellText(*day));
                     } catch (const Exception&) {
                     }
                 }
                 break;
             default:
-                cells[c] = line;
+                cells.Set(c, line);
                 break;
             }
         }

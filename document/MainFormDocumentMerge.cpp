@@ -48,8 +48,9 @@ void TMainFormDocument::ComputeEntryKeys(TEntryData* entry)
 {
     if (!entry)
         return;
-    entry->FFullKey = ElfHash(CommaTextOf(entry->Cells()));
-    entry->FTextKey = ElfHash(TextKeyText(entry->Table(), entry->Cells()));
+    const QStringList cells = entry->Cells();
+    entry->FFullKey = ElfHash(CommaTextOf(cells));
+    entry->FTextKey = ElfHash(TextKeyText(entry->Table(), cells));
 }
 
 TEntryData* TMainFormDocument::FindEntryByKey(TWhichTable table, int32_t TEntryData::*key, int32_t value)

@@ -44,6 +44,8 @@ public:
         return index;
     }
     const QString& At(uint32_t index) const { return FTexts[index]; }
+    // The number of texts, the null one included.
+    size_t Size() const { return FTexts.size(); }
 
     bool Sharing() const { return !FGivenUp; }
 

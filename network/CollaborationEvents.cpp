@@ -70,7 +70,7 @@ void TCollaboration::PerformSetNodeData(const TSetNodeDataEvent& event)
     if (!entry)
         return;
     const int column = event.Column();
-    if (column < 0 || column >= entry->Cells().size() || column >= FDocument->ColumnCount(entry->Table())) {
+    if (column < 0 || column >= entry->CellCount() || column >= FDocument->ColumnCount(entry->Table())) {
         DropEvent(QStringLiteral("column %1 of entry %2").arg(column).arg(event.ID()));
         return;
     }

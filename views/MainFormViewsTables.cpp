@@ -683,28 +683,22 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
         const auto readDate = [this](const QString& text) { return ReadCellDate(text).value_or(0); };
         const auto readNumber = [](const QString& text) { return CellNumber(text).value_or(0); };
         const int64_t total = int64_t(entries.size());
-        const QString none;
         for (size_t i = 0; i < entries.size(); ++i) {
             // The entries lie anywhere in memory: each one, its cells and its
             // key's text are fetched some rows ahead of their turn, a step
             // at a time, instead of being waited for in turn.
-            if (i + 32 < entries.size()) {
+            if (i + 32 < entries.size())
                 __builtin_prefetch(entries[i + 32]);
-                __builtin_prefetch(&entries[i + 32]->Cells());
-            }
-            if (i + 16 < entries.size()) {
-                const QStringList& cells = entries[i + 16]->Cells();
-                __builtin_prefetch(cells.constData() + std::min<qsizetype>(column, cells.size()));
-            }
-            if (!byValue && i + 8 < entries.size() && column < entries[i + 8]->Cells().size())
-                __builtin_prefetch(entries[i + 8]->Cells()[column].constData());
+            if (i + 16 < entries.size() && column < entries[i + 16]->CellCount())
+                __builtin_prefetch(&entries[i + 16]->Cell(column));
+            if (!byValue && i + 8 < entries.size())
+                __builtin_prefetch(entries[i + 8]->Cell(column).constData());
             const TEntryData* entry = entries[i];
             TSortRow& row = rows.emplace_back();
             row.Place = uint32_t(rows.size() - 1);
             row.Valid = IsEntryValid(entry);
             // The cell's own text, as GetCellText gives it, without a copy.
-            const QStringList& cells = entry->Cells();
-            const QString& text = column < cells.size() ? cells[column] : none;
+            const QString& text = entry->Cell(column);
             if (type == TColumnType::Number)
                 row.Value = keyTexts.Value(text, readNumber);
             else if (type == TColumnType::Date)
