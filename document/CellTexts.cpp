@@ -1,8 +1,10 @@
 #include "document/CellTexts.h"
 
+#include <QHash>
+
 #include <algorithm>
 
-TCellTexts::TCellTexts()
+TCellTexts::TCellTexts() : FRecent(std::make_unique<uint32_t[]>(RecentCount))
 {
     // Slot 0 is the null text, held by every empty cell and never counted.
     (void)NewSlot();
@@ -26,12 +28,14 @@ uint32_t TCellTexts::Take(const QString& text)
 {
     if (text.isNull())
         return NoText;
-    if (FLastTaken != NoText) {
-        const QString& last = At(FLastTaken);
-        // An empty text is not the null one, though they compare equal.
-        if (last.size() == text.size() && (last.constData() == text.constData() || last == text)) {
-            ++FHolders[FLastTaken];
-            return FLastTaken;
+    uint32_t& recent = FRecent[qHash(text) & (RecentCount - 1)];
+    if (recent != NoText) {
+        const QString& known = At(recent);
+        // A slot let go holds the null text, which is no text given here;
+        // an empty text is not the null one, though they compare equal.
+        if (!known.isNull() && known.size() == text.size() && (known.constData() == text.constData() || known == text)) {
+            ++FHolders[recent];
+            return recent;
         }
     }
     // `text` may be a slot's own string: copied before any slot changes.
@@ -39,7 +43,7 @@ uint32_t TCellTexts::Take(const QString& text)
     const uint32_t slot = NewSlot();
     FChunks[slot >> ChunkBits][slot & ChunkMask] = std::move(copy);
     FHolders[slot] = 1;
-    FLastTaken = slot;
+    recent = slot;
     return slot;
 }
 
@@ -49,14 +53,12 @@ void TCellTexts::Release(uint32_t slot)
         return;
     FChunks[slot >> ChunkBits][slot & ChunkMask] = QString();
     FFree.push_back(slot);
-    if (FLastTaken == slot)
-        FLastTaken = NoText;
 }
 
-const QString& TEntryCells::At(int column) const
+const QString& TEntryCells::NoCell()
 {
     static const QString none;
-    return FTexts && column >= 0 && column < FCount ? FTexts->At(FSlots[column]) : none;
+    return none;
 }
 
 QStringList TEntryCells::List() const

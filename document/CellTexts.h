@@ -28,9 +28,9 @@ public:
     // the slot is let go and taken for another text.
     const QString& At(uint32_t slot) const { return FChunks[slot >> ChunkBits][slot & ChunkMask]; }
 
-    // A slot holding `text` (a null text: NoText), held once more. The slot
-    // taken last is taken again for an equal text, which is what a bulk
-    // change that writes one text into many cells does.
+    // A slot holding `text` (a null text: NoText), held once more. A text
+    // taken lately is found again: the dates, resources and states that
+    // edits write repeat as much as a file's do.
     uint32_t Take(const QString& text);
     // One more cell holds `slot`.
     void Hold(uint32_t slot)
@@ -57,7 +57,10 @@ private:
     std::vector<std::unique_ptr<QString[]>> FChunks;
     std::vector<uint32_t> FHolders;
     std::vector<uint32_t> FFree;
-    uint32_t FLastTaken = NoText;
+    // Slots taken lately, by their text's hash; a slot let go or taken again
+    // for another text is told by its text.
+    static constexpr size_t RecentCount = 4096;
+    std::unique_ptr<uint32_t[]> FRecent;
 };
 
 // The cells of one entry: a slot per column of its table.
@@ -74,8 +77,13 @@ public:
 
     int Count() const { return FCount; }
     // The text of a cell; a null string beyond the last one.
-    const QString& At(int column) const;
+    const QString& At(int column) const
+    {
+        return FTexts && column >= 0 && column < FCount ? FTexts->At(FSlots[column]) : NoCell();
+    }
     uint32_t Slot(int column) const { return FSlots[column]; }
+    // The slots, for walks over many entries that fetch them ahead.
+    const uint32_t* Slots() const { return FSlots.get(); }
     QStringList List() const;
 
     void Set(int column, const QString& text);
@@ -86,6 +94,7 @@ public:
     void Remove(int column, int count = 1);
 
 private:
+    static const QString& NoCell();
     void Replace(std::unique_ptr<uint32_t[]> held, int count);
 
     TCellTexts* FTexts = nullptr;

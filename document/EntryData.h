@@ -63,6 +63,8 @@ public:
     // The number of the cell's text among its table's texts: cells that
     // hold one text hold one number (TCellTexts).
     uint32_t CellSlot(int column) const { return FCells.Slot(column); }
+    // Where the slots lie, for walks over many entries that fetch them ahead.
+    const uint32_t* CellSlots() const { return FCells.Slots(); }
     // A copy of every cell.
     QStringList Cells() const { return FCells.List(); }
     // Keys used when documents are merged; 0 until computed.
