@@ -208,7 +208,6 @@ public:
     int BarsCovered() const { return FBarsCovered; }
     // Whether the chart's paint leaves such bars out (the chart looks the
     // same either way); off only to compare the two.
-    bool LeavesOutCoveredBars() const { return FLeaveOutCoveredBars; }
     void SetLeaveOutCoveredBars(bool value) { FLeaveOutCoveredBars = value; }
     void DrawTimeChart(TCanvas& canvas, bool isOverview, double firstDate, double lastDate, int yScroll, int width,
                        int xOffset, int yOffset, bool showToday, int zoomOffset, int targetDPI);

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -522,9 +524,8 @@ public:
         TSortDirection Direction = sdAscending;
         int64_t Notices = 0;
         TKeyReading Reading;
-        // In the order of Rows; a text key's place is its index in Texts.
+        // In the order of Rows; a text's key is its rank among the column's texts.
         std::vector<TSortRow> Rows;
-        std::vector<QString> Texts;
     } Keys;
 
     static TSortedRowsMemo& Of(TBaseGridTree& tree)
@@ -547,34 +548,36 @@ public:
     }
 };
 
-// Cell texts read as dates or numbers, each distinct text once: a plan's
-// equal texts mostly share one buffer, so a text is known again by its
-// buffer and length without hashing or comparing its characters.
-class TKeyTextMemo
+// The distinct slots of a column's cells in the order they are met, each
+// named by its number among them. The slots seen are marked in a zeroed
+// table as long as the table's slots, whose untouched pages cost nothing.
+class TDistinctSlots
 {
 public:
-    template <typename Read>
-    double Value(const QString& text, Read read)
+    explicit TDistinctSlots(uint32_t lastSlot)
+        : FNumbers(static_cast<uint32_t*>(std::calloc(size_t(lastSlot) + 1, sizeof(uint32_t))))
     {
-        const QChar* data = text.constData();
-        const qsizetype size = text.size();
-        TSlot& slot = FSlots[(reinterpret_cast<uintptr_t>(data) >> 4) % FSlots.size()];
-        if (slot.Data != data || slot.Size != size) {
-            slot.Data = data;
-            slot.Size = size;
-            slot.Value = read(text);
-        }
-        return slot.Value;
+        if (!FNumbers)
+            throw std::bad_alloc();
     }
+    uint32_t Number(uint32_t slot)
+    {
+        uint32_t& number = FNumbers[slot];
+        if (number == 0) {
+            FSlots.push_back(slot);
+            number = uint32_t(FSlots.size());
+        }
+        return number - 1;
+    }
+    const std::vector<uint32_t>& Slots() const { return FSlots; }
 
 private:
-    struct TSlot
+    struct TFree
     {
-        const QChar* Data = nullptr;
-        qsizetype Size = -1;
-        double Value = 0;
+        void operator()(uint32_t* numbers) const { std::free(numbers); }
     };
-    std::array<TSlot, 4096> FSlots{};
+    std::unique_ptr<uint32_t[], TFree> FNumbers;
+    std::vector<uint32_t> FSlots;
 };
 
 // A sort by the column whose keys the memo holds: the rows are in the
@@ -592,17 +595,10 @@ void SortByHeldKeys(TSortedRowsMemo& memo, TSortDirection direction)
         keyRows = std::move(keys.Rows);
     } else {
         const size_t count = keys.Rows.size();
-        const bool byValue = keys.Type == TColumnType::Date || keys.Type == TColumnType::Number;
-        const std::vector<QString>& texts = keys.Texts;
         const std::vector<TSortRow>& held = keys.Rows;
         const auto valid = [&held](uint32_t i) { return held[i].Valid; };
-        const std::vector<uint32_t> order =
-            byValue ? ReversedSortOrder(uint32_t(count), valid,
-                                        [&held](uint32_t a, uint32_t b) { return held[a].Value == held[b].Value; })
-                    : ReversedSortOrder(uint32_t(count), valid, [&held, &texts](uint32_t a, uint32_t b) {
-                          return QString::compare(texts[held[a].Place], texts[held[b].Place], Qt::CaseInsensitive) ==
-                                 0;
-                      });
+        const std::vector<uint32_t> order = ReversedSortOrder(
+            uint32_t(count), valid, [&held](uint32_t a, uint32_t b) { return held[a].Value == held[b].Value; });
         sorted.reserve(count);
         keyRows.reserve(count);
         for (const uint32_t from : order) {
@@ -671,54 +667,74 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
         entries.push_back(entry);
     }
     std::vector<TSortRow> rows;
-    std::vector<QString> texts;
     rows.reserve(root->ChildCount);
-    if (!byValue)
-        texts.reserve(root->ChildCount);
     {
         TWorkProgress work(TranslateText(QStringLiteral("Sort Column")), TWorkProgress::TKind::ToTheEnd);
-        // A plan's dates repeat: each distinct text is read once.
-        const TDateTextMemo dates(*this);
-        TKeyTextMemo keyTexts;
-        const auto readDate = [this](const QString& text) { return ReadCellDate(text).value_or(0); };
-        const auto readNumber = [](const QString& text) { return CellNumber(text).value_or(0); };
-        const int64_t total = int64_t(entries.size());
+        // Cells that hold one text hold one slot of their table's texts: each
+        // row is first keyed by the number of its slot among the column's
+        // distinct slots, and each distinct text is read (or ranked) once.
+        const TCellTexts& cellTexts = CellTexts(table);
+        std::vector<uint32_t> rowSlots;
+        rowSlots.reserve(entries.size());
+        uint32_t lastSlot = TCellTexts::NoText;
         for (size_t i = 0; i < entries.size(); ++i) {
-            // The entries lie anywhere in memory: each one, its cells and its
-            // key's text are fetched some rows ahead of their turn, a step
-            // at a time, instead of being waited for in turn.
+            // The entries lie anywhere in memory: each is fetched some rows
+            // ahead of its turn instead of being waited for in turn.
             if (i + 32 < entries.size())
                 __builtin_prefetch(entries[i + 32]);
             if (i + 16 < entries.size() && column < entries[i + 16]->CellCount())
-                __builtin_prefetch(&entries[i + 16]->Cell(column));
-            if (!byValue && i + 8 < entries.size())
-                __builtin_prefetch(entries[i + 8]->Cell(column).constData());
+                __builtin_prefetch(entries[i + 16]->CellSlots() + column);
             const TEntryData* entry = entries[i];
             TSortRow& row = rows.emplace_back();
             row.Place = uint32_t(rows.size() - 1);
             row.Valid = IsEntryValid(entry);
-            // The cell's own text, as GetCellText gives it, without a copy.
-            const QString& text = entry->Cell(column);
-            if (type == TColumnType::Number)
-                row.Value = keyTexts.Value(text, readNumber);
-            else if (type == TColumnType::Date)
-                row.Value = keyTexts.Value(text, readDate); // a text that is no date counts as 0
-            else
-                texts.push_back(text);
-            TWorkProgress::Step(int64_t(rows.size()), total);
+            const uint32_t slot = column < entry->CellCount() ? entry->CellSlot(column) : TCellTexts::NoText;
+            rowSlots.push_back(slot);
+            lastSlot = std::max(lastSlot, slot);
+            TWorkProgress::Step(int64_t(rows.size()), int64_t(entries.size()) * 2);
+        }
+        TDistinctSlots distinct(lastSlot);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i].Value = distinct.Number(rowSlots[i]);
+        rowSlots = {};
+        const std::vector<uint32_t>& distinctSlots = distinct.Slots();
+        std::vector<double> values(distinctSlots.size());
+        if (byValue) {
+            // A plan's dates repeat: each distinct text is read once.
+            const TDateTextMemo dates(*this);
+            for (size_t d = 0; d < distinctSlots.size(); ++d) {
+                const QString& text = cellTexts.At(distinctSlots[d]);
+                // A text that is no date or number counts as 0.
+                values[d] = (type == TColumnType::Number ? CellNumber(text) : ReadCellDate(text)).value_or(0);
+            }
+        } else {
+            // Texts ranked by the comparison that orders them: equal texts
+            // (case aside) share a rank, so a stable sort by rank orders the
+            // rows as comparing their texts does.
+            std::vector<uint32_t> order(distinctSlots.size());
+            std::iota(order.begin(), order.end(), 0u);
+            const auto compare = [&](uint32_t a, uint32_t b) {
+                return QString::compare(cellTexts.At(distinctSlots[a]), cellTexts.At(distinctSlots[b]), Qt::CaseInsensitive);
+            };
+            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return compare(a, b) < 0; });
+            double rank = 0;
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i > 0 && compare(order[i - 1], order[i]) != 0)
+                    ++rank;
+                values[order[i]] = rank;
+            }
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            rows[i].Value = values[size_t(rows[i].Value)];
+            TWorkProgress::Step(int64_t(entries.size() + i + 1), int64_t(entries.size()) * 2);
         }
     }
     // The order of two rows: invalid rows first whichever way the column
     // sorts, then by the key; equal rows keep their order.
-    const auto before = [ascending, byValue, &texts](const TSortRow& a, const TSortRow& b) {
+    const auto before = [ascending](const TSortRow& a, const TSortRow& b) {
         if (a.Valid != b.Valid)
             return !a.Valid;
-        int order = 0;
-        if (byValue)
-            order = a.Value < b.Value ? -1 : (a.Value > b.Value ? 1 : 0);
-        else
-            order = QString::compare(texts[a.Place], texts[b.Place], Qt::CaseInsensitive);
-        return ascending ? order < 0 : order > 0;
+        return ascending ? a.Value < b.Value : a.Value > b.Value;
     };
     std::stable_sort(rows.begin(), rows.end(), before);
     // The gathered nodes go to the tree in their new order: no second walk
@@ -744,7 +760,6 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
         keys.Notices = notices;
         keys.Reading = reading;
         keys.Rows = std::move(rows);
-        keys.Texts = std::move(texts);
     }
 }
 
