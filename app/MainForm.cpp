@@ -53,6 +53,7 @@ private:
         case TWorkProgress::TKind::ToTheEnd:
             break;
         case TWorkProgress::TKind::Exclusive:
+        case TWorkProgress::TKind::ExclusiveUntilEnd:
             return TProgressWindow::TKind::Exclusive;
         }
         return TProgressWindow::TKind::Uninterruptible;

@@ -37,7 +37,8 @@ public:
     TProgressWindow& operator=(const TProgressWindow&) = delete;
 
     // Shows `done` of `total`; false once the user has cancelled, or for
-    // work that may be cancelled, once the program is asked to end.
+    // work that may be cancelled and for exclusive work, once the program
+    // is asked to end.
     bool Report(int64_t done, int64_t total);
     const QProgressDialog& Dialog() const { return FDialog; }
 

@@ -27,8 +27,19 @@ std::unique_ptr<TWorkProgress::TDisplay> TWorkProgress::CreateDisplay(const QStr
     return Factory() ? Factory()(label, kind) : nullptr;
 }
 
+namespace {
+
+bool IsExclusive(TWorkProgress::TKind kind)
+{
+    return kind == TWorkProgress::TKind::Exclusive || kind == TWorkProgress::TKind::ExclusiveUntilEnd;
+}
+
+} // namespace
+
+// Work inside exclusive work runs to its end: whoever began it did not keep
+// the state before it.
 TWorkProgress::TWorkProgress(const QString& label, TKind kind)
-    : FKind(Current && Current->FKind == TKind::Exclusive ? TKind::Exclusive : kind), FOuter(Current)
+    : FKind(Current && IsExclusive(Current->FKind) ? TKind::Exclusive : kind), FOuter(Current)
 {
     if (Factory())
         FDisplay = Factory()(label, FKind);
@@ -61,7 +72,7 @@ void TWorkProgress::Report(int64_t done, int64_t total)
     if (!FDisplay)
         return;
     const bool goOn = FDisplay->Report(done, total);
-    if (!goOn && FKind == TKind::Stoppable) {
+    if (!goOn && (FKind == TKind::Stoppable || FKind == TKind::ExclusiveUntilEnd)) {
         FStopped = true;
         throw EWorkAbandoned();
     }

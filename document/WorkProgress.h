@@ -33,6 +33,11 @@ public:
         // message may look at it. Its window repaints itself only. Work
         // begun inside it is the same.
         Exclusive,
+        // As Exclusive, but a request to end the program stops it at its
+        // next loop point. Only for work whose caller has kept the state
+        // before it where the program's end finds it, and never lets the
+        // half-changed document be written.
+        ExclusiveUntilEnd,
     };
 
     // What shows the work; answers false when the work is to stop.
@@ -58,7 +63,8 @@ public:
     TWorkProgress& operator=(const TWorkProgress&) = delete;
 
     // A loop point of the current work: cheap between reports to the
-    // display. Stoppable work that is to stop throws EWorkAbandoned.
+    // display. Stoppable work that is to stop, and exclusive work that may
+    // end with the program when the program is to end, throw EWorkAbandoned.
     static void Step(int64_t done, int64_t total);
     // Whether work is under way.
     static bool Active();
