@@ -411,6 +411,13 @@ void TMainForm::KeepChangesOnSignal()
         WriteLog(QStringLiteral("Ended by a signal; the changes to the document were not saved."));
         return;
     }
+    // Work given up half way for the signal (an undo of a bulk change) kept
+    // the state before it on disk first: the half-done one is not written.
+    if (NotWhole()) {
+        WriteLog(QStringLiteral("Ended by a signal during long work, which was given up; the document is kept as it "
+                                "was before it."));
+        return;
+    }
     const QString backup = LockedFileName() + QStringLiteral(".backup");
     try {
         WriteDocument(backup);

@@ -816,6 +816,8 @@ public:
     virtual void SetStatusText(const QString& text) { FStatusText = text; }
     // The automatic backup of a modified document (MainFormDocumentFile.cpp).
     virtual void BackupTimerTimer();
+    // Writes the backup beside the document's file; raises as WriteDocument.
+    void WriteBackup();
     // The selected bars flash after a colour change.
     virtual void FlashSelectedTimerTimer() { FFlashSelectedTimer->stop(); }
     // The completing edit's own item list; none at this layer.
@@ -867,6 +869,10 @@ protected:
     QTimer* FIdleTimer = nullptr;
     QTimer* FBackupTimer = nullptr;
     QTimer* FFlashSelectedTimer = nullptr;
+    // The backup beside the file holds the document as it is: written, and
+    // no change since.
+    bool FBackupCurrent = false;
+    bool FNotWhole = false;
 
     // --- Calendar and overlaps (MainFormDocumentCalendar.cpp) ---
 public:
@@ -1211,8 +1217,21 @@ public:
     // A name that is a link saves the real file, beside which ".old" and the
     // lock then sit.
     bool SaveDocument(const QString& fileName);
-    // The document's file text, compressed or plain.
+    // The document's file text, compressed or plain. Raises Exception for
+    // a document that is not whole (NotWhole).
     QByteArray RenderDocument(bool compressed);
+    // Before long work that may stop half way when the program is to end:
+    // true when the document as it is now is found on disk after such an
+    // end, since it is unchanged, has nowhere to be kept (no file of its
+    // own, or a client's), or its backup is up to date or was written now.
+    // False when the backup could not be written: the work then runs to
+    // its end.
+    bool KeepStateBeforeLongWork();
+    // Long work stopped half way for the program's end: the document in
+    // memory is neither the state before the work nor the state after it,
+    // and nothing writes it from now on.
+    void MarkNotWhole() { FNotWhole = true; }
+    bool NotWhole() const { return FNotWhole; }
     // Any storage as a document's file text: its sections in order, CRLF
     // lines, compressed or plain.
     static QByteArray RenderIni(const TCustomIniFile& ini, bool compressed);

@@ -184,6 +184,9 @@ void TMainFormDocument::SetModified(bool value)
         FBackupTimer->stop();
     else if (!FBackupTimer->isActive())
         FBackupTimer->start();
+    // Every change makes the backup older than the document.
+    if (value)
+        FBackupCurrent = false;
     if (FModified == value)
         return;
     FModified = value;

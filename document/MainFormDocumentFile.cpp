@@ -782,6 +782,10 @@ void TMainFormDocument::ReadTableRowsOld(TWhichTable table, const TCustomIniFile
 
 QByteArray TMainFormDocument::RenderDocument(bool compressed)
 {
+    // What long work left half done is no document: the state before the
+    // work is kept elsewhere, and this would overwrite it.
+    if (FNotWhole)
+        throw Exception(QStringLiteral("The document was left half changed; it is not written."));
     TMemIniFile ini;
     const TVersionWords version = ProgramVersion();
     ini.WriteInteger(SectionOrv, QStringLiteral("Version"), version.Major);
@@ -1097,14 +1101,34 @@ void TMainFormDocument::BackupTimerTimer()
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        // A link in the backup's place is written through only to a file of
-        // the user's; anything else it leads to is left alone, and so is
-        // the link.
-        WriteDocument(OwnedLinkTarget(FLockedFileName + QStringLiteral(".backup")));
+        WriteBackup();
     } catch (const std::exception&) {
         // The next change arms the timer again.
     }
     QGuiApplication::restoreOverrideCursor();
+}
+
+void TMainFormDocument::WriteBackup()
+{
+    // A link in the backup's place is written through only to a file of
+    // the user's; anything else it leads to is left alone, and so is the link.
+    WriteDocument(OwnedLinkTarget(FLockedFileName + QStringLiteral(".backup")));
+    FBackupCurrent = true;
+}
+
+bool TMainFormDocument::KeepStateBeforeLongWork()
+{
+    // What a signal keeps of a modified document is its backup (see the
+    // window's close by signal); an unchanged one is its file.
+    if (!Modified() || FLockedFileName.isEmpty() || IsClientConnected() || FBackupCurrent)
+        return true;
+    try {
+        WriteBackup();
+    } catch (const std::exception&) {
+        return false;
+    }
+    FBackupTimer->stop();
+    return true;
 }
 
 void TMainFormDocument::ActionSaveExecute(QObject* sender)
@@ -1149,8 +1173,15 @@ void TMainFormDocument::ReadUndoSnapshot(const TMemIniFile& ini)
     const TRowsImage tasks = ParseRows(tbTable, ini, static_cast<int>(setup.Columns.size()), nullptr, lines);
     const TRowsImage absences = ParseRows(tbExclude, ini, GetColumnCount(tbExclude), nullptr, lines);
     TTreesUpdateGuard update(*this);
+    // The entries go one by one: loop points of the undo that reads the
+    // snapshot back (the rows are parsed and built in one go each).
+    int64_t deleted = 0;
+    const int64_t entries = GetEntryCount(tbTable) + GetEntryCount(tbExclude);
     for (TWhichTable table : {tbTable, tbExclude})
-        ForEachEntry(table, esAll, [this](TEntryData* entry) { DeleteEntry(entry, eoQuiet); });
+        ForEachEntry(table, esAll, [&](TEntryData* entry) {
+            DeleteEntry(entry, eoQuiet);
+            TWorkProgress::Step(++deleted, entries);
+        });
     ApplySetup(setup);
     ApplyRows(tbTable, tasks, true);
     ApplyRows(tbExclude, absences, true);

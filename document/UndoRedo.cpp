@@ -10,6 +10,19 @@
 
 namespace {
 
+// Records of a group from which on its replay may take longer than ending
+// the program may wait: a replay runs some microseconds per record.
+constexpr int64_t LongReplayRecords = 10000;
+
+// The rows of both tables a whole-document snapshot holds.
+int64_t SnapshotRows(const TMemIniFile& snapshot)
+{
+    int64_t rows = 0;
+    for (const QString& section : {QStringLiteral("tbTable"), QStringLiteral("tbExclude")})
+        rows += std::max(0, snapshot.ReadInteger(section, QStringLiteral("RowCount"), 0));
+    return rows;
+}
+
 // The entry a record names, when it still lives in the record's table.
 TEntryData* ResolveEntry(const TMainFormDocument& document, const TUndoRedoEntry& record, TWhichTable table)
 {
@@ -234,14 +247,24 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
         for (auto at = list.rbegin() + 1; at != list.rend() && (*at)->GroupId == group; ++at)
             ++records;
     }
+    // A whole-document step is one record that reads every row back: it
+    // takes as long as a group of a record per row.
+    int64_t weight = records;
+    if (const auto* table = dynamic_cast<const TUndoRedoEntryTable*>(list.back().get()); table && records == 1)
+        weight = SnapshotRows(table->Snapshot);
     // Undoing a bulk change takes a while on a big plan: its progress shows,
     // and nothing else runs until the group is whole again. Declared before
     // the bracket, so that it lasts while the change is announced. A single
-    // step is done at once: it makes no progress window.
+    // step is done at once: it makes no progress window. A replay long
+    // enough to keep the program from ending in time is given up when the
+    // program is to end, once the state before it is safe on disk: what it
+    // did so far is never written.
     std::optional<TWorkProgress> work;
-    if (records > 1)
+    if (weight > 1) {
+        const bool mayStop = weight >= LongReplayRecords && FDocument.KeepStateBeforeLongWork();
         work.emplace(TranslateText(redo ? QStringLiteral("Redo") : QStringLiteral("Undo")),
-                     TWorkProgress::TKind::Exclusive);
+                     mayStop ? TWorkProgress::TKind::ExclusiveUntilEnd : TWorkProgress::TKind::Exclusive);
+    }
     // The group's changes are announced once, after its places are applied.
     TDocument::TChangeBracket changes(FDocument.Document());
     // The trees validate their layout once for the whole group, not once per
@@ -267,21 +290,31 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
     std::vector<TRecord>& other = redo ? FUndoList : FRedoList;
     const bool single = FCurrentGroup == -1;
     int64_t replayed = 0;
-    while (!list.empty() && list.back()->GroupId == FCurrentGroup) {
-        TRecord record = TakeLast(list);
-        FCounterparts.clear();
-        record->Undo(FDocument);
-        // Only what this record's Undo recorded moves; an Undo that found
-        // nothing to do records nothing, and then nothing else moves either.
-        for (TRecord& counterpart : FCounterparts)
-            Append(other, std::move(counterpart));
-        FCounterparts.clear();
-        // Entries gone during this step take their records with them before
-        // the next record is looked at.
-        PurgeForgotten();
-        if (single)
-            break;
-        TWorkProgress::Step(++replayed, records);
+    try {
+        while (!list.empty() && list.back()->GroupId == FCurrentGroup) {
+            TRecord record = TakeLast(list);
+            FCounterparts.clear();
+            record->Undo(FDocument);
+            // Only what this record's Undo recorded moves; an Undo that found
+            // nothing to do records nothing, and then nothing else moves either.
+            for (TRecord& counterpart : FCounterparts)
+                Append(other, std::move(counterpart));
+            FCounterparts.clear();
+            // Entries gone during this step take their records with them
+            // before the next record is looked at.
+            PurgeForgotten();
+            if (single)
+                break;
+            TWorkProgress::Step(++replayed, records);
+        }
+    } catch (const EWorkAbandoned&) {
+        // The program ends: the document stays half replayed and is never
+        // written; the records no longer fit it.
+        FDocument.MarkNotWhole();
+        ClearList(FUndoList);
+        ClearList(FRedoList);
+        FForgotten.clear();
+        return;
     }
     FDocument.ApplyDeferredPlacements();
     FocusReplayed();
