@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -67,6 +68,21 @@ inline QByteArray BytesOf(const QString& name)
 {
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The large plan's tasks name resources the plan does not have, so neither
+// the chart nor the Tasks table shows them; a printed table, or a selection
+// of every task of the table, needs them on the plan's resources.
+inline void PutTasksOnTheResources(const QString& plan)
+{
+    QString text = QString::fromUtf8(BytesOf(plan));
+    const char* digits[] = {"[0369]", "[147]", "[258]"};
+    for (int resource = 0; resource < 3; ++resource)
+        text.replace(QRegularExpression(QStringLiteral("\r\n0=Resource %1\r\n").arg(QLatin1String(digits[resource]))),
+                     QStringLiteral("\r\n0=Position %1\r\n").arg(resource + 1));
+    QFile file(plan);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
 }
 
 } // namespace orvapp

@@ -8,17 +8,14 @@
 // half written, nothing logged as gone wrong. Work that may stop, stops:
 // neither the workbook of an export is written nor a change kept that an
 // import would have made.
+#include "DrivenProgram.h"
 #include "LargePlan.h"
 #include "ProgramRunner.h"
 #include "app/XlsxWriter.h"
 #include "document/MemIniFile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,72 +24,6 @@
 using namespace orvapp;
 
 namespace {
-
-// Files under `folder` (recursively) whose names match `pattern`.
-QStringList FilesIn(const QString& folder, const QString& pattern)
-{
-    QStringList found;
-    QDirIterator files(folder, {pattern}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        found.append(files.next());
-    return found;
-}
-
-// The program with the scenario's gestures, in folders of the test's own.
-class TDrivenProgram
-{
-public:
-    TDrivenProgram(const QString& scenario, const QString& document, const QString& work, const QString& temporary,
-                   const QString& file = QString())
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime.Path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("TMPDIR"), temporary);
-        environment.insert(QStringLiteral("ORV_DRIVER_SCENARIO"), scenario);
-        environment.insert(QStringLiteral("ORV_DRIVER_FILE"), file);
-        FProcess.setProcessEnvironment(environment);
-        FProcess.setWorkingDirectory(work);
-        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.start(QStringLiteral(ORV_SIGNAL_DRIVER), {document});
-    }
-    ~TDrivenProgram()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
-    }
-    TDrivenProgram(const TDrivenProgram&) = delete;
-    TDrivenProgram& operator=(const TDrivenProgram&) = delete;
-
-    // The program has told that it is in the scenario's state; the ceiling
-    // is only against a program that never gets there.
-    bool Reached()
-    {
-        return QTest::qWaitFor(
-                   [&] {
-                       FOutput += FProcess.readAllStandardOutput();
-                       return FOutput.contains("reached\n") || FProcess.state() == QProcess::NotRunning;
-                   },
-                   180000) &&
-               FOutput.contains("reached\n");
-    }
-    // SIGTERM; true when the program then ended by itself with exit code 0.
-    // The ceiling is only against a hang: what the program leaves behind
-    // shows whether it stopped its work or ran it to the end.
-    bool EndsBySigterm()
-    {
-        FProcess.terminate();
-        return FProcess.waitForFinished(120000) && FProcess.exitStatus() == QProcess::NormalExit &&
-               FProcess.exitCode() == 0;
-    }
-
-private:
-    TRuntimeFolder FRuntime;
-    QProcess FProcess;
-    QByteArray FOutput;
-};
 
 struct TSignalState
 {
@@ -103,20 +34,6 @@ struct TSignalState
     // Rows of the workbook an import reads; none for the other states.
     int WorkbookRows;
 };
-
-// The large plan's tasks name resources the plan does not have, so the
-// chart shows none of them; a printed table needs them on its resources.
-void PutTasksOnTheResources(const QString& plan)
-{
-    QString text = QString::fromUtf8(BytesOf(plan));
-    const char* digits[] = {"[0369]", "[147]", "[258]"};
-    for (int resource = 0; resource < 3; ++resource)
-        text.replace(QRegularExpression(QStringLiteral("\r\n0=Resource %1\r\n").arg(QLatin1String(digits[resource]))),
-                     QStringLiteral("\r\n0=Position %1\r\n").arg(resource + 1));
-    QFile file(plan);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
 
 class SignalStatesTest : public ::testing::TestWithParam<TSignalState>
 {

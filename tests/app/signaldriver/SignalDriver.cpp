@@ -5,12 +5,15 @@
 // work showing). The test then sends its signal.
 #include "app/DialogPrintList.h"
 #include "app/DialogSaveGraphic.h"
+#include "app/DialogSetupTable.h"
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
 #include "app/ProgressWindow.h"
+#include "document/MessageBox.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -92,6 +96,63 @@ void WhenSettled(TMainForm& window, std::function<void()> then)
     });
 }
 
+// Runs the commands one after another, each once its update rule enables it;
+// false when one is missing or stays disabled.
+bool Run(TMainForm& window, std::initializer_list<const char*> commands)
+{
+    for (const char* command : commands) {
+        window.UpdateCommandStates();
+        QAction* action = ActionOf(window, QString::fromLatin1(command));
+        if (!action || !action->isEnabled()) {
+            std::fprintf(stderr, "command %s cannot run\n", command);
+            return false;
+        }
+        action->trigger();
+    }
+    return true;
+}
+
+// Tells how long the command took, on a line "<command> <milliseconds>".
+bool RunTimed(TMainForm& window, const char* command)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!Run(window, {command}))
+        return false;
+    std::printf("%s %lld\n", command, timer.elapsed());
+    std::fflush(stdout);
+    return true;
+}
+
+// A bulk change, then the step undone and redone whole, each timed: the
+// yardstick of the replay that follows, which the test ends by its signal
+// once it hears "reached". The change is every task selected and deleted in
+// one step, or for "undo-setup" the table's setup confirmed (a step that
+// keeps the whole document). "undo" undoes the deletion of the modified
+// plan; "undo-saved" does so once the plan without its tasks is saved.
+void PlayReplay(TMainForm& window, const QByteArray& scenario)
+{
+    WhenSettled(window, [&window, scenario] {
+        if (scenario == "undo-setup") {
+            AnswerWhenModal<TSetupTableDialog>([](TSetupTableDialog* dialog) { dialog->Button5->click(); });
+            if (!Run(window, {"Edit Table \"Tasks\"..."}) || !window.Modified())
+                return;
+        } else {
+            window.TreeOfTable(tbTable)->setFocus();
+            AnswerWhenModal<TMessageForm>([](TMessageForm* question) { question->Buttons.front()->click(); });
+            if (!Run(window, {"Select all", "Delete Selected Tasks"}) || window.GetEntryCount(tbTable) != 0)
+                return;
+        }
+        if (!RunTimed(window, "Undo") || !RunTimed(window, "Redo"))
+            return;
+        if (scenario == "undo-saved" && !Run(window, {"&Save"}))
+            return;
+        std::fputs("reached\n", stdout);
+        std::fflush(stdout);
+        Run(window, {"Undo"});
+    });
+}
+
 void Play(TMainForm& window)
 {
     // The progress of long work shows at once: the work is surely still
@@ -135,6 +196,9 @@ void Play(TMainForm& window)
         });
         command = QStringLiteral("Save Graphics...");
         ReportWhen([] { return dynamic_cast<TForm1*>(QApplication::activeModalWidget()) != nullptr; });
+    } else if (scenario == "undo" || scenario == "undo-saved" || scenario == "undo-setup") {
+        PlayReplay(window, scenario);
+        return;
     } else {
         std::fprintf(stderr, "unknown scenario %s\n", scenario.constData());
         return;

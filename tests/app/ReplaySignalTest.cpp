@@ -1,0 +1,139 @@
+// SIGTERM while Undo replays a bulk change of a big plan (every task
+// deleted in one step, or the table's setup confirmed, a step that reads the
+// whole document back): the program ends in a fraction of the time the
+// replay takes, and what it leaves on disk is a whole state of the document,
+// the one before the replay or the one after it, never half of it. The
+// program runs with a person's gestures played into it; the replay it then
+// runs whole, timed, is the yardstick.
+#include "DrivenProgram.h"
+#include "LargePlan.h"
+#include "ProgramRunner.h"
+#include "document/MemIniFile.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace orvapp;
+
+namespace {
+
+// Tasks of the plan: enough that replaying their deletion runs for seconds.
+constexpr int Tasks = 200000;
+
+struct TReplayCase
+{
+    const char* Name;
+    const char* Scenario;
+    // The command whose whole run is the yardstick.
+    const char* Timed;
+    // Whether the gestures save the plan before the replay.
+    bool Saved;
+    // Tasks in the document file after the gestures, and in the whole state
+    // before and after the replay the signal cuts short.
+    int FileTasks;
+    int Before;
+    int After;
+};
+
+// The orders of a stored plan's tasks (column 5 of each row); nothing for a
+// file that is not there.
+std::optional<QSet<QString>> OrdersOf(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return std::nullopt;
+    const TMemIniFile ini(fileName);
+    QSet<QString> orders;
+    const int rows = ini.ReadInteger(QStringLiteral("tbTable"), QStringLiteral("RowCount"), -1);
+    for (int row = 0; row < rows; ++row)
+        orders.insert(ini.ReadString(QStringLiteral("tbTableItem") + QString::number(row), QStringLiteral("5"),
+                                     QString()));
+    return orders;
+}
+
+class ReplaySignalTest : public ::testing::TestWithParam<TReplayCase>
+{
+protected:
+    // How long the program takes to end by SIGTERM when idle over the same
+    // plan: it frees a document of that size on its way out, which an
+    // answer during a replay costs as well.
+    static void SetUpTestSuite()
+    {
+        TRuntimeFolder runtime;
+        const QTemporaryDir work;
+        const QString plan = WritePlan(work, Tasks);
+        PutTasksOnTheResources(plan);
+        TProgram program(runtime, {plan}, work.path());
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(program.AnswersWithin(180000));
+        QElapsedTimer answer;
+        answer.start();
+        ASSERT_TRUE(program.EndsBySigtermWithin(120000));
+        Idle = answer.elapsed();
+        std::cout << "[ measured ] SIGTERM to the idle program over " << Tasks << " tasks answered in " << Idle
+                  << " ms\n";
+    }
+
+    static inline qint64 Idle = 0;
+};
+
+} // namespace
+
+TEST_P(ReplaySignalTest, SigtermDuringTheReplayEndsTheProgramWithAWholeDocument)
+{
+    const TReplayCase& replay = GetParam();
+    const QTemporaryDir work;
+    const QTemporaryDir temporary;
+    const QString plan = WritePlan(work, Tasks);
+    PutTasksOnTheResources(plan);
+    const std::optional<QSet<QString>> all = OrdersOf(plan);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), Tasks);
+    const QByteArray before = BytesOf(plan);
+
+    TDrivenProgram program(QString::fromLatin1(replay.Scenario), plan, work.path(), temporary.path());
+    ASSERT_TRUE(program.Reached()) << "the program never reached the replay";
+    const std::optional<qint64> whole = program.Told(replay.Timed);
+    ASSERT_TRUE(whole) << "the whole replay was not timed";
+    QElapsedTimer answer;
+    answer.start();
+    EXPECT_TRUE(program.EndsBySigterm());
+    const qint64 answered = answer.elapsed();
+    std::cout << "[ measured ] " << replay.Timed << " of " << Tasks << " tasks runs " << *whole
+              << " ms; SIGTERM during it answered in " << answered << " ms\n";
+    // The same replay in the same program, just before, is the yardstick: a
+    // program that answers once the replay is done takes at least as long,
+    // besides what ending costs it when idle.
+    EXPECT_LT(answered, Idle + *whole / 2) << "the signal waited for the replay";
+
+    EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
+    EXPECT_EQ(FilesIn(work.path(), QStringLiteral("*.tmp.*")), QStringList()) << "no file half written";
+    const std::optional<QSet<QString>> file = OrdersOf(plan);
+    ASSERT_TRUE(file);
+    if (!replay.Saved) {
+        EXPECT_EQ(BytesOf(plan), before) << "the document file is as it was";
+    } else {
+        EXPECT_EQ(file->size(), replay.FileTasks) << "the document file is as it was saved";
+    }
+    // What is kept beside the file is a whole state: without a backup, the
+    // file's (nothing was changed since it was saved); else the backup's.
+    const std::optional<QSet<QString>> backup = OrdersOf(plan + QStringLiteral(".backup"));
+    const QSet<QString>& kept = backup ? *backup : *file;
+    EXPECT_TRUE(kept.size() == replay.Before || kept.size() == replay.After)
+        << kept.size() << " tasks kept: half of the replay";
+    if (kept.size() == Tasks) {
+        EXPECT_EQ(kept, *all) << "the tasks kept are the plan's";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replays, ReplaySignalTest,
+    ::testing::Values(TReplayCase{"UndoOfAChangedPlan", "undo", "Undo", false, Tasks, 0, Tasks},
+                      TReplayCase{"UndoOfASavedPlan", "undo-saved", "Undo", true, 0, 0, Tasks},
+                      TReplayCase{"UndoOfTheTablesSetup", "undo-setup", "Undo", false, Tasks, Tasks, Tasks}),
+    [](const ::testing::TestParamInfo<TReplayCase>& info) { return std::string(info.param.Name); });
