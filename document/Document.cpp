@@ -322,9 +322,16 @@ constexpr size_t EndMarkLogLimit = 4096;
 
 } // namespace
 
-void TDocument::NoteEndMarked(int32_t position)
+void TDocument::NoteEndMarked(const TEntryData* entry)
 {
+    const int32_t position = entry->PositionIndex();
     ++FEndsMarked;
+    if (FEntryMarkLog.size() >= EndMarkLogLimit) {
+        FEntryMarkLog.clear();
+        FEntryMarkLogFloor = FEndsMarked;
+    } else {
+        FEntryMarkLog.emplace_back(FEndsMarked, entry);
+    }
     // Entries without a position meet every mark: nothing to log.
     if (position < 0)
         return;
@@ -346,6 +353,8 @@ void TDocument::NoteAllEndsMarked()
     FAllEndsMarked = ++FEndsMarked;
     FEndMarkLog.clear();
     FEndMarkLogFloor = FEndsMarked;
+    FEntryMarkLog.clear();
+    FEntryMarkLogFloor = FEndsMarked;
 }
 
 bool TDocument::PositionsMarkedSince(uint64_t since, std::vector<int32_t>& positions) const
@@ -356,6 +365,17 @@ bool TDocument::PositionsMarkedSince(uint64_t since, std::vector<int32_t>& posit
                                         [](uint64_t epoch, const auto& mark) { return epoch < mark.first; });
     for (auto it = first; it != FEndMarkLog.end(); ++it)
         positions.push_back(it->second);
+    return true;
+}
+
+bool TDocument::EntriesMarkedSince(uint64_t since, std::vector<const TEntryData*>& entries) const
+{
+    if (since < FEntryMarkLogFloor)
+        return false;
+    const auto first = std::upper_bound(FEntryMarkLog.begin(), FEntryMarkLog.end(), since,
+                                        [](uint64_t epoch, const auto& mark) { return epoch < mark.first; });
+    for (auto it = first; it != FEntryMarkLog.end(); ++it)
+        entries.push_back(it->second);
     return true;
 }
 

@@ -119,6 +119,11 @@ public:
     // when those marks are no longer all known (every end was marked, or
     // too many positions since): then every position may have been.
     bool PositionsMarkedSince(uint64_t since, std::vector<int32_t>& positions) const;
+    // Adds the entries whose ends were marked after the epoch `since` (some
+    // maybe twice), or false when those marks are no longer all known. An
+    // entry named may have gone since: the pointer is a key to look up among
+    // the entries a view holds, never to read.
+    bool EntriesMarkedSince(uint64_t since, std::vector<const TEntryData*>& entries) const;
     // The document's set-up and holidays as a document file holds them: the
     // lines that lead every whole document sent to a peer.
     void WriteSetupAndHolidays(TCustomIniFile& ini) const;
@@ -142,7 +147,7 @@ private:
     void NoteSettingsChanged();
     void NoteReplaced();
     // An entry's end was marked for recomputing (see EndsMarkedEpoch).
-    void NoteEndMarked(int32_t position);
+    void NoteEndMarked(const TEntryData* entry);
     void NoteAllEndsMarked();
     // The owner is going: nothing more is noted or sent.
     void Dispose();
@@ -177,4 +182,7 @@ private:
     // The marks made after FEndMarkLogFloor, in order: {epoch, position}.
     std::vector<std::pair<uint64_t, int32_t>> FEndMarkLog;
     uint64_t FEndMarkLogFloor = 0;
+    // The entries marked after FEntryMarkLogFloor, in order: {epoch, entry}.
+    std::vector<std::pair<uint64_t, const TEntryData*>> FEntryMarkLog;
+    uint64_t FEntryMarkLogFloor = 0;
 };

@@ -342,7 +342,7 @@ void TMainFormDocument::SetEndDateDirty(TEntryData* entry, bool value)
         InvalidateEntry(entry, IsEntrySelected(entry));
     entry->FEndDateDirty = value;
     if (value)
-        FDocument->NoteEndMarked(entry->PositionIndex());
+        FDocument->NoteEndMarked(entry);
     if (value)
         AbsenceChanged(entry);
 }
@@ -350,7 +350,7 @@ void TMainFormDocument::SetEndDateDirty(TEntryData* entry, bool value)
 void TMainFormDocument::MarkEndDirty(TEntryData* entry)
 {
     entry->FEndDateDirty = true;
-    FDocument->NoteEndMarked(entry->PositionIndex());
+    FDocument->NoteEndMarked(entry);
 }
 
 void TMainFormDocument::SetEndCellChanged(TEntryData* entry, bool value)

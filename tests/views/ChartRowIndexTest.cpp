@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <random>
 #include <set>
@@ -326,6 +327,148 @@ TEST_F(ChartRowIndexByDateTest, AnEndPushedByANewAbsenceIsNamedBeforeItIsCompute
 } // namespace
 
 namespace {
+
+// A row in order stays in the order a fresh sort of it gives, ties broken
+// alike, while its entries move, go, come or have their ends marked: each is
+// put back in its place rather than the row sorted again.
+class ChartRowIndexOrderTest : public ChartRowIndexByDateTest
+{
+protected:
+    // Every row of both tables brought into order, as a paint of the whole plan would.
+    void AskEveryRow()
+    {
+        for (const TWhichTable table : {tbTable, tbExclude}) {
+            for (int32_t p = -1; p < PositionCount(); ++p)
+                Views.RowIndex().OrderOf(table, p);
+        }
+    }
+
+    ::testing::AssertionResult OrderAgreesWithAFreshSort()
+    {
+        TChartRowIndex fresh(Views);
+        for (const TWhichTable table : {tbTable, tbExclude}) {
+            for (int32_t p = -1; p < PositionCount(); ++p) {
+                const TChartRowIndex::TOrder kept = Views.RowIndex().OrderOf(table, p);
+                const TChartRowIndex::TOrder sorted = fresh.OrderOf(table, p);
+                if (kept.ByDate != sorted.ByDate)
+                    return ::testing::AssertionFailure()
+                           << "table " << int(table) << ", position " << p << ": " << kept.ByDate.size()
+                           << " placed by date, not in the order of a sort of " << sorted.ByDate.size();
+                if (kept.Unsure != sorted.Unsure)
+                    return ::testing::AssertionFailure() << "table " << int(table) << ", position " << p
+                                                         << ": other entries without a place by date";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Tasks of one resource, many starting on the same day: ties for the order to break.
+    std::vector<TEntryData*> Crowd(int count)
+    {
+        OneResource();
+        std::vector<TEntryData*> tasks;
+        const double monday = Day(2026, 3, 2);
+        for (int i = 0; i < count; ++i)
+            tasks.push_back(Views.AddEntry(Views.NextEntryId(), tbTable, eoQuiet, monday + (i % 3 == 0 ? i / 3 : 0),
+                                           480 * (1 + i % 4), 0));
+        Views.UndoRedo().Clear();
+        // Their ends computed, as the first paint leaves them.
+        for (TEntryData* task : tasks)
+            Views.EntryEndDate(task);
+        return tasks;
+    }
+};
+
+TEST_F(ChartRowIndexOrderTest, RandomEditsUndoAndRedoKeepTheOrderOfAFreshSort)
+{
+    AskEveryRow();
+    ASSERT_TRUE(OrderAgreesWithAFreshSort());
+    for (int step = 0; step < 300; ++step) {
+        Change();
+        ASSERT_TRUE(OrderAgreesWithAFreshSort()) << "after step " << step;
+    }
+}
+
+TEST_F(ChartRowIndexOrderTest, EachChangeAmongTiesPutsTheEntryWhereASortWould)
+{
+    const double monday = Day(2026, 3, 2);
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(std::vector<TEntryData*>&)> Change;
+    };
+    const std::vector<TCase> cases{
+        {"moved a day later, past its ties",
+         [this](std::vector<TEntryData*>& tasks) {
+             Views.SetEntryStart(tasks[1], Views.EntryStart(tasks[1]) + 1);
+         }},
+        {"moved a day earlier, among other ties",
+         [this, monday](std::vector<TEntryData*>& tasks) {
+             Views.SetEntryStart(tasks[9], monday + 1);
+         }},
+        {"moved onto the same day again",
+         [this](std::vector<TEntryData*>& tasks) {
+             Views.SetEntryStart(tasks[2], Views.EntryStart(tasks[2]));
+             Views.SetEntryLength(tasks[2], 480 * 9);
+         }},
+        {"a deadline before its start",
+         [this, monday](std::vector<TEntryData*>& tasks) {
+             Views.SetEntryTermin(tasks[4], monday - 3);
+         }},
+        {"a new one among the ties",
+         [this, monday](std::vector<TEntryData*>& tasks) {
+             tasks.push_back(Views.AddEntry(Views.NextEntryId(), tbTable, eoLocal, monday, 480, 0));
+         }},
+        {"one of the ties deleted",
+         [this](std::vector<TEntryData*>& tasks) {
+             Views.DeleteEntry(tasks[5], eoLocal);
+             tasks.erase(tasks.begin() + 5);
+         }},
+        {"moved to no resource and back",
+         [this](std::vector<TEntryData*>& tasks) {
+             const int column = Views.ColumnOfRole(tbTable, TColumnRole::Position);
+             Views.SetCellText(tasks[7], column, QStringLiteral("*"), eoLocal);
+             Views.RowIndex().OrderOf(tbTable, -1);
+             Views.SetEntryPosition(tasks[7], 0);
+         }},
+        {"an absence that pushes the ends it meets",
+         [this, monday](std::vector<TEntryData*>&) {
+             Views.AddEntry(Views.NextEntryId(), tbExclude, eoLocal, monday + 11, 480, 0);
+         }},
+        {"a move undone",
+         [this](std::vector<TEntryData*>& tasks) {
+             Views.SetEntryStart(tasks[3], Views.EntryStart(tasks[3]) + 2);
+             Views.RowIndex().OrderOf(tbTable, 0);
+             Views.UndoRedo().Undo();
+         }},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TEntryData*> tasks = Crowd(40);
+        AskEveryRow();
+        const int64_t sorted = Views.RowIndex().RowsSorted();
+        c.Change(tasks);
+        EXPECT_TRUE(OrderAgreesWithAFreshSort()) << c.Name;
+        // Once more with the ends computed, as a paint leaves them.
+        for (TEntryData* task : tasks)
+            Views.EntryEndDate(task);
+        EXPECT_TRUE(OrderAgreesWithAFreshSort()) << c.Name << ", ends computed";
+        EXPECT_EQ(Views.RowIndex().RowsSorted(), sorted) << c.Name << ": a row was sorted whole";
+    }
+}
+
+TEST_F(ChartRowIndexOrderTest, MoreChangesToARowThanPlacingEachIsWorthSortItOnce)
+{
+    std::vector<TEntryData*> tasks = Crowd(200);
+    AskEveryRow();
+    const int64_t sorted = Views.RowIndex().RowsSorted();
+    {
+        TMainFormDocument::TUndoGroupGuard group(Views);
+        for (size_t i = 0; i < tasks.size(); i += 2)
+            Views.SetEntryStart(tasks[i], Views.EntryStart(tasks[i]) + 1);
+    }
+    EXPECT_TRUE(OrderAgreesWithAFreshSort());
+    EXPECT_EQ(Views.RowIndex().RowsSorted(), sorted + 1);
+}
 
 // A row asked for costs that row, not every resource: the pointer over the
 // chart asks for its row at every move, and a plan may have thousands of
