@@ -285,7 +285,13 @@ void TDocument::Flush()
     FCollected = TDocumentChanges();
     std::vector<TPendingEntry> pending = std::move(FPending);
     FPending.clear();
-    FPendingIndex.clear();
+    // Clearing a hash map walks all its buckets, and a big bracket leaves
+    // many: such a map is let go, so that the small brackets after it cost
+    // what they hold.
+    if (FPendingIndex.bucket_count() > 1024)
+        decltype(FPendingIndex)().swap(FPendingIndex);
+    else
+        FPendingIndex.clear();
     if (FDisposed)
         return;
     if (changes.Replaced) {
