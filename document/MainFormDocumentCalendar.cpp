@@ -834,11 +834,18 @@ bool TMainFormDocument::DetectOverlapsOfTouchedRows()
             at += parts.RowLengths[r];
         size_t& length = parts.RowLengths[size_t(row)];
         const auto from = FOverlapList.begin() + std::ptrdiff_t(at);
-        gone.insert(gone.end(), from, from + std::ptrdiff_t(length));
-        come.insert(come.end(), part.begin(), part.end());
         if (part.size() == length) {
-            std::copy(part.begin(), part.end(), from);
+            // A row whose part is as it was (in a crowded row, a bar moved
+            // by a day mostly is) names no entry that began or ceased to
+            // overlap: an entry is listed on one row at most.
+            if (!std::equal(part.begin(), part.end(), from)) {
+                gone.insert(gone.end(), from, from + std::ptrdiff_t(length));
+                come.insert(come.end(), part.begin(), part.end());
+                std::copy(part.begin(), part.end(), from);
+            }
         } else {
+            gone.insert(gone.end(), from, from + std::ptrdiff_t(length));
+            come.insert(come.end(), part.begin(), part.end());
             const auto erased = FOverlapList.erase(from, from + std::ptrdiff_t(length));
             FOverlapList.insert(erased, part.begin(), part.end());
         }
