@@ -396,6 +396,8 @@ TEST_F(ChartRowIndexOrderTest, EachChangeAmongTiesPutsTheEntryWhereASortWould)
     {
         const char* Name;
         std::function<void(std::vector<TEntryData*>&)> Change;
+        // An absence marks every end it may push: the row may be sorted whole.
+        bool OneByOne = true;
     };
     const std::vector<TCase> cases{
         {"moved a day later, past its ties",
@@ -434,7 +436,8 @@ TEST_F(ChartRowIndexOrderTest, EachChangeAmongTiesPutsTheEntryWhereASortWould)
         {"an absence that pushes the ends it meets",
          [this, monday](std::vector<TEntryData*>&) {
              Views.AddEntry(Views.NextEntryId(), tbExclude, eoLocal, monday + 11, 480, 0);
-         }},
+         },
+         false},
         {"a move undone",
          [this](std::vector<TEntryData*>& tasks) {
              Views.SetEntryStart(tasks[3], Views.EntryStart(tasks[3]) + 2);
@@ -452,7 +455,9 @@ TEST_F(ChartRowIndexOrderTest, EachChangeAmongTiesPutsTheEntryWhereASortWould)
         for (TEntryData* task : tasks)
             Views.EntryEndDate(task);
         EXPECT_TRUE(OrderAgreesWithAFreshSort()) << c.Name << ", ends computed";
-        EXPECT_EQ(Views.RowIndex().RowsSorted(), sorted) << c.Name << ": a row was sorted whole";
+        if (c.OneByOne) {
+            EXPECT_EQ(Views.RowIndex().RowsSorted(), sorted) << c.Name << ": a row was sorted whole";
+        }
     }
 }
 
