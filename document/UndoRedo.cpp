@@ -14,15 +14,6 @@ namespace {
 // the program may wait: a replay runs some microseconds per record.
 constexpr int64_t LongReplayRecords = 10000;
 
-// The rows of both tables a whole-document snapshot holds.
-int64_t SnapshotRows(const TMemIniFile& snapshot)
-{
-    int64_t rows = 0;
-    for (const QString& section : {QStringLiteral("tbTable"), QStringLiteral("tbExclude")})
-        rows += std::max(0, snapshot.ReadInteger(section, QStringLiteral("RowCount"), 0));
-    return rows;
-}
-
 // The entry a record names, when it still lives in the record's table.
 TEntryData* ResolveEntry(const TMainFormDocument& document, const TUndoRedoEntry& record, TWhichTable table)
 {
@@ -247,11 +238,6 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
         for (auto at = list.rbegin() + 1; at != list.rend() && (*at)->GroupId == group; ++at)
             ++records;
     }
-    // A whole-document step is one record that reads every row back: it
-    // takes as long as a group of a record per row.
-    int64_t weight = records;
-    if (const auto* table = dynamic_cast<const TUndoRedoEntryTable*>(list.back().get()); table && records == 1)
-        weight = SnapshotRows(table->Snapshot);
     // Undoing a bulk change takes a while on a big plan: its progress shows,
     // and nothing else runs until the group is whole again. Declared before
     // the bracket, so that it lasts while the change is announced. A single
@@ -260,8 +246,8 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
     // program is to end, once the state before it is safe on disk: what it
     // did so far is never written.
     std::optional<TWorkProgress> work;
-    if (weight > 1) {
-        const bool mayStop = weight >= LongReplayRecords && FDocument.KeepStateBeforeLongWork();
+    if (records > 1) {
+        const bool mayStop = records >= LongReplayRecords && FDocument.KeepStateBeforeLongWork();
         work.emplace(TranslateText(redo ? QStringLiteral("Redo") : QStringLiteral("Undo")),
                      mayStop ? TWorkProgress::TKind::ExclusiveUntilEnd : TWorkProgress::TKind::Exclusive);
     }
