@@ -1,7 +1,7 @@
 // A table keeps each cell text once, counted by the cells that hold it: the
 // cells read back what was written through every change of columns, and a
 // text no cell holds any more is let go.
-#include "DocumentFileTestSupport.h"
+#include "OrdersPlan.h"
 
 #include "document/CellTexts.h"
 
@@ -150,20 +150,8 @@ TEST(CellTextsTest, ADocumentKeepsOnlyTheTextsItsCellsHold)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("texts.orv"));
-    {
-        TRecordingDocument writer;
-        BuildSampleDocument(writer, 0);
-        for (int i = 0; i < 600; ++i) {
-            TEntryData* entry = writer.AddEntry(writer.NextEntryId(), tbTable, eoQuiet, 46000 + i % 30, 480, 0);
-            ASSERT_NE(entry, nullptr);
-            writer.SetCellText(entry, 5, QStringLiteral("Order %1").arg(i), eoQuiet);
-        }
-        writer.WriteDocument(path);
-    }
     TRecordingDocument reader;
-    ASSERT_TRUE(reader.ReadDocument(path));
-    std::vector<TEntryData*> entries;
-    reader.ForEachEntry(tbTable, esAll, [&entries](TEntryData* e) { entries.push_back(e); });
+    const std::vector<TEntryData*> entries = ReadBackPlanOfOrders(reader, path, 600);
     ASSERT_EQ(entries.size(), 600u);
     EXPECT_EQ(entries.front()->CellSlot(0), entries.back()->CellSlot(0)) << "the resource column repeats one text";
     EXPECT_NE(entries.front()->CellSlot(5), entries.back()->CellSlot(5));

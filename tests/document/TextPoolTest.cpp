@@ -1,6 +1,6 @@
 // Cells that read the same text share one copy of it; a column whose texts
 // do not repeat is read as before.
-#include "DocumentFileTestSupport.h"
+#include "OrdersPlan.h"
 
 #include "document/TextPool.h"
 
@@ -49,20 +49,8 @@ TEST(TextPoolTest, ReadRowsShareRepeatedCellsAndAnEditStaysWithItsEntry)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("shared.orv"));
-    {
-        TRecordingDocument writer;
-        BuildSampleDocument(writer, 0);
-        for (int i = 0; i < 3 * int(TTextPool::TrialTexts); ++i) {
-            TEntryData* entry = writer.AddEntry(writer.NextEntryId(), tbTable, eoQuiet, 46000 + i % 30, 480, 0);
-            ASSERT_NE(entry, nullptr);
-            writer.SetCellText(entry, 5, QStringLiteral("Order %1").arg(i), eoQuiet);
-        }
-        writer.WriteDocument(path);
-    }
     TRecordingDocument reader;
-    ASSERT_TRUE(reader.ReadDocument(path));
-    std::vector<TEntryData*> entries;
-    reader.ForEachEntry(tbTable, esAll, [&entries](TEntryData* e) { entries.push_back(e); });
+    const std::vector<TEntryData*> entries = ReadBackPlanOfOrders(reader, path, 3 * int(TTextPool::TrialTexts));
     ASSERT_EQ(entries.size(), 3 * TTextPool::TrialTexts);
     TEntryData* a = entries.front();
     TEntryData* b = entries.back();
