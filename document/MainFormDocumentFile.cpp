@@ -1173,15 +1173,8 @@ void TMainFormDocument::ReadUndoSnapshot(const TMemIniFile& ini)
     const TRowsImage tasks = ParseRows(tbTable, ini, static_cast<int>(setup.Columns.size()), nullptr, lines);
     const TRowsImage absences = ParseRows(tbExclude, ini, GetColumnCount(tbExclude), nullptr, lines);
     TTreesUpdateGuard update(*this);
-    // The entries go one by one: loop points of the undo that reads the
-    // snapshot back (the rows are parsed and built in one go each).
-    int64_t deleted = 0;
-    const int64_t entries = GetEntryCount(tbTable) + GetEntryCount(tbExclude);
     for (TWhichTable table : {tbTable, tbExclude})
-        ForEachEntry(table, esAll, [&](TEntryData* entry) {
-            DeleteEntry(entry, eoQuiet);
-            TWorkProgress::Step(++deleted, entries);
-        });
+        ForEachEntry(table, esAll, [this](TEntryData* entry) { DeleteEntry(entry, eoQuiet); });
     ApplySetup(setup);
     ApplyRows(tbTable, tasks, true);
     ApplyRows(tbExclude, absences, true);
