@@ -122,9 +122,9 @@ bool TMainFormDocument::TasksDateSpan(double& first, double& last)
         const double end = EntryEndDate(entry);
         if (!entry->Valid())
             return;
-        span.Add(entry->Start(), end);
+        span.Add(entry->Start(), end, entry);
         if (entry->Termin() != 0)
-            span.Add(entry->Termin(), entry->Termin());
+            span.Add(entry->Termin(), entry->Termin(), entry);
     };
     TPositionEntries::TTaken taken = index.Take(TPositionEntries::puSpan);
     // Within a bracket the index has not heard of the changes yet.
@@ -147,18 +147,42 @@ bool TMainFormDocument::TasksDateSpan(double& first, double& last)
         if (!inBracket)
             index.Done(TPositionEntries::puSpan, taken);
     } else {
-        // Only the positions a change touched are looked at again.
-        for (const int32_t p : taken.Positions) {
-            TPositionEntries::TSpan span;
-            for (TEntryData* entry : index.EntriesOf(p))
-                spanOf(entry, span);
-            if (p == TPositionEntries::Elsewhere) {
-                index.ElsewhereSpan = span;
-                continue;
+        // Only the positions a change touched are looked at again, and of a
+        // position only the entries that changed, unless one of them set
+        // an end of its span: then it may have shrunk.
+        std::vector<const TEntryData*> changed;
+        std::vector<std::pair<int32_t, TEntryData*>> changedAt;
+        if (taken.EntriesKnown) {
+            changed = taken.Entries;
+            std::sort(changed.begin(), changed.end());
+            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+            for (const TEntryData* key : changed) {
+                int32_t p = 0;
+                if (TEntryData* entry = index.FiledAt(key, p))
+                    changedAt.emplace_back(p, entry);
             }
-            if (size_t(p) >= index.Spans.size())
+            std::sort(changedAt.begin(), changedAt.end());
+        }
+        const auto setBy = [&](const TEntryData* by) {
+            return by && std::binary_search(changed.begin(), changed.end(), by);
+        };
+        for (const int32_t p : taken.Positions) {
+            if (p != TPositionEntries::Elsewhere && size_t(p) >= index.Spans.size())
                 index.Spans.resize(size_t(p) + 1);
-            index.Spans[size_t(p)] = span;
+            TPositionEntries::TSpan& kept =
+                p == TPositionEntries::Elsewhere ? index.ElsewhereSpan : index.Spans[size_t(p)];
+            TPositionEntries::TSpan span;
+            if (taken.EntriesKnown && !setBy(kept.FirstBy) && !setBy(kept.LastBy)) {
+                span = kept;
+                const auto first = std::make_pair(p, static_cast<TEntryData*>(nullptr));
+                for (auto at = std::lower_bound(changedAt.begin(), changedAt.end(), first);
+                     at != changedAt.end() && at->first == p; ++at)
+                    spanOf(at->second, span);
+            } else {
+                for (TEntryData* entry : index.EntriesOf(p))
+                    spanOf(entry, span);
+            }
+            kept = span;
         }
         index.Done(TPositionEntries::puSpan, taken);
     }
@@ -585,8 +609,12 @@ double TMainFormDocument::EntryEndDate(TEntryData* entry)
 {
     if (!entry)
         return 0;
-    // Absences changed since the calendar last looked mark the tasks they touch.
-    if (entry->Table() == tbTable) {
+    // Absences changed since the calendar last looked mark the tasks they
+    // touch. A walk of many entries asks for each: when nothing is pending
+    // there is nothing to sync.
+    const bool inStep = FPendingTaskMarks.empty() &&
+                        (!FCalendar || (!FCalendarWeeksStale && !FAllAbsencesStale && FStaleAbsences.empty()));
+    if (entry->Table() == tbTable && !inStep) {
         if (FCalendar)
             Calendar();
         ApplyPendingTaskMarks();
@@ -676,6 +704,73 @@ std::vector<int32_t> SortedUnique(std::vector<int32_t> ids)
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
+}
+
+// Stamps ids as present in one row's part, to ask of others whether they
+// are: a walk of the part instead of a sort of it.
+class TIdStamps
+{
+public:
+    // Ids past this are rare enough to be sorted instead.
+    static constexpr int32_t MaxStampedId = 1 << 26;
+
+    explicit TIdStamps(TPositionEntries::TOverlapParts& parts) : FStamps(parts.IdStamps), FLast(parts.LastStamp) {}
+
+    // Stamps every id of [first, last) afresh; false when one cannot be.
+    bool StampAll(const int32_t* first, const int32_t* last)
+    {
+        if (++FLast == 0) {
+            std::fill(FStamps.begin(), FStamps.end(), 0);
+            FLast = 1;
+        }
+        for (const int32_t* id = first; id != last; ++id) {
+            if (*id < 0 || *id > MaxStampedId)
+                return false;
+            if (size_t(*id) >= FStamps.size())
+                FStamps.resize(size_t(*id) + 1, 0);
+            FStamps[size_t(*id)] = FLast;
+        }
+        return true;
+    }
+    bool Stamped(int32_t id) const { return size_t(id) < FStamps.size() && FStamps[size_t(id)] == FLast; }
+
+private:
+    std::vector<uint32_t>& FStamps;
+    uint32_t& FLast;
+};
+
+// Adds what one row's part of the overlap list lost to `gone` and what it
+// gained to `come` (some maybe twice). A bar moved a day changes the part
+// only near where it was and is: the ends both parts share are left out,
+// and the ids between are looked up in the other part, so a crowded row
+// costs a walk of its part, not a sort.
+void NoteRowPartChange(const int32_t* was, const int32_t* wasEnd, const std::vector<int32_t>& part,
+                       TIdStamps& stamps, std::vector<int32_t>& gone, std::vector<int32_t>& come)
+{
+    const int32_t* is = part.data();
+    const int32_t* isEnd = is + part.size();
+    const auto [wasFrom, isFrom] = std::mismatch(was, wasEnd, is, isEnd);
+    if (wasFrom == wasEnd && isFrom == isEnd)
+        return;
+    const int32_t* wasTo = wasEnd;
+    const int32_t* isTo = isEnd;
+    while (wasTo != wasFrom && isTo != isFrom && wasTo[-1] == isTo[-1]) {
+        --wasTo;
+        --isTo;
+    }
+    if (!stamps.StampAll(is, isEnd)) {
+        // Both parts whole: the caller sorts them.
+        gone.insert(gone.end(), was, wasEnd);
+        come.insert(come.end(), is, isEnd);
+        return;
+    }
+    std::copy_if(wasFrom, wasTo, std::back_inserter(gone), [&](int32_t id) { return !stamps.Stamped(id); });
+    if (!stamps.StampAll(was, wasEnd)) {
+        gone.insert(gone.end(), was, wasEnd);
+        come.insert(come.end(), is, isEnd);
+        return;
+    }
+    std::copy_if(isFrom, isTo, std::back_inserter(come), [&](int32_t id) { return !stamps.Stamped(id); });
 }
 
 } // namespace
@@ -813,6 +908,7 @@ bool TMainFormDocument::DetectOverlapsOfTouchedRows()
     std::vector<int32_t> come;
     std::vector<TOverlapItem> items;
     std::vector<int32_t> part;
+    TIdStamps stamps(parts);
     for (const auto& [row, position] : touched) {
         items.clear();
         for (TEntryData* entry : index.EntriesOf(position)) {
@@ -834,18 +930,10 @@ bool TMainFormDocument::DetectOverlapsOfTouchedRows()
             at += parts.RowLengths[r];
         size_t& length = parts.RowLengths[size_t(row)];
         const auto from = FOverlapList.begin() + std::ptrdiff_t(at);
+        NoteRowPartChange(FOverlapList.data() + at, FOverlapList.data() + at + length, part, stamps, gone, come);
         if (part.size() == length) {
-            // A row whose part is as it was (in a crowded row, a bar moved
-            // by a day mostly is) names no entry that began or ceased to
-            // overlap: an entry is listed on one row at most.
-            if (!std::equal(part.begin(), part.end(), from)) {
-                gone.insert(gone.end(), from, from + std::ptrdiff_t(length));
-                come.insert(come.end(), part.begin(), part.end());
-                std::copy(part.begin(), part.end(), from);
-            }
+            std::copy(part.begin(), part.end(), from);
         } else {
-            gone.insert(gone.end(), from, from + std::ptrdiff_t(length));
-            come.insert(come.end(), part.begin(), part.end());
             const auto erased = FOverlapList.erase(from, from + std::ptrdiff_t(length));
             FOverlapList.insert(erased, part.begin(), part.end());
         }

@@ -9,6 +9,9 @@ namespace {
 // Past this many changes at once, and an eighth of the plan, filing the
 // whole plan again costs less than filing each change.
 constexpr size_t MaxChangesFiledOneByOne = 4096;
+// Past this many entries noticed between two looks, a user looks at the
+// positions they touched as a whole.
+constexpr size_t MaxEntriesNamed = 1024;
 
 } // namespace
 
@@ -38,7 +41,7 @@ std::vector<TEntryData*>& TPositionEntries::ListOf(int32_t position)
     return FByPosition[size_t(position)];
 }
 
-void TPositionEntries::Mark(int32_t position)
+void TPositionEntries::Mark(int32_t position, const TEntryData* entry)
 {
     const size_t at = size_t(position + 1);
     for (TMarks& marks : FMarks) {
@@ -50,6 +53,14 @@ void TPositionEntries::Mark(int32_t position)
             marks.Marked[at] = 1;
             marks.Positions.push_back(position);
         }
+        if (marks.EntriesOverflow)
+            continue;
+        if (marks.Entries.size() >= MaxEntriesNamed) {
+            marks.EntriesOverflow = true;
+            std::vector<const TEntryData*>().swap(marks.Entries);
+        } else {
+            marks.Entries.push_back(entry);
+        }
     }
 }
 
@@ -59,7 +70,20 @@ void TPositionEntries::MarkAll()
         marks.All = true;
         marks.Marked.clear();
         marks.Positions.clear();
+        marks.EntriesOverflow = false;
+        marks.Entries.clear();
     }
+}
+
+TEntryData* TPositionEntries::FiledAt(const TEntryData* entry, int32_t& position) const
+{
+    const auto at = FFiledAt.find(entry);
+    if (at == FFiledAt.end())
+        return nullptr;
+    position = at->second;
+    // Filed entries are the document's own, which it lets its derived
+    // state compute (an end) on: the key is only const to be a key.
+    return const_cast<TEntryData*>(at->first);
 }
 
 void TPositionEntries::File(TEntryData* entry)
@@ -70,7 +94,7 @@ void TPositionEntries::File(TEntryData* entry)
     const auto [at, added] = FFiledAt.emplace(entry, position);
     if (!added) {
         if (at->second == position) {
-            Mark(position);
+            Mark(position, entry);
             return;
         }
         // Moved to another resource: its old row has lost it.
@@ -78,7 +102,7 @@ void TPositionEntries::File(TEntryData* entry)
         FFiledAt.emplace(entry, position);
     }
     ListOf(position).push_back(entry);
-    Mark(position);
+    Mark(position, entry);
 }
 
 void TPositionEntries::Unfile(const TEntryData* entry)
@@ -92,7 +116,7 @@ void TPositionEntries::Unfile(const TEntryData* entry)
         *it = list.back();
         list.pop_back();
     }
-    Mark(at->second);
+    Mark(at->second, entry);
     FFiledAt.erase(at);
 }
 
@@ -158,8 +182,16 @@ TPositionEntries::TTaken TPositionEntries::Take(TUser user) const
         return taken;
     taken.All = false;
     taken.Positions = marks.Positions;
+    taken.EntriesKnown = !marks.EntriesOverflow;
+    if (taken.EntriesKnown)
+        taken.Entries = marks.Entries;
+    taken.EntriesNoted = taken.Entries.size();
     // Ends marked since the user looked move without a notice.
     if (taken.EndsMarked > marks.EndsSeen) {
+        if (taken.EntriesKnown && !document.EntriesMarkedSince(marks.EndsSeen, taken.Entries))
+            taken.EntriesKnown = false;
+        if (!taken.EntriesKnown)
+            taken.Entries.clear();
         const int32_t count = PositionCount();
         const auto take = [&](int32_t p) {
             const size_t at = size_t(p + 1);
@@ -197,8 +229,11 @@ void TPositionEntries::Done(TUser user, const TTaken& taken)
         marks.All = FStale;
         marks.Marked.clear();
         marks.Positions.clear();
+        marks.EntriesOverflow = false;
+        marks.Entries.clear();
         return;
     }
+
     for (const int32_t p : taken.Positions) {
         const size_t at = size_t(p + 1);
         if (at < marks.Marked.size())
@@ -208,4 +243,13 @@ void TPositionEntries::Done(TUser user, const TTaken& taken)
         const size_t at = size_t(p + 1);
         return at >= marks.Marked.size() || !marks.Marked[at];
     });
+    // The entries taken are seen; those noticed since stay named, unless
+    // too many came to name them.
+    if (marks.Positions.empty()) {
+        marks.EntriesOverflow = false;
+        marks.Entries.clear();
+    } else if (!marks.EntriesOverflow) {
+        marks.Entries.erase(marks.Entries.begin(),
+                            marks.Entries.begin() + std::ptrdiff_t(std::min(taken.EntriesNoted, marks.Entries.size())));
+    }
 }

@@ -46,12 +46,20 @@ public:
 
     static int32_t PositionOf(const TEntryData* entry);
 
-    // What a user has not seen yet: everything, or these positions.
+    // What a user has not seen yet: everything, or these positions. When
+    // EntriesKnown, Entries names every entry whose dates may have moved on
+    // them since (added, changed, gone or its end marked; some maybe twice):
+    // a user may look at those alone. A gone one's pointer is a key, never
+    // to be read; FiledAt tells which are still there.
     struct TTaken
     {
         bool All = true;
         std::vector<int32_t> Positions;
         uint64_t EndsMarked = 0;
+        bool EntriesKnown = false;
+        std::vector<const TEntryData*> Entries;
+        // How many of Entries were noticed ones (the rest had their ends marked).
+        size_t EntriesNoted = 0;
     };
     // Marks stay until Done: a user that gives up and looks at the whole
     // plan instead reports that with Done(user, TTaken{}) (All).
@@ -64,20 +72,33 @@ public:
     // from the tree first when the index was dropped. Only outside a
     // bracket of changes: the entries that went within one are still here.
     const std::vector<TEntryData*>& EntriesOf(int32_t position);
+    // The entry as filed now, or null when it has gone; its position then.
+    TEntryData* FiledAt(const TEntryData* entry, int32_t& position) const;
     // Positions filed so far (the index of the last one plus one).
     int32_t PositionCount() const { return int32_t(FByPosition.size()); }
     int64_t Rebuilds() const { return FRebuilds; }
 
     // What the users keep between changes, beside the index that tells them what changed.
+    // A span knows which entry set each of its ends: a changed entry that
+    // set neither can only widen it, so the rest of its position need not
+    // be looked at again. The entries are keys, never to be read.
     struct TSpan
     {
         bool Any = false;
         double First = 0;
         double Last = 0;
-        void Add(double first, double last)
+        const TEntryData* FirstBy = nullptr;
+        const TEntryData* LastBy = nullptr;
+        void Add(double first, double last, const TEntryData* by = nullptr)
         {
-            First = Any ? std::min(First, first) : first;
-            Last = Any ? std::max(Last, last) : last;
+            if (!Any || first < First) {
+                First = first;
+                FirstBy = by;
+            }
+            if (!Any || last > Last) {
+                Last = last;
+                LastBy = by;
+            }
             Any = true;
         }
     };
@@ -94,6 +115,10 @@ public:
         int32_t ShownRows = 0;
         int64_t Gap = 0;
         std::unordered_set<int32_t> Ignored;
+        // Scratch for telling which ids a row's part lost and gained: the
+        // stamp each id last got, so that a crowded row costs a walk.
+        std::vector<uint32_t> IdStamps;
+        uint32_t LastStamp = 0;
     };
     TOverlapParts Overlaps;
 
@@ -105,13 +130,16 @@ private:
         std::vector<char> Marked;
         std::vector<int32_t> Positions;
         uint64_t EndsSeen = 0;
+        // The entries noticed since, until too many to keep.
+        bool EntriesOverflow = false;
+        std::vector<const TEntryData*> Entries;
     };
 
     void Changed(const TDocumentChanges& changes);
     void Rebuild();
     void File(TEntryData* entry);
     void Unfile(const TEntryData* entry);
-    void Mark(int32_t position);
+    void Mark(int32_t position, const TEntryData* entry);
     std::vector<TEntryData*>& ListOf(int32_t position);
 
     TMainFormDocument& FDocument;
