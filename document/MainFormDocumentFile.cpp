@@ -39,6 +39,22 @@
 
 namespace {
 
+// Set while Undo reads a whole-document snapshot back: each row parsed,
+// built or let go is then a loop point of that undo, which on a big plan may
+// stop when the program is to end. An open reads rows the same way, and is
+// no loop point of whatever work happens to be under way meanwhile.
+thread_local bool SnapshotBeingRead = false;
+
+void SnapshotStep(int64_t done, int64_t total)
+{
+    if (SnapshotBeingRead)
+        TWorkProgress::Step(done, total);
+}
+
+} // namespace
+
+namespace {
+
 const QString SectionOrv = QStringLiteral("Orv");
 const QString SectionLocale = QStringLiteral("Locale");
 const QString SectionSetup = QStringLiteral("Setup");
@@ -674,6 +690,7 @@ TMainFormDocument::TRowsImage TMainFormDocument::ParseRows(TWhichTable table, co
     constexpr int32_t noId = std::numeric_limits<int32_t>::min();
     for (int row = 0; row < count; ++row) {
         OpenStep(TOpenStage::Reading, row, count);
+        SnapshotStep(row, count);
         const QString item = RowSection(table, row);
         TRowsImage::TRow& result = image.Rows.emplace_back();
         uint32_t* const cells = image.Cells.data() + size_t(row) * size_t(columnCount);
@@ -726,6 +743,7 @@ void TMainFormDocument::ApplyRows(TWhichTable table, const TRowsImage& rows, boo
     for (size_t i = 0; i < rows.Rows.size(); ++i) {
         const TRowsImage::TRow& row = rows.Rows[i];
         OpenStep(TOpenStage::Building, int64_t(i), int64_t(rows.Rows.size()));
+        SnapshotStep(int64_t(i), int64_t(rows.Rows.size()));
         TEntryData* entry = InsertEntry(keepIds && row.Id ? *row.Id : NextEntryId(), table);
         if (!entry)
             continue;
@@ -1166,6 +1184,8 @@ void TMainFormDocument::WriteUndoSnapshot(TMemIniFile& ini)
 
 void TMainFormDocument::ReadUndoSnapshot(const TMemIniFile& ini)
 {
+    SnapshotBeingRead = true;
+    const auto read = ScopeExit([] { SnapshotBeingRead = false; });
     TDocument::TChangeBracket changes(*FDocument);
     FDocument->NoteReplaced();
     const int64_t lines = LinesOfStorage(ini);
@@ -1173,8 +1193,13 @@ void TMainFormDocument::ReadUndoSnapshot(const TMemIniFile& ini)
     const TRowsImage tasks = ParseRows(tbTable, ini, static_cast<int>(setup.Columns.size()), nullptr, lines);
     const TRowsImage absences = ParseRows(tbExclude, ini, GetColumnCount(tbExclude), nullptr, lines);
     TTreesUpdateGuard update(*this);
+    int64_t deleted = 0;
+    const int64_t entries = GetEntryCount(tbTable) + GetEntryCount(tbExclude);
     for (TWhichTable table : {tbTable, tbExclude})
-        ForEachEntry(table, esAll, [this](TEntryData* entry) { DeleteEntry(entry, eoQuiet); });
+        ForEachEntry(table, esAll, [&](TEntryData* entry) {
+            DeleteEntry(entry, eoQuiet);
+            SnapshotStep(++deleted, entries);
+        });
     ApplySetup(setup);
     ApplyRows(tbTable, tasks, true);
     ApplyRows(tbExclude, absences, true);

@@ -14,6 +14,15 @@ namespace {
 // the program may wait: a replay runs some microseconds per record.
 constexpr int64_t LongReplayRecords = 10000;
 
+// The rows of both tables a whole-document snapshot holds.
+int64_t SnapshotRows(const TMemIniFile& snapshot)
+{
+    int64_t rows = 0;
+    for (const QString& section : {QStringLiteral("tbTable"), QStringLiteral("tbExclude")})
+        rows += std::max(0, snapshot.ReadInteger(section, QStringLiteral("RowCount"), 0));
+    return rows;
+}
+
 // The entry a record names, when it still lives in the record's table.
 TEntryData* ResolveEntry(const TMainFormDocument& document, const TUndoRedoEntry& record, TWhichTable table)
 {
@@ -245,9 +254,18 @@ void TUndoRedo::ReplayGroup(std::vector<TRecord>& list, bool redo)
     // enough to keep the program from ending in time is given up when the
     // program is to end, once the state before it is safe on disk: what it
     // did so far is never written.
+    //
+    // A whole-document step is one record that reads every row back: on a
+    // big plan it takes as long as a group of a record per row, and shows
+    // and gives up the same way; on a small one it is done at once.
+    const auto* snapshot = records == 1 ? dynamic_cast<const TUndoRedoEntryTable*>(list.back().get()) : nullptr;
+    const int64_t weight =
+        snapshot ? std::max(SnapshotRows(snapshot->Snapshot),
+                            int64_t(FDocument.GetEntryCount(tbTable)) + FDocument.GetEntryCount(tbExclude))
+                 : records;
     std::optional<TWorkProgress> work;
-    if (records > 1) {
-        const bool mayStop = records >= LongReplayRecords && FDocument.KeepStateBeforeLongWork();
+    if (snapshot ? weight >= LongReplayRecords : records > 1) {
+        const bool mayStop = weight >= LongReplayRecords && FDocument.KeepStateBeforeLongWork();
         work.emplace(TranslateText(redo ? QStringLiteral("Redo") : QStringLiteral("Undo")),
                      mayStop ? TWorkProgress::TKind::ExclusiveUntilEnd : TWorkProgress::TKind::Exclusive);
     }

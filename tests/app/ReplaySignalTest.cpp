@@ -1,5 +1,6 @@
 // SIGTERM while Undo replays a bulk change of a big plan (every task
-// deleted in one step): the program ends in a fraction of the time the
+// deleted in one step, or the table's setup confirmed, a step that reads the
+// whole document back): the program ends in a fraction of the time the
 // replay takes, and what it leaves on disk is a whole state of the document,
 // the one before the replay or the one after it, never half of it. The
 // program runs with a person's gestures played into it; the replay it then
@@ -133,5 +134,6 @@ TEST_P(ReplaySignalTest, SigtermDuringTheReplayEndsTheProgramWithAWholeDocument)
 INSTANTIATE_TEST_SUITE_P(
     Replays, ReplaySignalTest,
     ::testing::Values(TReplayCase{"UndoOfAChangedPlan", "undo", "Undo", false, Tasks, 0, Tasks},
-                      TReplayCase{"UndoOfASavedPlan", "undo-saved", "Undo", true, 0, 0, Tasks}),
+                      TReplayCase{"UndoOfASavedPlan", "undo-saved", "Undo", true, 0, 0, Tasks},
+                      TReplayCase{"UndoOfTheTablesSetup", "undo-setup", "Undo", false, Tasks, Tasks, Tasks}),
     [](const ::testing::TestParamInfo<TReplayCase>& info) { return std::string(info.param.Name); });

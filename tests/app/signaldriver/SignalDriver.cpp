@@ -5,6 +5,7 @@
 // work showing). The test then sends its signal.
 #include "app/DialogPrintList.h"
 #include "app/DialogSaveGraphic.h"
+#include "app/DialogSetupTable.h"
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
 #include "app/ProgressWindow.h"
@@ -126,15 +127,22 @@ bool RunTimed(TMainForm& window, const char* command)
 // A bulk change, then the step undone and redone whole, each timed: the
 // yardstick of the replay that follows, which the test ends by its signal
 // once it hears "reached". The change is every task selected and deleted in
-// one step. "undo" undoes the deletion of the modified plan; "undo-saved"
-// does so once the plan without its tasks is saved.
+// one step, or for "undo-setup" the table's setup confirmed (a step that
+// keeps the whole document). "undo" undoes the deletion of the modified
+// plan; "undo-saved" does so once the plan without its tasks is saved.
 void PlayReplay(TMainForm& window, const QByteArray& scenario)
 {
     WhenSettled(window, [&window, scenario] {
-        window.TreeOfTable(tbTable)->setFocus();
-        AnswerWhenModal<TMessageForm>([](TMessageForm* question) { question->Buttons.front()->click(); });
-        if (!Run(window, {"Select all", "Delete Selected Tasks"}) || window.GetEntryCount(tbTable) != 0)
-            return;
+        if (scenario == "undo-setup") {
+            AnswerWhenModal<TSetupTableDialog>([](TSetupTableDialog* dialog) { dialog->Button5->click(); });
+            if (!Run(window, {"Edit Table \"Tasks\"..."}) || !window.Modified())
+                return;
+        } else {
+            window.TreeOfTable(tbTable)->setFocus();
+            AnswerWhenModal<TMessageForm>([](TMessageForm* question) { question->Buttons.front()->click(); });
+            if (!Run(window, {"Select all", "Delete Selected Tasks"}) || window.GetEntryCount(tbTable) != 0)
+                return;
+        }
         if (!RunTimed(window, "Undo") || !RunTimed(window, "Redo"))
             return;
         if (scenario == "undo-saved" && !Run(window, {"&Save"}))
@@ -188,7 +196,7 @@ void Play(TMainForm& window)
         });
         command = QStringLiteral("Save Graphics...");
         ReportWhen([] { return dynamic_cast<TForm1*>(QApplication::activeModalWidget()) != nullptr; });
-    } else if (scenario == "undo" || scenario == "undo-saved") {
+    } else if (scenario == "undo" || scenario == "undo-saved" || scenario == "undo-setup") {
         PlayReplay(window, scenario);
         return;
     } else {
