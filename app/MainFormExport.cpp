@@ -29,6 +29,10 @@
 
 namespace {
 
+// Past this many rows to apply (and entries to clear first), an import runs
+// long enough to keep the program from ending in time when asked to.
+constexpr int64_t LongImportRows = 10000;
+
 // Tasks and Absent Days with the names of their sheets.
 const std::pair<TWhichTable, QString> WorkbookTables[] = {
     {tbTable, QStringLiteral("Orv Table")},
@@ -315,7 +319,10 @@ void TMainForm::ImportSheet(TWhichTable table, const TXlsxSheet& sheet)
     TTreesUpdateGuard update(*this);
     // A row without a value in the table's columns adds nothing: only the
     // rows the workbook holds are visited, however far down they lie.
-    for (const int r : sheet.RowsWithValues()) {
+    const std::vector<int> rows = sheet.RowsWithValues();
+    int64_t done = 0;
+    for (const int r : rows) {
+        TWorkProgress::Step(++done, int64_t(rows.size()));
         if (r == 0)
             continue;
         bool hasValue = false;
@@ -365,19 +372,50 @@ void TMainForm::SpreadsheetImport1Click()
     // nothing is imported.
     if (TTerminationSignal::Pending())
         return;
-    if (clear == mrYes) {
-        TBusyGuard busy(*this, QString());
-        TTreesUpdateGuard update(*this);
-        for (const TWhichTable table : {tbTable, tbExclude})
-            ForEachEntry(table, esAll, [this](TEntryData* entry) { DeleteEntry(entry, eoLocal); });
-    }
-    TWaitCursor wait;
-    TBusyGuard busy(*this, QString());
+    // Applying a big workbook takes a while: its progress shows, and nothing
+    // else runs until the tables are whole again. Once the state before the
+    // import is safe on disk, a request to end the program stops it at its
+    // next row; what it applied so far is never written.
+    int64_t work = clear == mrYes ? int64_t(GetEntryCount(tbTable)) + GetEntryCount(tbExclude) : 0;
     for (const auto& [table, name] : WorkbookTables) {
-        const QString sheetName = WorkbookSheetName(TranslateText(name));
-        if (const TXlsxSheet* sheet = book->FindSheet(sheetName))
-            ImportSheet(table, *sheet);
-        else
-            AskUser(TranslateFormat(QStringLiteral("Sheet %s not found."), {sheetName}), mtWarning, MsgButton(mbOK));
+        if (const TXlsxSheet* sheet = book->FindSheet(WorkbookSheetName(TranslateText(name))))
+            work += int64_t(sheet->RowsWithValues().size());
+    }
+    const bool big = work >= LongImportRows;
+    const TWorkProgress::TKind kind = big && KeepStateBeforeLongWork() ? TWorkProgress::TKind::ExclusiveUntilEnd
+                                                                         : TWorkProgress::TKind::Exclusive;
+    const QString label = TranslateText(QStringLiteral("Spreadsheet Import..."));
+    try {
+        if (clear == mrYes) {
+            std::optional<TWorkProgress> progress;
+            if (big)
+                progress.emplace(label, kind);
+            TBusyGuard busy(*this, QString());
+            TTreesUpdateGuard update(*this);
+            int64_t deleted = 0;
+            const int64_t entries = int64_t(GetEntryCount(tbTable)) + GetEntryCount(tbExclude);
+            for (const TWhichTable table : {tbTable, tbExclude})
+                ForEachEntry(table, esAll, [&](TEntryData* entry) {
+                    DeleteEntry(entry, eoLocal);
+                    TWorkProgress::Step(++deleted, entries);
+                });
+        }
+        TWaitCursor wait;
+        TBusyGuard busy(*this, QString());
+        for (const auto& [table, name] : WorkbookTables) {
+            const QString sheetName = WorkbookSheetName(TranslateText(name));
+            if (const TXlsxSheet* sheet = book->FindSheet(sheetName)) {
+                std::optional<TWorkProgress> progress;
+                if (big)
+                    progress.emplace(label, kind);
+                ImportSheet(table, *sheet);
+            } else {
+                AskUser(TranslateFormat(QStringLiteral("Sheet %s not found."), {sheetName}), mtWarning,
+                        MsgButton(mbOK));
+            }
+        }
+    } catch (const EWorkAbandoned&) {
+        // The program ends: the tables stay half imported and are never written.
+        MarkNotWhole();
     }
 }

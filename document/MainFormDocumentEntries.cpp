@@ -2,6 +2,7 @@
 // entries and the trees' node handlers.
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
+#include "document/WorkProgress.h"
 #include "platform/ScopeExit.h"
 
 #include <algorithm>
@@ -196,6 +197,10 @@ void TMainFormDocument::ForEachEntry(TWhichTable table, int mode, const TEntryCa
             continue;
         try {
             callback(entry);
+        } catch (const EWorkAbandoned&) {
+            // Long work stopped at a loop point within the walk: the walk
+            // ends with it.
+            throw;
         } catch (...) {
             // A failing entry must not stop the work on the others.
         }

@@ -1,6 +1,7 @@
 // SIGTERM while Undo replays a bulk change of a big plan (every task
 // deleted in one step, or the table's setup confirmed, a step that reads the
-// whole document back): the program ends in a fraction of the time the
+// whole document back), or while an import applies a big workbook's rows:
+// the program ends in a fraction of the time the
 // replay takes, and what it leaves on disk is a whole state of the document,
 // the one before the replay or the one after it, never half of it. The
 // program runs with a person's gestures played into it; the replay it then
@@ -8,6 +9,7 @@
 #include "DrivenProgram.h"
 #include "LargePlan.h"
 #include "ProgramRunner.h"
+#include "TasksWorkbook.h"
 #include "document/MemIniFile.h"
 
 #include <QElapsedTimer>
@@ -39,6 +41,8 @@ struct TReplayCase
     int FileTasks;
     int Before;
     int After;
+    // Rows of the workbook an import reads; none for the replays.
+    int WorkbookRows = 0;
 };
 
 // The orders of a stored plan's tasks (column 5 of each row); nothing for a
@@ -96,7 +100,18 @@ TEST_P(ReplaySignalTest, SigtermDuringTheReplayEndsTheProgramWithAWholeDocument)
     ASSERT_EQ(all->size(), Tasks);
     const QByteArray before = BytesOf(plan);
 
-    TDrivenProgram program(QString::fromLatin1(replay.Scenario), plan, work.path(), temporary.path());
+    QString workbook;
+    if (replay.WorkbookRows > 0) {
+        workbook = work.filePath(QStringLiteral("tasks.xlsx"));
+        // Under the plan's own captions: a new document's, which its frame is.
+        TMainFormDocument frame;
+        frame.ActionNewExecute(nullptr);
+        QStringList captions;
+        for (int column = 0; column < frame.GetColumnCount(tbTable); ++column)
+            captions.append(frame.GetColumnCaption(tbTable, column));
+        WriteTasksWorkbook(workbook, replay.WorkbookRows, captions);
+    }
+    TDrivenProgram program(QString::fromLatin1(replay.Scenario), plan, work.path(), temporary.path(), workbook);
     ASSERT_TRUE(program.Reached()) << "the program never reached the replay";
     const std::optional<qint64> whole = program.Told(replay.Timed);
     ASSERT_TRUE(whole) << "the whole replay was not timed";
@@ -135,5 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     Replays, ReplaySignalTest,
     ::testing::Values(TReplayCase{"UndoOfAChangedPlan", "undo", "Undo", false, Tasks, 0, Tasks},
                       TReplayCase{"UndoOfASavedPlan", "undo-saved", "Undo", true, 0, 0, Tasks},
-                      TReplayCase{"UndoOfTheTablesSetup", "undo-setup", "Undo", false, Tasks, Tasks, Tasks}),
+                      TReplayCase{"UndoOfTheTablesSetup", "undo-setup", "Undo", false, Tasks, Tasks, Tasks},
+                      // The import was undone before it is made again: the
+                      // state to keep is the plan's, the import never whole.
+                      TReplayCase{"ImportOfAWorkbook", "import-apply", "Apply", false, Tasks, Tasks, Tasks, 150000}),
     [](const ::testing::TestParamInfo<TReplayCase>& info) { return std::string(info.param.Name); });

@@ -11,7 +11,7 @@
 #include "DrivenProgram.h"
 #include "LargePlan.h"
 #include "ProgramRunner.h"
-#include "app/XlsxWriter.h"
+#include "TasksWorkbook.h"
 #include "document/MemIniFile.h"
 
 #include <QDir>
@@ -38,19 +38,6 @@ struct TSignalState
 class SignalStatesTest : public ::testing::TestWithParam<TSignalState>
 {
 };
-
-// A workbook of the program's own layout with `rows` tasks.
-void WriteTasksWorkbook(const QString& fileName, int rows)
-{
-    TWorkbookSheet tasks{QStringLiteral("Orv Table"), {}};
-    tasks.Rows.emplace_back(QStringList{QStringLiteral("Resource"), QStringLiteral("Start"), QStringLiteral("End"),
-                                        QStringLiteral("Length"), QStringLiteral("State"), QStringLiteral("Order")});
-    for (int i = 0; i < rows; ++i)
-        tasks.Rows.emplace_back(QStringList{QStringLiteral("Resource %1").arg(i % 10), QString(), QString(),
-                                            QStringLiteral("2"), QStringLiteral("State"),
-                                            QStringLiteral("Order %1").arg(i)});
-    WriteWorkbook(fileName, {tasks});
-}
 
 } // namespace
 

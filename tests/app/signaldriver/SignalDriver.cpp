@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -153,6 +154,59 @@ void PlayReplay(TMainForm& window, const QByteArray& scenario)
     });
 }
 
+// Picks `file` in the next file dialog, and answers the question whether to
+// clear the tables first with Yes, calling `answered` then.
+void AnswerImport(const QString& file, std::function<void()> answered)
+{
+    AnswerWhenModal<QFileDialog>([file](QFileDialog* dialog) {
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    AnswerWhenModal<TMessageForm>([answered](TMessageForm* question) {
+        answered();
+        question->Buttons.front()->click();
+    });
+}
+
+// The workbook has no sheet of absences, which every import then tells:
+// acknowledged whenever it shows. A timer that keeps running, since the
+// import's rows are applied with nothing else running, its timers included.
+void AcknowledgeMissingSheets()
+{
+    auto* look = new QTimer(qApp);
+    QObject::connect(look, &QTimer::timeout, [] {
+        auto* box = dynamic_cast<TMessageForm*>(QApplication::activeModalWidget());
+        if (box && box->Message && box->Message->text().contains(QStringLiteral("not found")))
+            box->Buttons.front()->click();
+    });
+    look->start(5);
+}
+
+// A workbook imported over the plan, its tables cleared first; the part
+// after the question (clearing and applying the rows) is timed on a line
+// "Apply <milliseconds>", the yardstick. Then the import is undone, and
+// made again: "reached" goes out as its question is answered, and the test
+// ends the program by its signal while the rows are applied.
+void PlayImport(TMainForm& window, const QString& file)
+{
+    AcknowledgeMissingSheets();
+    WhenSettled(window, [&window, file] {
+        static QElapsedTimer applying;
+        AnswerImport(file, [] { applying.start(); });
+        if (!Run(window, {"Spreadsheet Import..."}) || !applying.isValid())
+            return;
+        std::printf("Apply %lld\n", applying.elapsed());
+        std::fflush(stdout);
+        if (!Run(window, {"Undo"}))
+            return;
+        AnswerImport(file, [] {
+            std::fputs("reached\n", stdout);
+            std::fflush(stdout);
+        });
+        Run(window, {"Spreadsheet Import..."});
+    });
+}
+
 void Play(TMainForm& window)
 {
     // The progress of long work shows at once: the work is surely still
@@ -196,6 +250,9 @@ void Play(TMainForm& window)
         });
         command = QStringLiteral("Save Graphics...");
         ReportWhen([] { return dynamic_cast<TForm1*>(QApplication::activeModalWidget()) != nullptr; });
+    } else if (scenario == "import-apply") {
+        PlayImport(window, file);
+        return;
     } else if (scenario == "undo" || scenario == "undo-saved" || scenario == "undo-setup") {
         PlayReplay(window, scenario);
         return;
