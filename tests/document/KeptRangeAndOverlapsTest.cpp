@@ -262,6 +262,91 @@ std::vector<std::vector<int32_t>> OverlapParts(TPartsDocument& d)
     return parts;
 }
 
+// A step of a case below: 'd' deletes tasks (by their index in the plan) in
+// an undo group of their own, 'u' undoes, 'r' redoes, '|' closes the bracket
+// of changes and opens the next.
+struct TGoneStep
+{
+    char Kind;
+    std::vector<int> Tasks;
+};
+
+// Runs the steps on a small plan in brackets of changes, then checks the
+// overlap list and its readers against the list before with the ids of the
+// entries that went dropped (when `readFirst`), and the next detection
+// against a fresh one over the whole plan.
+void CheckEntriesGoneInABracket(const std::vector<TGoneStep>& steps, bool readFirst)
+{
+    KeptDocument doc(false);
+    TPartsDocument& d = doc.Document;
+    const double monday = Day(2024, 5, 6);
+    // Three rows with overlaps, a task alone on two of them, one row with none.
+    const std::vector<std::pair<int32_t, double>> plan = {
+        {0, monday}, {0, monday + 1}, {0, monday + 1}, {0, monday + 10}, {2, monday},
+        {2, monday + 1}, {3, monday}, {4, monday + 3}, {4, monday + 4}};
+    std::vector<int32_t> ids;
+    for (const auto& [position, start] : plan)
+        ids.push_back(d.AddEntry(d.NextEntryId(), tbTable, eoLocal, start, 960, position)->Id());
+    d.UndoRedo().Clear();
+    doc.Settle();
+    const std::vector<std::vector<int32_t>> partsBefore = OverlapParts(d);
+    ASSERT_EQ(partsBefore.size(), size_t(d.GetShownPositionCount()));
+    const std::vector<int32_t> listBefore = d.OverlapList();
+    ASSERT_EQ(listBefore.size(), 8u) << "three rows with overlaps";
+
+    std::vector<int32_t> went;
+    {
+        auto bracket = std::make_unique<TDocument::TChangeBracket>(d.Document());
+        for (const TGoneStep& step : steps) {
+            if (step.Kind == 'd') {
+                TMainFormDocument::TUndoGroupGuard group(d);
+                for (const int task : step.Tasks) {
+                    d.DeleteEntry(d.FindEntryById(ids[size_t(task)]), eoLocal);
+                    went.push_back(ids[size_t(task)]);
+                }
+            } else if (step.Kind == 'u') {
+                ASSERT_TRUE(d.UndoRedo().CanUndo());
+                d.UndoRedo().Undo();
+            } else if (step.Kind == 'r') {
+                ASSERT_TRUE(d.UndoRedo().CanRedo());
+                // Redo deletes again what the Undo brought back.
+                d.UndoRedo().Redo();
+            } else {
+                bracket.reset();
+                bracket = std::make_unique<TDocument::TChangeBracket>(d.Document());
+            }
+        }
+    }
+    const auto hasGone = [&](int32_t id) { return std::find(went.begin(), went.end(), id) != went.end(); };
+    std::vector<std::vector<int32_t>> expectedParts = partsBefore;
+    std::vector<int32_t> expectedList;
+    for (std::vector<int32_t>& part : expectedParts) {
+        part.erase(std::remove_if(part.begin(), part.end(), hasGone), part.end());
+        expectedList.insert(expectedList.end(), part.begin(), part.end());
+    }
+    if (readFirst) {
+        // The readers a paint asks first, then those that see the list itself.
+        EXPECT_EQ(d.HasOverlapList(), !expectedList.empty());
+        for (const int32_t id : ids) {
+            if (const TEntryData* entry = d.FindEntryById(id)) {
+                const bool listed = std::find(expectedList.begin(), expectedList.end(), id) != expectedList.end();
+                EXPECT_EQ(d.IsInOverlapList(entry), listed) << "task " << id;
+            }
+        }
+        std::vector<TEntryData*> listedEntries;
+        for (const int32_t id : expectedList) {
+            if (TEntryData* entry = d.FindEntryById(id))
+                listedEntries.push_back(entry);
+        }
+        EXPECT_EQ(d.OverlapEntries(), listedEntries);
+        EXPECT_EQ(d.OverlapList(), expectedList);
+        EXPECT_EQ(OverlapParts(d), expectedParts);
+    }
+    // The next detection starts from the rows' parts as they were left.
+    const TDerived kept = doc.Settle();
+    EXPECT_EQ(kept, doc.SettleWholly());
+}
+
 // Entries that go within a bracket of changes, some listed as overlapping and
 // some not, leave the list and their rows' parts; an entry that Undo brings
 // back with its id, in the same bracket or the next, does not take back the
@@ -270,17 +355,10 @@ std::vector<std::vector<int32_t>> OverlapParts(TPartsDocument& d)
 // a fresh one over the whole plan.
 TEST(KeptRangeAndOverlaps, EntriesGoneInABracketLeaveTheListAndTheirRowsParts)
 {
-    // Steps: 'd' deletes tasks in an undo group of their own, 'u' undoes,
-    // 'r' redoes, '|' closes the bracket and opens the next.
-    struct TStep
-    {
-        char Kind;
-        std::vector<int> Tasks;
-    };
     const struct
     {
         const char* name;
-        std::vector<TStep> steps;
+        std::vector<TGoneStep> steps;
     } cases[] = {
         {"listed and unlisted tasks in one group", {{'d', {1, 3, 6}}}},
         {"a row's whole part goes", {{'d', {4, 5}}}},
@@ -293,72 +371,11 @@ TEST(KeptRangeAndOverlaps, EntriesGoneInABracketLeaveTheListAndTheirRowsParts)
         {"every task undone in the next bracket", {{'d', {0, 1, 2, 3, 4, 5, 6, 7, 8}}, {'|', {}}, {'u', {}}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        KeptDocument doc(false);
-        TPartsDocument& d = doc.Document;
-        const double monday = Day(2024, 5, 6);
-        // Three rows with overlaps, a task alone on two of them, one row with none.
-        const std::vector<std::pair<int32_t, double>> plan = {
-            {0, monday}, {0, monday + 1}, {0, monday + 1}, {0, monday + 10}, {2, monday},
-            {2, monday + 1}, {3, monday}, {4, monday + 3}, {4, monday + 4}};
-        std::vector<int32_t> ids;
-        for (const auto& [position, start] : plan)
-            ids.push_back(d.AddEntry(d.NextEntryId(), tbTable, eoLocal, start, 960, position)->Id());
-        d.UndoRedo().Clear();
-        doc.Settle();
-        const std::vector<std::vector<int32_t>> partsBefore = OverlapParts(d);
-        ASSERT_EQ(partsBefore.size(), size_t(d.GetShownPositionCount()));
-        const std::vector<int32_t> listBefore = d.OverlapList();
-        ASSERT_EQ(listBefore.size(), 8u) << "three rows with overlaps";
-
-        std::vector<int32_t> went;
-        {
-            auto bracket = std::make_unique<TDocument::TChangeBracket>(d.Document());
-            for (const TStep& step : c.steps) {
-                if (step.Kind == 'd') {
-                    TMainFormDocument::TUndoGroupGuard group(d);
-                    for (const int task : step.Tasks) {
-                        d.DeleteEntry(d.FindEntryById(ids[size_t(task)]), eoLocal);
-                        went.push_back(ids[size_t(task)]);
-                    }
-                } else if (step.Kind == 'u') {
-                    ASSERT_TRUE(d.UndoRedo().CanUndo());
-                    d.UndoRedo().Undo();
-                } else if (step.Kind == 'r') {
-                    ASSERT_TRUE(d.UndoRedo().CanRedo());
-                    // Redo deletes again what the Undo brought back.
-                    d.UndoRedo().Redo();
-                } else {
-                    bracket.reset();
-                    bracket = std::make_unique<TDocument::TChangeBracket>(d.Document());
-                }
-            }
+        // What reads first: the list and its readers, or the next detection.
+        for (const bool readFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (readFirst ? ", read first" : ", detected first"));
+            CheckEntriesGoneInABracket(c.steps, readFirst);
         }
-        const auto hasGone = [&](int32_t id) { return std::find(went.begin(), went.end(), id) != went.end(); };
-        std::vector<std::vector<int32_t>> expectedParts = partsBefore;
-        std::vector<int32_t> expectedList;
-        for (std::vector<int32_t>& part : expectedParts) {
-            part.erase(std::remove_if(part.begin(), part.end(), hasGone), part.end());
-            expectedList.insert(expectedList.end(), part.begin(), part.end());
-        }
-        EXPECT_EQ(d.HasOverlapList(), !expectedList.empty());
-        EXPECT_EQ(d.OverlapList(), expectedList);
-        EXPECT_EQ(OverlapParts(d), expectedParts);
-        std::vector<TEntryData*> listedEntries;
-        for (const int32_t id : expectedList) {
-            if (TEntryData* entry = d.FindEntryById(id))
-                listedEntries.push_back(entry);
-        }
-        EXPECT_EQ(d.OverlapEntries(), listedEntries);
-        for (const int32_t id : ids) {
-            if (const TEntryData* entry = d.FindEntryById(id)) {
-                const bool listed = std::find(expectedList.begin(), expectedList.end(), id) != expectedList.end();
-                EXPECT_EQ(d.IsInOverlapList(entry), listed) << "task " << id;
-            }
-        }
-        // The next detection starts from the rows' parts as they were left.
-        const TDerived kept = doc.Settle();
-        EXPECT_EQ(kept, doc.SettleWholly());
     }
 }
 
