@@ -46,8 +46,8 @@ void PrintTo(const TDerived& d, std::ostream* out)
 class TPartsDocument : public TRecordingDocument
 {
 public:
-    using TRecordingDocument::TRecordingDocument;
     using TMainFormDocument::PositionEntries;
+    using TRecordingDocument::TRecordingDocument;
 };
 
 class KeptDocument
@@ -281,9 +281,9 @@ void CheckEntriesGoneInABracket(const std::vector<TGoneStep>& steps, bool readFi
     TPartsDocument& d = doc.Document;
     const double monday = Day(2024, 5, 6);
     // Three rows with overlaps, a task alone on two of them, one row with none.
-    const std::vector<std::pair<int32_t, double>> plan = {
-        {0, monday}, {0, monday + 1}, {0, monday + 1}, {0, monday + 10}, {2, monday},
-        {2, monday + 1}, {3, monday}, {4, monday + 3}, {4, monday + 4}};
+    const std::vector<std::pair<int32_t, double>> plan = {{0, monday},      {0, monday + 1}, {0, monday + 1},
+                                                          {0, monday + 10}, {2, monday},     {2, monday + 1},
+                                                          {3, monday},      {4, monday + 3}, {4, monday + 4}};
     std::vector<int32_t> ids;
     for (const auto& [position, start] : plan)
         ids.push_back(d.AddEntry(d.NextEntryId(), tbTable, eoLocal, start, 960, position)->Id());
