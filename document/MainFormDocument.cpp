@@ -43,11 +43,8 @@ TMainFormDocument::~TMainFormDocument()
     // absences going need not mark the tasks they meet.
     FCalendarAbsences.clear();
     FCalendar.reset();
-    // Every overlap goes with its entries: forgetting them one entry at a
-    // time would walk the overlap list once per overlapping entry.
-    FOverlapList.clear();
-    FOverlapIds.clear();
-    FOverlapIgnoreList.clear();
+    // Every overlap goes with its entries, at once.
+    ForgetEveryOverlap();
     delete GridStringTree1.data();
     delete GridStringTree2.data();
 }
@@ -297,9 +294,7 @@ void TMainFormDocument::ActionNewExecute(QObject* /*sender*/)
         TUndoSuspendGuard quiet(*FUndoRedo);
         FUndoRedo->Clear();
         // The overlaps first: they go with the entries, all at once.
-        FOverlapList.clear();
-        FOverlapIds.clear();
-        FOverlapIgnoreList.clear();
+        ForgetEveryOverlap();
         ClearTable(tbTable);
         ClearTable(tbExclude);
         SetMinUnit(0);

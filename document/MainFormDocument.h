@@ -811,7 +811,7 @@ public:
     virtual void RecomputeDateRange() { UpdateDateRange(); }
     // The overlap list, recomputed now.
     virtual void RecomputeOverlaps() { DetectOverlaps(); }
-    virtual bool HasOverlapList() const { return !OverlapList().empty(); }
+    virtual bool HasOverlapList() const;
     // The fourth panel of the status bar.
     virtual void SetStatusText(const QString& text) { FStatusText = text; }
     // The automatic backup of a modified document (MainFormDocumentFile.cpp).
@@ -967,12 +967,14 @@ public:
     // the rows shown; nothing while busy.
     void DetectOverlaps();
     // Ids of the overlapping entries, each once per overlapping pair.
-    const std::vector<int32_t>& OverlapList() const { return FOverlapList; }
+    const std::vector<int32_t>& OverlapList() const;
     std::vector<TEntryData*> OverlapEntries() const;
     bool IsInOverlapList(const TEntryData* entry) const;
     // Ids the user chose to ignore; they are never listed.
     std::unordered_set<int32_t>& OverlapIgnoreList() { return FOverlapIgnoreList; }
-    // Drops an id from both lists (its entry is gone).
+    // Drops an id from both lists (its entry is gone). The overlap list
+    // drops it when next read: entries going in bulk cost one pass over the
+    // list, not one each.
     void ForgetOverlapsOf(int32_t id);
     // The date range and the overlaps are kept up to date from the rows a
     // change touched; this forgets what they kept, so that each is next
@@ -1001,6 +1003,12 @@ protected:
     void DetectOverlapsOfWholePlan();
     // The bars whose overlap state changed are laid out anew.
     void RelayoutOverlapChanges(bool hadOverlaps, const std::vector<int32_t>& changed);
+    // Drops the ids of the entries that went from the list, its rows' parts
+    // and the sorted ids, in one pass; every reader of them settles first.
+    void SettleGoneOverlaps() const;
+    // Empties the overlap list, its ids and the ignore list at once, as
+    // every entry goes.
+    void ForgetEveryOverlap();
     TPositionEntries& PositionEntries();
 public:
     // Days added to an entry's end where it stands beside others: an end on
@@ -1138,9 +1146,14 @@ protected:
     std::vector<std::pair<int32_t, int32_t>> FCalendarResourceRows;
     bool FSyncingCalendar = false;
     const TEntryData* FRefreshingAbsence = nullptr;
-    std::vector<int32_t> FOverlapList;
+    // Mutable: a reader settles what went before it reads (SettleGoneOverlaps).
+    mutable std::vector<int32_t> FOverlapList;
     // The listed ids, each once, sorted.
-    std::vector<int32_t> FOverlapIds;
+    mutable std::vector<int32_t> FOverlapIds;
+    // Beside FOverlapIds (or empty): the ids whose entries went since the
+    // list was last settled, and how many. They are listed no longer.
+    mutable std::vector<char> FOverlapIdGone;
+    mutable size_t FOverlapIdsGone = 0;
     std::unordered_set<int32_t> FOverlapIgnoreList;
     // The tasks by position, for the range and the overlaps; made on first use.
     std::shared_ptr<TPositionEntries> FPositionEntries;

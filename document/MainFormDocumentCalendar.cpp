@@ -777,6 +777,7 @@ void NoteRowPartChange(const int32_t* was, const int32_t* wasEnd, const std::vec
 
 void TMainFormDocument::DetectOverlaps()
 {
+    SettleGoneOverlaps();
     if (IsBusy())
         return;
     if (!DetectOverlapsOfTouchedRows())
@@ -992,8 +993,21 @@ void TMainFormDocument::RelayoutOverlapChanges(bool hadOverlaps, const std::vect
     }
 }
 
+const std::vector<int32_t>& TMainFormDocument::OverlapList() const
+{
+    SettleGoneOverlaps();
+    return FOverlapList;
+}
+
+bool TMainFormDocument::HasOverlapList() const
+{
+    // Asked before each entry a delete takes: known without settling.
+    return FOverlapIds.size() > FOverlapIdsGone;
+}
+
 std::vector<TEntryData*> TMainFormDocument::OverlapEntries() const
 {
+    SettleGoneOverlaps();
     std::vector<TEntryData*> entries;
     entries.reserve(FOverlapList.size());
     for (int32_t id : FOverlapList) {
@@ -1005,43 +1019,87 @@ std::vector<TEntryData*> TMainFormDocument::OverlapEntries() const
 
 bool TMainFormDocument::IsInOverlapList(const TEntryData* entry) const
 {
-    return entry && std::binary_search(FOverlapIds.begin(), FOverlapIds.end(), entry->Id());
+    // Asked for every bar painted: known without settling.
+    if (!entry)
+        return false;
+    const auto it = std::lower_bound(FOverlapIds.begin(), FOverlapIds.end(), entry->Id());
+    if (it == FOverlapIds.end() || *it != entry->Id())
+        return false;
+    return FOverlapIdGone.empty() || !FOverlapIdGone[size_t(it - FOverlapIds.begin())];
 }
 
 void TMainFormDocument::ForgetOverlapsOf(int32_t id)
 {
     // The sorted ids hold what the list holds: an entry that overlaps
-    // nothing, as most do, costs no walk over the list, and a plan whose
-    // entries go one by one stays linear.
+    // nothing, as most do, costs one look-up. One that is listed is marked
+    // gone beside its id; the list drops the marked ids when next read, so
+    // that entries going by the thousand (a delete of a selection, an Undo
+    // step that replaces the document) cost one pass over it, not one each.
     const auto it = std::lower_bound(FOverlapIds.begin(), FOverlapIds.end(), id);
     if (it != FOverlapIds.end() && *it == id) {
-        FOverlapIds.erase(it);
-        // The rows' parts of the list lose what the list loses.
-        std::vector<size_t>* lengths = nullptr;
-        if (FPositionEntries && FPositionEntries->Overlaps.Known)
-            lengths = &FPositionEntries->Overlaps.RowLengths;
-        size_t listed = 0;
-        if (lengths) {
-            for (const size_t length : *lengths)
-                listed += length;
-        }
-        if (!lengths || listed != FOverlapList.size()) {
-            FOverlapList.erase(std::remove(FOverlapList.begin(), FOverlapList.end(), id), FOverlapList.end());
-        } else {
-            // Rows from the last down, as the list holds them.
-            size_t kept = 0;
-            size_t read = 0;
-            for (size_t r = lengths->size(); r-- > 0;) {
-                const size_t end = read + (*lengths)[r];
-                for (; read < end; ++read) {
-                    if (FOverlapList[read] == id)
-                        --(*lengths)[r];
-                    else
-                        FOverlapList[kept++] = FOverlapList[read];
-                }
-            }
-            FOverlapList.resize(kept);
+        if (FOverlapIdGone.empty())
+            FOverlapIdGone.assign(FOverlapIds.size(), 0);
+        char& gone = FOverlapIdGone[size_t(it - FOverlapIds.begin())];
+        if (!gone) {
+            gone = 1;
+            ++FOverlapIdsGone;
         }
     }
     FOverlapIgnoreList.erase(id);
+}
+
+void TMainFormDocument::SettleGoneOverlaps() const
+{
+    if (FOverlapIdsGone == 0)
+        return;
+    // The ids that went, sorted as the ids are.
+    std::vector<int32_t> gone;
+    gone.reserve(FOverlapIdsGone);
+    size_t keptIds = 0;
+    for (size_t i = 0; i < FOverlapIds.size(); ++i) {
+        if (FOverlapIdGone[i])
+            gone.push_back(FOverlapIds[i]);
+        else
+            FOverlapIds[keptIds++] = FOverlapIds[i];
+    }
+    FOverlapIds.resize(keptIds);
+    FOverlapIdGone.clear();
+    FOverlapIdsGone = 0;
+    const auto went = [&gone](int32_t id) { return std::binary_search(gone.begin(), gone.end(), id); };
+
+    // The rows' parts of the list lose what the list loses.
+    std::vector<size_t>* lengths = nullptr;
+    if (FPositionEntries && FPositionEntries->Overlaps.Known)
+        lengths = &FPositionEntries->Overlaps.RowLengths;
+    size_t listed = 0;
+    if (lengths) {
+        for (const size_t length : *lengths)
+            listed += length;
+    }
+    if (!lengths || listed != FOverlapList.size()) {
+        FOverlapList.erase(std::remove_if(FOverlapList.begin(), FOverlapList.end(), went), FOverlapList.end());
+        return;
+    }
+    // Rows from the last down, as the list holds them.
+    size_t kept = 0;
+    size_t read = 0;
+    for (size_t r = lengths->size(); r-- > 0;) {
+        const size_t end = read + (*lengths)[r];
+        for (; read < end; ++read) {
+            if (went(FOverlapList[read]))
+                --(*lengths)[r];
+            else
+                FOverlapList[kept++] = FOverlapList[read];
+        }
+    }
+    FOverlapList.resize(kept);
+}
+
+void TMainFormDocument::ForgetEveryOverlap()
+{
+    FOverlapList.clear();
+    FOverlapIds.clear();
+    FOverlapIdGone.clear();
+    FOverlapIdsGone = 0;
+    FOverlapIgnoreList.clear();
 }

@@ -6,10 +6,13 @@
 // the kept state carried across several edits between the checks.
 #include "DocumentTestSupport.h"
 
+#include "document/PositionEntries.h"
 #include "platform/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
@@ -38,6 +41,14 @@ void PrintTo(const TDerived& d, std::ostream* out)
 {
     *out << Describe(d);
 }
+
+// The document, with the rows' parts of the overlap list in sight.
+class TPartsDocument : public TRecordingDocument
+{
+public:
+    using TMainFormDocument::PositionEntries;
+    using TRecordingDocument::TRecordingDocument;
+};
 
 class KeptDocument
 {
@@ -88,7 +99,7 @@ public:
     }
 
     TFormatSettingsScope Settings;
-    TRecordingDocument Document;
+    TPartsDocument Document;
 };
 
 std::string Describe(const TDerived& d)
@@ -230,6 +241,142 @@ TEST(KeptRangeAndOverlaps, AResourceChangeUpdatesBothRows)
     doc.Settle();
     EXPECT_EQ(d.OverlapList(), (std::vector<int32_t>{a->Id(), b->Id()}));
     EXPECT_FALSE(d.IsInOverlapList(c));
+}
+
+// The overlap list as its rows' parts, rows from the last down. Read after
+// the list itself, which settles the entries that went.
+std::vector<std::vector<int32_t>> OverlapParts(TPartsDocument& d)
+{
+    const std::vector<int32_t>& list = d.OverlapList();
+    const std::vector<size_t>& lengths = d.PositionEntries().Overlaps.RowLengths;
+    std::vector<std::vector<int32_t>> parts;
+    size_t at = 0;
+    for (size_t r = lengths.size(); r-- > 0;) {
+        if (at + lengths[r] > list.size())
+            return {};
+        parts.emplace_back(list.begin() + std::ptrdiff_t(at), list.begin() + std::ptrdiff_t(at + lengths[r]));
+        at += lengths[r];
+    }
+    if (at != list.size())
+        return {};
+    return parts;
+}
+
+// A step of a case below: 'd' deletes tasks (by their index in the plan) in
+// an undo group of their own, 'u' undoes, 'r' redoes, '|' closes the bracket
+// of changes and opens the next.
+struct TGoneStep
+{
+    char Kind;
+    std::vector<int> Tasks;
+};
+
+// Runs the steps on a small plan in brackets of changes, then checks the
+// overlap list and its readers against the list before with the ids of the
+// entries that went dropped (when `readFirst`), and the next detection
+// against a fresh one over the whole plan.
+void CheckEntriesGoneInABracket(const std::vector<TGoneStep>& steps, bool readFirst)
+{
+    KeptDocument doc(false);
+    TPartsDocument& d = doc.Document;
+    const double monday = Day(2024, 5, 6);
+    // Three rows with overlaps, a task alone on two of them, one row with none.
+    const std::vector<std::pair<int32_t, double>> plan = {{0, monday},      {0, monday + 1}, {0, monday + 1},
+                                                          {0, monday + 10}, {2, monday},     {2, monday + 1},
+                                                          {3, monday},      {4, monday + 3}, {4, monday + 4}};
+    std::vector<int32_t> ids;
+    for (const auto& [position, start] : plan)
+        ids.push_back(d.AddEntry(d.NextEntryId(), tbTable, eoLocal, start, 960, position)->Id());
+    d.UndoRedo().Clear();
+    doc.Settle();
+    const std::vector<std::vector<int32_t>> partsBefore = OverlapParts(d);
+    ASSERT_EQ(partsBefore.size(), size_t(d.GetShownPositionCount()));
+    const std::vector<int32_t> listBefore = d.OverlapList();
+    ASSERT_EQ(listBefore.size(), 8u) << "three rows with overlaps";
+
+    std::vector<int32_t> went;
+    {
+        auto bracket = std::make_unique<TDocument::TChangeBracket>(d.Document());
+        for (const TGoneStep& step : steps) {
+            if (step.Kind == 'd') {
+                TMainFormDocument::TUndoGroupGuard group(d);
+                for (const int task : step.Tasks) {
+                    d.DeleteEntry(d.FindEntryById(ids[size_t(task)]), eoLocal);
+                    went.push_back(ids[size_t(task)]);
+                }
+            } else if (step.Kind == 'u') {
+                ASSERT_TRUE(d.UndoRedo().CanUndo());
+                d.UndoRedo().Undo();
+            } else if (step.Kind == 'r') {
+                ASSERT_TRUE(d.UndoRedo().CanRedo());
+                // Redo deletes again what the Undo brought back.
+                d.UndoRedo().Redo();
+            } else {
+                bracket.reset();
+                bracket = std::make_unique<TDocument::TChangeBracket>(d.Document());
+            }
+        }
+    }
+    const auto hasGone = [&](int32_t id) { return std::find(went.begin(), went.end(), id) != went.end(); };
+    std::vector<std::vector<int32_t>> expectedParts = partsBefore;
+    std::vector<int32_t> expectedList;
+    for (std::vector<int32_t>& part : expectedParts) {
+        part.erase(std::remove_if(part.begin(), part.end(), hasGone), part.end());
+        expectedList.insert(expectedList.end(), part.begin(), part.end());
+    }
+    if (readFirst) {
+        // The readers a paint asks first, then those that see the list itself.
+        EXPECT_EQ(d.HasOverlapList(), !expectedList.empty());
+        for (const int32_t id : ids) {
+            if (const TEntryData* entry = d.FindEntryById(id)) {
+                const bool listed = std::find(expectedList.begin(), expectedList.end(), id) != expectedList.end();
+                EXPECT_EQ(d.IsInOverlapList(entry), listed) << "task " << id;
+            }
+        }
+        std::vector<TEntryData*> listedEntries;
+        for (const int32_t id : expectedList) {
+            if (TEntryData* entry = d.FindEntryById(id))
+                listedEntries.push_back(entry);
+        }
+        EXPECT_EQ(d.OverlapEntries(), listedEntries);
+        EXPECT_EQ(d.OverlapList(), expectedList);
+        EXPECT_EQ(OverlapParts(d), expectedParts);
+    }
+    // The next detection starts from the rows' parts as they were left.
+    const TDerived kept = doc.Settle();
+    EXPECT_EQ(kept, doc.SettleWholly());
+}
+
+// Entries that go within a bracket of changes, some listed as overlapping and
+// some not, leave the list and their rows' parts; an entry that Undo brings
+// back with its id, in the same bracket or the next, does not take back the
+// place of the one that went. What is left is what the list held with those
+// ids dropped, and the next detection, from the rows' parts as kept, equals
+// a fresh one over the whole plan.
+TEST(KeptRangeAndOverlaps, EntriesGoneInABracketLeaveTheListAndTheirRowsParts)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<TGoneStep> steps;
+    } cases[] = {
+        {"listed and unlisted tasks in one group", {{'d', {1, 3, 6}}}},
+        {"a row's whole part goes", {{'d', {4, 5}}}},
+        {"one of each row in groups of their own", {{'d', {0}}, {'d', {7}}, {'d', {5}}}},
+        {"every task", {{'d', {0, 1, 2, 3, 4, 5, 6, 7, 8}}}},
+        {"undone within the same bracket", {{'d', {1, 4}}, {'d', {7, 2}}, {'u', {}}}},
+        {"undone in the next bracket", {{'d', {1, 4}}, {'d', {7}}, {'|', {}}, {'u', {}}, {'u', {}}}},
+        {"undone and redone in one bracket", {{'d', {0, 2, 8}}, {'u', {}}, {'r', {}}}},
+        {"undone, then deleted again in the next", {{'d', {0, 5}}, {'u', {}}, {'|', {}}, {'d', {5, 6}}}},
+        {"every task undone in the next bracket", {{'d', {0, 1, 2, 3, 4, 5, 6, 7, 8}}, {'|', {}}, {'u', {}}}},
+    };
+    for (const auto& c : cases) {
+        // What reads first: the list and its readers, or the next detection.
+        for (const bool readFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (readFirst ? ", read first" : ", detected first"));
+            CheckEntriesGoneInABracket(c.steps, readFirst);
+        }
+    }
 }
 
 // A view that files tasks by their dates learns from the document which
