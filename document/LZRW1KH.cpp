@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,9 +68,8 @@ int TLZR::GetMatch(const uint8_t* in, int x, int len, int& p)
     return m >= MinMatch ? m : 0;
 }
 
-int TLZR::Compression(int len)
+int TLZR::Compression(const uint8_t* in, int len)
 {
-    const uint8_t* in = InBuffer.get();
     uint8_t* out = OutBuffer.get();
     std::fill_n(HashTable.get(), HashSize, HashEmpty);
     out[0] = FlagCoded;
@@ -212,7 +214,7 @@ bool TLZR::CompressStream(TStream& source, TStream& dest)
             if (n < 0)
                 return false;
             coded += n;
-            const int blockLength = Compression(n);
+            const int blockLength = Compression(InBuffer.get(), n);
             const uint8_t length[2] = {static_cast<uint8_t>(blockLength), static_cast<uint8_t>(blockLength >> 8)};
             if (!SameCount(2, dest.Write(length, 2)) ||
                 !SameCount(blockLength, dest.Write(OutBuffer.get(), blockLength)))
@@ -221,6 +223,79 @@ bool TLZR::CompressStream(TStream& source, TStream& dest)
         // A source that ended before its announced size would leave a stream
         // whose total no reader accepts.
         return SameCount(total, coded);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TLZR::CompressBytes(const uint8_t* data, int64_t size, QByteArray& dest, int threads)
+{
+    try {
+        if (size < 0 || size > static_cast<int64_t>(MaxTotal))
+            return false;
+        // Every full chunk, then the shorter last one (empty when the size is
+        // a multiple of the chunk), which ends the stream.
+        const int64_t chunks = size / ChunkSize + 1;
+        // A thread is worth its start for a few megabytes of chunks.
+        constexpr int64_t ChunksPerThread = 64;
+        const int workers = static_cast<int>(std::clamp<int64_t>(chunks / ChunksPerThread, 1, std::max(threads, 1)));
+        std::vector<std::unique_ptr<TLZR>> coders;
+        for (int w = 0; w < workers; ++w)
+            coders.push_back(std::make_unique<TLZR>());
+        // Each worker codes a run of chunks into blocks of its own; the runs
+        // are joined in order.
+        std::vector<QByteArray> parts(static_cast<size_t>(workers));
+        std::vector<char> failed(static_cast<size_t>(workers), 0);
+        const auto code = [&](int w) {
+            try {
+                TLZR& coder = *coders[static_cast<size_t>(w)];
+                QByteArray& part = parts[static_cast<size_t>(w)];
+                const int64_t first = chunks * w / workers;
+                const int64_t last = chunks * (w + 1) / workers;
+                // Text codes to a third or a quarter of its size.
+                part.reserve(static_cast<qsizetype>((last - first) * ChunkSize / 3 + MaxBlockSize + 2));
+                for (int64_t chunk = first; chunk < last; ++chunk) {
+                    const int64_t start = chunk * ChunkSize;
+                    const int len = static_cast<int>(std::min<int64_t>(ChunkSize, size - start));
+                    const int blockLength = coder.Compression(data + start, len);
+                    const char length[2] = {static_cast<char>(blockLength), static_cast<char>(blockLength >> 8)};
+                    part.append(length, 2);
+                    part.append(reinterpret_cast<const char*>(coder.OutBuffer.get()), blockLength);
+                }
+            } catch (...) {
+                failed[static_cast<size_t>(w)] = 1;
+            }
+        };
+        std::vector<std::thread> running;
+        std::vector<int> leftOver;
+        for (int w = 1; w < workers; ++w) {
+            try {
+                running.emplace_back(code, w);
+            } catch (const std::system_error&) {
+                leftOver.push_back(w);
+            }
+        }
+        code(0);
+        for (const int w : leftOver)
+            code(w);
+        for (std::thread& thread : running)
+            thread.join();
+        if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+            return false;
+        qsizetype total = 4;
+        for (const QByteArray& part : parts)
+            total += part.size();
+        const uint32_t total32 = static_cast<uint32_t>(size);
+        const char header[4] = {static_cast<char>(total32), static_cast<char>(total32 >> 8),
+                                static_cast<char>(total32 >> 16), static_cast<char>(total32 >> 24)};
+        dest.clear();
+        dest.reserve(total);
+        dest.append(header, 4);
+        for (QByteArray& part : parts) {
+            dest.append(part);
+            part = QByteArray();
+        }
+        return true;
     } catch (...) {
         return false;
     }

@@ -21,6 +21,8 @@
 #include "platform/ReadProbe.h"
 #include "platform/Streams.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <memory>
 
@@ -54,6 +56,12 @@ public:
     // announced size, the size exceeds MaxTotal, or anything raises; never
     // raises itself.
     bool CompressStream(TStream& source, TStream& dest);
+    // The stream CompressStream writes for the `size` bytes at `data`, as
+    // `dest`. Chunks are coded each on its own, so they are coded side by
+    // side on up to `threads` threads, each with a coder of its own (a big
+    // document's save waits for the coding of hundreds of megabytes). False
+    // when the size exceeds MaxTotal or memory runs out; never raises.
+    static bool CompressBytes(const uint8_t* data, int64_t size, QByteArray& dest, int threads);
     // Reads one compressed stream from `source`'s position and writes the
     // plain bytes to `dest`. False on a short read or write, a malformed
     // block, a total above MaxTotal or one that does not match the blocks,
@@ -98,9 +106,9 @@ private:
     // Decodes the blocks after the header until the announced total.
     bool DecodeBlocks(TStream& source, TStream& dest, uint32_t expected, const TReadProbe& probe);
 
-    // Codes `len` bytes (0..ChunkSize) of InBuffer into OutBuffer; returns
-    // the block length.
-    int Compression(int len);
+    // Codes `len` bytes (0..ChunkSize) at `in` into OutBuffer; returns the
+    // block length.
+    int Compression(const uint8_t* in, int len);
     // Decodes a block of `len` bytes (at most MaxBlockSize) from InBuffer into
     // OutBuffer; returns the chunk length, or -1 when the block is malformed.
     int Decompression(int len);

@@ -204,6 +204,37 @@ TEST(Lzrw1khStream, RoundTripsEverySizeAndKindOfContent)
     }
 }
 
+// Coded side by side, the chunks make the stream the coder writes alone:
+// sizes that end a worker's run of chunks on a chunk's end, with an empty
+// last chunk, and in the middle of one; more threads than chunks.
+TEST(Lzrw1khStream, BytesCodedSideBySideAreTheStreamsBytes)
+{
+    constexpr qsizetype run = 64 * qsizetype(TLZR::ChunkSize);
+    const qsizetype sizes[] = {0, 1, 32767, 32768, 32769, 2 * run, 2 * run + 1, 8 * run + 12345};
+    const struct
+    {
+        const char* name;
+        QByteArray (*make)(qsizetype, uint32_t);
+    } kinds[] = {{"document text", DocumentText}, {"random bytes", RandomBytes}, {"runs", Runs}};
+    for (const auto& kind : kinds) {
+        for (const qsizetype size : sizes) {
+            const QByteArray original = kind.make(size, static_cast<uint32_t>(size));
+            const QByteArray alone = Compress(original);
+            for (const int threads : {1, 2, 3, 8, 64}) {
+                SCOPED_TRACE(testing::Message() << kind.name << ", " << size << " bytes, " << threads << " threads");
+                QByteArray packed("left from before");
+                ASSERT_TRUE(TLZR::CompressBytes(reinterpret_cast<const uint8_t*>(original.constData()), size, packed,
+                                                threads));
+                ASSERT_EQ(packed.size(), alone.size());
+                EXPECT_TRUE(packed == alone);
+            }
+        }
+    }
+    QByteArray packed;
+    const uint8_t byte = 0;
+    EXPECT_FALSE(TLZR::CompressBytes(&byte, int64_t(TLZR::MaxTotal) + 1, packed, 4)) << "beyond the total a stream holds";
+}
+
 TEST(Lzrw1khStream, CompressesDocumentTextAndStoresNoiseWithOneByteOverhead)
 {
     const QByteArray text = DocumentText(200000, 7);
