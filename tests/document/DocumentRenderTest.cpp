@@ -51,7 +51,8 @@ void BuildAsciiDocument(TMainFormDocument& document)
     SetPositions(document, OneRowPositions({QStringLiteral("Hall 1"), QStringLiteral("Saw, big")}));
     const QStringList texts{QStringLiteral("\"quoted\", with comma"), QStringLiteral("  blanks  "),
                             QStringLiteral("a=b"), QStringLiteral(";semicolon"), QStringLiteral("[bracket]"),
-                            QStringLiteral("two\r\nlines\rand\nmore"), QString(), QStringLiteral("")};
+                            QStringLiteral("two\r\nlines\rand\nmore"), QStringLiteral("ends in a break\r"),
+                            QString(), QStringLiteral("")};
     const std::vector<int32_t> ids{7, 1000000, 3, 250000, 42, 99, 5, 123456, 8, 77, 2, 600};
     std::vector<TEntryData*> entries;
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -81,6 +82,22 @@ void BuildSampleWithArchive(TMainFormDocument& document, int entries)
         {QStringLiteral("ArchivItem0"), {QStringLiteral("0=a"), QStringLiteral("0=b"), QStringLiteral("no equals")}},
         {QStringLiteral("ARCHIV"), {QStringLiteral("Count=3")}},
     });
+}
+
+// A document of ASCII texts but for one cell of its last row, beyond the
+// first megabytes of its text: what the text starts with depends on it.
+void BuildAsciiDocumentWithOneCellBeyond(TMainFormDocument& document)
+{
+    BuildAsciiDocument(document);
+    TEntryData* entry = nullptr;
+    for (int i = 0; i < 20000; ++i) {
+        entry = document.InsertEntry(document.NextEntryId(), tbTable);
+        document.SetCellTextRaw(entry, 0, QStringLiteral("Hall 1"));
+        document.SetCellTextRaw(entry, 1, QStringLiteral("03/%1/2025").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        document.SetCellTextRaw(entry, 5, QStringLiteral("Order %1").arg(i));
+        document.SetLastChangedRaw(entry, 46000.5);
+    }
+    document.SetCellTextRaw(entry, 5, QStringLiteral("Order for K\u00F6ln"));
 }
 
 // A hand-made archive whose section is named like a row merges into that
@@ -147,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TRenderCase{"Ascii", "C", BuildAsciiDocument, true},
                       TRenderCase{"Ascii", "de_DE", BuildAsciiDocument, true},
                       TRenderCase{"ArchiveNamedLikeARow", "C", BuildArchiveNamedLikeARow, true},
+                      TRenderCase{"AsciiButOneCell", "C", BuildAsciiDocumentWithOneCellBeyond, false},
                       TRenderCase{"Empty", "de_DE",
                                   [](TMainFormDocument& document) { document.ActionNewExecute(nullptr); }, true},
                       TRenderCase{"Sample", "C", [](TMainFormDocument& d) { BuildSampleWithArchive(d, 300); }, false},
