@@ -44,7 +44,9 @@ void BM_SaveScale_Save(benchmark::State& state)
     state.counters["peak_mb"] = double(peak) / 1e6;
     state.counters["bytes"] = double(QFile(file).size());
 }
-BENCHMARK(BM_SaveScale_Save)->Apply(ScaleSizes)->UseRealTime();
+// CPU time of the whole process: the compressed blocks are coded on worker
+// threads.
+BENCHMARK(BM_SaveScale_Save)->Apply(ScaleSizes)->MeasureProcessCPUTime()->UseRealTime();
 
 // The anchor: the file the save wrote, copied by `cp` (run after the save
 // of the same plan, which it needs).
