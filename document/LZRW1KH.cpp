@@ -3,8 +3,8 @@
 #include "document/Language.h"
 
 #include <algorithm>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -525,8 +525,8 @@ bool TLZRStreamWriter::Finish(int64_t used, QByteArray& dest)
         for (const QByteArray& blocks : F->Coded)
             size += blocks.size();
         const uint32_t total = static_cast<uint32_t>(F->Total);
-        const char header[4] = {static_cast<char>(total), static_cast<char>(total >> 8),
-                                static_cast<char>(total >> 16), static_cast<char>(total >> 24)};
+        const char header[4] = {static_cast<char>(total), static_cast<char>(total >> 8), static_cast<char>(total >> 16),
+                                static_cast<char>(total >> 24)};
         QByteArray stream;
         stream.reserve(size);
         stream.append(header, 4);

@@ -49,10 +49,15 @@ void BuildAsciiDocument(TMainFormDocument& document)
     document.AddHoliday(QStringLiteral("Plant day, \"summer\""), 12, 6, false, true);
     document.SetDefaultHolidayReason(QStringLiteral("Leave"));
     SetPositions(document, OneRowPositions({QStringLiteral("Hall 1"), QStringLiteral("Saw, big")}));
-    const QStringList texts{QStringLiteral("\"quoted\", with comma"), QStringLiteral("  blanks  "),
-                            QStringLiteral("a=b"), QStringLiteral(";semicolon"), QStringLiteral("[bracket]"),
-                            QStringLiteral("two\r\nlines\rand\nmore"), QStringLiteral("ends in a break\r"),
-                            QString(), QStringLiteral("")};
+    const QStringList texts{QStringLiteral("\"quoted\", with comma"),
+                            QStringLiteral("  blanks  "),
+                            QStringLiteral("a=b"),
+                            QStringLiteral(";semicolon"),
+                            QStringLiteral("[bracket]"),
+                            QStringLiteral("two\r\nlines\rand\nmore"),
+                            QStringLiteral("ends in a break\r"),
+                            QString(),
+                            QStringLiteral("")};
     const std::vector<int32_t> ids{7, 1000000, 3, 250000, 42, 99, 5, 123456, 8, 77, 2, 600};
     std::vector<TEntryData*> entries;
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -161,18 +166,15 @@ TEST_P(DocumentRenderTest, SavedFileHoldsTheStoragesText)
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, DocumentRenderTest,
-    ::testing::Values(TRenderCase{"Ascii", "C", BuildAsciiDocument, true},
-                      TRenderCase{"Ascii", "de_DE", BuildAsciiDocument, true},
-                      TRenderCase{"ArchiveNamedLikeARow", "C", BuildArchiveNamedLikeARow, true},
-                      TRenderCase{"AsciiButOneCell", "C", BuildAsciiDocumentWithOneCellBeyond, false},
-                      TRenderCase{"Empty", "de_DE",
-                                  [](TMainFormDocument& document) { document.ActionNewExecute(nullptr); }, true},
-                      TRenderCase{"Sample", "C", [](TMainFormDocument& d) { BuildSampleWithArchive(d, 300); }, false},
-                      TRenderCase{"Sample", "de_DE", [](TMainFormDocument& d) { BuildSampleWithArchive(d, 300); },
-                                  false},
-                      // Some 8 MB of text: the compressed blocks are coded on several threads.
-                      TRenderCase{"Large", "de_DE", [](TMainFormDocument& d) { BuildSampleWithArchive(d, 40000); },
-                                  false}),
+    ::testing::Values(
+        TRenderCase{"Ascii", "C", BuildAsciiDocument, true}, TRenderCase{"Ascii", "de_DE", BuildAsciiDocument, true},
+        TRenderCase{"ArchiveNamedLikeARow", "C", BuildArchiveNamedLikeARow, true},
+        TRenderCase{"AsciiButOneCell", "C", BuildAsciiDocumentWithOneCellBeyond, false},
+        TRenderCase{"Empty", "de_DE", [](TMainFormDocument& document) { document.ActionNewExecute(nullptr); }, true},
+        TRenderCase{"Sample", "C", [](TMainFormDocument& d) { BuildSampleWithArchive(d, 300); }, false},
+        TRenderCase{"Sample", "de_DE", [](TMainFormDocument& d) { BuildSampleWithArchive(d, 300); }, false},
+        // Some 8 MB of text: the compressed blocks are coded on several threads.
+        TRenderCase{"Large", "de_DE", [](TMainFormDocument& d) { BuildSampleWithArchive(d, 40000); }, false}),
     [](const ::testing::TestParamInfo<TRenderCase>& info) {
         return std::string(info.param.Name) + '_' +
                (QByteArray(info.param.Locale) == "C" ? std::string("C") : std::string("German"));
