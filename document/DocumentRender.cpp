@@ -394,6 +394,9 @@ void AppendRows(TTextBytes& bytes, TMainFormDocument& document, TWhichTable tabl
             writeBatch();
     }
     writeBatch();
+    // The last step is always shown: rows written faster than the display's
+    // interval still let a progress window that is due show.
+    TWorkProgress::Step(rows, rows);
 }
 
 // Coded on as many threads as the machine runs at once, a few at most:

@@ -18,8 +18,9 @@ class TMemIniFile;
 // The file text of `document`, compressed or plain: the few sections of its
 // setup through an ini storage, its rows written straight into the bytes
 // (a row as a section of a storage costs a dozen strings, and a million
-// rows made the storage most of a save), the compressed blocks coded side
-// by side. The bytes are those of RenderDocumentThroughStorage.
+// rows made the storage most of a save). A compressed text is coded on
+// worker threads while it is written, so that only the coded stream is ever
+// whole. The bytes are those of RenderDocumentThroughStorage.
 QByteArray RenderDocumentText(TMainFormDocument& document, bool compressed);
 
 // The same file text with every row a section of an ini storage first,
