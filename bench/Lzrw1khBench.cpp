@@ -10,6 +10,7 @@
 
 #include <lz4.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -76,6 +77,39 @@ void BM_Lzrw1khCompress(benchmark::State& state)
     state.counters["ratio %"] = 100.0 * static_cast<double>(dest.Size()) / TextSize;
 }
 BENCHMARK(BM_Lzrw1khCompress)->Unit(benchmark::kMillisecond);
+
+// The same text written in pieces of a row's size into the coder's windows
+// and coded as it comes, as a document's save codes its text, on one thread
+// and on eight (time on the wall: the coders run beside the writer).
+void BM_Lzrw1khCompressWhileWritten(benchmark::State& state)
+{
+    const QByteArray& text = DocumentText();
+    constexpr qsizetype Piece = 200;
+    QByteArray packed;
+    for (auto _ : state) {
+        TLZRStreamWriter writer(static_cast<int>(state.range(0)));
+        TLZRStreamWriter::TWindow room = writer.Next(0, 0);
+        int64_t used = room.Used;
+        for (qsizetype at = 0; at < text.size(); at += Piece) {
+            const qsizetype count = std::min(Piece, text.size() - at);
+            if (room.Capacity - used < count) {
+                room = writer.Next(used, count);
+                used = room.Used;
+            }
+            std::memcpy(room.Data + used, text.constData() + at, static_cast<size_t>(count));
+            used += count;
+        }
+        if (!writer.Finish(used, packed))
+            state.SkipWithError("compression failed");
+    }
+    SetRate(state);
+}
+BENCHMARK(BM_Lzrw1khCompressWhileWritten)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Lzrw1khDecompress(benchmark::State& state)
 {

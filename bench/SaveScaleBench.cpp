@@ -4,6 +4,7 @@
 // and renamed over it). Beside it, in the same run, `cp` of the very file
 // the save wrote: what writing the file's bytes costs. Both in time on the
 // wall, since `cp` runs as a process of its own.
+#include "BenchMemory.h"
 #include "ScalePlan.h"
 #include "PlanFiles.h"
 
@@ -11,6 +12,8 @@
 
 #include <QFile>
 #include <QProcess>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,12 +29,24 @@ void BM_SaveScale_Save(benchmark::State& state)
 {
     TScaleViews& v = Plan(state);
     const QString file = SavedPlanFile(state);
-    for (auto _ : state)
+    // How far a save lifts the resident peak above the plan it writes.
+    int64_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const orvbench::TMemoryMark mark = orvbench::TMemoryMark::Take();
+        state.ResumeTiming();
         v.WriteDocument(file);
+        state.PauseTiming();
+        peak = std::max(peak, mark.Peak());
+        state.ResumeTiming();
+    }
     state.counters["entries"] = double(v.GetEntryCount(tbTable));
+    state.counters["peak_mb"] = double(peak) / 1e6;
     state.counters["bytes"] = double(QFile(file).size());
 }
-BENCHMARK(BM_SaveScale_Save)->Apply(ScaleSizes)->UseRealTime();
+// CPU time of the whole process: the compressed blocks are coded on worker
+// threads.
+BENCHMARK(BM_SaveScale_Save)->Apply(ScaleSizes)->MeasureProcessCPUTime()->UseRealTime();
 
 // The anchor: the file the save wrote, copied by `cp` (run after the save
 // of the same plan, which it needs).

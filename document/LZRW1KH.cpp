@@ -3,8 +3,14 @@
 #include "document/Language.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,9 +71,8 @@ int TLZR::GetMatch(const uint8_t* in, int x, int len, int& p)
     return m >= MinMatch ? m : 0;
 }
 
-int TLZR::Compression(int len)
+int TLZR::Compression(const uint8_t* in, int len)
 {
-    const uint8_t* in = InBuffer.get();
     uint8_t* out = OutBuffer.get();
     std::fill_n(HashTable.get(), HashSize, HashEmpty);
     out[0] = FlagCoded;
@@ -212,7 +217,7 @@ bool TLZR::CompressStream(TStream& source, TStream& dest)
             if (n < 0)
                 return false;
             coded += n;
-            const int blockLength = Compression(n);
+            const int blockLength = Compression(InBuffer.get(), n);
             const uint8_t length[2] = {static_cast<uint8_t>(blockLength), static_cast<uint8_t>(blockLength >> 8)};
             if (!SameCount(2, dest.Write(length, 2)) ||
                 !SameCount(blockLength, dest.Write(OutBuffer.get(), blockLength)))
@@ -315,4 +320,223 @@ bool TLZR::DecodeBlocks(TStream& source, TStream& dest, uint32_t expected, const
             return false;
     } while (n == ChunkSize);
     return SameCount(expected, decoded);
+}
+
+// --- Coding while the bytes are written --------------------------------------------------------------------------
+
+struct TLZRStreamWriter::TState
+{
+    // A window of plain bytes on its way to the coders.
+    struct TBatch
+    {
+        std::unique_ptr<uint8_t[]> Data;
+        int64_t Capacity = 0;
+        int64_t Size = 0;
+        size_t Index = 0;
+        // The last window ends the stream with its shorter (possibly empty)
+        // last chunk; the others hold whole chunks only.
+        bool Last = false;
+    };
+
+    // A window holds this many chunks: few enough that windows waiting for
+    // the coders take little memory, many enough that handing one over
+    // costs nothing beside its coding.
+    static constexpr int64_t WindowChunks = 32;
+    static constexpr int64_t WindowSize = WindowChunks * TLZR::ChunkSize;
+
+    std::mutex Mutex;
+    std::condition_variable WorkArrived;
+    std::condition_variable BatchCoded;
+    std::deque<TBatch> Queue;
+    std::vector<TBatch> Spare;
+    std::vector<QByteArray> Coded;
+    size_t Submitted = 0;
+    size_t Finished = 0;
+    int64_t Total = 0;
+    bool Stop = false;
+    bool Failed = false;
+    // The caller's coder first, then one per worker.
+    std::vector<std::unique_ptr<TLZR>> Coders;
+    std::vector<std::thread> Workers;
+    TBatch Current;
+
+    // Codes a window's chunks into blocks, each after its length.
+    static QByteArray Code(const TBatch& batch, TLZR& coder)
+    {
+        QByteArray blocks;
+        // Text codes to a third or a quarter of its size.
+        blocks.reserve(static_cast<qsizetype>(batch.Size / 3 + TLZR::MaxBlockSize + 2));
+        const int64_t chunks = batch.Size / TLZR::ChunkSize + (batch.Last ? 1 : 0);
+        for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+            const int64_t start = chunk * TLZR::ChunkSize;
+            const int len = static_cast<int>(std::min<int64_t>(TLZR::ChunkSize, batch.Size - start));
+            const int blockLength = coder.CodeChunk(batch.Data.get() + start, len);
+            const char length[2] = {static_cast<char>(blockLength), static_cast<char>(blockLength >> 8)};
+            blocks.append(length, 2);
+            blocks.append(reinterpret_cast<const char*>(coder.Block()), blockLength);
+        }
+        return blocks;
+    }
+
+    // Codes `batch` with `coder` and files the blocks; called without the
+    // lock held.
+    void CodeAndFile(TBatch batch, TLZR& coder)
+    {
+        QByteArray blocks;
+        bool failed = false;
+        try {
+            blocks = Code(batch, coder);
+        } catch (...) {
+            failed = true;
+        }
+        const std::lock_guard<std::mutex> lock(Mutex);
+        Coded[batch.Index] = std::move(blocks);
+        Failed = Failed || failed;
+        ++Finished;
+        if (batch.Capacity == WindowSize)
+            Spare.push_back(std::move(batch));
+        BatchCoded.notify_all();
+    }
+
+    void Work(TLZR& coder)
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        for (;;) {
+            WorkArrived.wait(lock, [this] { return Stop || !Queue.empty(); });
+            if (Stop)
+                return;
+            TBatch batch = std::move(Queue.front());
+            Queue.pop_front();
+            lock.unlock();
+            CodeAndFile(std::move(batch), coder);
+            lock.lock();
+        }
+    }
+
+    // Queues a window; when the workers fall behind, the caller codes one
+    // itself rather than let the windows pile up.
+    void Submit(TBatch batch)
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        batch.Index = Submitted++;
+        Coded.resize(Submitted);
+        Total += batch.Size;
+        Queue.push_back(std::move(batch));
+        if (Queue.size() <= 2 * Workers.size()) {
+            WorkArrived.notify_one();
+            return;
+        }
+        TBatch own = std::move(Queue.front());
+        Queue.pop_front();
+        lock.unlock();
+        CodeAndFile(std::move(own), *Coders.front());
+    }
+
+    TBatch NewWindow(int64_t capacity)
+    {
+        if (capacity <= WindowSize) {
+            const std::lock_guard<std::mutex> lock(Mutex);
+            if (!Spare.empty()) {
+                TBatch spare = std::move(Spare.back());
+                Spare.pop_back();
+                spare.Size = 0;
+                return spare;
+            }
+            capacity = WindowSize;
+        }
+        TBatch batch;
+        batch.Data.reset(new uint8_t[static_cast<size_t>(capacity)]);
+        batch.Capacity = capacity;
+        return batch;
+    }
+
+    void StopWorkers()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(Mutex);
+            Stop = true;
+            Queue.clear();
+        }
+        WorkArrived.notify_all();
+        for (std::thread& worker : Workers)
+            worker.join();
+        Workers.clear();
+    }
+};
+
+TLZRStreamWriter::TLZRStreamWriter(int threads) : F(std::make_unique<TState>())
+{
+    for (int i = 0; i < std::max(threads, 1); ++i)
+        F->Coders.push_back(std::make_unique<TLZR>());
+    for (size_t i = 1; i < F->Coders.size(); ++i) {
+        try {
+            F->Workers.emplace_back([state = F.get(), coder = F->Coders[i].get()] { state->Work(*coder); });
+        } catch (const std::system_error&) {
+            // Fewer threads code the same stream.
+            break;
+        }
+    }
+}
+
+TLZRStreamWriter::~TLZRStreamWriter()
+{
+    F->StopWorkers();
+}
+
+TLZRStreamWriter::TWindow TLZRStreamWriter::Next(int64_t used, int64_t more)
+{
+    TState::TBatch& current = F->Current;
+    current.Size = used;
+    const int64_t whole = used / TLZR::ChunkSize * TLZR::ChunkSize;
+    const int64_t rest = used - whole;
+    TState::TBatch next = F->NewWindow(rest + std::max<int64_t>(more, 0));
+    if (rest > 0)
+        std::memcpy(next.Data.get(), current.Data.get() + whole, static_cast<size_t>(rest));
+    if (whole > 0) {
+        current.Size = whole;
+        F->Submit(std::move(current));
+    }
+    current = std::move(next);
+    return TWindow{current.Data.get(), rest, current.Capacity};
+}
+
+bool TLZRStreamWriter::Finish(int64_t used, QByteArray& dest)
+{
+    try {
+        TState::TBatch last = std::move(F->Current);
+        last.Size = used;
+        last.Last = true;
+        F->Submit(std::move(last));
+        // What is still queued is coded here too; then every window is filed.
+        std::unique_lock<std::mutex> lock(F->Mutex);
+        while (!F->Queue.empty()) {
+            TState::TBatch batch = std::move(F->Queue.front());
+            F->Queue.pop_front();
+            lock.unlock();
+            F->CodeAndFile(std::move(batch), *F->Coders.front());
+            lock.lock();
+        }
+        F->BatchCoded.wait(lock, [this] { return F->Finished == F->Submitted; });
+        lock.unlock();
+        F->StopWorkers();
+        if (F->Failed || F->Total > static_cast<int64_t>(TLZR::MaxTotal))
+            return false;
+        qsizetype size = 4;
+        for (const QByteArray& blocks : F->Coded)
+            size += blocks.size();
+        const uint32_t total = static_cast<uint32_t>(F->Total);
+        const char header[4] = {static_cast<char>(total), static_cast<char>(total >> 8), static_cast<char>(total >> 16),
+                                static_cast<char>(total >> 24)};
+        QByteArray stream;
+        stream.reserve(size);
+        stream.append(header, 4);
+        for (QByteArray& blocks : F->Coded) {
+            stream.append(blocks);
+            blocks = QByteArray();
+        }
+        dest = std::move(stream);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }

@@ -21,6 +21,8 @@
 #include "platform/ReadProbe.h"
 #include "platform/Streams.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <memory>
 
@@ -54,6 +56,11 @@ public:
     // announced size, the size exceeds MaxTotal, or anything raises; never
     // raises itself.
     bool CompressStream(TStream& source, TStream& dest);
+    // Codes one chunk of `len` bytes (0..ChunkSize) at `in` as a block;
+    // answers the block's length, the block being at Block() until the next
+    // call.
+    int CodeChunk(const uint8_t* in, int len) { return Compression(in, len); }
+    const uint8_t* Block() const { return OutBuffer.get(); }
     // Reads one compressed stream from `source`'s position and writes the
     // plain bytes to `dest`. False on a short read or write, a malformed
     // block, a total above MaxTotal or one that does not match the blocks,
@@ -98,9 +105,9 @@ private:
     // Decodes the blocks after the header until the announced total.
     bool DecodeBlocks(TStream& source, TStream& dest, uint32_t expected, const TReadProbe& probe);
 
-    // Codes `len` bytes (0..ChunkSize) of InBuffer into OutBuffer; returns
-    // the block length.
-    int Compression(int len);
+    // Codes `len` bytes (0..ChunkSize) at `in` into OutBuffer; returns the
+    // block length.
+    int Compression(const uint8_t* in, int len);
     // Decodes a block of `len` bytes (at most MaxBlockSize) from InBuffer into
     // OutBuffer; returns the chunk length, or -1 when the block is malformed.
     int Decompression(int len);
@@ -113,4 +120,46 @@ private:
     std::unique_ptr<uint8_t[]> OutBuffer;  // CodeBufferSize bytes
     std::unique_ptr<uint16_t[]> HashTable; // 4096 entries, 0xFFFF = empty
     TFailure FFailure = TFailure::None;
+};
+
+// A compressed stream coded while its plain bytes are still being written:
+// the stream CompressStream writes for the same bytes. The writer fills
+// windows of plain bytes; each window's whole chunks are coded on worker
+// threads, each with a coder of its own, while the next window is written
+// (a big document's text is hundreds of megabytes that no one needs whole).
+// Windows are used again once coded, so the plain bytes never take more
+// than a few windows of memory.
+class TLZRStreamWriter
+{
+public:
+    struct TWindow
+    {
+        uint8_t* Data;
+        // Bytes written at Data already (what was left of the last window).
+        int64_t Used;
+        int64_t Capacity;
+    };
+
+    // Codes on up to `threads` threads, the caller's among them. Raises
+    // ELzrw1KHCompressor when the coders' buffers cannot be allocated.
+    explicit TLZRStreamWriter(int threads);
+    // Stops the workers; what was not finished is dropped.
+    ~TLZRStreamWriter();
+    TLZRStreamWriter(const TLZRStreamWriter&) = delete;
+    TLZRStreamWriter& operator=(const TLZRStreamWriter&) = delete;
+
+    // Takes the `used` bytes written into the current window (none at
+    // first), hands its whole chunks to the coders, and gives a window
+    // holding the rest at its start, with room for at least `more` bytes
+    // after it. Raises std::bad_alloc when no window can be had.
+    TWindow Next(int64_t used, int64_t more);
+    // Takes the `used` bytes of the last window, waits until every chunk is
+    // coded and makes `dest` the stream. False, with `dest` untouched, when
+    // the plain bytes exceed MaxTotal or a coder ran out of memory; never
+    // raises.
+    bool Finish(int64_t used, QByteArray& dest);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
 };

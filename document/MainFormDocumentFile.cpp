@@ -11,6 +11,7 @@
 // fail on the file's content.
 #include "document/AtomicFile.h"
 #include "document/DateRoutines.h"
+#include "document/DocumentRender.h"
 #include "document/FileLayout.h"
 #include "document/Helper.h"
 #include "document/Holidays.h"
@@ -98,30 +99,6 @@ void WriteStamp(TCustomIniFile& ini, const QString& section, double stamp)
         ini.WriteString(section, KeyLastChanged, QString());
     }
 }
-
-// The texts of rows' stamps, each written once through the storage's own
-// writing of dates and times: the rows of a plan share a few stamps.
-class TStampTexts
-{
-public:
-    const QString& Text(double stamp)
-    {
-        if (!FKnown || std::memcmp(&stamp, &FStamp, sizeof stamp) != 0) {
-            WriteStamp(FScratch, FSection, stamp);
-            FText = FScratch.ReadString(FSection, KeyLastChanged, QString());
-            FStamp = stamp;
-            FKnown = true;
-        }
-        return FText;
-    }
-
-private:
-    TMemIniFile FScratch;
-    const QString FSection = QStringLiteral("Stamp");
-    double FStamp = 0;
-    bool FKnown = false;
-    QString FText;
-};
 
 [[noreturn]] void RaiseDamaged(const QString& section, const QString& key)
 {
@@ -804,24 +781,7 @@ QByteArray TMainFormDocument::RenderDocument(bool compressed)
     // work is kept elsewhere, and this would overwrite it.
     if (FNotWhole)
         throw Exception(QStringLiteral("The document was left half changed; it is not written."));
-    TMemIniFile ini;
-    const TVersionWords version = ProgramVersion();
-    ini.WriteInteger(SectionOrv, QStringLiteral("Version"), version.Major);
-    ini.WriteInteger(SectionOrv, QStringLiteral("SubVersion"), version.Minor);
-    ini.WriteInteger(SectionOrv, QStringLiteral("Ausgabe"), version.Release);
-    ini.WriteInteger(SectionOrv, QStringLiteral("Build"), version.Build);
-    WriteSetup(ini);
-    WriteHolidays(ini);
-    WriteTableRows(tbTable, ini);
-    WriteTableRows(tbExclude, ini);
-    // The archived entries live only in the file: what was read is written back.
-    for (const auto& [section, lines] : FArchiveSections) {
-        for (const QString& line : lines) {
-            const qsizetype equals = line.indexOf(u'=');
-            ini.WriteString(section, line.left(equals), equals < 0 ? QString() : line.mid(equals + 1));
-        }
-    }
-    return RenderIni(ini, compressed);
+    return RenderDocumentText(*this, compressed);
 }
 
 TMainFormDocument::TArchiveSections TMainFormDocument::ArchiveSectionsOf(const TCustomIniFile& ini)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -200,6 +201,49 @@ TEST(Lzrw1khStream, RoundTripsEverySizeAndKindOfContent)
             QByteArray plain;
             EXPECT_TRUE(Decompress(packed, plain));
             EXPECT_EQ(plain, original);
+        }
+    }
+}
+
+// Coded while they are written, on worker threads, the bytes make the
+// stream the coder writes alone: sizes that end a window on a chunk's end,
+// with an empty last chunk, and in the middle of one; pieces much smaller
+// and much larger than a window; more threads than chunks.
+TEST(Lzrw1khStream, BytesCodedAsTheyAreWrittenMakeTheSameStream)
+{
+    constexpr qsizetype window = 32 * qsizetype(TLZR::ChunkSize);
+    const qsizetype sizes[] = {0, 1, 32767, 32768, 32769, 2 * window, 2 * window + 1, 8 * window + 12345};
+    const struct
+    {
+        const char* name;
+        QByteArray (*make)(qsizetype, uint32_t);
+    } kinds[] = {{"document text", DocumentText}, {"random bytes", RandomBytes}, {"runs", Runs}};
+    for (const auto& kind : kinds) {
+        for (const qsizetype size : sizes) {
+            const QByteArray original = kind.make(size, static_cast<uint32_t>(size));
+            const QByteArray alone = Compress(original);
+            for (const int threads : {1, 2, 8}) {
+                for (const qsizetype piece : {qsizetype(1000), 3 * window}) {
+                    SCOPED_TRACE(testing::Message() << kind.name << ", " << size << " bytes, " << threads
+                                                    << " threads, pieces of " << piece);
+                    TLZRStreamWriter writer(threads);
+                    TLZRStreamWriter::TWindow room = writer.Next(0, 0);
+                    int64_t used = room.Used;
+                    for (qsizetype at = 0; at < size; at += piece) {
+                        const qsizetype count = std::min(piece, size - at);
+                        if (room.Capacity - used < count) {
+                            room = writer.Next(used, count);
+                            used = room.Used;
+                        }
+                        std::memcpy(room.Data + used, original.constData() + at, size_t(count));
+                        used += count;
+                    }
+                    QByteArray packed("left from before");
+                    ASSERT_TRUE(writer.Finish(used, packed));
+                    ASSERT_EQ(packed.size(), alone.size());
+                    EXPECT_TRUE(packed == alone);
+                }
+            }
         }
     }
 }
