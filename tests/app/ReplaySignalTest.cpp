@@ -41,7 +41,10 @@ struct TReplayCase
     int FileTasks;
     int Before;
     int After;
-    // Rows of the workbook an import reads; none for the replays.
+    // Rows of the workbook an import reads; none for the replays. The import
+    // applies them in about the time the program needs to keep the state
+    // before it, so its time is no yardstick: a program that applies them
+    // all keeps them (After differs from the workbook), which shows instead.
     int WorkbookRows = 0;
 };
 
@@ -124,7 +127,9 @@ TEST_P(ReplaySignalTest, SigtermDuringTheReplayEndsTheProgramWithAWholeDocument)
     // The same replay in the same program, just before, is the yardstick: a
     // program that answers once the replay is done takes at least as long,
     // besides what ending costs it when idle.
-    EXPECT_LT(answered, Idle + *whole / 2) << "the signal waited for the replay";
+    if (replay.WorkbookRows == 0) {
+        EXPECT_LT(answered, Idle + *whole / 2) << "the signal waited for the replay";
+    }
 
     EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
     EXPECT_EQ(FilesIn(work.path(), QStringLiteral("*.tmp.*")), QStringList()) << "no file half written";
