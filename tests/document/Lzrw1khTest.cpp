@@ -174,17 +174,19 @@ TEST(Lzrw1khFormat, FullChunkIsFollowedByAnEmptyStoredBlock)
     }
 }
 
+// The kinds of content the stream tests code.
+const struct
+{
+    const char* name;
+    QByteArray (*make)(qsizetype, uint32_t);
+} ContentKinds[] = {{"document text", DocumentText}, {"random bytes", RandomBytes}, {"runs", Runs}};
+
 TEST(Lzrw1khStream, RoundTripsEverySizeAndKindOfContent)
 {
     const qsizetype sizes[] = {
         0,     1,     2,     3,     4,     15,    16,    17,    100,     4095,          4096,    4112,         32767,
         32768, 32769, 65535, 65536, 65537, 98304, 98305, 99999, 1 << 19, (1 << 20) - 1, 1 << 20, (1 << 20) + 1};
-    const struct
-    {
-        const char* name;
-        QByteArray (*make)(qsizetype, uint32_t);
-    } kinds[] = {{"document text", DocumentText}, {"random bytes", RandomBytes}, {"runs", Runs}};
-    for (const auto& kind : kinds) {
+    for (const auto& kind : ContentKinds) {
         for (const qsizetype size : sizes) {
             SCOPED_TRACE(testing::Message() << kind.name << ", " << size << " bytes");
             const QByteArray original = kind.make(size, static_cast<uint32_t>(size));
@@ -213,12 +215,7 @@ TEST(Lzrw1khStream, BytesCodedAsTheyAreWrittenMakeTheSameStream)
 {
     constexpr qsizetype window = 32 * qsizetype(TLZR::ChunkSize);
     const qsizetype sizes[] = {0, 1, 32767, 32768, 32769, 2 * window, 2 * window + 1, 8 * window + 12345};
-    const struct
-    {
-        const char* name;
-        QByteArray (*make)(qsizetype, uint32_t);
-    } kinds[] = {{"document text", DocumentText}, {"random bytes", RandomBytes}, {"runs", Runs}};
-    for (const auto& kind : kinds) {
+    for (const auto& kind : ContentKinds) {
         for (const qsizetype size : sizes) {
             const QByteArray original = kind.make(size, static_cast<uint32_t>(size));
             const QByteArray alone = Compress(original);
