@@ -44,16 +44,11 @@ void WriteArchive(const TMainFormDocument& document, TMemIniFile& ini)
     }
 }
 
-QString RowPrefix(TWhichTable table)
-{
-    return WhichTableNames[table] + QStringLiteral("Item");
-}
-
 // Whether a section of the storage is named like a row of either table: the
 // storage would then take that row's lines into it.
 bool HoldsRowNamedSection(const TMemIniFile& ini)
 {
-    const std::array<QString, 2> prefixes{RowPrefix(tbTable), RowPrefix(tbExclude)};
+    const std::array<QString, 2> prefixes{RowSectionPrefix(tbTable), RowSectionPrefix(tbExclude)};
     bool found = false;
     ini.ForEachSection([&](QStringView name) {
         for (const QString& prefix : prefixes)
@@ -344,9 +339,9 @@ void AppendRows(TTextBytes& bytes, TMainFormDocument& document, TWhichTable tabl
     std::vector<QByteArray> keys;
     for (int column = 0; column < columns; ++column)
         keys.push_back(QByteArray::number(column) + '=');
-    const QByteArray head = '[' + RowPrefix(table).toLatin1();
+    const QByteArray head = '[' + RowSectionPrefix(table).toLatin1();
     const QByteArray headEnd = QByteArrayLiteral("]\r\n");
-    const QByteArray stampKey = QByteArrayLiteral("__lastchanged__=");
+    const QByteArray stampKey = KeyLastChanged.toLatin1() + '=';
     const QByteArray sectionEnd = QByteArrayLiteral("\r\n\r\n");
     TStampTexts stamps;
     const int64_t rows = document.GetEntryCount(table);
@@ -415,13 +410,12 @@ TStampTexts::~TStampTexts() = default;
 void TStampTexts::Make(double stamp)
 {
     const QString section = QStringLiteral("Stamp");
-    const QString key = QStringLiteral("__lastchanged__");
     try {
-        FScratch->WriteDateTime(section, key, stamp);
+        FScratch->WriteDateTime(section, KeyLastChanged, stamp);
     } catch (const EConvertError&) {
-        FScratch->WriteString(section, key, QString());
+        FScratch->WriteString(section, KeyLastChanged, QString());
     }
-    FText = FScratch->ReadString(section, key, QString());
+    FText = FScratch->ReadString(section, KeyLastChanged, QString());
     FStamp = stamp;
     FKnown = true;
 }

@@ -6,6 +6,8 @@
 // last change), then the archived sections read from the file. Older
 // versions and other instances read these files, so the bytes never change
 // with the way they are made.
+#include "document/EntryData.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,6 +16,14 @@
 
 class TMainFormDocument;
 class TMemIniFile;
+
+// A row's section is named by this and the row's number.
+inline QString RowSectionPrefix(TWhichTable table)
+{
+    return WhichTableNames[table] + QStringLiteral("Item");
+}
+// The key of a row's stamp of its last change.
+inline const QString KeyLastChanged = QStringLiteral("__lastchanged__");
 
 // The file text of `document`, compressed or plain: the few sections of its
 // setup through an ini storage, its rows written straight into the bytes

@@ -66,7 +66,6 @@ const QString SectionPositionGroup = QStringLiteral("PositionGroup");
 const QString SectionPublicHoliday = QStringLiteral("Public Holiday");
 const QString SectionOldHoliday = QStringLiteral("Holiday");
 const QString KeyCount = QStringLiteral("Count");
-const QString KeyLastChanged = QStringLiteral("__lastchanged__");
 // The entry's id; written into undo snapshots only, where other records
 // find their entries by it.
 const QString KeyId = QStringLiteral("__id__");
@@ -81,7 +80,7 @@ QString TableSection(TWhichTable table, const QString& suffix = QString())
 
 QString RowSection(TWhichTable table, int row)
 {
-    return WhichTableNames[table] + QStringLiteral("Item") + QString::number(row);
+    return RowSectionPrefix(table) + QString::number(row);
 }
 
 void WriteText(TCustomIniFile& ini, const QString& section, const QString& key, const QString& value)
@@ -579,7 +578,7 @@ void TMainFormDocument::WriteTableRows(TWhichTable table, TCustomIniFile& ini, b
     // section per row instead of one per cell, among a million sections.
     TMemIniFile* fresh = dynamic_cast<TMemIniFile*>(&ini);
     if (fresh) {
-        const QString prefix = WhichTableNames[table] + QStringLiteral("Item");
+        const QString prefix = RowSectionPrefix(table);
         ini.ForEachSection([&](QStringView name) {
             if (name.startsWith(prefix, Qt::CaseInsensitive))
                 fresh = nullptr;
