@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 // --- Holidays ------------------------------------------------------------------------------------------------
 
@@ -682,12 +683,12 @@ void SortOverlapItems(std::vector<TOverlapItem>& items)
 }
 
 // Lists the overlapping pairs of one row's sorted items [first, last).
-template <typename F> void ListRowOverlaps(const TOverlapItem* first, const TOverlapItem* last, int64_t gap, F&& list)
+template <typename TItem, typename F> void ListRowOverlaps(const TItem* first, const TItem* last, int64_t gap, F&& list)
 {
     if (first == last)
         return;
-    const TOverlapItem* ref = first;
-    for (const TOverlapItem* item = first + 1; item != last; ++item) {
+    const TItem* ref = first;
+    for (const TItem* item = first + 1; item != last; ++item) {
         const bool overlaps = ref->End + gap > item->Start;
         if (overlaps) {
             list(ref->Id);
@@ -773,6 +774,85 @@ void NoteRowPartChange(const int32_t* was, const int32_t* wasEnd, const std::vec
     std::copy_if(isFrom, isTo, std::back_inserter(come), [&](int32_t id) { return !stamps.Stamped(id); });
 }
 
+using TRowItem = TPositionEntries::TOverlapParts::TRowItem;
+using TKeptRow = TPositionEntries::TOverlapParts::TKeptRow;
+
+bool RowItemBefore(const TRowItem& a, const TRowItem& b)
+{
+    return std::tie(a.Start, a.End, a.Order) < std::tie(b.Start, b.End, b.Order);
+}
+
+// The entry as the check orders it; false when it is not valid.
+bool ReadRowItem(TMainFormDocument& document, TEntryData* entry, TRowItem& item)
+{
+    // The end first: writing it is what makes a new entry valid.
+    const double end = document.EntryEndDate(entry);
+    if (!entry->Valid())
+        return false;
+    item = {DateTimeToMinutes(entry->Start()), DateTimeToMinutes(end), entry, entry->Id(),
+            entry->Tree() && entry->Node() ? entry->Tree()->GetNodeIndex(entry->Node()) : 0u};
+    return true;
+}
+
+// Brings a kept row up to date with the entries named as changed: they
+// leave it, and those filed on it now come back in their place.
+void UpdateKeptRow(TMainFormDocument& document, TPositionEntries& index, TKeptRow& row,
+                   std::vector<const TEntryData*> named)
+{
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    const auto isNamed = [&](const TRowItem& item) {
+        return std::binary_search(named.begin(), named.end(), item.Entry);
+    };
+    std::erase_if(row.Items, isNamed);
+    for (const TEntryData* key : named) {
+        int32_t position = 0;
+        TEntryData* entry = index.FiledAt(key, position);
+        TRowItem item;
+        if (entry && position == row.Position && ReadRowItem(document, entry, item))
+            row.Items.insert(std::upper_bound(row.Items.begin(), row.Items.end(), item, RowItemBefore), item);
+    }
+}
+
+// The valid tasks of a position in the check's order: the kept ones when
+// every change since is named and the table's order stands, else read anew.
+const std::vector<TRowItem>& OrderedRowItems(TMainFormDocument& document, TPositionEntries& index,
+                                             int32_t position, const TPositionEntries::TTaken& taken,
+                                             uint64_t orderChanges)
+{
+    TPositionEntries::TOverlapParts& parts = index.Overlaps;
+    std::vector<TKeptRow>& kept = parts.KeptRows;
+    auto row = std::find_if(kept.begin(), kept.end(), [&](const TKeptRow& r) { return r.Position == position; });
+    if (row != kept.end() && (row->OrderChanges != orderChanges || !taken.EntriesKnown)) {
+        kept.erase(row);
+        row = kept.end();
+    }
+    if (row != kept.end()) {
+        UpdateKeptRow(document, index, *row, taken.Entries);
+    } else {
+        if (kept.size() >= TPositionEntries::TOverlapParts::MaxKeptRows) {
+            kept.erase(std::min_element(kept.begin(), kept.end(), [](const TKeptRow& a, const TKeptRow& b) {
+                return a.LastUsed < b.LastUsed;
+            }));
+        }
+        TKeptRow fresh;
+        fresh.Position = position;
+        fresh.OrderChanges = orderChanges;
+        const std::vector<TEntryData*>& entries = index.EntriesOf(position);
+        fresh.Items.reserve(entries.size());
+        for (TEntryData* entry : entries) {
+            TRowItem item;
+            if (ReadRowItem(document, entry, item))
+                fresh.Items.push_back(item);
+        }
+        std::sort(fresh.Items.begin(), fresh.Items.end(), RowItemBefore);
+        kept.push_back(std::move(fresh));
+        row = kept.end() - 1;
+    }
+    row->LastUsed = ++parts.KeptUses;
+    return row->Items;
+}
+
 } // namespace
 
 void TMainFormDocument::DetectOverlaps()
@@ -791,6 +871,8 @@ void TMainFormDocument::DetectOverlapsOfWholePlan()
     const int32_t rows = GetShownPositionCount();
     const bool inBracket = FDocument->ChangeDepth() > 0;
     TPositionEntries& index = PositionEntries();
+    // What the rows kept were read after may not have been named.
+    index.Overlaps.KeptRows.clear();
     TPositionEntries::TTaken taken;
     {
         TCalendarBatch batch(*this);
@@ -907,19 +989,12 @@ bool TMainFormDocument::DetectOverlapsOfTouchedRows()
     const bool ignoring = !FOverlapIgnoreList.empty();
     std::vector<int32_t> gone;
     std::vector<int32_t> come;
-    std::vector<TOverlapItem> items;
     std::vector<int32_t> part;
     TIdStamps stamps(parts);
+    const TDocumentGridTree* tree = TreeOfTable(tbTable);
+    const uint64_t orderChanges = tree ? tree->SiblingOrderChanges() : 0;
     for (const auto& [row, position] : touched) {
-        items.clear();
-        for (TEntryData* entry : index.EntriesOf(position)) {
-            const double end = EntryEndDate(entry);
-            if (!entry->Valid())
-                continue;
-            items.push_back({DateTimeToMinutes(entry->Start()), DateTimeToMinutes(end), row, entry->Id(),
-                             entry->Tree() && entry->Node() ? entry->Tree()->GetNodeIndex(entry->Node()) : 0});
-        }
-        SortOverlapItems(items);
+        const std::vector<TRowItem>& items = OrderedRowItems(*this, index, position, taken, orderChanges);
         part.clear();
         ListRowOverlaps(items.data(), items.data() + items.size(), gap, [&](int32_t id) {
             if (!ignoring || FOverlapIgnoreList.count(id) == 0)

@@ -119,6 +119,31 @@ public:
         // stamp each id last got, so that a crowded row costs a walk.
         std::vector<uint32_t> IdStamps;
         uint32_t LastStamp = 0;
+
+        // One valid task of a row as the check orders them: by start, end
+        // and place in the table. The entry is a key, never to be read.
+        struct TRowItem
+        {
+            int64_t Start;
+            int64_t End;
+            const TEntryData* Entry;
+            int32_t Id;
+            uint32_t Order;
+        };
+        // The ordered tasks of the rows looked at last, kept while the
+        // table's order stands: a crowded row one bar of which moved is put
+        // in order again by that bar alone, without reading its other
+        // tasks. Every look at the whole plan drops them.
+        struct TKeptRow
+        {
+            int32_t Position = 0;
+            uint64_t OrderChanges = 0;
+            uint64_t LastUsed = 0;
+            std::vector<TRowItem> Items;
+        };
+        static constexpr size_t MaxKeptRows = 8;
+        std::vector<TKeptRow> KeptRows;
+        uint64_t KeptUses = 0;
     };
     TOverlapParts Overlaps;
 

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace orvdoc;
@@ -181,14 +182,16 @@ void Edit(KeptDocument& doc, std::mt19937& random, std::string& done)
     }
 }
 
-class KeptRangeAndOverlapsTest : public ::testing::TestWithParam<bool>
+// Hours or days; how many edits are kept between two checks.
+class KeptRangeAndOverlapsTest : public ::testing::TestWithParam<std::tuple<bool, int>>
 {
 };
 
 TEST_P(KeptRangeAndOverlapsTest, EqualTheWholePlansAfterEveryKindOfEdit)
 {
-    KeptDocument doc(GetParam());
-    std::mt19937 random(GetParam() ? 4711u : 1234u);
+    const auto [hours, every] = GetParam();
+    KeptDocument doc(hours);
+    std::mt19937 random(hours ? 4711u : 1234u);
     // Crowded rows: most tasks overlap something, as in a busy plan.
     for (int i = 0; i < 24; ++i) {
         std::string done;
@@ -197,12 +200,13 @@ TEST_P(KeptRangeAndOverlapsTest, EqualTheWholePlansAfterEveryKindOfEdit)
     doc.SettleWholly();
     int checks = 0;
     int withOverlaps = 0;
-    for (int step = 0; step < 700; ++step) {
+    const int steps = 233 * every;
+    for (int step = 0; step < steps; ++step) {
         std::string done;
         Edit(doc, random, done);
         const TDerived kept = doc.Settle();
         // Several edits are kept one after another between the checks.
-        if (step % 3 != 2)
+        if (step % every != every - 1)
             continue;
         const TDerived whole = doc.SettleWholly();
         ASSERT_EQ(kept, whole) << "step " << step << " (" << done << ")";
@@ -214,8 +218,12 @@ TEST_P(KeptRangeAndOverlapsTest, EqualTheWholePlansAfterEveryKindOfEdit)
     EXPECT_GT(checks, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(DaysAndHours, KeptRangeAndOverlapsTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "hours" : "days"; });
+INSTANTIATE_TEST_SUITE_P(DaysAndHours, KeptRangeAndOverlapsTest,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::Values(3, 40)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "hours" : "days") + "_every" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 // A task moved to another resource leaves one row's overlap and joins
 // another's; Undo takes it back. Both rows' parts of the list follow.
@@ -429,6 +437,83 @@ TEST(KeptRangeAndOverlaps, MarkedPositionsAreNamedUntilTooManyToKeep)
     const TDerived kept = doc.Settle();
     EXPECT_GT(kept.SpanLast, before.SpanLast);
     EXPECT_EQ(kept, doc.SettleWholly());
+}
+
+// The overlap check keeps the ordered tasks of a row it looked at, so that
+// a row one bar of which moved is put in order by that bar alone. Tasks
+// that start and end together are ordered by their place in the table: when
+// that order changes, or more changes came than were named, the kept row
+// is read anew, and the list equals the whole plan's.
+TEST(KeptRangeAndOverlaps, AKeptRowFollowsTheTablesOrderAndUnnamedChanges)
+{
+    KeptDocument doc(false);
+    TPartsDocument& d = doc.Document;
+    const double monday = Day(2024, 5, 6);
+    // Three tasks on the same days: which is listed first is the table's order.
+    TEntryData* a = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday, 960, 0);
+    TEntryData* b = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday, 960, 0);
+    TEntryData* c = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday, 960, 0);
+    TEntryData* far = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday + 40, 480, 0);
+    std::vector<TEntryData*> press;
+    for (int i = 0; i < 1100; ++i)
+        press.push_back(d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday + 7 * (i % 30), 480, 1));
+    doc.SettleWholly();
+    const auto moveFar = [&](double by) {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        d.SetEntryStart(far, far->Start() + by);
+    };
+    // The first row is read and kept, then put in order by the moved task alone.
+    moveFar(1);
+    doc.Settle();
+    ASSERT_EQ(d.PositionEntries().Overlaps.KeptRows.size(), 1u);
+    moveFar(1);
+    ASSERT_EQ(doc.Settle(), doc.SettleWholly());
+    EXPECT_EQ(std::vector<int32_t>(d.OverlapList().end() - 4, d.OverlapList().end()),
+              (std::vector<int32_t>{a->Id(), b->Id(), a->Id(), c->Id()}));
+
+    moveFar(1);
+    doc.Settle();
+    // The last of the three moves to the top of the table.
+    TDocumentGridTree* tree = d.TreeOfTable(tbTable);
+    std::vector<PGridNode> nodes;
+    for (PGridNode node = tree->GetFirstNoInit(); node; node = tree->GetNextNoInit(node))
+        nodes.push_back(node);
+    std::rotate(nodes.begin(), std::find(nodes.begin(), nodes.end(), c->Node()), nodes.end());
+    ASSERT_TRUE(tree->ReorderChildren(nullptr, nodes));
+    moveFar(1);
+    const TDerived kept = doc.Settle();
+    EXPECT_EQ(std::vector<int32_t>(kept.Overlaps.end() - 4, kept.Overlaps.end()),
+              (std::vector<int32_t>{c->Id(), a->Id(), c->Id(), b->Id()}));
+    EXPECT_EQ(kept, doc.SettleWholly());
+
+    // More changes than the index names: the moved task among them is
+    // found by reading the row again.
+    moveFar(1);
+    doc.Settle();
+    for (TEntryData* task : press)
+        d.SetEntryStart(task, task->Start() + 1);
+    {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        d.SetEntryStart(far, monday);
+    }
+    const TDerived unnamed = doc.Settle();
+    EXPECT_TRUE(d.IsInOverlapList(far));
+    EXPECT_EQ(unnamed, doc.SettleWholly());
+
+    // A change of the settings makes the next look one at the whole plan,
+    // and the task moved with it is not named to the rows kept before.
+    moveFar(20);
+    doc.Settle();
+    {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        d.SetEntryStart(b, monday + 60);
+        d.SetMinUnit(0);
+    }
+    doc.Settle();
+    moveFar(1);
+    const TDerived afterWhole = doc.Settle();
+    EXPECT_FALSE(d.IsInOverlapList(b));
+    EXPECT_EQ(afterWhole, doc.SettleWholly());
 }
 
 } // namespace
