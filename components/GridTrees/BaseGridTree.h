@@ -746,6 +746,8 @@ protected:
     // Counts InvalidateCache calls: a delete keeps the top row only when no
     // other change came between.
     uint64_t FCacheInvalidations = 0;
+    // FCacheInvalidations when the update bracket began.
+    uint64_t FInvalidationsAtUpdate = 0;
     // The shown node covering an absolute vertical position, with its top;
     // walks from the nearest known node at or above the position.
     PGridNode WalkToPosition(int64_t position, int64_t& top);

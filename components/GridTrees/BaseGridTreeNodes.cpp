@@ -963,6 +963,8 @@ void TBaseGridTree::BeginUpdate()
             DoUpdating(usUpdate);
         }
     }
+    if (!InState(tsUpdating))
+        FInvalidationsAtUpdate = FCacheInvalidations;
     ++FUpdateCount;
     DoStateChange(tsUpdating);
 }
@@ -974,14 +976,19 @@ void TBaseGridTree::EndUpdate()
     if (FDestroying)
         return;
     if (FUpdateCount == 0 && InState(tsUpdating)) {
-        if (InState(tsUpdateHiddenChildrenNeeded)) {
+        const bool hiddenChildren = InState(tsUpdateHiddenChildrenNeeded);
+        if (hiddenChildren) {
             DetermineHiddenChildrenFlagAllNodes();
             DoStateChange(0, tsUpdateHiddenChildrenNeeded);
         }
         DoStateChange(0, tsUpdating);
         ResolveAllIndexes();
         CompactSelection();
-        InvalidateCache();
+        // Whatever changed the rows shown within the bracket said so itself.
+        // A bracket of edits to cells leaves them be, and what numbers the
+        // rows (a reader's index) need not walk a million of them again.
+        if (hiddenChildren || FCacheInvalidations != FInvalidationsAtUpdate)
+            InvalidateCache();
         ValidateCache();
         UpdateScrollBars(false);
         if (InState(tsStructureChangePending))

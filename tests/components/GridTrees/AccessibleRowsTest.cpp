@@ -105,6 +105,49 @@ std::vector<TRowsChange> Changes()
                  gone.push_back(child);
              return gone;
          }},
+        // The same changes made within an update bracket, as the window's
+        // bulk work makes them: the bracket's end must not lose them.
+        {"rows filtered out within an update", true,
+         [](InputTestTree& tree, std::vector<PGridNode>& rows, PGridNode) {
+             tree.BeginUpdate();
+             for (int i = 3; i < RowCount; i += 5)
+                 tree.SetIsVisible(rows[size_t(i)], false);
+             tree.EndUpdate();
+         },
+         [](std::vector<PGridNode>& rows, PGridNode) {
+             std::vector<PGridNode> gone;
+             for (int i = 3; i < RowCount; i += 5)
+                 gone.push_back(rows[size_t(i)]);
+             return gone;
+         }},
+        {"a row deleted and one moved within an update", true,
+         [](InputTestTree& tree, std::vector<PGridNode>& rows, PGridNode) {
+             tree.BeginUpdate();
+             tree.DeleteNode(rows[5]);
+             tree.MoveTo(rows[2], rows[120], amInsertAfter, false);
+             tree.EndUpdate();
+         },
+         NoneGone},
+        {"sorted within an update", true,
+         [](InputTestTree& tree, std::vector<PGridNode>&, PGridNode) {
+             tree.BeginUpdate();
+             tree.SortTree(0, sdDescending);
+             tree.EndUpdate();
+         },
+         NoneGone},
+        {"a child hidden and its parent collapsed within an update", false,
+         [](InputTestTree& tree, std::vector<PGridNode>&, PGridNode parent) {
+             tree.BeginUpdate();
+             tree.SetIsVisible(parent->FirstChild, false);
+             tree.SetExpanded(parent, false);
+             tree.EndUpdate();
+         },
+         [](std::vector<PGridNode>&, PGridNode parent) {
+             std::vector<PGridNode> gone;
+             for (PGridNode child = parent->FirstChild; child; child = child->NextSibling)
+                 gone.push_back(child);
+             return gone;
+         }},
         {"children shown above their parent", false,
          [](InputTestTree& tree, std::vector<PGridNode>&, PGridNode) {
              TCustomGridTreeOptions& options = tree.TreeOptions();
@@ -213,3 +256,43 @@ INSTANTIATE_TEST_SUITE_P(Changes, AccessibleRows, testing::ValuesIn(Changes()),
                              name.replace(QLatin1Char(' '), QLatin1Char('_'));
                              return name.toStdString();
                          });
+
+// A bracket of edits that leaves the rows as they were (texts, the
+// selection, the focus: what Undo of moved tasks does to a table) keeps
+// the reader's index of the rows: building it again walks every row, a
+// million in a big plan, at every change of the selection.
+TEST(AccessibleRowsKept, ABracketOfEditsToCellsKeepsTheReadersIndex)
+{
+    InputWindow window;
+    InputTestTree& tree = *window.Tree;
+    tree.ShowTaskAndNoteColumns();
+    tree.TreeOptions().SetSelectionOptions(toMultiSelect);
+    std::vector<PGridNode> rows;
+    for (int i = 0; i < RowCount; ++i)
+        rows.push_back(tree.Add(QStringLiteral("Row %1").arg(i)));
+    ASSERT_TRUE(window.ShowActive());
+    ASSERT_NE(QAccessible::queryAccessibleInterface(&tree), nullptr);
+    TGridTreeAccessible& accessible = *GridTreeAccessibleOf(&tree);
+    ASSERT_EQ(accessible.RowOfNode(rows[100]), 100);
+
+    const uint64_t before = tree.ShownRowsChanges();
+    tree.BeginUpdate();
+    for (int i = 0; i < RowCount; i += 7) {
+        tree.Texts.insert(rows[size_t(i)], QStringLiteral("Edited %1").arg(i));
+        tree.InvalidateNode(rows[size_t(i)]);
+    }
+    tree.SetFocusedNode(rows[140]);
+    tree.SetSelected(rows[140], true);
+    tree.SetSelected(rows[12], true);
+    tree.EndUpdate();
+    EXPECT_EQ(tree.ShownRowsChanges(), before);
+    EXPECT_EQ(accessible.RowOfNode(rows[140]), 140);
+    EXPECT_EQ(accessible.NodeOfRow(12), rows[12]);
+
+    // A row hidden within the next bracket is a change of the rows.
+    tree.BeginUpdate();
+    tree.SetIsVisible(rows[0], false);
+    tree.EndUpdate();
+    EXPECT_NE(tree.ShownRowsChanges(), before);
+    EXPECT_EQ(accessible.RowOfNode(rows[140]), 139);
+}
