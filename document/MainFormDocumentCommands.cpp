@@ -5,6 +5,8 @@
 #include "document/Helper.h"
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
+#include "document/OverlapSolverRows.h"
+#include "document/WorkProgress.h"
 
 #include <cmath>
 #include <map>
@@ -64,6 +66,19 @@ constexpr int MaxSolverPasses = 100;
 QString UnresolvedOverlapsText()
 {
     return TranslateText(QStringLiteral("Some overlapping tasks could not be resolved."));
+}
+
+// A solver run over a plan of this many tasks takes a while: its progress
+// shows, and a request to end the program stops it. Smaller plans are done
+// at once, as they always were.
+constexpr int64_t LongSolverTasks = 10000;
+
+// Whether the window layer tells work of this kind to stop: asked after a
+// question, during which a request to end the program may have come.
+bool WorkToStop(const QString& label, TWorkProgress::TKind kind)
+{
+    const std::unique_ptr<TWorkProgress::TDisplay> display = TWorkProgress::CreateDisplay(label, kind);
+    return display && !display->Report(0, 0);
 }
 
 } // namespace
@@ -168,7 +183,11 @@ bool TMainFormDocument::AddRowToResource(int resource, bool refresh)
     // The new row follows the resource's last one; the entries still carry
     // the indexes of before, which is what the shift reads.
     const int32_t newRow = spans[size_t(resource)].first + spans[size_t(resource)].second;
-    ForEachEntryOfBothTables(esAll, [this, newRow](TEntryData* entry) { ShiftPositionsFrom(entry, newRow); });
+    int64_t shifted = 0;
+    ForEachEntryOfBothTables(esAll, [this, newRow, &shifted](TEntryData* entry) {
+        ShiftPositionsFrom(entry, newRow);
+        TWorkProgress::Step(++shifted, 0);
+    });
     if (refresh)
         TabControl1Change(nullptr);
     return true;
@@ -216,6 +235,7 @@ bool TMainFormDocument::PushLaterTasks()
         EntryEndDate(entry);
         if (entry->Valid() && entry->Start() >= it->second->Start())
             tasksOfRow[it->first].push_back(entry);
+        TWorkProgress::Step(0, 0);
     });
 
     // Days mode: an end is the last whole day, so the next task starts a day later.
@@ -235,6 +255,7 @@ bool TMainFormDocument::PushLaterTasks()
                 SetEntryStart(chain[k], MinutesToDateTime(earliest));
                 moved = moved || DateTimeToMinutes(chain[k]->Start()) != start;
             }
+            TWorkProgress::Step(0, 0);
         }
     }
     return moved;
@@ -245,15 +266,29 @@ void TMainFormDocument::ActionSolveOverlappingExecute(QObject* /*sender*/)
     // A peer would receive every move as an event of its own.
     if (IsClientConnected() || IsServerActive() || !HasOverlapList())
         return;
-    FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
-    {
+    // On a big plan the run shows its progress, and nothing else runs until
+    // the plan is whole again. Once the state before it is safe on disk, a
+    // request to end the program stops it at its next task; what it moved
+    // so far is never written.
+    const bool big = GetEntryCount(tbTable) >= LongSolverTasks;
+    const bool mayStop = big && KeepStateBeforeLongWork();
+    try {
+        std::optional<TWorkProgress> work;
+        if (big)
+            work.emplace(TranslateText(QStringLiteral("Solve Interleaving")),
+                         mayStop ? TWorkProgress::TKind::ExclusiveUntilEnd : TWorkProgress::TKind::Exclusive);
+        FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
         const TUndoSuspendGuard suspended(*FUndoRedo);
         TTreesUpdateGuard update(*this);
         for (int pass = 0; pass < MaxSolverPasses && HasOverlapList(); ++pass) {
+            TWorkProgress::Step(pass, MaxSolverPasses);
             if (!PushLaterTasks())
                 break;
             RequestOverlapCheck(false);
         }
+    } catch (const EWorkAbandoned&) {
+        MarkNotWhole();
+        return;
     }
     if (HasOverlapList())
         AskUser(UnresolvedOverlapsText(), mtInformation, MsgButton(mbOK));
@@ -261,6 +296,9 @@ void TMainFormDocument::ActionSolveOverlappingExecute(QObject* /*sender*/)
 
 // --- Per-resource solver -------------------------------------------------------------------------------------------
 
+// The walk of the whole table that the solver once took at every step; the
+// solver keeps its rows between steps instead (TOverlapSolverRows), which
+// names the same task.
 TEntryData* TMainFormDocument::NextTaskToMove()
 {
     const std::vector<TEntryData*> listed = OverlapEntries();
@@ -372,62 +410,101 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
         return;
     }
 
-    FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
-    TUndoPause paused(*FUndoRedo);
-    TTreesUpdateGuard update(*this);
-    // Each step settles a task (moved, or a row added for it) or ignores
-    // it; the bound only guards against a detection that never agrees.
-    const int64_t maxSteps = 4 * int64_t(GetEntryCount(tbTable)) + 16;
-    bool unresolved = false;
-    int answer = mrNone;
-    for (int64_t step = 0; HasOverlapList(); ++step) {
-        TEntryData* entry = step < maxSteps ? NextTaskToMove() : nullptr;
-        if (!entry) {
-            unresolved = true;
-            break;
-        }
-        const int32_t origin = entry->PositionIndex();
-        if (MoveWithinResource(entry))
-            continue;
-        const int resource = GroupOfRow(entry->PositionIndex());
-        if (answer != mrYesToAll) {
-            const QString caption = GetPositionItems(false, true).GetSubSubItem(resource, 0, 0);
-            answer = AskUser(TranslateFormat(QStringLiteral("Need to add a Row to \"%s\". Proceed?"), {caption}),
-                             mtConfirmation,
-                             MsgButton(mbYes) | MsgButton(mbCancel) | MsgButton(mbIgnore) | MsgButton(mbYesToAll));
-        }
-        if (answer == mrYes || answer == mrYesToAll) {
-            // The task stands on the resource's last row, so the new row is the next one.
-            if (AddRowToResource(resource, true)) {
-                MoveToPosition(entry, entry->PositionIndex() + 1);
-            } else {
+    // On a big plan the run shows its progress between its questions, and
+    // nothing else runs until the plan is whole again. Once the state before
+    // it is safe on disk, a request to end the program stops it at its next
+    // task, or as soon as the question it came during is answered for it;
+    // what the run did so far is never written.
+    const bool big = GetEntryCount(tbTable) >= LongSolverTasks;
+    const TWorkProgress::TKind kind = big && KeepStateBeforeLongWork() ? TWorkProgress::TKind::ExclusiveUntilEnd
+                                                                         : TWorkProgress::TKind::Exclusive;
+    const QString label = TranslateText(QStringLiteral("Solve Interleaving in each resource"));
+    std::optional<TWorkProgress> work;
+    const auto showWork = [&]() {
+        if (big && !work)
+            work.emplace(label, kind);
+    };
+    try {
+        showWork();
+        FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
+        TUndoPause paused(*FUndoRedo);
+        TTreesUpdateGuard update(*this);
+        // Each step settles a task (moved, or a row added for it) or ignores
+        // it; the bound only guards against a detection that never agrees.
+        const int64_t maxSteps = 4 * int64_t(GetEntryCount(tbTable)) + 16;
+        const int64_t listed = int64_t(FOverlapIds.size() - FOverlapIdsGone);
+        TOverlapSolverRows rows(*this);
+        bool unresolved = false;
+        int answer = mrNone;
+        for (int64_t step = 0; HasOverlapList(); ++step) {
+            TWorkProgress::Step(std::max<int64_t>(0, listed - int64_t(FOverlapIds.size() - FOverlapIdsGone)), listed);
+            TEntryData* entry = nullptr;
+            if (step < maxSteps)
+                entry = TOverlapSolverRows::WalkWholeTableEachStep ? NextTaskToMove() : rows.Next();
+            if (!entry) {
+                unresolved = true;
+                break;
+            }
+            const int32_t origin = entry->PositionIndex();
+            const int32_t originRow = EntryRow(entry);
+            if (MoveWithinResource(entry)) {
+                rows.Touched(entry, originRow);
+                continue;
+            }
+            const int resource = GroupOfRow(entry->PositionIndex());
+            if (answer != mrYesToAll) {
+                const QString caption = GetPositionItems(false, true).GetSubSubItem(resource, 0, 0);
+                // The question is a person's: no progress window stands over it.
+                work.reset();
+                answer = AskUser(TranslateFormat(QStringLiteral("Need to add a Row to \"%s\". Proceed?"), {caption}),
+                                 mtConfirmation,
+                                 MsgButton(mbYes) | MsgButton(mbCancel) | MsgButton(mbIgnore) | MsgButton(mbYesToAll));
+                // A request to end the program answers the question as a
+                // cancel; it is no person's cancel, which would take the
+                // run back first.
+                if (big && kind == TWorkProgress::TKind::ExclusiveUntilEnd && WorkToStop(label, kind))
+                    throw EWorkAbandoned();
+                showWork();
+            }
+            if (answer == mrYes || answer == mrYesToAll) {
+                // The task stands on the resource's last row, so the new row is the next one.
+                if (AddRowToResource(resource, true)) {
+                    rows.Renumbered();
+                    MoveToPosition(entry, entry->PositionIndex() + 1);
+                } else {
+                    MoveToPosition(entry, origin);
+                    FOverlapIgnoreList.insert(entry->Id());
+                    unresolved = true;
+                }
+            } else if (answer == mrIgnore) {
                 MoveToPosition(entry, origin);
                 FOverlapIgnoreList.insert(entry->Id());
-                unresolved = true;
+            } else {
+                // Cancel (or the box closed): the run is taken back whole.
+                paused.Release();
+                FUndoRedo->RevertLast();
+                FOverlapIgnoreList.clear();
+                for (int32_t id : ignoredBefore) {
+                    if (FindEntryById(id))
+                        FOverlapIgnoreList.insert(id);
+                }
+                restoreViewOptions();
+                RequestOverlapCheck(false);
+                return;
             }
-        } else if (answer == mrIgnore) {
-            MoveToPosition(entry, origin);
-            FOverlapIgnoreList.insert(entry->Id());
-        } else {
-            // Cancel (or the box closed): the run is taken back whole.
-            paused.Release();
-            FUndoRedo->RevertLast();
-            FOverlapIgnoreList.clear();
-            for (int32_t id : ignoredBefore) {
-                if (FindEntryById(id))
-                    FOverlapIgnoreList.insert(id);
-            }
-            restoreViewOptions();
+            rows.Touched(entry, originRow);
             RequestOverlapCheck(false);
-            return;
         }
+        paused.Release();
+        restoreViewOptions();
         RequestOverlapCheck(false);
+        work.reset();
+        if (unresolved)
+            AskUser(UnresolvedOverlapsText(), mtInformation, MsgButton(mbOK));
+    } catch (const EWorkAbandoned&) {
+        // The program ends: the plan stays half solved and is never written.
+        MarkNotWhole();
     }
-    paused.Release();
-    restoreViewOptions();
-    RequestOverlapCheck(false);
-    if (unresolved)
-        AskUser(UnresolvedOverlapsText(), mtInformation, MsgButton(mbOK));
 }
 
 // --- Selection and the copy command ---------------------------------------------------------------------------

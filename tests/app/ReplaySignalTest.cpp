@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -160,3 +161,60 @@ INSTANTIATE_TEST_SUITE_P(
                       // state to keep is the plan's, the import never whole.
                       TReplayCase{"ImportOfAWorkbook", "import-apply", "Apply", false, Tasks, Tasks, Tasks, 150000}),
     [](const ::testing::TestParamInfo<TReplayCase>& info) { return std::string(info.param.Name); });
+
+namespace {
+
+// Each task's resource (column 0) by its order (column 5) in a stored plan.
+QMap<QString, QString> ResourcesOf(const QString& fileName)
+{
+    const TMemIniFile ini(fileName);
+    QMap<QString, QString> resources;
+    const int rows = ini.ReadInteger(QStringLiteral("tbTable"), QStringLiteral("RowCount"), -1);
+    for (int row = 0; row < rows; ++row) {
+        const QString section = QStringLiteral("tbTableItem") + QString::number(row);
+        resources.insert(ini.ReadString(section, QStringLiteral("5"), QString()),
+                         ini.ReadString(section, QStringLiteral("0"), QString()));
+    }
+    return resources;
+}
+
+// The same plan, its tasks overlapping on resources of one row each.
+class SolverSignalTest : public ReplaySignalTest
+{
+};
+
+} // namespace
+
+// SIGTERM while the per-resource overlap solver runs over the plan, adding
+// rows and moving tasks into them (which it does for minutes): the program
+// ends about as fast as when idle, and leaves the plan as it was before the
+// run, never half solved. A program that solved the plan whole keeps the
+// moved tasks in its backup.
+TEST_F(SolverSignalTest, SigtermDuringTheSolverEndsTheProgramWithThePlanAsBefore)
+{
+    const QTemporaryDir work;
+    const QTemporaryDir temporary;
+    const QString plan = WritePlan(work, Tasks);
+    PutTasksOnTheResources(plan);
+    const QByteArray before = BytesOf(plan);
+    const QMap<QString, QString> resources = ResourcesOf(plan);
+    ASSERT_EQ(resources.size(), Tasks);
+
+    TDrivenProgram program(QStringLiteral("solve-resources"), plan, work.path(), temporary.path());
+    ASSERT_TRUE(program.Reached()) << "the solver never asked to add a row";
+    QElapsedTimer answer;
+    answer.start();
+    EXPECT_TRUE(program.EndsBySigterm());
+    const qint64 answered = answer.elapsed();
+    std::cout << "[ measured ] SIGTERM during the per-resource solver over " << Tasks << " tasks answered in "
+              << answered << " ms\n";
+    EXPECT_LT(answered, Idle + 2000) << "the signal waited for the solver";
+
+    EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
+    EXPECT_EQ(FilesIn(work.path(), QStringLiteral("*.tmp.*")), QStringList()) << "no file half written";
+    EXPECT_EQ(BytesOf(plan), before) << "the document file is as it was";
+    const QString backup = plan + QStringLiteral(".backup");
+    if (QFileInfo::exists(backup)) {
+        EXPECT_EQ(ResourcesOf(backup), resources) << "the backup keeps tasks the solver moved";
+    }
+}
