@@ -1,9 +1,8 @@
 // The two overlap solvers of the Edit menu on the scale plans' shape
-// (ScalePlan.h: task i on machine i mod machines, starting on day
-// (i / machines) * 7919 mod 1095, two working days long), each machine with
-// a few rows and every task on its first: about a fifth of the tasks
-// overlap where a machine holds 100 of them, all of them where it holds
-// 1,000. The per-resource solver picks its next task from rows kept between
+// (ScalePlan.h: task i on machine i mod machines, two working days long),
+// each machine with a few rows and every task on its first: where a machine
+// holds 100 tasks, about a third of them overlap; where it holds 1,000
+// (the dense shape), nearly all. The per-resource solver picks its next task from rows kept between
 // its steps (walk:0), or by walking the whole table at every step as it did
 // before (walk:1); both on the same plan in the same run, and the same
 // moves (`moved` adds up the rows the tasks end on).
@@ -28,6 +27,19 @@ public:
     int AskUser(const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrYesToAll; }
 };
 
+// The day task i starts on. Dense (more than 100 tasks a machine): the scale
+// plans' day, on which nearly every task overlaps another. Else the scale
+// plans' 100 tasks a machine ten days apart, where every fifth or so starts
+// the day after the one before it instead.
+double StartDay(int64_t i, int64_t machines, int64_t perMachine)
+{
+    const int64_t k = i / machines;
+    if (perMachine > 100)
+        return double(k * 7919 % Days);
+    const bool shifted = (uint64_t(i) * 2654435761u >> 16) % 5 == 0;
+    return double(k > 0 && shifted ? 10 * (k - 1) + 1 : 10 * k);
+}
+
 std::unique_ptr<TSolverDocument> SolverPlan(int64_t tasks, int64_t machines, int rows)
 {
     auto document = std::make_unique<TSolverDocument>();
@@ -44,7 +56,7 @@ std::unique_ptr<TSolverDocument> SolverPlan(int64_t tasks, int64_t machines, int
     {
         const TUndoSuspendGuard quiet(document->UndoRedo());
         for (int64_t i = 0; i < tasks; ++i) {
-            const double start = FirstDay + double((i / machines) * 7919 % Days);
+            const double start = FirstDay + StartDay(i, machines, tasks / machines);
             orvbench::AddDirtyEntry(*document, tbTable, int(i % machines), start, 960);
         }
     }
@@ -66,22 +78,25 @@ template <typename Solve> void SolveScalePlan(benchmark::State& state, Solve sol
     TOverlapSolverRows::WalkWholeTableEachStep = state.range(3) != 0;
     int64_t listed = 0;
     int64_t moved = 0;
+    const char* error = nullptr;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TSolverDocument> document = SolverPlan(tasks, state.range(1), int(state.range(2)));
         listed = int64_t(document->OverlapList().size());
         if (listed == 0)
-            state.SkipWithError("the plan has no overlap");
+            error = "the plan has no overlap";
         state.ResumeTiming();
         solve(*document);
         state.PauseTiming();
         if (!document->OverlapList().empty())
-            state.SkipWithError("overlaps are left");
+            error = "overlaps are left";
         moved = RowsOfTasks(*document);
         document.reset();
         state.ResumeTiming();
     }
     TOverlapSolverRows::WalkWholeTableEachStep = false;
+    if (error)
+        state.SkipWithError(error);
     state.counters["listed"] = double(listed);
     state.counters["moved"] = double(moved);
 }

@@ -81,17 +81,45 @@ bool WorkToStop(const QString& label, TWorkProgress::TKind kind)
     return display && !display->Report(0, 0);
 }
 
+// While a solver runs, the resources' rows change only where it adds a row:
+// their spans are read once and again after each added row, not every time
+// a step asks which rows a task's resource has (on a plan of thousands of
+// resources, that read costs more than the step).
+struct TKeptSpans
+{
+    const TMainFormDocument* Document = nullptr;
+    bool Known = false;
+    std::vector<std::pair<int32_t, int32_t>> Spans;
+};
+TKeptSpans keptSpans;
+
+class TKeepSpans
+{
+public:
+    explicit TKeepSpans(const TMainFormDocument& document) { keptSpans = {&document, false, {}}; }
+    ~TKeepSpans() { keptSpans = {}; }
+    TKeepSpans(const TKeepSpans&) = delete;
+    TKeepSpans& operator=(const TKeepSpans&) = delete;
+};
+
 } // namespace
 
 // --- Resources ---------------------------------------------------------------------------------------------------
 
 std::vector<std::pair<int32_t, int32_t>> TMainFormDocument::ResourceSpans() const
 {
+    const bool keep = keptSpans.Document == this;
+    if (keep && keptSpans.Known)
+        return keptSpans.Spans;
     // The expansion decides the rows (it caps the total), so the spans come from it.
     const TPositionList list = GetPositionList(true);
     std::vector<std::pair<int32_t, int32_t>> spans;
     for (int p = 0; p < list.Count(); p += list.Resource(p).Rows)
         spans.emplace_back(p, list.Resource(p).Rows);
+    if (keep) {
+        keptSpans.Spans = spans;
+        keptSpans.Known = true;
+    }
     return spans;
 }
 
@@ -134,6 +162,7 @@ TMainFormDocument::TResourceState TMainFormDocument::SaveResourceState() const
 
 void TMainFormDocument::RestoreResourceState(const TResourceState& state)
 {
+    keptSpans.Known = false;
     const int column = ColumnOfRole(tbTable, TColumnRole::Position);
     if (column >= 0 && column < GetColumnCount(tbTable)) {
         TStringList& items = GetColumnItems(tbTable, column);
@@ -162,6 +191,7 @@ bool TMainFormDocument::AddRowToResource(int resource, bool refresh)
         return false;
 
     const QString old = items.GetItem(resource);
+    keptSpans.Known = false;
     items.SetSubItem(resource, 2, QString::number(rows + 1));
     const QString renamed = items.GetItem(resource);
     list.SetStrings(resource, renamed);
@@ -434,6 +464,7 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
         const int64_t maxSteps = 4 * int64_t(GetEntryCount(tbTable)) + 16;
         const int64_t listed = int64_t(FOverlapIds.size() - FOverlapIdsGone);
         TOverlapSolverRows rows(*this);
+        const TKeepSpans spans(*this);
         bool unresolved = false;
         int answer = mrNone;
         for (int64_t step = 0; HasOverlapList(); ++step) {
