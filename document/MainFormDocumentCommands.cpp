@@ -81,25 +81,53 @@ bool WorkToStop(const QString& label, TWorkProgress::TKind kind)
     return display && !display->Report(0, 0);
 }
 
+std::vector<std::pair<int32_t, int32_t>> SpansOf(const TPositionList& list)
+{
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (int p = 0; p < list.Count(); p += list.Resource(p).Rows)
+        spans.emplace_back(p, list.Resource(p).Rows);
+    return spans;
+}
+
 // While a solver runs, the resources' rows change only where it adds a row:
-// their spans are read once and again after each added row, not every time
-// a step asks which rows a task's resource has (on a plan of thousands of
-// resources, that read costs more than the step).
-struct TKeptSpans
+// the expanded positions and their spans are read once and again after each
+// added row, not every time a step asks which rows a task's resource has or
+// moves it to another (on a plan of thousands of resources, that read costs
+// more than the step).
+struct TKeptPositions
 {
     const TMainFormDocument* Document = nullptr;
-    bool Known = false;
+    std::optional<TPositionList> List;
     std::vector<std::pair<int32_t, int32_t>> Spans;
 };
-TKeptSpans keptSpans;
+TKeptPositions keptPositions;
 
-class TKeepSpans
+const TKeptPositions& KnownPositions()
+{
+    if (!keptPositions.List) {
+        keptPositions.List = keptPositions.Document->GetPositionList(true);
+        keptPositions.Spans = SpansOf(*keptPositions.List);
+    }
+    return keptPositions;
+}
+
+void ForgetKeptPositions()
+{
+    keptPositions.List.reset();
+    keptPositions.Spans.clear();
+}
+
+class TKeepPositions
 {
 public:
-    explicit TKeepSpans(const TMainFormDocument& document) { keptSpans = {&document, false, {}}; }
-    ~TKeepSpans() { keptSpans = {}; }
-    TKeepSpans(const TKeepSpans&) = delete;
-    TKeepSpans& operator=(const TKeepSpans&) = delete;
+    explicit TKeepPositions(const TMainFormDocument& document) { keptPositions.Document = &document; }
+    ~TKeepPositions()
+    {
+        ForgetKeptPositions();
+        keptPositions.Document = nullptr;
+    }
+    TKeepPositions(const TKeepPositions&) = delete;
+    TKeepPositions& operator=(const TKeepPositions&) = delete;
 };
 
 } // namespace
@@ -108,19 +136,10 @@ public:
 
 std::vector<std::pair<int32_t, int32_t>> TMainFormDocument::ResourceSpans() const
 {
-    const bool keep = keptSpans.Document == this;
-    if (keep && keptSpans.Known)
-        return keptSpans.Spans;
     // The expansion decides the rows (it caps the total), so the spans come from it.
-    const TPositionList list = GetPositionList(true);
-    std::vector<std::pair<int32_t, int32_t>> spans;
-    for (int p = 0; p < list.Count(); p += list.Resource(p).Rows)
-        spans.emplace_back(p, list.Resource(p).Rows);
-    if (keep) {
-        keptSpans.Spans = spans;
-        keptSpans.Known = true;
-    }
-    return spans;
+    if (keptPositions.Document == this)
+        return KnownPositions().Spans;
+    return SpansOf(GetPositionList(true));
 }
 
 int TMainFormDocument::GroupOfRow(int32_t p) const
@@ -162,7 +181,7 @@ TMainFormDocument::TResourceState TMainFormDocument::SaveResourceState() const
 
 void TMainFormDocument::RestoreResourceState(const TResourceState& state)
 {
-    keptSpans.Known = false;
+    ForgetKeptPositions();
     const int column = ColumnOfRole(tbTable, TColumnRole::Position);
     if (column >= 0 && column < GetColumnCount(tbTable)) {
         TStringList& items = GetColumnItems(tbTable, column);
@@ -191,7 +210,7 @@ bool TMainFormDocument::AddRowToResource(int resource, bool refresh)
         return false;
 
     const QString old = items.GetItem(resource);
-    keptSpans.Known = false;
+    ForgetKeptPositions();
     items.SetSubItem(resource, 2, QString::number(rows + 1));
     const QString renamed = items.GetItem(resource);
     list.SetStrings(resource, renamed);
@@ -317,6 +336,7 @@ void TMainFormDocument::ActionSolveOverlappingExecute(QObject* /*sender*/)
             RequestOverlapCheck(false);
         }
     } catch (const EWorkAbandoned&) {
+        // The program ends: the plan stays half pushed and is never written.
         MarkNotWhole();
         return;
     }
@@ -382,8 +402,14 @@ TEntryData* TMainFormDocument::NextTaskToMove()
 
 void TMainFormDocument::MoveToPosition(TEntryData* entry, int32_t positionIndex)
 {
-    if (entry)
-        SetCellPulldownItem(entry, ColumnOfRole(entry->Table(), TColumnRole::Position), positionIndex);
+    if (!entry)
+        return;
+    const int column = ColumnOfRole(entry->Table(), TColumnRole::Position);
+    // The caption the pull-down item names, from the positions a run keeps.
+    if (keptPositions.Document == this && column >= 0)
+        SetCellText(entry, column, KnownPositions().List->Caption(positionIndex), eoLocal);
+    else
+        SetCellPulldownItem(entry, column, positionIndex);
 }
 
 bool TMainFormDocument::MoveWithinResource(TEntryData* entry)
@@ -464,7 +490,7 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
         const int64_t maxSteps = 4 * int64_t(GetEntryCount(tbTable)) + 16;
         const int64_t listed = int64_t(FOverlapIds.size() - FOverlapIdsGone);
         TOverlapSolverRows rows(*this);
-        const TKeepSpans spans(*this);
+        const TKeepPositions positions(*this);
         bool unresolved = false;
         int answer = mrNone;
         for (int64_t step = 0; HasOverlapList(); ++step) {
@@ -511,7 +537,8 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
                 MoveToPosition(entry, origin);
                 FOverlapIgnoreList.insert(entry->Id());
             } else {
-                // Cancel (or the box closed): the run is taken back whole.
+                // Cancel (or the box closed): the run is taken back whole,
+                // inside the run's work, so that the revert runs to its end.
                 paused.Release();
                 FUndoRedo->RevertLast();
                 FOverlapIgnoreList.clear();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -138,6 +139,12 @@ struct TPlanShape
     // Answers drawn from: Yes, then Ignore, then Yes to All.
     int AnswerKinds;
 };
+
+void PrintTo(const TPlanShape& shape, std::ostream* out)
+{
+    *out << "seed " << shape.Seed << (shape.HoursMode ? ", hours" : ", days") << ", " << shape.Resources
+         << " resources, " << shape.Tasks << " tasks over " << shape.Days << " days";
+}
 
 // One random plan on a document, the same for the same shape.
 void BuildPlan(TSolverDocument& document, const TPlanShape& shape)
