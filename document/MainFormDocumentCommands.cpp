@@ -466,8 +466,8 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
         return;
     }
 
-    // On a big plan the run shows its progress between its questions, and
-    // nothing else runs until the plan is whole again. Once the state before
+    // On a big plan the run shows its progress, and nothing but its
+    // questions runs until the plan is whole again. Once the state before
     // it is safe on disk, a request to end the program stops it at its next
     // task, or as soon as the question it came during is answered for it;
     // what the run did so far is never written.
@@ -476,12 +476,9 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
                                                                          : TWorkProgress::TKind::Exclusive;
     const QString label = TranslateText(QStringLiteral("Solve Interleaving in each resource"));
     std::optional<TWorkProgress> work;
-    const auto showWork = [&]() {
-        if (big && !work)
-            work.emplace(label, kind);
-    };
     try {
-        showWork();
+        if (big)
+            work.emplace(label, kind);
         FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
         TUndoPause paused(*FUndoRedo);
         TTreesUpdateGuard update(*this);
@@ -511,17 +508,16 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
             const int resource = GroupOfRow(entry->PositionIndex());
             if (answer != mrYesToAll) {
                 const QString caption = GetPositionItems(false, true).GetSubSubItem(resource, 0, 0);
-                // The question is a person's: no progress window stands over it.
-                work.reset();
+                // The run's work stays under way while the question waits:
+                // a close of the window waits for the run as well.
                 answer = AskUser(TranslateFormat(QStringLiteral("Need to add a Row to \"%s\". Proceed?"), {caption}),
                                  mtConfirmation,
                                  MsgButton(mbYes) | MsgButton(mbCancel) | MsgButton(mbIgnore) | MsgButton(mbYesToAll));
                 // A request to end the program answers the question as a
                 // cancel; it is no person's cancel, which would take the
                 // run back first.
-                if (big && kind == TWorkProgress::TKind::ExclusiveUntilEnd && WorkToStop(label, kind))
+                if (kind == TWorkProgress::TKind::ExclusiveUntilEnd && WorkToStop(label, kind))
                     throw EWorkAbandoned();
-                showWork();
             }
             if (answer == mrYes || answer == mrYesToAll) {
                 // The task stands on the resource's last row, so the new row is the next one.
