@@ -8,6 +8,7 @@
 #include "document/OverlapSolverRows.h"
 #include "document/WorkProgress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -142,31 +143,42 @@ std::vector<std::pair<int32_t, int32_t>> TMainFormDocument::ResourceSpans() cons
     return SpansOf(GetPositionList(true));
 }
 
-int TMainFormDocument::GroupOfRow(int32_t p) const
+namespace {
+
+// The resource whose span holds row p: the spans follow each other from row 0.
+int GroupOfRowIn(const std::vector<std::pair<int32_t, int32_t>>& spans, int32_t p)
 {
     if (p < 0)
         return -1;
-    const std::vector<std::pair<int32_t, int32_t>> spans = ResourceSpans();
-    for (size_t g = 0; g < spans.size(); ++g) {
-        if (p < spans[g].first + spans[g].second)
-            return int(g);
-    }
-    return -1;
+    const auto it = std::partition_point(spans.begin(), spans.end(), [p](const std::pair<int32_t, int32_t>& span) {
+        return span.first + span.second <= p;
+    });
+    return it == spans.end() ? -1 : int(it - spans.begin());
+}
+
+} // namespace
+
+int TMainFormDocument::GroupOfRow(int32_t p) const
+{
+    if (keptPositions.Document == this)
+        return GroupOfRowIn(KnownPositions().Spans, p);
+    return GroupOfRowIn(ResourceSpans(), p);
 }
 
 int32_t TMainFormDocument::LastRowOfResource(int32_t p) const
 {
-    const int g = GroupOfRow(p);
-    if (g < 0)
-        return -1;
-    const auto span = ResourceSpans()[size_t(g)];
-    return span.first + span.second - 1;
+    std::vector<std::pair<int32_t, int32_t>> own;
+    const auto& spans = keptPositions.Document == this ? KnownPositions().Spans : (own = ResourceSpans());
+    const int g = GroupOfRowIn(spans, p);
+    return g < 0 ? -1 : spans[size_t(g)].first + spans[size_t(g)].second - 1;
 }
 
 int32_t TMainFormDocument::FirstRowOfResource(int32_t p) const
 {
-    const int g = GroupOfRow(p);
-    return g < 0 ? -1 : ResourceSpans()[size_t(g)].first + 1;
+    std::vector<std::pair<int32_t, int32_t>> own;
+    const auto& spans = keptPositions.Document == this ? KnownPositions().Spans : (own = ResourceSpans());
+    const int g = GroupOfRowIn(spans, p);
+    return g < 0 ? -1 : spans[size_t(g)].first + 1;
 }
 
 TMainFormDocument::TResourceState TMainFormDocument::SaveResourceState() const
@@ -472,8 +484,8 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
     // task, or as soon as the question it came during is answered for it;
     // what the run did so far is never written.
     const bool big = GetEntryCount(tbTable) >= LongSolverTasks;
-    const TWorkProgress::TKind kind = big && KeepStateBeforeLongWork() ? TWorkProgress::TKind::ExclusiveUntilEnd
-                                                                         : TWorkProgress::TKind::Exclusive;
+    const TWorkProgress::TKind kind =
+        big && KeepStateBeforeLongWork() ? TWorkProgress::TKind::ExclusiveUntilEnd : TWorkProgress::TKind::Exclusive;
     const QString label = TranslateText(QStringLiteral("Solve Interleaving in each resource"));
     std::optional<TWorkProgress> work;
     try {

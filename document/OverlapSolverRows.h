@@ -5,8 +5,8 @@
 // step looks again at the rows it touched only, so that on a plan of a
 // million tasks a step costs its rows, not the plan.
 #include <cstddef>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>

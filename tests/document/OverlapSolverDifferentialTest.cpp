@@ -124,8 +124,8 @@ void ReferenceSolve(TSolverDocument& document)
     document.RequestRowMapRebuild(false);
     document.RequestOverlapCheck(false);
     if (unresolved)
-        document.AskUser(TranslateText(QStringLiteral("Some overlapping tasks could not be resolved.")),
-                         mtInformation, MsgButton(mbOK));
+        document.AskUser(TranslateText(QStringLiteral("Some overlapping tasks could not be resolved.")), mtInformation,
+                         MsgButton(mbOK));
 }
 
 struct TPlanShape
