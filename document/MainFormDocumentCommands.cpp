@@ -5,7 +5,10 @@
 #include "document/Helper.h"
 #include "document/Language.h"
 #include "document/MainFormDocument.h"
+#include "document/OverlapSolverRows.h"
+#include "document/WorkProgress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -66,6 +69,68 @@ QString UnresolvedOverlapsText()
     return TranslateText(QStringLiteral("Some overlapping tasks could not be resolved."));
 }
 
+// A solver run over a plan of this many tasks takes a while: its progress
+// shows, and a request to end the program stops it. Smaller plans are done
+// at once, as they always were.
+constexpr int64_t LongSolverTasks = 10000;
+
+// Whether the window layer tells work of this kind to stop: asked after a
+// question, during which a request to end the program may have come.
+bool WorkToStop(const QString& label, TWorkProgress::TKind kind)
+{
+    const std::unique_ptr<TWorkProgress::TDisplay> display = TWorkProgress::CreateDisplay(label, kind);
+    return display && !display->Report(0, 0);
+}
+
+std::vector<std::pair<int32_t, int32_t>> SpansOf(const TPositionList& list)
+{
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (int p = 0; p < list.Count(); p += list.Resource(p).Rows)
+        spans.emplace_back(p, list.Resource(p).Rows);
+    return spans;
+}
+
+// While a solver runs, the resources' rows change only where it adds a row:
+// the expanded positions and their spans are read once and again after each
+// added row, not every time a step asks which rows a task's resource has or
+// moves it to another (on a plan of thousands of resources, that read costs
+// more than the step).
+struct TKeptPositions
+{
+    const TMainFormDocument* Document = nullptr;
+    std::optional<TPositionList> List;
+    std::vector<std::pair<int32_t, int32_t>> Spans;
+};
+TKeptPositions keptPositions;
+
+const TKeptPositions& KnownPositions()
+{
+    if (!keptPositions.List) {
+        keptPositions.List = keptPositions.Document->GetPositionList(true);
+        keptPositions.Spans = SpansOf(*keptPositions.List);
+    }
+    return keptPositions;
+}
+
+void ForgetKeptPositions()
+{
+    keptPositions.List.reset();
+    keptPositions.Spans.clear();
+}
+
+class TKeepPositions
+{
+public:
+    explicit TKeepPositions(const TMainFormDocument& document) { keptPositions.Document = &document; }
+    ~TKeepPositions()
+    {
+        ForgetKeptPositions();
+        keptPositions.Document = nullptr;
+    }
+    TKeepPositions(const TKeepPositions&) = delete;
+    TKeepPositions& operator=(const TKeepPositions&) = delete;
+};
+
 } // namespace
 
 // --- Resources ---------------------------------------------------------------------------------------------------
@@ -73,38 +138,47 @@ QString UnresolvedOverlapsText()
 std::vector<std::pair<int32_t, int32_t>> TMainFormDocument::ResourceSpans() const
 {
     // The expansion decides the rows (it caps the total), so the spans come from it.
-    const TPositionList list = GetPositionList(true);
-    std::vector<std::pair<int32_t, int32_t>> spans;
-    for (int p = 0; p < list.Count(); p += list.Resource(p).Rows)
-        spans.emplace_back(p, list.Resource(p).Rows);
-    return spans;
+    if (keptPositions.Document == this)
+        return KnownPositions().Spans;
+    return SpansOf(GetPositionList(true));
 }
 
-int TMainFormDocument::GroupOfRow(int32_t p) const
+namespace {
+
+// The resource whose span holds row p: the spans follow each other from row 0.
+int GroupOfRowIn(const std::vector<std::pair<int32_t, int32_t>>& spans, int32_t p)
 {
     if (p < 0)
         return -1;
-    const std::vector<std::pair<int32_t, int32_t>> spans = ResourceSpans();
-    for (size_t g = 0; g < spans.size(); ++g) {
-        if (p < spans[g].first + spans[g].second)
-            return int(g);
-    }
-    return -1;
+    const auto it = std::partition_point(spans.begin(), spans.end(), [p](const std::pair<int32_t, int32_t>& span) {
+        return span.first + span.second <= p;
+    });
+    return it == spans.end() ? -1 : int(it - spans.begin());
+}
+
+} // namespace
+
+int TMainFormDocument::GroupOfRow(int32_t p) const
+{
+    if (keptPositions.Document == this)
+        return GroupOfRowIn(KnownPositions().Spans, p);
+    return GroupOfRowIn(ResourceSpans(), p);
 }
 
 int32_t TMainFormDocument::LastRowOfResource(int32_t p) const
 {
-    const int g = GroupOfRow(p);
-    if (g < 0)
-        return -1;
-    const auto span = ResourceSpans()[size_t(g)];
-    return span.first + span.second - 1;
+    std::vector<std::pair<int32_t, int32_t>> own;
+    const auto& spans = keptPositions.Document == this ? KnownPositions().Spans : (own = ResourceSpans());
+    const int g = GroupOfRowIn(spans, p);
+    return g < 0 ? -1 : spans[size_t(g)].first + spans[size_t(g)].second - 1;
 }
 
 int32_t TMainFormDocument::FirstRowOfResource(int32_t p) const
 {
-    const int g = GroupOfRow(p);
-    return g < 0 ? -1 : ResourceSpans()[size_t(g)].first + 1;
+    std::vector<std::pair<int32_t, int32_t>> own;
+    const auto& spans = keptPositions.Document == this ? KnownPositions().Spans : (own = ResourceSpans());
+    const int g = GroupOfRowIn(spans, p);
+    return g < 0 ? -1 : spans[size_t(g)].first + 1;
 }
 
 TMainFormDocument::TResourceState TMainFormDocument::SaveResourceState() const
@@ -119,6 +193,7 @@ TMainFormDocument::TResourceState TMainFormDocument::SaveResourceState() const
 
 void TMainFormDocument::RestoreResourceState(const TResourceState& state)
 {
+    ForgetKeptPositions();
     const int column = ColumnOfRole(tbTable, TColumnRole::Position);
     if (column >= 0 && column < GetColumnCount(tbTable)) {
         TStringList& items = GetColumnItems(tbTable, column);
@@ -147,6 +222,7 @@ bool TMainFormDocument::AddRowToResource(int resource, bool refresh)
         return false;
 
     const QString old = items.GetItem(resource);
+    ForgetKeptPositions();
     items.SetSubItem(resource, 2, QString::number(rows + 1));
     const QString renamed = items.GetItem(resource);
     list.SetStrings(resource, renamed);
@@ -168,7 +244,11 @@ bool TMainFormDocument::AddRowToResource(int resource, bool refresh)
     // The new row follows the resource's last one; the entries still carry
     // the indexes of before, which is what the shift reads.
     const int32_t newRow = spans[size_t(resource)].first + spans[size_t(resource)].second;
-    ForEachEntryOfBothTables(esAll, [this, newRow](TEntryData* entry) { ShiftPositionsFrom(entry, newRow); });
+    int64_t shifted = 0;
+    ForEachEntryOfBothTables(esAll, [this, newRow, &shifted](TEntryData* entry) {
+        ShiftPositionsFrom(entry, newRow);
+        TWorkProgress::Step(++shifted, 0);
+    });
     if (refresh)
         TabControl1Change(nullptr);
     return true;
@@ -216,6 +296,7 @@ bool TMainFormDocument::PushLaterTasks()
         EntryEndDate(entry);
         if (entry->Valid() && entry->Start() >= it->second->Start())
             tasksOfRow[it->first].push_back(entry);
+        TWorkProgress::Step(0, 0);
     });
 
     // Days mode: an end is the last whole day, so the next task starts a day later.
@@ -235,6 +316,7 @@ bool TMainFormDocument::PushLaterTasks()
                 SetEntryStart(chain[k], MinutesToDateTime(earliest));
                 moved = moved || DateTimeToMinutes(chain[k]->Start()) != start;
             }
+            TWorkProgress::Step(0, 0);
         }
     }
     return moved;
@@ -245,15 +327,30 @@ void TMainFormDocument::ActionSolveOverlappingExecute(QObject* /*sender*/)
     // A peer would receive every move as an event of its own.
     if (IsClientConnected() || IsServerActive() || !HasOverlapList())
         return;
-    FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
-    {
+    // On a big plan the run shows its progress, and nothing else runs until
+    // the plan is whole again. Once the state before it is safe on disk, a
+    // request to end the program stops it at its next task; what it moved
+    // so far is never written.
+    const bool big = GetEntryCount(tbTable) >= LongSolverTasks;
+    const bool mayStop = big && KeepStateBeforeLongWork();
+    try {
+        std::optional<TWorkProgress> work;
+        if (big)
+            work.emplace(TranslateText(QStringLiteral("Solve Interleaving")),
+                         mayStop ? TWorkProgress::TKind::ExclusiveUntilEnd : TWorkProgress::TKind::Exclusive);
+        FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
         const TUndoSuspendGuard suspended(*FUndoRedo);
         TTreesUpdateGuard update(*this);
         for (int pass = 0; pass < MaxSolverPasses && HasOverlapList(); ++pass) {
+            TWorkProgress::Step(pass, MaxSolverPasses);
             if (!PushLaterTasks())
                 break;
             RequestOverlapCheck(false);
         }
+    } catch (const EWorkAbandoned&) {
+        // The program ends: the plan stays half pushed and is never written.
+        MarkNotWhole();
+        return;
     }
     if (HasOverlapList())
         AskUser(UnresolvedOverlapsText(), mtInformation, MsgButton(mbOK));
@@ -261,6 +358,9 @@ void TMainFormDocument::ActionSolveOverlappingExecute(QObject* /*sender*/)
 
 // --- Per-resource solver -------------------------------------------------------------------------------------------
 
+// The walk of the whole table that the solver once took at every step; the
+// solver keeps its rows between steps instead (TOverlapSolverRows), which
+// names the same task.
 TEntryData* TMainFormDocument::NextTaskToMove()
 {
     const std::vector<TEntryData*> listed = OverlapEntries();
@@ -314,8 +414,14 @@ TEntryData* TMainFormDocument::NextTaskToMove()
 
 void TMainFormDocument::MoveToPosition(TEntryData* entry, int32_t positionIndex)
 {
-    if (entry)
-        SetCellPulldownItem(entry, ColumnOfRole(entry->Table(), TColumnRole::Position), positionIndex);
+    if (!entry)
+        return;
+    const int column = ColumnOfRole(entry->Table(), TColumnRole::Position);
+    // The caption the pull-down item names, from the positions a run keeps.
+    if (keptPositions.Document == this && column >= 0)
+        SetCellText(entry, column, KnownPositions().List->Caption(positionIndex), eoLocal);
+    else
+        SetCellPulldownItem(entry, column, positionIndex);
 }
 
 bool TMainFormDocument::MoveWithinResource(TEntryData* entry)
@@ -372,62 +478,99 @@ void TMainFormDocument::ActionSolveOverlappingSingleExecute(QObject* /*sender*/)
         return;
     }
 
-    FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
-    TUndoPause paused(*FUndoRedo);
-    TTreesUpdateGuard update(*this);
-    // Each step settles a task (moved, or a row added for it) or ignores
-    // it; the bound only guards against a detection that never agrees.
-    const int64_t maxSteps = 4 * int64_t(GetEntryCount(tbTable)) + 16;
-    bool unresolved = false;
-    int answer = mrNone;
-    for (int64_t step = 0; HasOverlapList(); ++step) {
-        TEntryData* entry = step < maxSteps ? NextTaskToMove() : nullptr;
-        if (!entry) {
-            unresolved = true;
-            break;
-        }
-        const int32_t origin = entry->PositionIndex();
-        if (MoveWithinResource(entry))
-            continue;
-        const int resource = GroupOfRow(entry->PositionIndex());
-        if (answer != mrYesToAll) {
-            const QString caption = GetPositionItems(false, true).GetSubSubItem(resource, 0, 0);
-            answer = AskUser(TranslateFormat(QStringLiteral("Need to add a Row to \"%s\". Proceed?"), {caption}),
-                             mtConfirmation,
-                             MsgButton(mbYes) | MsgButton(mbCancel) | MsgButton(mbIgnore) | MsgButton(mbYesToAll));
-        }
-        if (answer == mrYes || answer == mrYesToAll) {
-            // The task stands on the resource's last row, so the new row is the next one.
-            if (AddRowToResource(resource, true)) {
-                MoveToPosition(entry, entry->PositionIndex() + 1);
-            } else {
+    // On a big plan the run shows its progress, and nothing but its
+    // questions runs until the plan is whole again. Once the state before
+    // it is safe on disk, a request to end the program stops it at its next
+    // task, or as soon as the question it came during is answered for it;
+    // what the run did so far is never written.
+    const bool big = GetEntryCount(tbTable) >= LongSolverTasks;
+    const TWorkProgress::TKind kind =
+        big && KeepStateBeforeLongWork() ? TWorkProgress::TKind::ExclusiveUntilEnd : TWorkProgress::TKind::Exclusive;
+    const QString label = TranslateText(QStringLiteral("Solve Interleaving in each resource"));
+    std::optional<TWorkProgress> work;
+    try {
+        if (big)
+            work.emplace(label, kind);
+        FUndoRedo->Add(std::make_unique<TUndoRedoEntryResources>(*this, -1));
+        TUndoPause paused(*FUndoRedo);
+        TTreesUpdateGuard update(*this);
+        // Each step settles a task (moved, or a row added for it) or ignores
+        // it; the bound only guards against a detection that never agrees.
+        const int64_t maxSteps = 4 * int64_t(GetEntryCount(tbTable)) + 16;
+        const int64_t listed = int64_t(FOverlapIds.size() - FOverlapIdsGone);
+        TOverlapSolverRows rows(*this);
+        const TKeepPositions positions(*this);
+        bool unresolved = false;
+        int answer = mrNone;
+        for (int64_t step = 0; HasOverlapList(); ++step) {
+            TWorkProgress::Step(std::max<int64_t>(0, listed - int64_t(FOverlapIds.size() - FOverlapIdsGone)), listed);
+            TEntryData* entry = nullptr;
+            if (step < maxSteps)
+                entry = TOverlapSolverRows::WalkWholeTableEachStep ? NextTaskToMove() : rows.Next();
+            if (!entry) {
+                unresolved = true;
+                break;
+            }
+            const int32_t origin = entry->PositionIndex();
+            const int32_t originRow = EntryRow(entry);
+            if (MoveWithinResource(entry)) {
+                rows.Touched(entry, originRow);
+                continue;
+            }
+            const int resource = GroupOfRow(entry->PositionIndex());
+            if (answer != mrYesToAll) {
+                const QString caption = GetPositionItems(false, true).GetSubSubItem(resource, 0, 0);
+                // The run's work stays under way while the question waits:
+                // a close of the window waits for the run as well.
+                answer = AskUser(TranslateFormat(QStringLiteral("Need to add a Row to \"%s\". Proceed?"), {caption}),
+                                 mtConfirmation,
+                                 MsgButton(mbYes) | MsgButton(mbCancel) | MsgButton(mbIgnore) | MsgButton(mbYesToAll));
+                // A request to end the program answers the question as a
+                // cancel; it is no person's cancel, which would take the
+                // run back first.
+                if (kind == TWorkProgress::TKind::ExclusiveUntilEnd && WorkToStop(label, kind))
+                    throw EWorkAbandoned();
+            }
+            if (answer == mrYes || answer == mrYesToAll) {
+                // The task stands on the resource's last row, so the new row is the next one.
+                if (AddRowToResource(resource, true)) {
+                    rows.Renumbered();
+                    MoveToPosition(entry, entry->PositionIndex() + 1);
+                } else {
+                    MoveToPosition(entry, origin);
+                    FOverlapIgnoreList.insert(entry->Id());
+                    unresolved = true;
+                }
+            } else if (answer == mrIgnore) {
                 MoveToPosition(entry, origin);
                 FOverlapIgnoreList.insert(entry->Id());
-                unresolved = true;
+            } else {
+                // Cancel (or the box closed): the run is taken back whole,
+                // inside the run's work, so that the revert runs to its end.
+                paused.Release();
+                FUndoRedo->RevertLast();
+                FOverlapIgnoreList.clear();
+                for (int32_t id : ignoredBefore) {
+                    if (FindEntryById(id))
+                        FOverlapIgnoreList.insert(id);
+                }
+                restoreViewOptions();
+                RequestOverlapCheck(false);
+                return;
             }
-        } else if (answer == mrIgnore) {
-            MoveToPosition(entry, origin);
-            FOverlapIgnoreList.insert(entry->Id());
-        } else {
-            // Cancel (or the box closed): the run is taken back whole.
-            paused.Release();
-            FUndoRedo->RevertLast();
-            FOverlapIgnoreList.clear();
-            for (int32_t id : ignoredBefore) {
-                if (FindEntryById(id))
-                    FOverlapIgnoreList.insert(id);
-            }
-            restoreViewOptions();
+            rows.Touched(entry, originRow);
             RequestOverlapCheck(false);
-            return;
         }
+        paused.Release();
+        restoreViewOptions();
         RequestOverlapCheck(false);
+        work.reset();
+        if (unresolved)
+            AskUser(UnresolvedOverlapsText(), mtInformation, MsgButton(mbOK));
+    } catch (const EWorkAbandoned&) {
+        // The program ends: the plan stays half solved and is never written.
+        MarkNotWhole();
     }
-    paused.Release();
-    restoreViewOptions();
-    RequestOverlapCheck(false);
-    if (unresolved)
-        AskUser(UnresolvedOverlapsText(), mtInformation, MsgButton(mbOK));
 }
 
 // --- Selection and the copy command ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -160,3 +161,79 @@ INSTANTIATE_TEST_SUITE_P(
                       // state to keep is the plan's, the import never whole.
                       TReplayCase{"ImportOfAWorkbook", "import-apply", "Apply", false, Tasks, Tasks, Tasks, 150000}),
     [](const ::testing::TestParamInfo<TReplayCase>& info) { return std::string(info.param.Name); });
+
+namespace {
+
+// Each task's resource and start (columns 0 and 1) by its order (column 5)
+// in a stored plan.
+QMap<QString, QString> PlacesOf(const QString& fileName)
+{
+    const TMemIniFile ini(fileName);
+    QMap<QString, QString> places;
+    const int rows = ini.ReadInteger(QStringLiteral("tbTable"), QStringLiteral("RowCount"), -1);
+    for (int row = 0; row < rows; ++row) {
+        const QString section = QStringLiteral("tbTableItem") + QString::number(row);
+        places.insert(ini.ReadString(section, QStringLiteral("5"), QString()),
+                      ini.ReadString(section, QStringLiteral("0"), QString()) + u' ' +
+                          ini.ReadString(section, QStringLiteral("1"), QString()));
+    }
+    return places;
+}
+
+// The same plan, its tasks overlapping on resources of one row each; the
+// scenario names the solver.
+class SolverSignalTest : public ReplaySignalTest
+{
+protected:
+    void SigtermDuringTheSolver(const QString& scenario);
+};
+
+} // namespace
+
+void SolverSignalTest::SigtermDuringTheSolver(const QString& scenario)
+{
+    const QTemporaryDir work;
+    const QTemporaryDir temporary;
+    const QString plan = WritePlan(work, Tasks);
+    PutTasksOnTheResources(plan);
+    const QByteArray before = BytesOf(plan);
+    const QMap<QString, QString> places = PlacesOf(plan);
+    ASSERT_EQ(places.size(), Tasks);
+
+    TDrivenProgram program(scenario, plan, work.path(), temporary.path());
+    ASSERT_TRUE(program.Reached()) << "the solver never got under way";
+    QElapsedTimer answer;
+    answer.start();
+    EXPECT_TRUE(program.EndsBySigterm());
+    const qint64 answered = answer.elapsed();
+    std::cout << "[ measured ] SIGTERM during " << scenario.toStdString() << " over " << Tasks << " tasks answered in "
+              << answered << " ms\n";
+    EXPECT_LT(answered, Idle + 2000) << "the signal waited for the solver";
+
+    EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
+    EXPECT_EQ(FilesIn(work.path(), QStringLiteral("*.tmp.*")), QStringList()) << "no file half written";
+    EXPECT_EQ(BytesOf(plan), before) << "the document file is as it was";
+    const QString backup = plan + QStringLiteral(".backup");
+    if (QFileInfo::exists(backup)) {
+        const QMap<QString, QString> kept = PlacesOf(backup);
+        EXPECT_EQ(kept.size(), places.size());
+        qsizetype moved = 0;
+        for (auto it = places.begin(); it != places.end(); ++it)
+            moved += kept.value(it.key()) != it.value() ? 1 : 0;
+        EXPECT_EQ(moved, 0) << "the backup keeps tasks the solver moved";
+    }
+}
+
+// SIGTERM while an overlap solver runs over the plan (the per-resource one
+// adding rows and moving tasks into them, which it does for minutes; the
+// push-later one moving tasks behind each other): the program ends about as
+// fast as when idle, and leaves the plan as it was before the run, never
+// half solved. A program that solved the plan whole keeps the moved tasks
+// in its backup.
+TEST_F(SolverSignalTest, SigtermDuringTheSolverEndsTheProgramWithThePlanAsBefore)
+{
+    for (const QString& scenario : {QStringLiteral("solve-resources"), QStringLiteral("solve-push")}) {
+        SCOPED_TRACE(scenario.toStdString());
+        SigtermDuringTheSolver(scenario);
+    }
+}

@@ -86,6 +86,24 @@ void Trigger(TMainForm& window, const QString& command)
     });
 }
 
+// As Trigger, telling "reached" just before: the test's signal comes while
+// the command runs.
+void TriggerReached(TMainForm& window, const QString& command)
+{
+    QTimer::singleShot(10, &window, [&window, command] {
+        QAction* action = ActionOf(window, command);
+        if (!action)
+            return;
+        if (!action->isEnabled()) {
+            TriggerReached(window, command);
+            return;
+        }
+        std::fputs("reached\n", stdout);
+        std::fflush(stdout);
+        action->trigger();
+    });
+}
+
 // Runs `then` once every task of the plan has its row in the chart.
 void WhenSettled(TMainForm& window, std::function<void()> then)
 {
@@ -207,6 +225,27 @@ void PlayImport(TMainForm& window, const QString& file)
     });
 }
 
+// The per-resource overlap solver over the plan, whose resources have one
+// row each: its first question, whether to add a row, is answered Yes to
+// All, and "reached" goes out with the answer; the test ends the program by
+// its signal while the solver adds rows and moves tasks into them. The
+// push-later solver ("solve-push") is triggered right after "reached".
+void PlaySolver(TMainForm& window)
+{
+    WhenSettled(window, [&window] {
+        AnswerWhenModal<TMessageForm>([](TMessageForm* question) {
+            for (QPushButton* button : question->Buttons) {
+                if (button->objectName() == QLatin1String("YesToAll")) {
+                    std::fputs("reached\n", stdout);
+                    std::fflush(stdout);
+                    button->click();
+                }
+            }
+        });
+        Trigger(window, QStringLiteral("Solve Interleaving in each resource"));
+    });
+}
+
 void Play(TMainForm& window)
 {
     // The progress of long work shows at once: the work is surely still
@@ -252,6 +291,12 @@ void Play(TMainForm& window)
         ReportWhen([] { return dynamic_cast<TForm1*>(QApplication::activeModalWidget()) != nullptr; });
     } else if (scenario == "import-apply") {
         PlayImport(window, file);
+        return;
+    } else if (scenario == "solve-resources") {
+        PlaySolver(window);
+        return;
+    } else if (scenario == "solve-push") {
+        WhenSettled(window, [&window] { TriggerReached(window, QStringLiteral("Solve Interleaving")); });
         return;
     } else if (scenario == "undo" || scenario == "undo-saved" || scenario == "undo-setup") {
         PlayReplay(window, scenario);
