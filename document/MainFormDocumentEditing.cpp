@@ -183,9 +183,9 @@ void TMainFormDocument::SetCellText(TEntryData* entry, int column, const QString
         if (focus && (focus == this || isAncestorOf(focus)))
             ScrollEntryIntoView(entry);
     }
-    // A replayed undo group shows the editor once, when it is done.
-    if (!FUndoRedo->Grouping())
-        UpdateMultiSelectionEditor();
+    // The editor hears of a changed cell of the selection from the change's
+    // notice, once per bracket: a user action that moves a thousand selected
+    // bars does not read the whole selection again after every cell.
 }
 
 void TMainFormDocument::DeleteEntry(TEntryData* entry, uint8_t origin)

@@ -32,6 +32,13 @@ public:
     using TTestViews::TTestViews;
     std::vector<TWhichTable> Saved;
     int Calls = 0;
+    // Times the editor was filled from the selection.
+    int Shown = 0;
+    void UpdateMultiSelectionEditor() override
+    {
+        ++Shown;
+        TTestViews::UpdateMultiSelectionEditor();
+    }
     void PageControl1Changing() override
     {
         ++Calls;
@@ -98,6 +105,35 @@ protected:
 
     QString Cell(TEntryData* entry, TColumnRole role) { return Views.GetRoleCellText(entry, role); }
 };
+
+// A user action changes many cells in one undo group (a thousand selected
+// bars dragged a day): the editor reads the selection once, when the action
+// is done, not after every cell, and then shows the values it left.
+TEST_F(PropertyEditorTest, AGroupOfEditsShowsTheSelectionOnceWhenDone)
+{
+    Select({B, C});
+    auto* comment = Control<QLineEdit>("__edit", CommentColumn);
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(TMainFormViews::EditorControlColor(comment), TMainFormViews::EditorDifferColor);
+    const int before = Views.Shown;
+    {
+        TMainFormDocument::TUndoGroupGuard group(Views);
+        for (TEntryData* entry : {A, B, C}) {
+            TMainFormDocument::TUndoGroupGuard nested(Views);
+            Views.SetRoleCellText(entry, TColumnRole::TextCenterMiddle, QStringLiteral("Coat"));
+            Views.SetEntryStart(entry, Views.EntryStart(entry) + 1);
+        }
+        EXPECT_EQ(Views.Shown, before) << "the editor was filled within the action";
+    }
+    EXPECT_EQ(Views.Shown, before + 1);
+    EXPECT_EQ(comment->text(), QStringLiteral("Coat"));
+    EXPECT_EQ(TMainFormViews::EditorControlColor(comment), TMainFormViews::EditorNormalColor);
+
+    // A single edit outside any action's group shows at once, as before.
+    Views.SetRoleCellText(B, TColumnRole::TextCenterMiddle, QStringLiteral("Weld"));
+    EXPECT_EQ(Views.Shown, before + 2);
+    EXPECT_TRUE(comment->text().isEmpty());
+}
 
 TEST_F(PropertyEditorTest, SelectingRowsInTheTableShowsTheEditorWithTheirValues)
 {
