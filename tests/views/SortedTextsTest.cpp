@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Texts that begin others, with characters 0 after them: the
         // shorter one comes first.
         TCase{"Beginnings",
-              {Chars({'a', 'b', 0, 0}), Chars({'a', 'b'}), Chars({'a', 'b', 0}), Chars({'a'}), Chars({'a', 'b', 0, 0, 0}),
-               Chars({'a', 'b', 0, 0, 1}), Chars({'a', 'b', 0, 0}), QString()}},
+              {Chars({'a', 'b', 0, 0}), Chars({'a', 'b'}), Chars({'a', 'b', 0}), Chars({'a'}),
+               Chars({'a', 'b', 0, 0, 0}), Chars({'a', 'b', 0, 0, 1}), Chars({'a', 'b', 0, 0}), QString()}},
         TCase{"ManyShortTexts", Drawn(5000, 9, {0, 'a', 'b', 0xFFFF}, QString())},
         TCase{"SurrogatesAndPrivateUse", Drawn(3000, 6, {0xD800, 0xDC00, 0xE000, 'z', 0xFFFF}, QString())},
         TCase{"LongSharedBeginning", Drawn(2000, 5, {'0', '1', 0}, QString(1001, QLatin1Char('x')))},
