@@ -160,3 +160,69 @@ INSTANTIATE_TEST_SUITE_P(
                       // state to keep is the plan's, the import never whole.
                       TReplayCase{"ImportOfAWorkbook", "import-apply", "Apply", false, Tasks, Tasks, Tasks, 150000}),
     [](const ::testing::TestParamInfo<TReplayCase>& info) { return std::string(info.param.Name); });
+
+// --- SIGTERM while a filter applies ----------------------------------------------------------------------
+//
+// A filter of the Tasks table goes on in slices from the event loop, its
+// progress showing; a signal that comes meanwhile ends the program in a
+// fraction of the time the filter takes (it changes nothing that is saved,
+// so it simply stops), not once every row has been filtered. The same
+// filter run whole in the same program over the same plan is the yardstick.
+
+namespace {
+
+// Tasks of the filter's plan: enough that filtering them runs for seconds.
+constexpr int FilterTasks = 1000000;
+
+class FilterSignalTest : public ::testing::Test
+{
+protected:
+    // The filter run to its end, and how long the program then takes to
+    // end by SIGTERM: it frees a plan of that size on its way out, which an
+    // answer during the filter costs as well.
+    static void SetUpTestSuite()
+    {
+        const QTemporaryDir work;
+        const QTemporaryDir temporary;
+        const QString plan = WritePlan(work, FilterTasks);
+        PutTasksOnTheResources(plan);
+        TDrivenProgram program(QStringLiteral("filter-whole"), plan, work.path(), temporary.path());
+        ASSERT_TRUE(program.Reached()) << "the program never ran the filter";
+        const std::optional<qint64> whole = program.Told("Filter");
+        ASSERT_TRUE(whole) << "the whole filter was not timed";
+        Whole = *whole;
+        QElapsedTimer answer;
+        answer.start();
+        ASSERT_TRUE(program.EndsBySigterm());
+        Idle = answer.elapsed();
+        std::cout << "[ measured ] the filter of " << FilterTasks << " tasks runs " << Whole
+                  << " ms; SIGTERM after it answered in " << Idle << " ms\n";
+    }
+
+    static inline qint64 Whole = 0;
+    static inline qint64 Idle = 0;
+};
+
+} // namespace
+
+TEST_F(FilterSignalTest, SigtermWhileAFilterAppliesEndsTheProgramBeforeTheFilterDoes)
+{
+    const QTemporaryDir work;
+    const QTemporaryDir temporary;
+    const QString plan = WritePlan(work, FilterTasks);
+    PutTasksOnTheResources(plan);
+    const QByteArray before = BytesOf(plan);
+    TDrivenProgram program(QStringLiteral("filter"), plan, work.path(), temporary.path());
+    ASSERT_TRUE(program.Reached()) << "the program never reached the filter";
+    QElapsedTimer answer;
+    answer.start();
+    EXPECT_TRUE(program.EndsBySigterm());
+    const qint64 answered = answer.elapsed();
+    std::cout << "[ measured ] SIGTERM during the filter answered in " << answered << " ms\n";
+    // A program that answers once the filter is done takes the rest of it,
+    // besides what ending costs it when idle.
+    EXPECT_LT(answered, Idle + Whole / 2) << "the signal waited for the filter";
+    EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
+    EXPECT_EQ(FilesIn(work.path(), QStringLiteral("*.tmp.*")), QStringList()) << "no file half written";
+    EXPECT_EQ(BytesOf(plan), before) << "a filter changes nothing that is saved";
+}

@@ -9,15 +9,19 @@
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
 #include "app/ProgressWindow.h"
+#include "components/AutocompletingEdit.h"
 #include "document/MessageBox.h"
+#include "views/FilterPopup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -207,6 +211,67 @@ void PlayImport(TMainForm& window, const QString& file)
     });
 }
 
+// --- A filter over a big plan -----------------------------------------------------------------------------
+
+// The order column's text filter set in its popup as a person does it: the
+// popup opened from the column's command, the text choice checked, the text
+// typed in and Enter pressed.
+void ChooseOrderFilter(TMainForm& window, const QString& text)
+{
+    window.FilterColumnCommand(window.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle));
+    TFilterPopup* popup = window.FilterPopup();
+    if (!popup) {
+        std::fputs("no filter popup\n", stderr);
+        return;
+    }
+    popup->RadioButton(0)->setChecked(true);
+    popup->RadioButtonClick();
+    popup->TextEdit()->setText(text);
+    popup->TextEdit()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(popup->TextEdit(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(popup->TextEdit(), &release);
+}
+
+// Runs `then` once the filters have been applied to every row.
+void WhenFiltered(TMainForm& window, std::function<void()> then)
+{
+    QTimer::singleShot(5, &window, [&window, then] {
+        if (window.FilterPending())
+            WhenFiltered(window, then);
+        else
+            then();
+    });
+}
+
+// A text filter on the order column set once the plan has settled; its rows
+// are filtered from the event loop. "filter" tells "reached" at once, while
+// they are filtered, and the test ends the program by its signal. For
+// "filter-whole" the filter runs to its end, timed from the Enter on, on a
+// line "Filter <milliseconds>" (the yardstick), and "reached" goes out then.
+void PlayFilter(TMainForm& window, bool whole)
+{
+    WhenSettled(window, [&window, whole] {
+        ChooseOrderFilter(window, QStringLiteral("*1*"));
+        if (!window.FilterPending()) {
+            std::fputs("the filter was done at once\n", stderr);
+            return;
+        }
+        if (!whole) {
+            std::fputs("reached\n", stdout);
+            std::fflush(stdout);
+            return;
+        }
+        static QElapsedTimer filtering;
+        filtering.start();
+        WhenFiltered(window, [] {
+            std::printf("Filter %lld\nreached\n", filtering.elapsed());
+            std::fflush(stdout);
+        });
+    });
+}
+
 void Play(TMainForm& window)
 {
     // The progress of long work shows at once: the work is surely still
@@ -252,6 +317,9 @@ void Play(TMainForm& window)
         ReportWhen([] { return dynamic_cast<TForm1*>(QApplication::activeModalWidget()) != nullptr; });
     } else if (scenario == "import-apply") {
         PlayImport(window, file);
+        return;
+    } else if (scenario == "filter" || scenario == "filter-whole") {
+        PlayFilter(window, scenario == "filter-whole");
         return;
     } else if (scenario == "undo" || scenario == "undo-saved" || scenario == "undo-setup") {
         PlayReplay(window, scenario);
