@@ -13,6 +13,7 @@
 #include "document/MemIniFile.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
@@ -186,7 +187,8 @@ protected:
         const QTemporaryDir temporary;
         const QString plan = WritePlan(work, FilterTasks);
         PutTasksOnTheResources(plan);
-        TDrivenProgram program(QStringLiteral("filter-whole"), plan, work.path(), temporary.path());
+        const QString hidden = work.filePath(QStringLiteral("hidden.txt"));
+        TDrivenProgram program(QStringLiteral("filter-whole"), plan, work.path(), temporary.path(), hidden);
         ASSERT_TRUE(program.Reached()) << "the program never ran the filter";
         const std::optional<qint64> whole = program.Told("Filter");
         ASSERT_TRUE(whole) << "the whole filter was not timed";
@@ -195,12 +197,24 @@ protected:
         answer.start();
         ASSERT_TRUE(program.EndsBySigterm());
         Idle = answer.elapsed();
-        std::cout << "[ measured ] the filter of " << FilterTasks << " tasks runs " << Whole
-                  << " ms; SIGTERM after it answered in " << Idle << " ms\n";
+        WholeHidden = HiddenIn(hidden);
+        std::cout << "[ measured ] the filter of " << FilterTasks << " tasks runs " << Whole << " ms, hides "
+                  << WholeHidden << " of them; SIGTERM after it answered in " << Idle << " ms\n";
+        ASSERT_GT(WholeHidden, 0);
+    }
+
+    // The rows the program had hidden when it quit; -1 when it did not tell.
+    static int HiddenIn(const QString& file)
+    {
+        QFile in(file);
+        bool ok = false;
+        const int hidden = in.open(QIODevice::ReadOnly) ? in.readAll().toInt(&ok) : -1;
+        return ok ? hidden : -1;
     }
 
     static inline qint64 Whole = 0;
     static inline qint64 Idle = 0;
+    static inline int WholeHidden = 0;
 };
 
 } // namespace
@@ -212,7 +226,8 @@ TEST_F(FilterSignalTest, SigtermWhileAFilterAppliesEndsTheProgramBeforeTheFilter
     const QString plan = WritePlan(work, FilterTasks);
     PutTasksOnTheResources(plan);
     const QByteArray before = BytesOf(plan);
-    TDrivenProgram program(QStringLiteral("filter"), plan, work.path(), temporary.path());
+    const QString hidden = work.filePath(QStringLiteral("hidden.txt"));
+    TDrivenProgram program(QStringLiteral("filter"), plan, work.path(), temporary.path(), hidden);
     ASSERT_TRUE(program.Reached()) << "the program never reached the filter";
     QElapsedTimer answer;
     answer.start();
@@ -222,6 +237,11 @@ TEST_F(FilterSignalTest, SigtermWhileAFilterAppliesEndsTheProgramBeforeTheFilter
     // A program that answers once the filter is done takes the rest of it,
     // besides what ending costs it when idle.
     EXPECT_LT(answered, Idle + Whole / 2) << "the signal waited for the filter";
+    // What the program had done when it quit shows it too, whatever the
+    // machine's load: part of the filter, not all of it.
+    const int hiddenAtTheEnd = HiddenIn(hidden);
+    EXPECT_GE(hiddenAtTheEnd, 0) << "the program did not tell what it had hidden";
+    EXPECT_LT(hiddenAtTheEnd, WholeHidden) << "the filter ran to its end";
     EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
     EXPECT_EQ(FilesIn(work.path(), QStringLiteral("*.tmp.*")), QStringList()) << "no file half written";
     EXPECT_EQ(BytesOf(plan), before) << "a filter changes nothing that is saved";

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -250,8 +251,18 @@ void WhenFiltered(TMainForm& window, std::function<void()> then)
 // they are filtered, and the test ends the program by its signal. For
 // "filter-whole" the filter runs to its end, timed from the Enter on, on a
 // line "Filter <milliseconds>" (the yardstick), and "reached" goes out then.
-void PlayFilter(TMainForm& window, bool whole)
+// Either way the rows hidden when the program quits go to `file`.
+void PlayFilter(TMainForm& window, bool whole, const QString& file)
 {
+    // How many rows the filter had hidden when the program ended, written
+    // to the scenario's file as it quits.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [&window, file] {
+        int hidden = 0;
+        window.ForEachEntry(tbTable, esFiltered, [&hidden](TEntryData*) { ++hidden; });
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray::number(hidden));
+    });
     WhenSettled(window, [&window, whole] {
         ChooseOrderFilter(window, QStringLiteral("*1*"));
         if (!window.FilterPending()) {
@@ -319,7 +330,7 @@ void Play(TMainForm& window)
         PlayImport(window, file);
         return;
     } else if (scenario == "filter" || scenario == "filter-whole") {
-        PlayFilter(window, scenario == "filter-whole");
+        PlayFilter(window, scenario == "filter-whole", file);
         return;
     } else if (scenario == "undo" || scenario == "undo-saved" || scenario == "undo-setup") {
         PlayReplay(window, scenario);
