@@ -105,9 +105,10 @@ bool TProgressWindow::Report(int64_t done, int64_t total)
         }
         return !FDialog.wasCanceled() && !TTerminationSignal::Pending();
     }
-    // Exclusive work hears of a signal to end the program at once; whether
-    // it stops for it is the work's own choice.
-    if (FKind == TKind::Exclusive && TTerminationSignal::Pending())
+    // Other work hears of a signal to end the program at once too; whether
+    // it stops for it is the work's own choice: a filter, which keeps
+    // nothing, stops; an open or an undo that must end first goes on.
+    if (TTerminationSignal::Pending())
         return false;
     // The last step is always shown: work shorter than the repaint interval
     // still lets a window that is due show before the work's result does.

@@ -36,9 +36,9 @@ public:
     TProgressWindow(const TProgressWindow&) = delete;
     TProgressWindow& operator=(const TProgressWindow&) = delete;
 
-    // Shows `done` of `total`; false once the user has cancelled, or for
-    // work that may be cancelled and for exclusive work, once the program
-    // is asked to end.
+    // Shows `done` of `total`; false once the user has cancelled, or once
+    // the program is asked to end (whether work that may not be cancelled
+    // stops then is its own choice).
     bool Report(int64_t done, int64_t total);
     const QProgressDialog& Dialog() const { return FDialog; }
 

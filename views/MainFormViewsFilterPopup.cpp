@@ -2,6 +2,7 @@
 // filter, and its choice stored back; the column submenus' commands.
 #include "views/FilterPopup.h"
 #include "views/MainFormViews.h"
+#include "views/SortedTexts.h"
 
 #include "components/AutocompletingEdit.h"
 #include "document/CommaText.h"
@@ -86,8 +87,7 @@ void TMainFormViews::SetupFilterPopup(TWhichTable table, int column)
     // and, for a column without items, the list's choices.
     std::vector<QString> all;
     ForEachEntry(table, esAll, [&](TEntryData* entry) { all.push_back(GetCellText(entry, column)); });
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
+    all = SortedDistinctTexts(std::move(all));
     QStringList texts(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()));
     all = {};
     texts.removeAll(QString());

@@ -267,7 +267,11 @@ void TMainFormViews::RunFilterSlices()
     FFilterSliceRunning = true;
     bool more = false;
     for (const TWhichTable table : {tbTable, tbExclude}) {
-        if (FFilterPasses[table == tbExclude].Active && !FilterSlice(table))
+        TFilterPass& pass = FFilterPasses[table == tbExclude];
+        // A pass that is to stop (the program is to end) stops before its slice.
+        if (pass.Active && pass.Progress && !pass.Progress->Report(int64_t(pass.Next), int64_t(pass.Entries.size())))
+            pass = TFilterPass();
+        if (pass.Active && !FilterSlice(table))
             more = true;
     }
     FFilterSliceRunning = false;
@@ -305,8 +309,13 @@ bool TMainFormViews::FilterSlice(TWhichTable table)
         FApplyingFilters = false;
     }
     if (pass.Next < pass.Entries.size()) {
-        if (pass.Progress)
-            pass.Progress->Report(int64_t(pass.Next), int64_t(pass.Entries.size()));
+        // A filter keeps nothing: when its display says to stop (the program
+        // is to end), the pass is dropped, and with it the display that held
+        // the program's end back.
+        if (pass.Progress && !pass.Progress->Report(int64_t(pass.Next), int64_t(pass.Entries.size()))) {
+            pass = TFilterPass();
+            return true;
+        }
         return false;
     }
     FinishFilterPass(table);

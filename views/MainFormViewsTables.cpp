@@ -511,6 +511,11 @@ public:
     using QObject::QObject;
     std::vector<PGridNode> Rows;
     uint64_t Changes = 0;
+    // The entries of Rows, beside them in the same order, while the document
+    // announces no change: a sort by another column reads the rows' entries
+    // without fetching each node first.
+    std::vector<const TEntryData*> Entries;
+    int64_t EntriesNotices = -1;
 
     // Each row's key of the column sorted last, beside Rows in the same
     // order, while the document announces no change: a click on the same
@@ -540,6 +545,11 @@ public:
     bool Holds(const TBaseGridTree& tree) const
     {
         return Changes == tree.SiblingOrderChanges() && Rows.size() == tree.RootNode()->ChildCount;
+    }
+    bool HoldsEntries(const TDocument& document) const
+    {
+        return Entries.size() == Rows.size() && EntriesNotices == document.NoticesSent() &&
+               document.ChangeDepth() == 0;
     }
     bool HoldsKeys(int column, TColumnType type, const TDocument& document, const TKeyReading& reading) const
     {
@@ -589,10 +599,15 @@ void SortByHeldKeys(TSortedRowsMemo& memo, TSortDirection direction)
     TBaseGridTree* tree = static_cast<TBaseGridTree*>(memo.parent());
     std::vector<PGridNode> sorted;
     std::vector<TSortRow> keyRows;
+    // The held keys are good only while the document announces no change:
+    // so are the held entries.
+    std::vector<const TEntryData*> entries;
+    const bool withEntries = memo.Entries.size() == memo.Rows.size();
     if (keys.Direction == direction) {
         // Sorted this way already: a stable sort leaves every row where it is.
         sorted = std::move(memo.Rows);
         keyRows = std::move(keys.Rows);
+        entries = std::move(memo.Entries);
     } else {
         const size_t count = keys.Rows.size();
         const std::vector<TSortRow>& held = keys.Rows;
@@ -601,18 +616,24 @@ void SortByHeldKeys(TSortedRowsMemo& memo, TSortDirection direction)
             uint32_t(count), valid, [&held](uint32_t a, uint32_t b) { return held[a].Value == held[b].Value; });
         sorted.reserve(count);
         keyRows.reserve(count);
+        if (withEntries)
+            entries.reserve(count);
         for (const uint32_t from : order) {
             sorted.push_back(memo.Rows[from]);
             keyRows.push_back(held[from]);
+            if (withEntries)
+                entries.push_back(memo.Entries[from]);
         }
     }
     memo.Rows.clear();
+    memo.Entries.clear();
     keys.Held = false;
     if (!tree->ReorderChildren(tree->RootNode(), sorted)) {
         tree->SortTree(keys.Column, direction);
         return;
     }
     memo.Rows = std::move(sorted);
+    memo.Entries = std::move(entries);
     memo.Changes = tree->SiblingOrderChanges();
     keys.Held = true;
     keys.Direction = direction;
@@ -644,7 +665,10 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
     // that nests them, or rows without an entry, are sorted by comparing rows.
     // One walk over the rows gathers their entries.
     std::vector<PGridNode> nodes;
+    std::vector<const TEntryData*> entries;
     if (memo.Holds(*tree)) {
+        if (memo.HoldsEntries(Document()))
+            entries = std::move(memo.Entries);
         nodes = std::move(memo.Rows);
     } else {
         nodes.reserve(root->ChildCount);
@@ -652,12 +676,16 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
             nodes.push_back(node);
     }
     memo.Rows.clear();
+    memo.Entries.clear();
     memo.Keys = {};
-    std::vector<const TEntryData*> entries;
-    entries.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (i + 32 < nodes.size())
+    if (entries.empty())
+        entries.reserve(nodes.size());
+    for (size_t i = entries.size(); i < nodes.size(); ++i) {
+        // A node's links and its data (the entry) lie on two lines of memory.
+        if (i + 32 < nodes.size()) {
             __builtin_prefetch(nodes[i + 32]);
+            __builtin_prefetch(nodes[i + 32]->Data());
+        }
         const PGridNode node = nodes[i];
         const TEntryData* entry = node->ChildCount == 0 ? EntryOfNode(tree, node) : nullptr;
         if (!entry) {
@@ -666,77 +694,103 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
         }
         entries.push_back(entry);
     }
-    std::vector<TSortRow> rows;
-    rows.reserve(root->ChildCount);
+    std::vector<TSortRow> rows(entries.size());
+    uint32_t rankCount = 0;
     {
         TWorkProgress work(TranslateText(QStringLiteral("Sort Column")), TWorkProgress::TKind::ToTheEnd);
+        const size_t count = entries.size();
+        // The entries and their cells lie anywhere in memory. Each pass below
+        // waits on one place per row, fetched some rows ahead of its turn, so
+        // that many rows are under way at once: a pass that went from an
+        // entry to its cells would wait on the entry first.
+        constexpr size_t Ahead = 64;
+        std::vector<const uint32_t*> slotPlaces(count);
+        for (size_t i = 0; i < count; ++i) {
+            // An entry's validity and its cells' count lie on two lines.
+            if (i + Ahead < count) {
+                __builtin_prefetch(entries[i + Ahead]);
+                __builtin_prefetch(reinterpret_cast<const char*>(entries[i + Ahead]) + 64);
+            }
+            const TEntryData* entry = entries[i];
+            TSortRow& row = rows[i];
+            row.Place = uint32_t(i);
+            row.Valid = IsEntryValid(entry);
+            slotPlaces[i] = column < entry->CellCount() ? entry->CellSlots() + column : nullptr;
+            TWorkProgress::Step(int64_t(i + 1), int64_t(count) * 2);
+        }
         // Cells that hold one text hold one slot of their table's texts: each
         // row is first keyed by the number of its slot among the column's
         // distinct slots, and each distinct text is read (or ranked) once.
-        const TCellTexts& cellTexts = CellTexts(table);
-        std::vector<uint32_t> rowSlots;
-        rowSlots.reserve(entries.size());
+        std::vector<uint32_t> rowSlots(count);
         uint32_t lastSlot = TCellTexts::NoText;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            // The entries lie anywhere in memory: each is fetched some rows
-            // ahead of its turn instead of being waited for in turn.
-            if (i + 32 < entries.size())
-                __builtin_prefetch(entries[i + 32]);
-            if (i + 16 < entries.size() && column < entries[i + 16]->CellCount())
-                __builtin_prefetch(entries[i + 16]->CellSlots() + column);
-            const TEntryData* entry = entries[i];
-            TSortRow& row = rows.emplace_back();
-            row.Place = uint32_t(rows.size() - 1);
-            row.Valid = IsEntryValid(entry);
-            const uint32_t slot = column < entry->CellCount() ? entry->CellSlot(column) : TCellTexts::NoText;
-            rowSlots.push_back(slot);
+        for (size_t i = 0; i < count; ++i) {
+            if (i + Ahead < count && slotPlaces[i + Ahead])
+                __builtin_prefetch(slotPlaces[i + Ahead]);
+            const uint32_t slot = slotPlaces[i] ? *slotPlaces[i] : TCellTexts::NoText;
+            rowSlots[i] = slot;
             lastSlot = std::max(lastSlot, slot);
-            TWorkProgress::Step(int64_t(rows.size()), int64_t(entries.size()) * 2);
         }
+        slotPlaces = {};
+        const TCellTexts& cellTexts = CellTexts(table);
         TDistinctSlots distinct(lastSlot);
-        for (size_t i = 0; i < rows.size(); ++i)
-            rows[i].Value = distinct.Number(rowSlots[i]);
-        rowSlots = {};
+        for (size_t i = 0; i < count; ++i)
+            rowSlots[i] = distinct.Number(rowSlots[i]);
         const std::vector<uint32_t>& distinctSlots = distinct.Slots();
-        std::vector<double> values(distinctSlots.size());
+        // Each distinct slot's rank: keys that compare equal share a rank, so
+        // that a stable sort by rank orders the rows as comparing their keys
+        // does.
+        std::vector<uint32_t> order(distinctSlots.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::vector<uint32_t> ranks(distinctSlots.size());
+        const auto rank = [&](auto less) {
+            std::sort(order.begin(), order.end(), less);
+            uint32_t next = 0;
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i > 0 && less(order[i - 1], order[i]))
+                    ++next;
+                ranks[order[i]] = next;
+            }
+            rankCount = order.empty() ? 0 : next + 1;
+        };
         if (byValue) {
-            // A plan's dates repeat: each distinct text is read once.
+            // A plan's dates repeat: each distinct text is read once. A text
+            // that is no date or number counts as 0.
+            std::vector<double> values(distinctSlots.size());
             const TDateTextMemo dates(*this);
             for (size_t d = 0; d < distinctSlots.size(); ++d) {
                 const QString& text = cellTexts.At(distinctSlots[d]);
-                // A text that is no date or number counts as 0.
                 values[d] = (type == TColumnType::Number ? CellNumber(text) : ReadCellDate(text)).value_or(0);
             }
+            rank([&values](uint32_t a, uint32_t b) { return values[a] < values[b]; });
         } else {
             // Texts ranked by the comparison that orders them: equal texts
-            // (case aside) share a rank, so a stable sort by rank orders the
-            // rows as comparing their texts does.
-            std::vector<uint32_t> order(distinctSlots.size());
-            std::iota(order.begin(), order.end(), 0u);
-            const auto compare = [&](uint32_t a, uint32_t b) {
-                return QString::compare(cellTexts.At(distinctSlots[a]), cellTexts.At(distinctSlots[b]), Qt::CaseInsensitive);
-            };
-            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return compare(a, b) < 0; });
-            double rank = 0;
-            for (size_t i = 0; i < order.size(); ++i) {
-                if (i > 0 && compare(order[i - 1], order[i]) != 0)
-                    ++rank;
-                values[order[i]] = rank;
-            }
+            // (case aside) share a rank.
+            rank([&](uint32_t a, uint32_t b) {
+                return QString::compare(cellTexts.At(distinctSlots[a]), cellTexts.At(distinctSlots[b]),
+                                        Qt::CaseInsensitive) < 0;
+            });
         }
-        for (size_t i = 0; i < rows.size(); ++i) {
-            rows[i].Value = values[size_t(rows[i].Value)];
-            TWorkProgress::Step(int64_t(entries.size() + i + 1), int64_t(entries.size()) * 2);
+        for (size_t i = 0; i < count; ++i) {
+            rows[i].Value = ranks[rowSlots[i]];
+            TWorkProgress::Step(int64_t(count + i + 1), int64_t(count) * 2);
         }
     }
     // The order of two rows: invalid rows first whichever way the column
-    // sorts, then by the key; equal rows keep their order.
-    const auto before = [ascending](const TSortRow& a, const TSortRow& b) {
-        if (a.Valid != b.Valid)
-            return !a.Valid;
-        return ascending ? a.Value < b.Value : a.Value > b.Value;
+    // sorts, then by the key; equal rows keep their order. The keys are
+    // ranks, few against the rows: the rows are counted into their places
+    // by key, in their order, which is a stable sort without a comparison.
+    const auto bucket = [ascending, rankCount](const TSortRow& row) {
+        const uint32_t key = uint32_t(row.Value);
+        return size_t(row.Valid ? rankCount : 0) + (ascending ? key : rankCount - 1 - key);
     };
-    std::stable_sort(rows.begin(), rows.end(), before);
+    std::vector<uint32_t> starts(size_t(rankCount) * 2 + 1, 0);
+    for (const TSortRow& row : rows)
+        ++starts[bucket(row) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<TSortRow> sortedRows(rows.size());
+    for (const TSortRow& row : rows)
+        sortedRows[starts[bucket(row)]++] = row;
+    rows = std::move(sortedRows);
     // The gathered nodes go to the tree in their new order: no second walk
     // of its chain.
     std::vector<PGridNode> sorted;
@@ -750,8 +804,12 @@ void TMainFormViews::SortByColumn(TWhichTable table, int column, TSortDirection 
     memo.Rows = std::move(sorted);
     memo.Changes = tree->SiblingOrderChanges();
     // Keys read inside a bracket of changes may be changed again before the
-    // bracket announces it.
+    // bracket announces it; so may the rows' entries.
     if (Document().ChangeDepth() == 0) {
+        memo.Entries.reserve(rows.size());
+        for (const TSortRow& row : rows)
+            memo.Entries.push_back(entries[row.Place]);
+        memo.EntriesNotices = notices;
         TSortedRowsMemo::TKeys& keys = memo.Keys;
         keys.Held = true;
         keys.Column = column;

@@ -13,6 +13,7 @@
 #include "document/MemIniFile.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
@@ -236,4 +237,89 @@ TEST_F(SolverSignalTest, SigtermDuringTheSolverEndsTheProgramWithThePlanAsBefore
         SCOPED_TRACE(scenario.toStdString());
         SigtermDuringTheSolver(scenario);
     }
+}
+
+// --- SIGTERM while a filter applies ----------------------------------------------------------------------
+//
+// A filter of the Tasks table goes on in slices from the event loop, its
+// progress showing; a signal that comes meanwhile ends the program in a
+// fraction of the time the filter takes (it changes nothing that is saved,
+// so it simply stops), not once every row has been filtered. The same
+// filter run whole in the same program over the same plan is the yardstick.
+
+namespace {
+
+// Tasks of the filter's plan: enough that filtering them runs for seconds.
+constexpr int FilterTasks = 1000000;
+
+class FilterSignalTest : public ::testing::Test
+{
+protected:
+    // The filter run to its end, and how long the program then takes to
+    // end by SIGTERM: it frees a plan of that size on its way out, which an
+    // answer during the filter costs as well.
+    static void SetUpTestSuite()
+    {
+        const QTemporaryDir work;
+        const QTemporaryDir temporary;
+        const QString plan = WritePlan(work, FilterTasks);
+        PutTasksOnTheResources(plan);
+        const QString hidden = work.filePath(QStringLiteral("hidden.txt"));
+        TDrivenProgram program(QStringLiteral("filter-whole"), plan, work.path(), temporary.path(), hidden);
+        ASSERT_TRUE(program.Reached()) << "the program never ran the filter";
+        const std::optional<qint64> whole = program.Told("Filter");
+        ASSERT_TRUE(whole) << "the whole filter was not timed";
+        Whole = *whole;
+        QElapsedTimer answer;
+        answer.start();
+        ASSERT_TRUE(program.EndsBySigterm());
+        Idle = answer.elapsed();
+        WholeHidden = HiddenIn(hidden);
+        std::cout << "[ measured ] the filter of " << FilterTasks << " tasks runs " << Whole << " ms, hides "
+                  << WholeHidden << " of them; SIGTERM after it answered in " << Idle << " ms\n";
+        ASSERT_GT(WholeHidden, 0);
+    }
+
+    // The rows the program had hidden when it quit; -1 when it did not tell.
+    static int HiddenIn(const QString& file)
+    {
+        QFile in(file);
+        bool ok = false;
+        const int hidden = in.open(QIODevice::ReadOnly) ? in.readAll().toInt(&ok) : -1;
+        return ok ? hidden : -1;
+    }
+
+    static inline qint64 Whole = 0;
+    static inline qint64 Idle = 0;
+    static inline int WholeHidden = 0;
+};
+
+} // namespace
+
+TEST_F(FilterSignalTest, SigtermWhileAFilterAppliesEndsTheProgramBeforeTheFilterDoes)
+{
+    const QTemporaryDir work;
+    const QTemporaryDir temporary;
+    const QString plan = WritePlan(work, FilterTasks);
+    PutTasksOnTheResources(plan);
+    const QByteArray before = BytesOf(plan);
+    const QString hidden = work.filePath(QStringLiteral("hidden.txt"));
+    TDrivenProgram program(QStringLiteral("filter"), plan, work.path(), temporary.path(), hidden);
+    ASSERT_TRUE(program.Reached()) << "the program never reached the filter";
+    QElapsedTimer answer;
+    answer.start();
+    EXPECT_TRUE(program.EndsBySigterm());
+    const qint64 answered = answer.elapsed();
+    std::cout << "[ measured ] SIGTERM during the filter answered in " << answered << " ms\n";
+    // Within the time ending takes when idle, and the two seconds a quit by
+    // signal may take; the filter runs about that long itself here, so what
+    // the program had done when it quit is what shows that it stopped,
+    // whatever the machine's load: part of the filter, not all of it.
+    EXPECT_LT(answered, Idle + 2000) << "the signal waited for the filter";
+    const int hiddenAtTheEnd = HiddenIn(hidden);
+    EXPECT_GE(hiddenAtTheEnd, 0) << "the program did not tell what it had hidden";
+    EXPECT_LT(hiddenAtTheEnd, WholeHidden) << "the filter ran to its end";
+    EXPECT_FALSE(QFileInfo::exists(plan + u'~')) << "the lock is released";
+    EXPECT_EQ(FilesIn(work.path(), QStringLiteral("*.tmp.*")), QStringList()) << "no file half written";
+    EXPECT_EQ(BytesOf(plan), before) << "a filter changes nothing that is saved";
 }

@@ -9,15 +9,20 @@
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
 #include "app/ProgressWindow.h"
+#include "components/AutocompletingEdit.h"
 #include "document/MessageBox.h"
+#include "views/FilterPopup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -246,6 +251,77 @@ void PlaySolver(TMainForm& window)
     });
 }
 
+// --- A filter over a big plan -----------------------------------------------------------------------------
+
+// The order column's text filter set in its popup as a person does it: the
+// popup opened from the column's command, the text choice checked, the text
+// typed in and Enter pressed.
+void ChooseOrderFilter(TMainForm& window, const QString& text)
+{
+    window.FilterColumnCommand(window.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle));
+    TFilterPopup* popup = window.FilterPopup();
+    if (!popup) {
+        std::fputs("no filter popup\n", stderr);
+        return;
+    }
+    popup->RadioButton(0)->setChecked(true);
+    popup->RadioButtonClick();
+    popup->TextEdit()->setText(text);
+    popup->TextEdit()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(popup->TextEdit(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(popup->TextEdit(), &release);
+}
+
+// Runs `then` once the filters have been applied to every row.
+void WhenFiltered(TMainForm& window, std::function<void()> then)
+{
+    QTimer::singleShot(5, &window, [&window, then] {
+        if (window.FilterPending())
+            WhenFiltered(window, then);
+        else
+            then();
+    });
+}
+
+// A text filter on the order column set once the plan has settled; its rows
+// are filtered from the event loop. "filter" tells "reached" at once, while
+// they are filtered, and the test ends the program by its signal. For
+// "filter-whole" the filter runs to its end, timed from the Enter on, on a
+// line "Filter <milliseconds>" (the yardstick), and "reached" goes out then.
+// Either way the rows hidden when the program quits go to `file`.
+void PlayFilter(TMainForm& window, bool whole, const QString& file)
+{
+    // How many rows the filter had hidden when the program ended, written
+    // to the scenario's file as it quits.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [&window, file] {
+        int hidden = 0;
+        window.ForEachEntry(tbTable, esFiltered, [&hidden](TEntryData*) { ++hidden; });
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray::number(hidden));
+    });
+    WhenSettled(window, [&window, whole] {
+        ChooseOrderFilter(window, QStringLiteral("*1*"));
+        if (!window.FilterPending()) {
+            std::fputs("the filter was done at once\n", stderr);
+            return;
+        }
+        if (!whole) {
+            std::fputs("reached\n", stdout);
+            std::fflush(stdout);
+            return;
+        }
+        static QElapsedTimer filtering;
+        filtering.start();
+        WhenFiltered(window, [] {
+            std::printf("Filter %lld\nreached\n", filtering.elapsed());
+            std::fflush(stdout);
+        });
+    });
+}
+
 void Play(TMainForm& window)
 {
     // The progress of long work shows at once: the work is surely still
@@ -297,6 +373,9 @@ void Play(TMainForm& window)
         return;
     } else if (scenario == "solve-push") {
         WhenSettled(window, [&window] { TriggerReached(window, QStringLiteral("Solve Interleaving")); });
+        return;
+    } else if (scenario == "filter" || scenario == "filter-whole") {
+        PlayFilter(window, scenario == "filter-whole", file);
         return;
     } else if (scenario == "undo" || scenario == "undo-saved" || scenario == "undo-setup") {
         PlayReplay(window, scenario);
