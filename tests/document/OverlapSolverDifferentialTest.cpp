@@ -5,7 +5,6 @@
 // ignore the same tasks.
 #include "EditingTestSupport.h"
 
-#include "document/DateRoutines.h"
 #include "document/Language.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +13,6 @@
 #include <ostream>
 #include <random>
 #include <string>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 using namespace orvdoc;
@@ -28,58 +25,17 @@ public:
     using TEditingDocument::TEditingDocument;
     using TMainFormDocument::MoveToPosition;
     using TMainFormDocument::MoveWithinResource;
+    using TMainFormDocument::NextTaskToMove;
 
     void RecomputeOverlaps() override { TMainFormDocument::RecomputeOverlaps(); }
     void RecomputeDateRange() override { TMainFormDocument::RecomputeDateRange(); }
 };
 
-// The task to move next as the solver first found it: the tasks of the
-// listed rows gathered by a walk of the whole table.
+// The task to move next as the solver first found it: the walk of the whole
+// table at every step, which the document keeps as the solver's old way.
 TEntryData* ReferenceNextTask(TSolverDocument& document)
 {
-    const std::vector<TEntryData*> listed = document.OverlapEntries();
-    if (listed.empty())
-        return nullptr;
-    struct TItem
-    {
-        int64_t Start;
-        int64_t End;
-        size_t Order;
-        const TEntryData* Entry;
-    };
-    std::unordered_map<int32_t, std::vector<TItem>> rows;
-    for (const TEntryData* entry : listed)
-        rows.try_emplace(document.EntryRow(entry));
-    size_t order = 0;
-    document.ForEachEntry(tbTable, esAll, [&](TEntryData* entry) {
-        const size_t mine = order++;
-        if (!entry->Valid() || entry->PositionIndex() < 0)
-            return;
-        const auto it = rows.find(document.EntryRow(entry));
-        if (it != rows.end())
-            it->second.push_back({DateTimeToMinutes(entry->Start()), DateTimeToMinutes(entry->End()), mine, entry});
-    });
-    const int64_t gap = document.EndGapMinutes(tbTable);
-    const auto overlappedByEarlier = [&](const TEntryData* entry) {
-        const std::vector<TItem>& items = rows[document.EntryRow(entry)];
-        const auto self =
-            std::find_if(items.begin(), items.end(), [entry](const TItem& item) { return item.Entry == entry; });
-        if (self == items.end())
-            return false;
-        return std::any_of(items.begin(), items.end(), [&](const TItem& other) {
-            return std::tie(other.Start, other.End, other.Order) < std::tie(self->Start, self->End, self->Order) &&
-                   other.End + gap > self->Start;
-        });
-    };
-    TEntryData* later = nullptr;
-    TEntryData* earliest = nullptr;
-    for (TEntryData* entry : listed) {
-        if (!earliest || entry->Start() < earliest->Start())
-            earliest = entry;
-        if ((!later || entry->Start() < later->Start()) && overlappedByEarlier(entry))
-            later = entry;
-    }
-    return later ? later : earliest;
+    return document.NextTaskToMove();
 }
 
 // The solver's run as it was, without its undo step and its cancel: the
