@@ -187,6 +187,64 @@ void BM_ChartScale_MoveABarOneDayAndSettle(benchmark::State& state)
 BENCHMARK(BM_ChartScale_MoveABarOneDayAndSettle)->Apply(ScaleSizes);
 BENCHMARK(BM_ChartScale_MoveABarOneDay)->Apply(ScaleSizes);
 
+// A task drawn on the first row at the plan's start, selected, and removed
+// again by Undo, the chart painted after each: adding or removing one task
+// should cost what shows, not what the plan holds. Settled, each step is
+// followed by the window's idle work, as after a move.
+void AddATaskAndUndo(benchmark::State& state, bool settled)
+{
+    TScaleViews& v = Plan(state);
+    TEntryData* first = v.FindFirstEntryOfPosition(0);
+    if (!first) {
+        state.SkipWithError("no bar on the first row");
+        return;
+    }
+    const double start = v.EntryStart(first);
+    v.OverlappingTimerTimer();
+    v.IdleTimerTimer();
+    PaintChart(v);
+    const int before = v.GetEntryCount(tbTable);
+    TBaseGridTree* tree = v.TreeOfTable(tbTable);
+    const auto settle = [&] {
+        if (settled) {
+            v.OverlappingTimerTimer();
+            v.IdleTimerTimer();
+        }
+        PaintChart(v);
+    };
+    for (auto _ : state) {
+        {
+            TMainFormDocument::TUndoGroupGuard group(v);
+            TEntryData* entry = v.AddEntry(v.NextEntryId(), tbTable, eoLocal, start, 480, 0);
+            if (!entry) {
+                state.SkipWithError("the task was not added");
+                break;
+            }
+            tree->SetFocusedNode(entry->Node());
+            tree->ClearSelection();
+            tree->SetSelected(entry->Node(), true);
+        }
+        settle();
+        v.UndoRedo().Undo();
+        settle();
+    }
+    if (v.GetEntryCount(tbTable) != before)
+        state.SkipWithError("Undo did not remove the task");
+    Count(state, v);
+}
+
+void BM_ChartScale_AddATaskAndUndo(benchmark::State& state)
+{
+    AddATaskAndUndo(state, false);
+}
+
+void BM_ChartScale_AddATaskAndUndoAndSettle(benchmark::State& state)
+{
+    AddATaskAndUndo(state, true);
+}
+BENCHMARK(BM_ChartScale_AddATaskAndUndo)->Apply(ScaleSizes);
+BENCHMARK(BM_ChartScale_AddATaskAndUndoAndSettle)->Apply(ScaleSizes);
+
 // A thousand tasks spread over the plan (every n-th of the tree) moved a day
 // in one undo group, then that group undone: Undo brings back what a thousand
 // entries were, and may grow with the plan, within twice a plain stable sort

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <tuple>
 
 // --- Holidays ------------------------------------------------------------------------------------------------
@@ -934,10 +935,8 @@ void TMainFormDocument::DetectOverlapsOfWholePlan()
     // Each id once, sorted, for the membership test and the re-layout.
     FOverlapIds = SortedUnique(FOverlapList);
     std::vector<int32_t> changed;
-    if (hadOverlaps == !FOverlapList.empty()) {
-        std::set_symmetric_difference(before.begin(), before.end(), FOverlapIds.begin(), FOverlapIds.end(),
-                                      std::back_inserter(changed));
-    }
+    std::set_symmetric_difference(before.begin(), before.end(), FOverlapIds.begin(), FOverlapIds.end(),
+                                  std::back_inserter(changed));
     RelayoutOverlapChanges(hadOverlaps, changed);
 }
 
@@ -1044,24 +1043,29 @@ bool TMainFormDocument::DetectOverlapsOfTouchedRows()
         FOverlapIds.clear();
         std::set_union(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(FOverlapIds));
     }
-    std::vector<int32_t> changed;
-    if (hadOverlaps == !FOverlapList.empty()) {
-        changed = std::move(removed);
-        changed.insert(changed.end(), added.begin(), added.end());
-    }
+    std::vector<int32_t> changed = std::move(removed);
+    changed.insert(changed.end(), added.begin(), added.end());
     RelayoutOverlapChanges(hadOverlaps, changed);
     return true;
 }
 
 void TMainFormDocument::RelayoutOverlapChanges(bool hadOverlaps, const std::vector<int32_t>& changed)
 {
+    // The first overlap, or the last one gone, changes the colour of every
+    // task's bar: the charts are drawn anew, whole, from fresh pictures.
+    // Nothing else of a row changes, so the tables need no more than below.
     if (hadOverlaps != !FOverlapList.empty()) {
-        const TTreesUpdateGuard repaint(*this);
-        ForEachEntry(tbTable, esAll, [this](TEntryData* entry) { RelayoutEntry(entry); });
-        return;
+        AllBarsStale();
+        InvalidateTimeCharts(false);
     }
     // Only the bars that began or ceased to overlap look different: in a
-    // plan where many overlap, one moved bar changes a few of them.
+    // plan where many overlap, one moved bar changes a few of them, and
+    // only their rows in the table change colour. Many at once repaint the
+    // tables once rather than looking for each row on screen.
+    constexpr size_t ManyRows = 64;
+    std::optional<TTreesUpdateGuard> repaint;
+    if (changed.size() > ManyRows)
+        repaint.emplace(*this);
     for (int32_t id : changed) {
         if (TEntryData* entry = FindEntryById(id))
             RelayoutEntry(entry);

@@ -216,7 +216,6 @@ void TMainFormDocument::RequestRowMapRebuild(bool deferred)
 void TMainFormDocument::RebuildRowMap()
 {
     TDocument::TChangeBracket changes(*FDocument);
-    FDocument->NoteRowsChanged();
     TPositionList shown = FGroupPositionsUnfiltered;
     if (FHideEmptyResources || FHideEmptyMultiRowResources) {
         QSet<QString> usedTexts;
@@ -239,10 +238,14 @@ void TMainFormDocument::RebuildRowMap()
     // A group never shows no row.
     if (shown.Count() == 0)
         shown = FGroupPositionsUnfiltered;
-    const bool same = shown == FGroupPositions;
-    FGroupPositions = std::move(shown);
-    if (same)
+    // A position set on an entry asks for this rebuild; when the rows shown
+    // stay as they are, nothing that follows rows has to look again (a
+    // notice of rows makes the overlap check and the date range read the
+    // whole plan).
+    if (shown == FGroupPositions)
         return;
+    FDocument->NoteRowsChanged();
+    FGroupPositions = std::move(shown);
     ++FGroupPositionsEpoch;
     RebuildPositionRows();
     UpdateScrollBars(3);

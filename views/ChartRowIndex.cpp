@@ -66,6 +66,26 @@ size_t TChartRowIndex::Count() const
     return FTables[tbTable].FiledAt.size() + FTables[tbExclude].FiledAt.size();
 }
 
+std::optional<size_t> TChartRowIndex::CountByPosition(TWhichTable table,
+                                                      const std::function<bool(int32_t position)>& counted)
+{
+    if (table > tbExclude || FDocument.Document().ChangeDepth() > 0)
+        return std::nullopt;
+    if (FStale)
+        Rebuild();
+    const TTableIndex& index = FTables[table];
+    size_t count = 0;
+    for (size_t p = 0; p < index.ByPosition.size(); ++p) {
+        if (!index.ByPosition[p].Entries.empty() && counted(int32_t(p)))
+            count += index.ByPosition[p].Entries.size();
+    }
+    if (counted(UnassignedPosition))
+        count += index.Unassigned;
+    if (counted(-1))
+        count += index.Elsewhere.Entries.size() - index.Unassigned;
+    return count;
+}
+
 int32_t TChartRowIndex::PositionOf(const TEntryData* entry) const
 {
     // Positions are few (each costs a chart row); an index beyond any the
@@ -89,9 +109,10 @@ void TChartRowIndex::File(TEntryData* entry)
         return;
     TTableIndex& index = FTables[entry->Table()];
     const int32_t position = PositionOf(entry);
+    const bool unassigned = entry->PositionIndex() == UnassignedPosition;
     auto [at, added] = index.FiledAt.try_emplace(entry);
     if (!added) {
-        if (at->second.Position == position) {
+        if (at->second.Position == position && at->second.Unassigned == unassigned) {
             // Its dates may have moved: it is put in its place again.
             TRowList& list = ListOf(index, position);
             if (list.Sorted)
@@ -104,7 +125,9 @@ void TChartRowIndex::File(TEntryData* entry)
         at = index.FiledAt.try_emplace(entry).first;
     }
     TFiled& filed = at->second;
-    filed = TFiled{entry, position, false, FromOf(entry)};
+    filed = TFiled{entry, position, false, FromOf(entry), unassigned};
+    if (unassigned)
+        ++index.Unassigned;
     TRowList& list = ListOf(index, position);
     list.Entries.push_back(entry);
     if (list.Sorted) {
@@ -137,6 +160,8 @@ void TChartRowIndex::Unfile(const TEntryData* entry)
         // one already is to be.
         if (list.Sorted)
             MarkStale(list, at->second);
+        if (at->second.Unassigned)
+            --index.Unassigned;
         index.FiledAt.erase(at);
         return;
     }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -61,6 +62,12 @@ public:
                             double lastDay = std::numeric_limits<double>::infinity());
     // The entries the index holds, of both tables.
     size_t Count() const;
+    // How many entries of the table lie at the positions `counted` accepts:
+    // each position index filed, UnassignedPosition for the entries that
+    // have none ("*"), -1 for those whose position is not known. It costs
+    // the positions, not the entries. Nothing while the document is in the
+    // middle of changes: the index learns of them once they are done.
+    std::optional<size_t> CountByPosition(TWhichTable table, const std::function<bool(int32_t position)>& counted);
     // The entries of a position (-1: those without one) as a query finds
     // them: those placed by date in their order, and those every query
     // names, by address.
@@ -115,12 +122,16 @@ private:
         int32_t Position = -1;
         bool Stale = false;
         double From = 0;
+        // Filed Elsewhere as an entry without a position ("*").
+        bool Unassigned = false;
     };
     struct TTableIndex
     {
         // Per position index; Elsewhere holds every entry without a known position.
         std::vector<TRowList> ByPosition;
         TRowList Elsewhere;
+        // Of Elsewhere, the entries without a position.
+        size_t Unassigned = 0;
         std::unordered_map<const TEntryData*, TFiled> FiledAt;
     };
 

@@ -222,6 +222,12 @@ int TMainFormViews::GetTableTotal(TWhichTable table) const
 
 int TMainFormViews::GetVisibleEntryCount(TWhichTable table) const
 {
+    // Each entry is a row of its table: while every row is a child of the
+    // root, the rows shown are the entries no filter hides, and the tree
+    // keeps their count. The counts follow every added or removed entry.
+    if (const TDocumentGridTree* tree = TreeOfTable(table);
+        tree && tree->RootNodeCount() == tree->TotalCountNoInit())
+        return int(tree->VisibleCount());
     int count = 0;
     const_cast<TMainFormViews*>(this)->ForEachEntry(table, esAll, [&](TEntryData* entry) {
         if (!IsEntryHidden(entry))
@@ -232,6 +238,16 @@ int TMainFormViews::GetVisibleEntryCount(TWhichTable table) const
 
 int TMainFormViews::GetGroupEntryCount(TWhichTable table) const
 {
+    // An entry is in the group when its position has a row there, or when
+    // it has no position ("*"); the chart's index knows how many entries
+    // each position holds.
+    const std::vector<int32_t>& rows = PositionRows();
+    const std::optional<size_t> inGroup =
+        const_cast<TMainFormViews*>(this)->FRowIndex.CountByPosition(table, [&rows](int32_t p) {
+            return p == UnassignedPosition || (p >= 0 && size_t(p) < rows.size() && rows[size_t(p)] >= 0);
+        });
+    if (inGroup)
+        return int(*inGroup);
     int outside = 0;
     const_cast<TMainFormViews*>(this)->ForEachEntry(table, esAll, [&](TEntryData* entry) {
         const int32_t row = EntryRow(entry);

@@ -517,3 +517,41 @@ TEST(KeptRangeAndOverlaps, AKeptRowFollowsTheTablesOrderAndUnnamedChanges)
 }
 
 } // namespace
+
+// A task added, moved to another resource or taken back by Undo sets a
+// position, which asks for the rows shown to be mapped again. When they
+// stay as they are, the overlap check and the date span still look at the
+// touched resources alone, as after any other edit.
+TEST(KeptRangeAndOverlaps, ARowMapThatStaysKeepsTheTouchedRowsNamed)
+{
+    KeptDocument doc(false);
+    TPartsDocument& d = doc.Document;
+    const double monday = Day(2024, 5, 6);
+    for (int i = 0; i < 8; ++i)
+        d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday + 3 * i, 960, i % 4);
+    doc.SettleWholly();
+    const int32_t saw = 3;
+    const auto afterIdleTick = [&](const char* what) {
+        // The idle tick maps the rows and fits the range; the overlap check
+        // waits for its own timer.
+        d.IdleTimerTimer();
+        const TPositionEntries::TTaken taken = d.PositionEntries().Take(TPositionEntries::puOverlaps);
+        EXPECT_FALSE(taken.All) << what;
+        EXPECT_NE(std::find(taken.Positions.begin(), taken.Positions.end(), saw), taken.Positions.end()) << what;
+        EXPECT_EQ(doc.Settle(), doc.SettleWholly()) << what;
+    };
+    TEntryData* added = nullptr;
+    {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        added = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday + 1, 960, saw);
+    }
+    ASSERT_NE(added, nullptr);
+    afterIdleTick("a task added");
+    {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        d.SetEntryPosition(added, 0);
+    }
+    afterIdleTick("a task moved away");
+    d.UndoRedo().Undo();
+    afterIdleTick("the move undone");
+}

@@ -193,6 +193,73 @@ TEST_F(ChartRowIndexTest, AgreesWithAWalkThroughRandomEditsUndoAndRedo)
     }
 }
 
+// The status bar's counts of the group's and the filtered entries are read
+// from the index and the tree, not from a walk: they must equal one, for
+// entries on a resource of the group or not, without one ("*"), with one
+// that is not known, hidden by a filter or not, in either table.
+::testing::AssertionResult CountsAgreeWithAWalk(TTestViews& views)
+{
+    for (const TWhichTable table : {tbTable, tbExclude}) {
+        int inGroup = 0;
+        int shown = 0;
+        views.ForEachEntry(table, esAll, [&](TEntryData* entry) {
+            const int32_t row = views.EntryRow(entry);
+            if (row >= 0 || row == UnassignedPosition)
+                ++inGroup;
+            if (!views.IsEntryHidden(entry))
+                ++shown;
+        });
+        if (views.GetGroupEntryCount(table) != inGroup || views.GetVisibleEntryCount(table) != shown)
+            return ::testing::AssertionFailure()
+                   << "table " << int(table) << ": in the group " << views.GetGroupEntryCount(table) << " for "
+                   << inGroup << ", filtered " << views.GetVisibleEntryCount(table) << " for " << shown;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ChartRowIndexTest, TheStatusCountsAgreeWithAWalkInEveryGroupAndFilter)
+{
+    TCommaText members;
+    members.Add(Views.GetColumnItems(tbTable, Position).Strings(1));
+    members.Add(Views.GetColumnItems(tbTable, Position).Strings(3));
+    Views.AddResourceGroup(QStringLiteral("Some"), members.GetCommaText());
+    const int start = Views.ColumnOfRole(tbTable, TColumnRole::Start);
+    ASSERT_TRUE(CountsAgreeWithAWalk(Views));
+    for (int step = 0; step < 240; ++step) {
+        switch (step % 40) {
+        case 10:
+            Views.SetGroupTabIndex(1);
+            Views.TabControl1Change(nullptr);
+            break;
+        case 20: {
+            TFilterParams filter;
+            filter.Kind = fkDate;
+            filter.Mode = fmFromTo;
+            filter.Value1 = Views.DateTimeToCellText(Day(2026, 3, 10));
+            filter.Value2 = Views.DateTimeToCellText(Day(2026, 4, 10));
+            Views.SetColumnFilter(tbTable, start, filter);
+            break;
+        }
+        case 30:
+            Views.SetGroupTabIndex(0);
+            Views.TabControl1Change(nullptr);
+            Views.SetColumnFilter(tbTable, start, TFilterParams());
+            break;
+        default:
+            if (Pick(6) > 0) {
+                Change();
+            } else if (TEntryData* entry = AnyEntry()) {
+                // A position no resource has, or none at all.
+                const TWhichTable table = entry->Table();
+                Views.SetCellText(entry, Views.ColumnOfRole(table, TColumnRole::Position),
+                                  Pick(2) == 0 ? QStringLiteral("Nobody") : QStringLiteral("*"), eoLocal);
+            }
+            break;
+        }
+        ASSERT_TRUE(CountsAgreeWithAWalk(Views)) << "after step " << step;
+    }
+}
+
 TEST_F(ChartRowIndexTest, AgreesAfterAnotherGroupAndAResourceWithOneMoreRow)
 {
     // Machine 1 (one row) and Machine 3 (two rows).

@@ -180,6 +180,38 @@ TEST_F(TimeChartRenderTest, WithoutOverlapsTasksKeepTheirStateColours)
     EXPECT_EQ(PixelColor(grey, X(Day(2026, 3, 9)) + 3, RowY(2, 3)), 0x808080);
 }
 
+// With the first overlap of a plan every task's bar turns grey or red, and
+// with the last one gone every bar shows its state's colour again: also a
+// bar far from the change, whose picture was drawn before it.
+TEST_F(TimeChartRenderTest, TheFirstOverlapAndTheLastOneGoneRecolourEveryBar)
+{
+    Views.DeleteEntry(C, eoQuiet);
+    Views.DetectOverlaps();
+    ASSERT_TRUE(Views.OverlapList().empty());
+    const QPoint a(X(Day(2026, 3, 2)) + 3, RowY(0, 10));
+    const QPoint b(X(Day(2026, 3, 3)) + 3, RowY(1, 10));
+    const QImage before = Grab(QStringLiteral("time-chart-before-first-overlap.png"));
+    ASSERT_EQ(PixelColor(before, a.x(), a.y()), 0x00C000);
+    ASSERT_EQ(PixelColor(before, b.x(), b.y()), 0x00C000);
+
+    {
+        TMainFormDocument::TUndoGroupGuard group(Views);
+        Views.AddEntry(Views.NextEntryId(), tbTable, eoLocal, Day(2026, 3, 3), 480, 0);
+    }
+    Views.DetectOverlaps();
+    ASSERT_FALSE(Views.OverlapList().empty());
+    const QImage overlapping = Grab(QStringLiteral("time-chart-first-overlap.png"));
+    EXPECT_EQ(PixelColor(overlapping, a.x(), a.y()), OverlapRed);
+    EXPECT_EQ(PixelColor(overlapping, b.x(), b.y()), NotOverlapping);
+
+    Views.UndoRedo().Undo();
+    Views.DetectOverlaps();
+    ASSERT_TRUE(Views.OverlapList().empty());
+    const QImage after = Grab(QStringLiteral("time-chart-last-overlap-gone.png"));
+    EXPECT_EQ(PixelColor(after, a.x(), a.y()), 0x00C000);
+    EXPECT_EQ(PixelColor(after, b.x(), b.y()), 0x00C000);
+}
+
 TEST_F(TimeChartRenderTest, OnOtherCanvasesTodayIsItsPlainColourAndTheHeaderSitsAbove)
 {
     // A page or picture: premultiplied pixels allow no raster operation.
