@@ -213,6 +213,51 @@ bool TBaseGridTree::HasImage(PGridNode node, TVTImageKind kind, TColumnIndex col
     return DoGetImageIndex(node, kind, column, ghosted) > -1;
 }
 
+namespace {
+
+// The height of the rows shown, the hidden root's own left out.
+int64_t ShownHeight(const TBaseGridTree& tree)
+{
+    return int64_t(tree.RootNode()->TotalHeight) - tree.RootNode()->NodeHeight;
+}
+
+// With stored heights, rows in their plain order and no filtered rows shown,
+// the shown rows end at the height the root keeps of them, and walking up
+// from the last one meets the same rows as walking down.
+bool WalksFromTheEnd(bool variable, bool childrenAbove, bool showHidden)
+{
+    return !variable && !childrenAbove && !showHidden;
+}
+
+// Finds the row at `position` in the lower half of the rows from the last
+// one up (none, with `top` at the end of the rows, for a position past them:
+// a client area scrolled to the end, or of no height). False when the
+// position lies in the upper half.
+bool FromTheEnd(TBaseGridTree& tree, bool variable, bool childrenAbove, bool showHidden, int64_t position,
+                PGridNode& node, int64_t& top)
+{
+    const int64_t shown = ShownHeight(tree);
+    if (!WalksFromTheEnd(variable, childrenAbove, showHidden) || position < shown / 2)
+        return false;
+    int64_t bottom = shown;
+    node = nullptr;
+    top = shown;
+    if (position >= shown)
+        return true;
+    for (PGridNode run = tree.GetLastVisibleNoInit(nullptr, true); run;
+         run = tree.GetPreviousVisibleNoInit(run, true)) {
+        bottom -= run->NodeHeight;
+        if (bottom <= position) {
+            node = run;
+            top = bottom;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 // --- Node at a position --------------------------------------------------------------------------
 
 PGridNode TBaseGridTree::GetNodeAt(int, int y, bool relative, int& nodeTop)
@@ -278,13 +323,19 @@ PGridNode TBaseGridTree::WalkToPosition(int64_t position, int64_t& top)
             run = markTop;
         }
     }
-    if (!node) {
-        node = GetFirstVisibleNoInit(nullptr, true);
-        run = 0;
-    }
     const bool variable = FOptions->MiscOptions() & toVariableNodeHeight;
     const bool childrenAbove = FOptions->PaintOptions() & toChildrenAbove;
     const bool showHidden = FOptions->PaintOptions() & toShowHiddenNodes;
+    if (!node) {
+        // Nothing to start from nearer than an end of the rows: the lower
+        // half is walked from the last row up (a row just added at the end,
+        // a list scrolled to its end), so that it costs the rows below, and
+        // a place past the rows costs nothing.
+        if (FromTheEnd(*this, variable, childrenAbove, showHidden, position, node, top))
+            return node;
+        node = GetFirstVisibleNoInit(nullptr, true);
+        run = 0;
+    }
     while (node) {
         const int64_t height = variable ? NodeHeight(node) : node->NodeHeight;
         if (run + height > position)
@@ -529,6 +580,22 @@ QRect TBaseGridTree::GetDisplayRect(PGridNode node, TColumnIndex column, bool te
         top = cacheTop;
         for (PGridNode run = start; run && run != node; run = GetNextVisibleNoInit(run, true))
             top += NodeHeight(run);
+    } else if (WalksFromTheEnd(FOptions->MiscOptions() & toVariableNodeHeight,
+                               FOptions->PaintOptions() & toChildrenAbove,
+                               FOptions->PaintOptions() & toShowHiddenNodes)) {
+        // Up and down at once: whichever end is met first tells the top, so
+        // a row near the end (one just added) costs the rows below it.
+        int64_t above = 0;
+        int64_t below = 0;
+        PGridNode up = GetPreviousVisibleNoInit(node, true);
+        PGridNode down = GetNextVisibleNoInit(node, true);
+        while (up && down) {
+            above += up->NodeHeight;
+            below += down->NodeHeight;
+            up = GetPreviousVisibleNoInit(up, true);
+            down = GetNextVisibleNoInit(down, true);
+        }
+        top = up ? ShownHeight(*this) - below - node->NodeHeight : above;
     } else {
         for (PGridNode run = GetPreviousVisibleNoInit(node, true); run; run = GetPreviousVisibleNoInit(run, true))
             top += NodeHeight(run);

@@ -175,6 +175,73 @@ TEST(Geometry, NodeAtAndDisplayRectAgreeWithBruteForceWithAndWithoutCache)
     }
 }
 
+// Without a cache a row is found from whichever end lies nearer: the rows
+// from the last one up must be the rows from the first one down, whatever
+// lies between (hidden rows, rows of a height of their own, expanded and
+// collapsed children), for every place in the rows and for every row.
+TEST(Geometry, NodeAtAndDisplayRectFromEitherEndAgreeWithBruteForce)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Hidden;
+        bool Children;
+        bool ChildrenAbove;
+    };
+    const Case cases[] = {
+        {"plain rows", false, false, false},
+        {"hidden rows", true, false, false},
+        {"expanded and collapsed children", false, true, false},
+        {"hidden rows and children", true, true, false},
+        {"children above their parents", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GeometryTree tree;
+        if (c.ChildrenAbove)
+            tree.TreeOptions().SetPaintOptions(tree.TreeOptions().PaintOptions() | toChildrenAbove);
+        std::mt19937 rng(91);
+        tree.SetRootNodeCount(600);
+        std::vector<PGridNode> rows;
+        for (PGridNode n = tree.GetFirstNoInit(); n; n = n->NextSibling)
+            rows.push_back(n);
+        for (PGridNode n : rows) {
+            if (rng() % 4 == 0)
+                tree.SetNodeHeight(n, static_cast<uint16_t>(1 + rng() % 30));
+            if (c.Children && rng() % 25 == 0) {
+                tree.SetChildCount(n, 1 + rng() % 4);
+                tree.SetExpanded(n, rng() % 2 == 0);
+            }
+            if (c.Hidden && rng() % 6 == 0)
+                tree.SetIsVisible(n, false);
+        }
+        // The last row itself hidden: the walk up starts at the last one shown.
+        tree.SetIsVisible(rows.back(), false);
+        ASSERT_FALSE(tree.InState(tsUseCache));
+        const int total = BruteTop(tree, nullptr);
+        for (int y = 0; y < total + 20; y += 3) {
+            int top = -1;
+            PGridNode node = tree.GetNodeAt(0, y, false, top);
+            ASSERT_EQ(node, BruteNodeAt(tree, y)) << y;
+            if (node)
+                ASSERT_EQ(top, BruteTop(tree, node)) << y;
+        }
+        // The rows on screen, scrolled anywhere: the top row is found first.
+        for (int scrolled = 0; scrolled <= tree.verticalScrollBar()->maximum(); scrolled += 97) {
+            tree.verticalScrollBar()->setValue(scrolled);
+            for (int y = 0; y < tree.ClientHeight(); y += 5) {
+                int top = -1;
+                PGridNode node = tree.GetNodeAt(0, y, true, top);
+                ASSERT_EQ(node, BruteNodeAt(tree, y - tree.OffsetY())) << scrolled << " " << y;
+                if (node)
+                    ASSERT_EQ(top, BruteTop(tree, node) + tree.OffsetY()) << scrolled << " " << y;
+            }
+        }
+        for (PGridNode n = tree.GetFirstVisibleNoInit(nullptr, true); n; n = tree.GetNextVisibleNoInit(n, true))
+            ASSERT_EQ(tree.GetDisplayRect(n, NoColumn, false).top(), BruteTop(tree, n) + tree.OffsetY());
+    }
+}
+
 TEST(Geometry, ExpandingNearTheBottomBringsTheNewRowsIntoViewButKeepsTheNode)
 {
     GeometryTree tree;
