@@ -80,8 +80,10 @@ void TMainFormViews::SetupFilterPopup(TWhichTable table, int column)
         chosenTexts.append(chosen.GetItem(j));
     popup.SelectListTexts(chosenTexts);
 
+    // The completions are put in the user's order when first typed, not each
+    // time the popup opens.
     TAutocompletingEdit* text = popup.TextEdit();
-    text->SetItems(texts);
+    text->SetItemsSource([texts] { return texts; });
     text->setText(filter.Kind == fkText ? filter.Value1 : QString());
     const bool number = filter.Kind == fkNumber;
     popup.Edit(4)->setText(number && filter.Mode < fmFromTo ? filter.Value1 : QString());
