@@ -3,15 +3,25 @@
 #include "components/AutocompletingEdit.h"
 #include "document/CommaText.h"
 #include "document/Language.h"
+#include "views/TextListModel.h"
 
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QHash>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,6 +32,43 @@ QFrame* Line(QWidget* parent, int y)
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(8, y, 242, 2);
     return line;
+}
+
+// How wide the widest of the texts is drawn, at most a little more. Shaping
+// every text of a big column would take longer than all else the filter's
+// list does: each text's width is taken as the sum of its characters'
+// advances (shaping and kerning rarely widen a text), and the text widest so
+// is measured whole as well.
+int WidestText(const QStringList& texts, const QFontMetrics& metrics)
+{
+    std::array<int, 256> latin;
+    latin.fill(-1);
+    QHash<char16_t, int> others;
+    const auto advance = [&](QChar c) {
+        const char16_t code = c.unicode();
+        if (code < latin.size()) {
+            int& known = latin[code];
+            if (known < 0)
+                known = metrics.horizontalAdvance(c);
+            return known;
+        }
+        auto it = others.constFind(code);
+        if (it == others.cend())
+            it = others.insert(code, metrics.horizontalAdvance(c));
+        return *it;
+    };
+    int widest = 0;
+    const QString* widestText = nullptr;
+    for (const QString& text : texts) {
+        int width = 0;
+        for (const QChar c : text)
+            width += advance(c);
+        if (width > widest || !widestText) {
+            widest = width;
+            widestText = &text;
+        }
+    }
+    return widestText ? std::max(widest, metrics.horizontalAdvance(*widestText)) : 0;
 }
 
 } // namespace
@@ -83,8 +130,12 @@ TFilterPopup::TFilterPopup(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
     FDate2->setCalendarPopup(true);
     FDate2->setGeometry(80, 158, 170, 22);
     radio(8, "List", 8, 110);
-    FListBox = new QListWidget(this);
+    FListBox = new QListView(this);
     FListBox->setObjectName(QStringLiteral("ListBox1"));
+    FListModel = new TTextListModel(FListBox);
+    FListBox->setModel(FListModel);
+    // The rows are choices to pick, not texts to edit.
+    FListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Every item is one line of text: the list measures one (its last), not
     // each of what may be a million (the window widens it to the widest).
@@ -107,6 +158,48 @@ TFilterPopup::TFilterPopup(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
     ShowDateControls(false);
     ShowListControls(false);
     RadioButtonClick();
+}
+
+const QStringList& TFilterPopup::ListTexts() const
+{
+    return FListModel->Texts();
+}
+
+void TFilterPopup::SetListTexts(QStringList texts)
+{
+    FListModel->SetTexts(std::move(texts));
+    const QStringList& rows = FListModel->Texts();
+    if (rows.isEmpty())
+        return;
+    // The list lays out one row for all (a column may have a million texts),
+    // the size of its last: that row is made as wide as the widest text, so
+    // that none is cut.
+    const QFontMetrics metrics(FListBox->font());
+    const int widest = WidestText(rows, metrics);
+    const QSize hint = FListBox->sizeHintForIndex(FListModel->index(int(rows.size() - 1)));
+    FListModel->SetLastRowSize(QSize(hint.width() - metrics.horizontalAdvance(rows.last()) + widest, hint.height()));
+}
+
+void TFilterPopup::SelectListTexts(const QStringList& chosen)
+{
+    // One pass over the rows, each run of chosen rows one range.
+    QItemSelection selection;
+    if (!chosen.isEmpty()) {
+        const QSet<QString> wanted(chosen.begin(), chosen.end());
+        const QStringList& rows = FListModel->Texts();
+        const int count = int(rows.size());
+        int first = -1;
+        for (int row = 0; row <= count; ++row) {
+            const bool take = row < count && wanted.contains(rows.at(row));
+            if (take && first < 0) {
+                first = row;
+            } else if (!take && first >= 0) {
+                selection.select(FListModel->index(first), FListModel->index(row - 1));
+                first = -1;
+            }
+        }
+    }
+    FListBox->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 QRadioButton* TFilterPopup::RadioButton(int number) const
@@ -208,11 +301,18 @@ void TFilterPopup::ReadChoice(TFilterParams& filter, const std::function<QString
         filter.Kind = fkNone;
     } else if (FRadio[8]->isChecked()) {
         filter.Kind = fkList;
-        TCommaText selected = TCommaText::Create();
-        for (int i = 0; i < FListBox->count(); ++i) {
-            if (FListBox->item(i)->isSelected())
-                selected.Add(FListBox->item(i)->text());
+        // The selected rows in list order; ranges may overlap.
+        std::vector<int> rows;
+        for (const QItemSelectionRange& range : FListBox->selectionModel()->selection()) {
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                rows.push_back(row);
         }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        const QStringList& texts = FListModel->Texts();
+        TCommaText selected = TCommaText::Create();
+        for (const int row : rows)
+            selected.Add(texts.at(row));
         if (selected.Count() > 0) {
             filter.Mode = TFilterMode(2);
             filter.Value1 = selected.GetCommaText();

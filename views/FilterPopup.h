@@ -6,6 +6,7 @@
 // through ReadChoice when ModalResult is OK.
 #include "document/HeaderData.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -15,9 +16,10 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QRadioButton;
+class TTextListModel;
 
 class TFilterPopup : public QWidget
 {
@@ -51,7 +53,15 @@ public:
     TAutocompletingEdit* TextEdit() const { return FTextEdit; }
     QLineEdit* Edit(int number) const;
     QDateEdit* DateTimePicker(int number) const;
-    QListWidget* ListBox() const { return FListBox; }
+    // The list's rows: the texts, one each, in order. A column may offer a
+    // million texts: the rows are held as one list, not as an item each.
+    QListView* ListBox() const { return FListBox; }
+    const QStringList& ListTexts() const;
+    // Replaces the rows by `texts`, none selected; the widest text is shown
+    // whole.
+    void SetListTexts(QStringList texts);
+    // Selects exactly the rows whose text equals one of `chosen`.
+    void SelectListTexts(const QStringList& chosen);
     QPushButton* OkButton() const { return FOkButton; }
     QPushButton* CancelButton() const { return FCancelButton; }
 
@@ -72,7 +82,8 @@ private:
     QLineEdit* FEdit4 = nullptr;
     QDateEdit* FDate1 = nullptr;
     QDateEdit* FDate2 = nullptr;
-    QListWidget* FListBox = nullptr;
+    QListView* FListBox = nullptr;
+    TTextListModel* FListModel = nullptr;
     QLabel* FNumberLabel = nullptr;
     QLabel* FToLabel = nullptr;
     QLabel* FFromDateLabel = nullptr;

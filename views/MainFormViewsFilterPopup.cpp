@@ -10,17 +10,13 @@
 #include "document/Language.h"
 
 #include <QDateEdit>
-#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QHash>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 #include <vector>
 
@@ -33,43 +29,6 @@ QDate DateOfValue(double value)
     int day = 0;
     DecodeDateYMD(value, year, month, day);
     return QDate(year, month, day);
-}
-
-// How wide the widest of the texts is drawn, at most a little more. Shaping
-// every text of a big column would take longer than all else the filter's
-// list does: each text's width is taken as the sum of its characters'
-// advances (shaping and kerning rarely widen a text), and the text widest so
-// is measured whole as well.
-int WidestText(const QStringList& texts, const QFontMetrics& metrics)
-{
-    std::array<int, 256> latin;
-    latin.fill(-1);
-    QHash<char16_t, int> others;
-    const auto advance = [&](QChar c) {
-        const char16_t code = c.unicode();
-        if (code < latin.size()) {
-            int& known = latin[code];
-            if (known < 0)
-                known = metrics.horizontalAdvance(c);
-            return known;
-        }
-        auto it = others.constFind(code);
-        if (it == others.cend())
-            it = others.insert(code, metrics.horizontalAdvance(c));
-        return *it;
-    };
-    int widest = 0;
-    const QString* widestText = nullptr;
-    for (const QString& text : texts) {
-        int width = 0;
-        for (const QChar c : text)
-            width += advance(c);
-        if (width > widest || !widestText) {
-            widest = width;
-            widestText = &text;
-        }
-    }
-    return widestText ? std::max(widest, metrics.horizontalAdvance(*widestText)) : 0;
 }
 
 } // namespace
@@ -114,30 +73,17 @@ void TMainFormViews::SetupFilterPopup(TWhichTable table, int column)
     }
     if (items.isEmpty())
         items = texts;
-    QListWidget* listBox = popup.ListBox();
-    listBox->clear();
-    listBox->addItems(items);
-    // The list lays out one row for all (a column may have a million texts),
-    // the size of its last: that row is made as wide as the widest text, so
-    // that none is cut.
-    if (listBox->count() > 0) {
-        const QFontMetrics metrics(listBox->font());
-        const int widest = WidestText(items, metrics);
-        const int lastRow = listBox->count() - 1;
-        QListWidgetItem* last = listBox->item(lastRow);
-        const QSize hint = listBox->sizeHintForIndex(listBox->model()->index(lastRow, 0));
-        last->setSizeHint(QSize(hint.width() - metrics.horizontalAdvance(last->text()) + widest, hint.height()));
-    }
+    popup.SetListTexts(std::move(items));
     const TCommaText chosen = TCommaText::CreateFromCommaText(filter.Kind == fkList ? filter.Value1 : QString());
-    for (int i = 0; i < listBox->count(); ++i) {
-        for (int j = 0; j < chosen.Count(); ++j) {
-            if (chosen.GetItem(j) == listBox->item(i)->text())
-                listBox->item(i)->setSelected(true);
-        }
-    }
+    QStringList chosenTexts;
+    for (int j = 0; j < chosen.Count(); ++j)
+        chosenTexts.append(chosen.GetItem(j));
+    popup.SelectListTexts(chosenTexts);
 
+    // The completions are put in the user's order when first typed, not each
+    // time the popup opens.
     TAutocompletingEdit* text = popup.TextEdit();
-    text->SetItems(texts);
+    text->SetItemsSource([texts] { return texts; });
     text->setText(filter.Kind == fkText ? filter.Value1 : QString());
     const bool number = filter.Kind == fkNumber;
     popup.Edit(4)->setText(number && filter.Mode < fmFromTo ? filter.Value1 : QString());

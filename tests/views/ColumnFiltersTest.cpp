@@ -4,11 +4,12 @@
 
 #include "common/TestSupport.h"
 #include "components/AutocompletingEdit.h"
+#include "document/CommaText.h"
 
 #include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -106,6 +107,21 @@ protected:
             Entries.push_back(e);
         }
     }
+    // A click on the filter list's row where the user sees it.
+    static void ClickRow(QListView* list, int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, r.center());
+    }
+    static std::vector<int> SelectedRows(const QListView* list)
+    {
+        std::vector<int> rows;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->selectionModel()->isSelected(list->model()->index(row, 0)))
+                rows.push_back(row);
+        }
+        return rows;
+    }
     std::vector<int> Shown()
     {
         std::vector<int> shown;
@@ -179,15 +195,15 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersFilterPopupSetsTheColumnsFilterOnOkOn
     EXPECT_EQ(popup->windowTitle(),
               QStringLiteral("Filter Column %1").arg(Views.GetColumnCaption(tbTable, comment)));
     // A text column offers its distinct texts.
-    QListWidget* list = popup->ListBox();
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Weld frame"));
-    EXPECT_EQ(list->item(1)->text(), QStringLiteral("paint"));
+    QListView* list = popup->ListBox();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(popup->ListTexts(), (QStringList{QStringLiteral("Weld frame"), QStringLiteral("paint")}));
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("paint"));
     EXPECT_TRUE(popup->RadioButton(8)->isVisible());
     EXPECT_FALSE(popup->RadioButton(3)->isVisible());
 
     QTest::mouseClick(popup->RadioButton(8), Qt::LeftButton, {}, QPoint(5, popup->RadioButton(8)->height() / 2));
-    list->item(1)->setSelected(true);
+    ClickRow(list, 1);
     QTest::mouseClick(popup->CancelButton(), Qt::LeftButton);
     EXPECT_FALSE(popup->isVisible());
     EXPECT_FALSE(Views.HeaderDataOfColumn(tbTable, comment)->IsFiltered());
@@ -197,7 +213,7 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersFilterPopupSetsTheColumnsFilterOnOkOn
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
     QTest::mouseClick(popup->RadioButton(8), Qt::LeftButton, {}, QPoint(5, popup->RadioButton(8)->height() / 2));
     ASSERT_TRUE(popup->RadioButton(8)->isChecked());
-    list->item(1)->setSelected(true);
+    ClickRow(list, 1);
     QTest::mouseClick(popup->OkButton(), Qt::LeftButton);
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(Shown(), (std::vector<int>{0, 2, 4}));
@@ -207,8 +223,7 @@ TEST_F(ColumnFiltersEntriesTest, TheHeadersFilterPopupSetsTheColumnsFilterOnOkOn
     Views.FilterColumnCommand(comment);
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
     EXPECT_TRUE(popup->RadioButton(8)->isChecked());
-    EXPECT_TRUE(list->item(1)->isSelected());
-    EXPECT_FALSE(list->item(0)->isSelected());
+    EXPECT_EQ(SelectedRows(list), std::vector<int>{1});
     QTest::mouseClick(popup->CancelButton(), Qt::LeftButton);
 
     // Clearing every filter of the table shows all entries again.
@@ -357,15 +372,61 @@ TEST_F(ColumnFiltersEntriesTest, TheFilterListShowsEveryDistinctTextWhole)
     TFilterPopup* popup = Views.FilterPopup();
     ASSERT_TRUE(popup);
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
-    QListWidget* list = popup->ListBox();
+    QListView* list = popup->ListBox();
     QStringList shown;
-    for (int i = 0; i < list->count(); ++i)
-        shown.append(list->item(i)->text());
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        shown.append(list->model()->index(i, 0).data().toString());
     EXPECT_EQ(shown, (QStringList{QStringLiteral("A"), QStringLiteral("paint"), longText, QStringLiteral("zinc")}));
     const int row = int(shown.indexOf(longText));
     ASSERT_GE(row, 0);
-    const QRect r = list->visualItemRect(list->item(row));
+    const QRect r = list->visualRect(list->model()->index(row, 0));
     EXPECT_GE(r.width(), list->fontMetrics().horizontalAdvance(longText));
     EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    list->scrollTo(list->model()->index(row, 0));
+    orvtest::SaveImage(popup->grab().toImage(), QStringLiteral("filter-popup-long-text.png"));
     QTest::mouseClick(popup->CancelButton(), Qt::LeftButton);
+}
+
+// A saved list filter comes back as the list's selection: each chosen text
+// the column still holds, exactly as written (commas and quotes kept); OK
+// writes back what is selected, in the list's order.
+TEST_F(ColumnFiltersEntriesTest, TheFilterListSelectsTheSavedChoiceAndReadsBackARange)
+{
+    const int comment = Views.ColumnOfRole(tbTable, TColumnRole::TextCenterMiddle);
+    const QString texts[] = {QStringLiteral("Paint, red"), QStringLiteral("say \"hi\""), QStringLiteral("Weld frame"),
+                             QStringLiteral("paint"),      QStringLiteral("zinc"),          QStringLiteral("Weld frame")};
+    for (size_t i = 0; i < Entries.size(); ++i)
+        Views.SetRoleCellText(Entries[i], TColumnRole::TextCenterMiddle, texts[i]);
+    TCommaText saved = TCommaText::Create();
+    for (const char* chosen : {"say \"hi\"", "gone", "ZINC", "Paint, red"})
+        saved.Add(QString::fromUtf8(chosen));
+    Views.SetColumnFilter(tbTable, comment, Filter(fkList, fmEqualTo, saved.GetCommaText()));
+    ASSERT_EQ(Shown(), (std::vector<int>{0, 1}));
+
+    Views.FilterColumnCommand(comment);
+    TFilterPopup* popup = Views.FilterPopup();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
+    QListView* list = popup->ListBox();
+    ASSERT_EQ(popup->ListTexts(), (QStringList{QStringLiteral("Paint, red"), QStringLiteral("Weld frame"),
+                                               QStringLiteral("paint"), QStringLiteral("say \"hi\""),
+                                               QStringLiteral("zinc")}));
+    EXPECT_TRUE(popup->RadioButton(8)->isChecked());
+    EXPECT_EQ(SelectedRows(list), (std::vector<int>{0, 3}));
+    QTest::mouseClick(popup->OkButton(), Qt::LeftButton);
+    const TFilterParams& filter = Views.HeaderDataOfColumn(tbTable, comment)->FilterParams;
+    EXPECT_EQ(filter.Kind, fkList);
+    EXPECT_EQ(filter.Value1, QStringLiteral("\"Paint, red\",\"say \"\"hi\"\"\""));
+    EXPECT_EQ(Shown(), (std::vector<int>{0, 1}));
+
+    // A click and a Shift click select the rows between.
+    Views.FilterColumnCommand(comment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, orvtest::HangCeiling));
+    EXPECT_EQ(SelectedRows(list), (std::vector<int>{0, 3}));
+    ClickRow(list, 1);
+    ClickRow(list, 3, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedRows(list), (std::vector<int>{1, 2, 3}));
+    QTest::mouseClick(popup->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(filter.Value1, QStringLiteral("\"Weld frame\",paint,\"say \"\"hi\"\"\""));
+    EXPECT_EQ(Shown(), (std::vector<int>{1, 2, 3, 5}));
 }
