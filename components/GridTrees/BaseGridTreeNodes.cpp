@@ -867,6 +867,11 @@ void TBaseGridTree::DetermineHiddenChildrenFlag(PGridNode node)
 void TBaseGridTree::DetermineHiddenChildrenFlagAllNodes()
 {
     DetermineHiddenChildrenFlag(FRoot);
+    // A node loses the flag with its last child, so a childless one never
+    // carries it: while no row has children of its own, the root is all
+    // there is to settle, and the end of a bracket does not walk every row.
+    if (FRoot->TotalCount - 1 == FRoot->ChildCount)
+        return;
     for (PGridNode run = GetFirstNoInit(); run; run = GetNextNoInit(run))
         DetermineHiddenChildrenFlag(run);
 }
