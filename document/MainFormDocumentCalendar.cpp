@@ -991,7 +991,7 @@ bool TMainFormDocument::DetectOverlapsOfTouchedRows()
     std::vector<int32_t> part;
     TIdStamps stamps(parts);
     const TDocumentGridTree* tree = TreeOfTable(tbTable);
-    const uint64_t orderChanges = tree ? tree->SiblingOrderChanges() : 0;
+    const uint64_t orderChanges = tree ? tree->SiblingOrderChangesBeforeTheEnd() : 0;
     for (const auto& [row, position] : touched) {
         const std::vector<TRowItem>& items = OrderedRowItems(*this, index, position, taken, orderChanges);
         part.clear();

@@ -116,10 +116,25 @@ public:
     // a delete, a sort, a hidden or expanded node): what remembers rows by
     // place compares it.
     uint64_t ShownRowsChanges() const { return FCacheInvalidations; }
+    // Whether every change of the shown rows since ShownRowsChanges() was
+    // `since` only added rows to the root after its last child or took its
+    // last children away; then `Kept` says how many of the root's first
+    // children stayed in their places throughout. Whatever numbers the rows
+    // keeps its numbers of those.
+    struct TRowsAtTheEnd
+    {
+        bool Only = false;
+        uint32_t Kept = 0;
+    };
+    TRowsAtTheEnd RowsChangedOnlyAtTheEnd(uint64_t since) const;
     // Grows with every change of a chain of siblings (a node linked in or
     // out, children made or dropped, a sort): what holds a node's children
     // in their order compares it.
     uint64_t SiblingOrderChanges() const { return FSiblingOrderChanges; }
+    // The same but for children added to the root after its last one or the
+    // root's last child taken: what keeps nodes by their place among their
+    // siblings, and is told of nodes that come and go, compares it.
+    uint64_t SiblingOrderChangesBeforeTheEnd() const { return FSiblingOrderChangesBeforeTheEnd; }
     int NodeDataSize() const { return FNodeDataSize; }
     void SetNodeDataSize(int value);
     uint16_t DefaultNodeHeight() const { return FDefaultNodeHeight; }
@@ -748,6 +763,24 @@ protected:
     uint64_t FCacheInvalidations = 0;
     // FCacheInvalidations when the update bracket began.
     uint64_t FInvalidationsAtUpdate = 0;
+    // What the invalidations since the last one that may have changed the
+    // rows anywhere did: each left the root with so many children, the
+    // last ones in a ring. While an invalidation is of that kind, the flag
+    // below says so; any other is a change anywhere.
+    struct TRowsEndChange
+    {
+        uint64_t Invalidation = 0;
+        uint32_t RootChildren = 0;
+    };
+    static constexpr size_t RowsEndRingSize = 16;
+    std::array<TRowsEndChange, RowsEndRingSize> FRowsEndRing{};
+    uint64_t FRowsChangedAnywhere = 0;
+    uint32_t FFewestRootChildrenSinceAnywhere = 0;
+    bool FInvalidatingAtTheEnd = false;
+    uint32_t FRootChildrenStayed = 0;
+    // Invalidates the cache for a change of the root's children after its
+    // first `stayed` ones (or a repeat that changes nothing itself).
+    void InvalidateCacheAtTheEnd(uint32_t stayed);
     // The shown node covering an absolute vertical position, with its top;
     // walks from the nearest known node at or above the position.
     PGridNode WalkToPosition(int64_t position, int64_t& top);
@@ -797,6 +830,13 @@ protected:
     std::atomic<bool> FStopValidationRequest{false};
     uint64_t FValidationEpoch = 0;
     uint64_t FSiblingOrderChanges = 0;
+    uint64_t FSiblingOrderChangesBeforeTheEnd = 0;
+    void NoteSiblingOrderChange(bool atTheEndOfRoot = false)
+    {
+        ++FSiblingOrderChanges;
+        if (!atTheEndOfRoot)
+            ++FSiblingOrderChangesBeforeTheEnd;
+    }
     // The worker's report, guarded by the worker's lock.
     bool FReportPending = false;
     uint64_t FReportEpoch = 0;

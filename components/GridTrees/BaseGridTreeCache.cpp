@@ -6,6 +6,7 @@
 #include "platform/Timers.h"
 
 #include <algorithm>
+#include <utility>
 
 uint32_t TBaseGridTree::CalculateCacheEntryCount() const
 {
@@ -17,8 +18,38 @@ uint32_t TBaseGridTree::CalculateCacheEntryCount() const
 void TBaseGridTree::InvalidateCache()
 {
     ++FCacheInvalidations;
+    // Taken at once: whatever this call sets off invalidates for itself.
+    if (std::exchange(FInvalidatingAtTheEnd, false)) {
+        FRowsEndRing[FCacheInvalidations % RowsEndRingSize] = {FCacheInvalidations, FRootChildrenStayed};
+        FFewestRootChildrenSinceAnywhere = std::min(FFewestRootChildrenSinceAnywhere, FRootChildrenStayed);
+    } else {
+        FRowsChangedAnywhere = FCacheInvalidations;
+        FFewestRootChildrenSinceAnywhere = FRoot->ChildCount;
+    }
     FTopAnchor.Node = nullptr;
     DoStateChange(tsValidationNeeded, tsUseCache);
+}
+
+void TBaseGridTree::InvalidateCacheAtTheEnd(uint32_t stayed)
+{
+    FInvalidatingAtTheEnd = true;
+    FRootChildrenStayed = std::min(stayed, FRoot->ChildCount);
+    InvalidateCache();
+}
+
+TBaseGridTree::TRowsAtTheEnd TBaseGridTree::RowsChangedOnlyAtTheEnd(uint64_t since) const
+{
+    if (since < FRowsChangedAnywhere || since > FCacheInvalidations)
+        return {};
+    // The ring tells the fewest children since `since` while it reaches
+    // back that far; the fewest since the last change anywhere never says
+    // more than stayed.
+    if (FCacheInvalidations - since > RowsEndRingSize)
+        return {true, FFewestRootChildrenSinceAnywhere};
+    uint32_t kept = FRoot->ChildCount;
+    for (uint64_t i = since + 1; i <= FCacheInvalidations; ++i)
+        kept = std::min(kept, FRowsEndRing[i % RowsEndRingSize].RootChildren);
+    return {true, kept};
 }
 
 void TBaseGridTree::InterruptValidation()

@@ -148,7 +148,10 @@ PGridNode TBaseGridTree::AddChild(PGridNode parent, void* userData)
             noRoomForData = true;
         }
     }
-    InvalidateCache();
+    if (parent == FRoot && result == FRoot->LastChild)
+        InvalidateCacheAtTheEnd(FRoot->ChildCount - 1);
+    else
+        InvalidateCache();
     if (FUpdateCount == 0) {
         ValidateCache();
         if (InState(tsStructureChangePending))
@@ -184,6 +187,7 @@ void TBaseGridTree::SetChildCount(PGridNode node, uint32_t newChildCount)
         return;
     InterruptValidation();
     if (newChildCount > node->ChildCount) {
+        const uint32_t before = node->ChildCount;
         ResolveIndexes(node);
         uint32_t index = 0;
         if (node->LastChild)
@@ -193,7 +197,7 @@ void TBaseGridTree::SetChildCount(PGridNode node, uint32_t newChildCount)
         node->Exclude(vsAllChildrenHidden | vsHeightMeasured);
         const uint32_t added = newChildCount - node->ChildCount;
         int64_t heights = 0;
-        ++FSiblingOrderChanges;
+        NoteSiblingOrderChange(node == FRoot);
         for (uint32_t i = 0; i < added; ++i) {
             PGridNode child = MakeNewNode();
             child->Index = index++;
@@ -209,7 +213,11 @@ void TBaseGridTree::SetChildCount(PGridNode node, uint32_t newChildCount)
         node->ChildCount = newChildCount;
         if (FUpdateCount == 0)
             SortChildrenIfAutoSort(node);
-        InvalidateCache();
+        // The root's new children follow every row shown before.
+        if (node == FRoot)
+            InvalidateCacheAtTheEnd(before);
+        else
+            InvalidateCache();
     } else {
         while (node->ChildCount > newChildCount)
             DeleteNode(node->LastChild, true);
@@ -410,7 +418,7 @@ void TBaseGridTree::DeleteChildren(PGridNode node, bool resetHasChildren)
         const bool childrenCount = node == FRoot || (FullyVisible(node) && node->Has(vsExpanded) &&
                                                      !IsEffectivelyFiltered(node));
         node->Include(vsClearing);
-        ++FSiblingOrderChanges;
+        NoteSiblingOrderChange();
         PGridNode child = node->LastChild;
         while (child) {
             PGridNode previous = child->PrevSibling;
@@ -504,11 +512,21 @@ void TBaseGridTree::DeleteNode(PGridNode node, bool reindex)
     if (InState(tsHint))
         DoStateChange(0, tsHint);
     DeleteChildren(node, false);
+    // The root's last child takes only the rows after every other with it,
+    // unless a handler changed the rows while it left (a focus handler may).
+    // Counted as it leaves: handlers after this may add rows of their own.
+    const bool lastOfRoot = parent == FRoot && !node->NextSibling;
+    const uint64_t invalidationsBeforeLeaving = FCacheInvalidations;
     InternalDisconnectNode(node, false, reindex);
+    const bool atTheEnd = lastOfRoot && FCacheInvalidations == invalidationsBeforeLeaving;
+    const uint32_t stayed = FRoot->ChildCount;
     DoFreeNode(node);
     if (!parentClearing) {
         const bool anchorStillRight = keepAnchor && FCacheInvalidations == invalidations;
-        InvalidateCache();
+        if (atTheEnd)
+            InvalidateCacheAtTheEnd(stayed);
+        else
+            InvalidateCache();
         if (anchorStillRight)
             KeepTopAnchorAfterDelete(anchor, aboveAnchor, shownHeight - FRoot->TotalHeight);
         if (FUpdateCount == 0) {
@@ -606,7 +624,7 @@ void TBaseGridTree::InternalConnectNode(PGridNode node, PGridNode destination, T
     InterruptValidation();
     if (!destination)
         destination = FRoot;
-    ++FSiblingOrderChanges;
+    NoteSiblingOrderChange();
     PGridNode parent;
     switch (mode) {
     case amInsertBefore: {
@@ -692,7 +710,7 @@ void TBaseGridTree::InternalDisconnectNode(PGridNode node, bool keepFocus, bool 
     if (node == FRangeAnchor)
         ResetRangeAnchor();
     PGridNode parent = node->Parent;
-    ++FSiblingOrderChanges;
+    NoteSiblingOrderChange(parent == FRoot && !node->NextSibling);
     if (!node->Has(vsDeleting)) {
         node->Exclude(vsChecking);
         const bool parentWasExpanded = parent->Has(vsExpanded);
@@ -992,8 +1010,11 @@ void TBaseGridTree::EndUpdate()
         // Whatever changed the rows shown within the bracket said so itself.
         // A bracket of edits to cells leaves them be, and what numbers the
         // rows (a reader's index) need not walk a million of them again.
+        // A repeat that moves no row itself (the hidden-children flags only
+        // change how parents are drawn): what the changes within were, they
+        // said when they were made.
         if (hiddenChildren || FCacheInvalidations != FInvalidationsAtUpdate)
-            InvalidateCache();
+            InvalidateCacheAtTheEnd(FRoot->ChildCount);
         ValidateCache();
         UpdateScrollBars(false);
         if (InState(tsStructureChangePending))

@@ -59,7 +59,7 @@ void TBaseGridTree::Sort(PGridNode node, TColumnIndex column, TSortDirection dir
         ValidateChildren(node, false);
     if (node->ChildCount > 1) {
         ResolveIndexes(node);
-        ++FSiblingOrderChanges;
+        NoteSiblingOrderChange();
         PGridNode head = node->FirstChild;
         PGridNode sorted = MergeSortChain(head, node->ChildCount, column, direction);
         uint32_t index = 0;
@@ -232,7 +232,7 @@ bool TBaseGridTree::ReorderChildren(PGridNode node, const std::vector<PGridNode>
             return false;
         }
     }
-    ++FSiblingOrderChanges;
+    NoteSiblingOrderChange();
     InvalidateCache();
     if (FUpdateCount == 0) {
         ValidateCache();

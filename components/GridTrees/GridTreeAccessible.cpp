@@ -137,22 +137,49 @@ const TGridTreeAccessible::TRowIndex& TGridTreeAccessible::Rows() const
 {
     if (RowIndexCurrent())
         return FRowIndex;
+    // Rows added or taken at the end of a flat table (a new entry and its
+    // Undo) leave the marks before them where they were: only the end is
+    // walked again, not a million rows.
+    size_t keptMarks = 0;
+    const TBaseGridTree* tree = Tree();
+    const uint32_t rootChildren = tree->RootNode()->ChildCount;
+    const bool everyNodeShown =
+        tree->RootNode()->TotalCount == rootChildren + 1 && tree->VisibleCount() == rootChildren;
+    if (FRowIndexBuilt && FRowIndex.EveryNodeShown && everyNodeShown &&
+        FRowIndex.PaintOptions == uint32_t(tree->TreeOptions().PaintOptions())) {
+        const TBaseGridTree::TRowsAtTheEnd end = tree->RowsChangedOnlyAtTheEnd(FRowIndex.Changes);
+        if (end.Only) {
+            const size_t kept = std::min<size_t>(size_t(FRowIndex.Rows), end.Kept);
+            keptMarks = std::min(FRowIndex.Marks.size(), (kept + RowStep - 1) / RowStep);
+        }
+    }
+    WalkRowsFromMark(keptMarks);
+    return FRowIndex;
+}
+
+void TGridTreeAccessible::WalkRowsFromMark(size_t keptMarks) const
+{
     TBaseGridTree* tree = Tree();
-    FRowIndex.Marks.clear();
-    int row = 0;
-    for (PGridNode run = tree->GetFirstVisible(); run; run = tree->GetNextVisible(run), ++row) {
-        if (row % RowStep == 0)
+    FRowIndex.Marks.resize(keptMarks);
+    int row = keptMarks > 0 ? int(keptMarks - 1) * RowStep : 0;
+    PGridNode run = keptMarks > 0 ? FRowIndex.Marks.back() : tree->GetFirstVisible();
+    FRowsWalkedLast = -row;
+    for (; run; run = tree->GetNextVisible(run), ++row) {
+        if (row % RowStep == 0 && size_t(row / RowStep) >= FRowIndex.Marks.size())
             FRowIndex.Marks.push_back(run);
     }
-    FRowIndex.Marks.shrink_to_fit();
+    if (keptMarks == 0)
+        FRowIndex.Marks.shrink_to_fit();
     FRowIndex.Rows = row;
+    FRowsWalkedLast += row;
     // Read after the walk: initialising a node on the way may change the rows.
     FRowIndex.Changes = tree->ShownRowsChanges();
     FRowIndex.Visible = tree->VisibleCount();
     FRowIndex.Total = tree->RootNode()->TotalCount;
     FRowIndex.PaintOptions = uint32_t(tree->TreeOptions().PaintOptions());
+    FRowIndex.EveryNodeShown = FRowIndex.Total == uint32_t(row) + 1 && FRowIndex.Visible == uint32_t(row) &&
+                               tree->RootNode()->ChildCount == uint32_t(row);
     FRowIndexBuilt = true;
-    return FRowIndex;
 }
 
 int TGridTreeAccessible::RowOfNode(TGridNode* node) const

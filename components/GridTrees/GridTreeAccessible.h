@@ -85,12 +85,24 @@ private:
         uint32_t Total = 0;
         uint32_t PaintOptions = 0;
         int Rows = 0;
+        // Every node a child of the root and shown: row n is the root's nth child.
+        bool EveryNodeShown = false;
         std::vector<TGridNode*> Marks;
     };
     static constexpr int RowStep = 64;
     // The index, built anew when the tree's shown rows changed since.
     const TRowIndex& Rows() const;
     bool RowIndexCurrent() const;
+    // Keeps the index's first marks and walks on from the last of them.
+    void WalkRowsFromMark(size_t keptMarks) const;
+
+public:
+    // How many rows the index's last update walked: the whole table, or
+    // only its end after rows were added or taken there.
+    int RowsWalkedLast() const { return FRowsWalkedLast; }
+
+private:
+    mutable int FRowsWalkedLast = 0;
 
     // The tree's address, kept for after the tree is gone.
     const TBaseGridTree* FTreeAddress;

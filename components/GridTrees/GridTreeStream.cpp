@@ -337,7 +337,7 @@ bool TBaseGridTree::ReadChunk(TGridChunkReader& reader, int version, PGridNode n
             // Linked before it is read, so that an error frees it with the rest.
             child->Index = static_cast<uint32_t>(read);
             node->LinkLastChild(child);
-            ++FSiblingOrderChanges;
+            NoteSiblingOrderChange();
             ++node->ChildCount;
             ++read;
             ReadNode(reader, version, child, depth + 1);

@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace orvdoc;
@@ -90,6 +92,17 @@ public:
     {
         Document.ForgetKeptRangeAndOverlaps();
         return Settle();
+    }
+
+    // What the kept state gives, then what every entry gives, read in that
+    // order: the look at the whole plan forgets what is kept, and the
+    // arguments of one call are read in an order of the compiler's choosing.
+    std::pair<TDerived, TDerived> SettleThenWholly(const std::function<void()>& before = {})
+    {
+        if (before)
+            before();
+        TDerived kept = Settle();
+        return {std::move(kept), SettleWholly()};
     }
 
     std::vector<TEntryData*> Tasks()
@@ -425,7 +438,10 @@ TEST(KeptRangeAndOverlaps, MarkedPositionsAreNamedUntilTooManyToKeep)
     d.MarkEndDirty(press);
     ASSERT_TRUE(document.PositionsMarkedSince(later, named));
     EXPECT_EQ(named, std::vector<int32_t>{2});
-    EXPECT_EQ(doc.Settle(), doc.SettleWholly());
+    {
+        const auto [kept, whole] = doc.SettleThenWholly();
+        EXPECT_EQ(kept, whole);
+    }
 
     // An absence on the press pushes its task far out and marks it; the
     // kept span finds the new end.
@@ -467,7 +483,10 @@ TEST(KeptRangeAndOverlaps, AKeptRowFollowsTheTablesOrderAndUnnamedChanges)
     doc.Settle();
     ASSERT_EQ(d.PositionEntries().Overlaps.KeptRows.size(), 1u);
     moveFar(1);
-    ASSERT_EQ(doc.Settle(), doc.SettleWholly());
+    {
+        const auto [kept, whole] = doc.SettleThenWholly();
+        ASSERT_EQ(kept, whole);
+    }
     EXPECT_EQ(std::vector<int32_t>(d.OverlapList().end() - 4, d.OverlapList().end()),
               (std::vector<int32_t>{a->Id(), b->Id(), a->Id(), c->Id()}));
 
@@ -516,6 +535,102 @@ TEST(KeptRangeAndOverlaps, AKeptRowFollowsTheTablesOrderAndUnnamedChanges)
     EXPECT_EQ(afterWhole, doc.SettleWholly());
 }
 
+// A task added at the end of the table, and the last one deleted, leave
+// the order of every other task as it was: the kept row takes them by
+// name. Tasks that start and end together are listed in the table's order,
+// so a new one comes after the others, and one put at the top of the table
+// comes before them.
+TEST(KeptRangeAndOverlaps, TasksAddedAtTheTablesEndAndTheLastDeletedKeepTheRowsOrder)
+{
+    KeptDocument doc(false);
+    TPartsDocument& d = doc.Document;
+    const double monday = Day(2024, 5, 6);
+    TEntryData* a = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday, 960, 0);
+    TEntryData* b = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday, 960, 0);
+    TEntryData* far = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday + 40, 480, 0);
+    for (int i = 0; i < 40; ++i)
+        d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday + 7 * (i % 10), 480, 1 + i % 3);
+    doc.SettleWholly();
+    // As the window's idle work does: the rows mapped, then the check of the touched rows.
+    const auto idleTick = [&] { d.IdleTimerTimer(); };
+    // The first row read and kept by the check (a look at the whole plan
+    // forgets the rows kept), without a step to undo.
+    const auto keepTheFirstRow = [&] {
+        d.MarkEndDirty(far);
+        idleTick();
+        doc.Settle();
+        ASSERT_EQ(d.PositionEntries().Overlaps.KeptRows.size(), 1u);
+    };
+    // The first row's part comes last in the list: each task that meets the
+    // first of the row's run, in the table's order.
+    const auto lastFour = [&] {
+        const std::vector<int32_t>& list = d.OverlapList();
+        return std::vector<int32_t>(list.end() - std::ptrdiff_t(std::min<size_t>(4, list.size())), list.end());
+    };
+
+    keepTheFirstRow();
+    TEntryData* added = nullptr;
+    {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        added = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday, 960, 0);
+    }
+    ASSERT_NE(added, nullptr);
+    const int32_t addedId = added->Id();
+    {
+        const auto [kept, whole] = doc.SettleThenWholly(idleTick);
+        ASSERT_EQ(kept, whole) << "a task added";
+    }
+    EXPECT_EQ(lastFour(), (std::vector<int32_t>{a->Id(), b->Id(), a->Id(), addedId}));
+
+    keepTheFirstRow();
+    d.UndoRedo().Undo();
+    {
+        const auto [kept, whole] = doc.SettleThenWholly(idleTick);
+        EXPECT_EQ(kept, whole) << "the task added taken back";
+    }
+    const std::vector<int32_t> tail = lastFour();
+    EXPECT_EQ(std::vector<int32_t>(tail.end() - 2, tail.end()), (std::vector<int32_t>{a->Id(), b->Id()}));
+    keepTheFirstRow();
+    d.UndoRedo().Redo();
+    {
+        const auto [kept, whole] = doc.SettleThenWholly(idleTick);
+        EXPECT_EQ(kept, whole) << "the task added put back";
+    }
+    TEntryData* again = d.FindEntryById(addedId);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(lastFour(), (std::vector<int32_t>{a->Id(), b->Id(), a->Id(), addedId}));
+
+    // The last task deleted and another added: the freed entry's memory may
+    // serve the new one.
+    keepTheFirstRow();
+    {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        d.DeleteEntry(again, eoLocal);
+    }
+    {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        added = d.AddEntry(d.NextEntryId(), tbTable, eoLocal, monday, 960, 0);
+    }
+    {
+        const auto [kept, whole] = doc.SettleThenWholly(idleTick);
+        EXPECT_EQ(kept, whole) << "the last deleted and another added";
+    }
+    EXPECT_EQ(lastFour(), (std::vector<int32_t>{a->Id(), b->Id(), a->Id(), added->Id()}));
+
+    // The new task put at the top of the table: it now comes first.
+    keepTheFirstRow();
+    d.PlaceEntryAfter(added, std::nullopt);
+    {
+        TMainFormDocument::TUndoGroupGuard group(d);
+        d.SetEntryStart(far, far->Start() + 1);
+    }
+    {
+        const auto [kept, whole] = doc.SettleThenWholly(idleTick);
+        EXPECT_EQ(kept, whole) << "the new task put at the top";
+    }
+    EXPECT_EQ(lastFour(), (std::vector<int32_t>{added->Id(), a->Id(), added->Id(), b->Id()}));
+}
+
 } // namespace
 
 // A task added, moved to another resource or taken back by Undo sets a
@@ -538,7 +653,8 @@ TEST(KeptRangeAndOverlaps, ARowMapThatStaysKeepsTheTouchedRowsNamed)
         const TPositionEntries::TTaken taken = d.PositionEntries().Take(TPositionEntries::puOverlaps);
         EXPECT_FALSE(taken.All) << what;
         EXPECT_NE(std::find(taken.Positions.begin(), taken.Positions.end(), saw), taken.Positions.end()) << what;
-        EXPECT_EQ(doc.Settle(), doc.SettleWholly()) << what;
+        const auto [kept, whole] = doc.SettleThenWholly();
+        EXPECT_EQ(kept, whole) << what;
     };
     TEntryData* added = nullptr;
     {

@@ -38,6 +38,8 @@ struct TRowsChange
     std::function<void(InputTestTree&, std::vector<PGridNode>& rows, PGridNode parent)> Change;
     // Nodes that the change took out of the shown rows, still alive.
     std::function<std::vector<PGridNode>(std::vector<PGridNode>& rows, PGridNode parent)> Gone;
+    // The row focused and selected before the change, one the change keeps.
+    int FocusedRow = RowCount - 3;
 };
 
 // Named by its case in a failure.
@@ -148,6 +150,55 @@ std::vector<TRowsChange> Changes()
                  gone.push_back(child);
              return gone;
          }},
+        // Rows added after the last one or taken from the end: the index
+        // keeps its marks before them and walks only the end again.
+        {"a row added at the end", true,
+         [](InputTestTree& tree, std::vector<PGridNode>&, PGridNode) { tree.Add(QStringLiteral("Added")); },
+         NoneGone},
+        {"the last rows deleted", true,
+         [](InputTestTree& tree, std::vector<PGridNode>& rows, PGridNode) {
+             for (int i = RowCount - 1; i >= 140; --i)
+                 tree.DeleteNode(rows[size_t(i)]);
+         },
+         NoneGone, 100},
+        {"rows deleted down to a mark and others added with questions between", true,
+         [](InputTestTree& tree, std::vector<PGridNode>& rows, PGridNode) {
+             QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(&tree)->tableInterface();
+             // Freed nodes' places may be used again by the nodes added.
+             for (int i = RowCount - 1; i >= 128; --i)
+                 tree.DeleteNode(rows[size_t(i)]);
+             EXPECT_EQ(table->rowCount(), 128);
+             tree.DeleteNode(rows[127]);
+             for (int i = 0; i < 3; ++i)
+                 tree.Add(QStringLiteral("Added %1").arg(i));
+             EXPECT_EQ(table->rowCount(), 130);
+             EXPECT_EQ(GridTreeAccessibleOf(&tree)->NodeOfRow(129), tree.GetLastVisible());
+             tree.Add(QStringLiteral("Added last"));
+         },
+         NoneGone, 100},
+        {"a row added at the end and one deleted in the middle", true,
+         [](InputTestTree& tree, std::vector<PGridNode>& rows, PGridNode) {
+             tree.Add(QStringLiteral("Added"));
+             tree.DeleteNode(rows[30]);
+         },
+         NoneGone},
+        {"the last row deleted and a row added at the end within an update", true,
+         [](InputTestTree& tree, std::vector<PGridNode>& rows, PGridNode) {
+             tree.BeginUpdate();
+             tree.DeleteNode(rows[RowCount - 1]);
+             tree.Add(QStringLiteral("Added"));
+             tree.EndUpdate();
+         },
+         NoneGone},
+        {"a row added at the end and hidden", true,
+         [](InputTestTree& tree, std::vector<PGridNode>&, PGridNode) {
+             tree.Add(QStringLiteral("Added"));
+             tree.SetIsVisible(tree.Add(QStringLiteral("Hidden")), false);
+         },
+         NoneGone},
+        {"a row added at the end of a tree", false,
+         [](InputTestTree& tree, std::vector<PGridNode>&, PGridNode) { tree.Add(QStringLiteral("Added")); },
+         NoneGone},
         {"children shown above their parent", false,
          [](InputTestTree& tree, std::vector<PGridNode>&, PGridNode) {
              TCustomGridTreeOptions& options = tree.TreeOptions();
@@ -211,7 +262,7 @@ TEST_P(AccessibleRows, AnswersFollowTheChangedRows)
     InputTestTree& tree = *Window.Tree;
     AskEveryRow();
     // A selected and focused row far down, asked for before the change.
-    PGridNode focused = Rows[RowCount - 3];
+    PGridNode focused = Rows[size_t(change.FocusedRow)];
     tree.ClearSelection();
     tree.SetFocusedNode(focused);
     tree.SetSelected(focused, true);
@@ -295,4 +346,199 @@ TEST(AccessibleRowsKept, ABracketOfEditsToCellsKeepsTheReadersIndex)
     tree.EndUpdate();
     EXPECT_NE(tree.ShownRowsChanges(), before);
     EXPECT_EQ(accessible.RowOfNode(rows[140]), 139);
+}
+
+// Rows added after the last one and taken from the end, as a new entry and
+// its Undo do, are read by walking only the table's end again; a change
+// elsewhere walks every row. The answers are checked against a walk each time.
+TEST(AccessibleRowsKept, RowsAddedOrTakenAtTheEndWalkOnlyTheEnd)
+{
+    InputWindow window;
+    InputTestTree& tree = *window.Tree;
+    tree.ShowTaskAndNoteColumns();
+    std::vector<PGridNode> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows.push_back(tree.Add(QStringLiteral("Row %1").arg(i)));
+    ASSERT_TRUE(window.ShowActive());
+    ASSERT_NE(QAccessible::queryAccessibleInterface(&tree), nullptr);
+    TGridTreeAccessible& accessible = *GridTreeAccessibleOf(&tree);
+    const auto answersMatchAWalk = [&] {
+        const std::vector<PGridNode> shown = ShownRows(tree);
+        if (accessible.rowCount() != int(shown.size()))
+            return false;
+        for (size_t row = 0; row < shown.size(); ++row) {
+            if (accessible.NodeOfRow(int(row)) != shown[row] || accessible.RowOfNode(shown[row]) != int(row))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(answersMatchAWalk());
+    EXPECT_EQ(accessible.RowsWalkedLast(), 1000);
+
+    // A new last row, focused as a new entry is: the focus notice reads its row.
+    PGridNode added = tree.Add(QStringLiteral("Added"));
+    tree.SetFocusedNode(added);
+    EXPECT_EQ(accessible.RowOfNode(added), 1000);
+    EXPECT_LE(accessible.RowsWalkedLast(), 64 + 1);
+    ASSERT_TRUE(answersMatchAWalk());
+
+    // Taken away again, then two more deleted, as Undo and Delete do.
+    tree.DeleteNode(added);
+    tree.DeleteNode(rows[999]);
+    tree.DeleteNode(rows[998]);
+    EXPECT_EQ(accessible.rowCount(), 998);
+    EXPECT_LE(accessible.RowsWalkedLast(), 64);
+    ASSERT_TRUE(answersMatchAWalk());
+
+    // A row deleted near the top moves every row below it: all are walked.
+    tree.DeleteNode(rows[1]);
+    EXPECT_EQ(accessible.rowCount(), 997);
+    EXPECT_EQ(accessible.RowsWalkedLast(), 997);
+    ASSERT_TRUE(answersMatchAWalk());
+
+    // A handler that adds a row while the focused last row leaves: the
+    // added row takes the deleted one's place, so that place is walked again.
+    tree.SetFocusedNode(rows[997]);
+    ASSERT_EQ(accessible.RowOfNode(rows[997]), 996);
+    PGridNode byHandler = nullptr;
+    tree.OnFocusChanged = [&](TBaseGridTree*, PGridNode node, TColumnIndex) {
+        if (!node && !byHandler)
+            byHandler = tree.Add(QStringLiteral("Added by a handler"));
+    };
+    tree.DeleteNode(rows[997]);
+    tree.OnFocusChanged = nullptr;
+    ASSERT_NE(byHandler, nullptr);
+    EXPECT_EQ(accessible.RowOfNode(byHandler), 996);
+    ASSERT_TRUE(answersMatchAWalk());
+
+    // The last row a mark of the index (row 960), then it and the row above
+    // deleted and two rows added: freed nodes' places are used again, so the
+    // mark must be walked again however many rows there are.
+    while (tree.RootNodeCount() > 961) {
+        tree.DeleteNode(tree.RootNode()->LastChild);
+        if (tree.RootNodeCount() % 8 == 0)
+            (void)accessible.rowCount();
+    }
+    ASSERT_TRUE(answersMatchAWalk());
+    tree.DeleteNode(tree.RootNode()->LastChild);
+    tree.DeleteNode(tree.RootNode()->LastChild);
+    tree.Add(QStringLiteral("Added again"));
+    tree.Add(QStringLiteral("Added again, last"));
+    EXPECT_EQ(accessible.rowCount(), 961);
+    EXPECT_LE(accessible.RowsWalkedLast(), 64 + 2);
+    ASSERT_TRUE(answersMatchAWalk());
+}
+
+// What the tree says of its changes since a count of them: only rows added
+// after the root's last child or its last children taken, and how many of
+// its first children stayed in place throughout.
+TEST(RowsAtTheEnd, TheTreeSaysHowManyOfTheRootsChildrenStayed)
+{
+    constexpr uint32_t Count = 40;
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(InputTestTree&, std::vector<PGridNode>&)> Change;
+        bool Only;
+        uint32_t Kept; // when only at the end; at most this many for a long run
+    };
+    const auto last = [](InputTestTree& tree) { return tree.RootNode()->LastChild; };
+    const std::vector<TCase> cases = {
+        {"nothing", [](InputTestTree&, std::vector<PGridNode>&) {}, true, Count},
+        {"a row added", [](InputTestTree& tree, std::vector<PGridNode>&) { tree.Add(QStringLiteral("A")); }, true,
+         Count},
+        {"the last row deleted", [&](InputTestTree& tree, std::vector<PGridNode>&) { tree.DeleteNode(last(tree)); },
+         true, Count - 1},
+        {"the last row deleted and two added",
+         [&](InputTestTree& tree, std::vector<PGridNode>&) {
+             tree.DeleteNode(last(tree));
+             tree.Add(QStringLiteral("A"));
+             tree.Add(QStringLiteral("B"));
+         },
+         true, Count - 1},
+        {"three added and four deleted",
+         [&](InputTestTree& tree, std::vector<PGridNode>&) {
+             for (int i = 0; i < 3; ++i)
+                 tree.Add(QStringLiteral("A"));
+             for (int i = 0; i < 4; ++i)
+                 tree.DeleteNode(last(tree));
+         },
+         true, Count - 1},
+        {"two deleted and one added within an update",
+         [&](InputTestTree& tree, std::vector<PGridNode>&) {
+             tree.BeginUpdate();
+             tree.DeleteNode(last(tree));
+             tree.DeleteNode(last(tree));
+             tree.Add(QStringLiteral("A"));
+             tree.EndUpdate();
+         },
+         true, Count - 2},
+        {"the root's child count lowered and raised",
+         [](InputTestTree& tree, std::vector<PGridNode>&) {
+             tree.SetChildCount(nullptr, Count - 5);
+             tree.SetChildCount(nullptr, Count + 2);
+         },
+         true, Count - 5},
+        {"twenty deleted, more than the tree recalls one by one",
+         [&](InputTestTree& tree, std::vector<PGridNode>&) {
+             for (int i = 0; i < 20; ++i)
+                 tree.DeleteNode(last(tree));
+         },
+         true, Count - 20},
+        {"a row deleted in the middle",
+         [](InputTestTree& tree, std::vector<PGridNode>& rows) { tree.DeleteNode(rows[7]); }, false, 0},
+        {"a row added and one deleted in the middle within an update",
+         [](InputTestTree& tree, std::vector<PGridNode>& rows) {
+             tree.BeginUpdate();
+             tree.Add(QStringLiteral("A"));
+             tree.DeleteNode(rows[7]);
+             tree.EndUpdate();
+         },
+         false, 0},
+        {"the last row hidden",
+         [&](InputTestTree& tree, std::vector<PGridNode>&) { tree.SetIsVisible(last(tree), false); }, false, 0},
+        {"a child added to the last row",
+         [&](InputTestTree& tree, std::vector<PGridNode>&) { tree.Add(QStringLiteral("A"), last(tree)); }, false,
+         0},
+        {"sorted", [](InputTestTree& tree, std::vector<PGridNode>&) { tree.SortTree(0, sdDescending); }, false, 0},
+        {"a row added while the focused last row leaves",
+         [&](InputTestTree& tree, std::vector<PGridNode>&) {
+             tree.SetFocusedNode(last(tree));
+             bool added = false;
+             tree.OnFocusChanged = [&](TBaseGridTree*, PGridNode node, TColumnIndex) {
+                 if (!node && !added) {
+                     added = true;
+                     tree.Add(QStringLiteral("By a handler"));
+                 }
+             };
+             tree.DeleteNode(last(tree));
+             tree.OnFocusChanged = nullptr;
+         },
+         false, 0},
+    };
+    for (const TCase& c : cases) {
+        InputWindow window;
+        InputTestTree& tree = *window.Tree;
+        tree.ShowTaskAndNoteColumns();
+        tree.OnCompareNodes = [&tree](TBaseGridTree*, PGridNode a, PGridNode b, TColumnIndex, int& result) {
+            result = QString::compare(tree.Texts.value(a), tree.Texts.value(b));
+        };
+        std::vector<PGridNode> rows;
+        for (uint32_t i = 0; i < Count; ++i)
+            rows.push_back(tree.Add(QStringLiteral("Row %1").arg(i, 2, 10, QLatin1Char('0'))));
+        const uint64_t since = tree.ShownRowsChanges();
+        c.Change(tree, rows);
+        const TBaseGridTree::TRowsAtTheEnd end = tree.RowsChangedOnlyAtTheEnd(since);
+        EXPECT_EQ(end.Only, c.Only) << c.Name;
+        if (c.Only && end.Only) {
+            EXPECT_LE(end.Kept, c.Kept) << c.Name;
+            // Within the tree's recall the answer is exact.
+            if (tree.ShownRowsChanges() - since <= 16) {
+                EXPECT_EQ(end.Kept, c.Kept) << c.Name;
+            }
+            PGridNode child = tree.RootNode()->FirstChild;
+            for (uint32_t i = 0; i < end.Kept; ++i, child = child ? child->NextSibling : nullptr)
+                EXPECT_EQ(child, rows[i]) << c.Name << ", child " << i;
+        }
+    }
 }
