@@ -45,6 +45,7 @@ void TMainFormViews::SetupFilterPopup(TWhichTable table, int column)
     // The distinct texts of the column, sorted: the text edit's completions
     // and, for a column without items, the list's choices.
     std::vector<QString> all;
+    all.reserve(size_t(std::max(GetEntryCount(table), 0)));
     ForEachEntry(table, esAll, [&](TEntryData* entry) { all.push_back(GetCellText(entry, column)); });
     all = SortedDistinctTexts(std::move(all));
     QStringList texts(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()));
