@@ -1,6 +1,7 @@
 #include "components/AutocompletingEdit.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -19,11 +20,16 @@ bool LocaleLess(const QString& a, const QString& b)
     return LocaleCompare(a, b) < 0;
 }
 
+bool InLocaleOrder(const QStringList& items)
+{
+    return std::is_sorted(items.begin(), items.end(), LocaleLess);
+}
+
 // A list that comes in order already (a column's distinct texts, sorted) is
 // only checked: one comparison per item instead of a sort of them all.
 void SortInLocaleOrder(QStringList& items)
 {
-    if (!std::is_sorted(std::as_const(items).begin(), std::as_const(items).end(), LocaleLess))
+    if (!InLocaleOrder(items))
         std::stable_sort(items.begin(), items.end(), LocaleLess);
 }
 
@@ -36,12 +42,27 @@ void TAutocompletingEdit::SetItems(const QStringList& items)
     FItemsSource = nullptr;
     FItems = items;
     SortInLocaleOrder(FItems);
+    FItemsInOrder = true;
 }
 
 void TAutocompletingEdit::SetItemsSource(std::function<QStringList()> source)
 {
     FItems.clear();
+    FItemsInOrder = true;
     FItemsSource = std::move(source);
+}
+
+void TAutocompletingEdit::GatherItemsWhenIdle()
+{
+    QTimer::singleShot(0, this, [this] {
+        // Given whole or gathered since: nothing left to do.
+        if (!FItemsSource)
+            return;
+        const std::function<QStringList()> source = std::move(FItemsSource);
+        FItemsSource = nullptr;
+        FItems = source();
+        FItemsInOrder = InLocaleOrder(FItems);
+    });
 }
 
 QStringList& TAutocompletingEdit::ItemList() const
@@ -51,6 +72,10 @@ QStringList& TAutocompletingEdit::ItemList() const
         FItemsSource = nullptr;
         FItems = source();
         SortInLocaleOrder(FItems);
+        FItemsInOrder = true;
+    } else if (!FItemsInOrder) {
+        std::stable_sort(FItems.begin(), FItems.end(), LocaleLess);
+        FItemsInOrder = true;
     }
     return FItems;
 }
@@ -82,6 +107,7 @@ void TAutocompletingEdit::Clear()
 {
     setText(QString());
     FItems.clear();
+    FItemsInOrder = true;
     FItemsSource = nullptr;
 }
 

@@ -20,6 +20,12 @@ public:
     // an item chosen, the list read), not when it is given: a field that is
     // never typed into never gathers its completions from a large plan.
     void SetItemsSource(std::function<QStringList()> source);
+    // For a field the user is about to type into (a popup just shown): the
+    // source's list is gathered, and whether it comes in order checked, once
+    // control returns to the event loop, so that the first key does not wait
+    // for a check of every item. A list that is not in order is sorted when
+    // first needed, as before.
+    void GatherItemsWhenIdle();
     void AddItem(const QString& item);
     // Index of the item the text equals; -1 for none.
     int ItemIndex() const { return FItemIndex; }
@@ -51,6 +57,8 @@ private:
 
     mutable QStringList FItems;
     mutable std::function<QStringList()> FItemsSource;
+    // FItems is in the user's order (false only for a gathered list found out of order).
+    mutable bool FItemsInOrder = true;
     int FItemIndex = -1;
     bool FLimitToList = false;
     bool FAutoCompleted = false;

@@ -81,10 +81,11 @@ void TMainFormViews::SetupFilterPopup(TWhichTable table, int column)
         chosenTexts.append(chosen.GetItem(j));
     popup.SelectListTexts(chosenTexts);
 
-    // The completions are put in the user's order when first typed, not each
-    // time the popup opens.
+    // The completions are checked for the user's order once the popup shows
+    // (put in it when first typed, if they are not), not while it opens.
     TAutocompletingEdit* text = popup.TextEdit();
     text->SetItemsSource([texts] { return texts; });
+    text->GatherItemsWhenIdle();
     text->setText(filter.Kind == fkText ? filter.Value1 : QString());
     const bool number = filter.Kind == fkNumber;
     popup.Edit(4)->setText(number && filter.Mode < fmFromTo ? filter.Value1 : QString());

@@ -118,6 +118,60 @@ TEST(AutocompletingEditTest, AListGivenAsItsSourceIsGatheredOnceWhenFirstNeeded)
     EXPECT_EQ(replaced, 0);
 }
 
+// A field about to be typed into gathers its list, and checks its order,
+// when control returns to the event loop: the first key then completes from
+// it without asking the source. A list out of order is put in order by the
+// first key that needs it; one replaced before the loop came back is never
+// asked.
+TEST(AutocompletingEditTest, AListGatheredWhenIdleCompletesTheFirstKeyInTheUsersOrder)
+{
+    struct TCase
+    {
+        const char* Name;
+        QStringList Given;
+    };
+    const std::vector<TCase> cases = {
+        {"in order", {QStringLiteral("Aarau"), QStringLiteral("Berlin"), QStringLiteral("Bern")}},
+        {"out of order", {QStringLiteral("Bern"), QStringLiteral("Berlin"), QStringLiteral("Aarau")}},
+    };
+    for (const TCase& c : cases) {
+        TAutocompletingEdit edit;
+        int asked = 0;
+        edit.SetItemsSource([&asked, &c] {
+            ++asked;
+            return c.Given;
+        });
+        edit.GatherItemsWhenIdle();
+        edit.show();
+        edit.setFocus();
+        EXPECT_EQ(asked, 0) << c.Name << ": nothing gathered before the loop comes back";
+        QApplication::processEvents();
+        EXPECT_EQ(asked, 1) << c.Name;
+        QTest::keyClicks(&edit, QStringLiteral("B"));
+        EXPECT_EQ(asked, 1) << c.Name;
+        EXPECT_EQ(edit.text(), QStringLiteral("Berlin")) << c.Name;
+        EXPECT_EQ(edit.selectedText(), QStringLiteral("erlin")) << c.Name;
+        EXPECT_EQ(edit.Items(),
+                  (QStringList{QStringLiteral("Aarau"), QStringLiteral("Berlin"), QStringLiteral("Bern")}))
+            << c.Name;
+        edit.AddItem(QStringLiteral("Basel"));
+        EXPECT_EQ(edit.Items().indexOf(QStringLiteral("Basel")), 1) << c.Name;
+    }
+
+    // Replaced before the loop came back: the old source is never asked.
+    TAutocompletingEdit edit;
+    int old = 0;
+    edit.SetItemsSource([&old] {
+        ++old;
+        return QStringList{QStringLiteral("Old")};
+    });
+    edit.GatherItemsWhenIdle();
+    edit.SetItems({QStringLiteral("Zug"), QStringLiteral("Aarau")});
+    QApplication::processEvents();
+    EXPECT_EQ(old, 0);
+    EXPECT_EQ(edit.Items(), (QStringList{QStringLiteral("Aarau"), QStringLiteral("Zug")}));
+}
+
 TEST(CompletingComboBoxTest, CompletesCaseInsensitivelyButNeverAfterBackspace)
 {
     TCompletingComboBox combo;
