@@ -54,26 +54,24 @@ void TAutocompletingEdit::SetItemsSource(std::function<QStringList()> source)
 
 void TAutocompletingEdit::GatherItemsWhenIdle()
 {
-    QTimer::singleShot(0, this, [this] {
-        // Given whole or gathered since: nothing left to do.
-        if (!FItemsSource)
-            return;
-        const std::function<QStringList()> source = std::move(FItemsSource);
-        FItemsSource = nullptr;
-        FItems = source();
-        FItemsInOrder = InLocaleOrder(FItems);
-    });
+    // Given whole or gathered by then: nothing left to do.
+    QTimer::singleShot(0, this, [this] { GatherFromSource(); });
+}
+
+void TAutocompletingEdit::GatherFromSource() const
+{
+    if (!FItemsSource)
+        return;
+    const std::function<QStringList()> source = std::move(FItemsSource);
+    FItemsSource = nullptr;
+    FItems = source();
+    FItemsInOrder = InLocaleOrder(FItems);
 }
 
 QStringList& TAutocompletingEdit::ItemList() const
 {
-    if (FItemsSource) {
-        const std::function<QStringList()> source = std::move(FItemsSource);
-        FItemsSource = nullptr;
-        FItems = source();
-        SortInLocaleOrder(FItems);
-        FItemsInOrder = true;
-    } else if (!FItemsInOrder) {
+    GatherFromSource();
+    if (!FItemsInOrder) {
         std::stable_sort(FItems.begin(), FItems.end(), LocaleLess);
         FItemsInOrder = true;
     }

@@ -54,6 +54,8 @@ private:
     void Change();
 
     QStringList& ItemList() const;
+    // Takes the list from its source, if one waits, and notes whether it is in order.
+    void GatherFromSource() const;
 
     mutable QStringList FItems;
     mutable std::function<QStringList()> FItemsSource;

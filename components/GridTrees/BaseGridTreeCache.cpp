@@ -47,8 +47,12 @@ TBaseGridTree::TRowsAtTheEnd TBaseGridTree::RowsChangedOnlyAtTheEnd(uint64_t sin
     if (FCacheInvalidations - since > RowsEndRingSize)
         return {true, FFewestRootChildrenSinceAnywhere};
     uint32_t kept = FRoot->ChildCount;
-    for (uint64_t i = since + 1; i <= FCacheInvalidations; ++i)
-        kept = std::min(kept, FRowsEndRing[i % RowsEndRingSize].RootChildren);
+    for (uint64_t i = since + 1; i <= FCacheInvalidations; ++i) {
+        const TRowsEndChange& change = FRowsEndRing[i % RowsEndRingSize];
+        if (change.Invalidation != i)
+            return {true, FFewestRootChildrenSinceAnywhere};
+        kept = std::min(kept, change.RootChildren);
+    }
     return {true, kept};
 }
 
